@@ -1,0 +1,8 @@
+#pragma once
+#include <string>
+
+namespace quorin {
+// A random version-4 UUID in hyphenated lower-case text (36 characters).
+std::string new_uuid_v4();
+bool is_uuid_text(const std::string& text);
+}  // namespace quorin

@@ -1,0 +1,38 @@
+#include "library/files.h"
+
+#include "lib/uuid.h"
+#include "library/text.h"
+#include "platform/platform.h"
+
+namespace quorin {
+
+Status write_atomic(const fs::path& target, std::string_view data) {
+  if (platform::is_link(target)) return AppError::message("不能写入符号链接");
+  fs::path parent = target.parent_path();
+  if (target.empty() || parent.empty() || !target.has_filename()) return AppError::message("无效的写入路径");
+  fs::path temp = parent / (std::string(kWriteTempPrefix) + new_uuid_v4());
+
+  auto fail = [&](AppError error) -> Status {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return error;
+  };
+  auto file = platform::NewFile::create(temp);
+  if (!file.ok()) return fail(std::move(file).error());
+  if (auto s = file->write_all(data); !s.ok()) return fail(std::move(s).error());
+  if (auto s = file->sync(); !s.ok()) return fail(std::move(s).error());
+  if (auto s = platform::rename_replace(temp, target); !s.ok()) return fail(std::move(s).error());
+  if (auto s = file->close(); !s.ok()) return s;
+  // The rename is atomic at once, but only durable once the folder is synced.
+  return platform::sync_dir(parent);
+}
+
+Result<std::string> read_file_bytes(const fs::path& path) { return platform::read_whole_file(path); }
+
+Result<std::string> read_text_file(const fs::path& path) {
+  QUORIN_ASSIGN(std::string bytes, read_file_bytes(path));
+  if (!is_valid_utf8(bytes)) return AppError::io_text("stream did not contain valid UTF-8");
+  return bytes;
+}
+
+}  // namespace quorin

@@ -1,0 +1,27 @@
+#pragma once
+// File reading and atomic writing for the store.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "lib/app_error.h"
+
+namespace quorin {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::string_view kWriteTempPrefix = ".jqv-write-";
+
+// Writes the bytes to a fresh ".jqv-write-<uuid>" file beside the target, syncs it and renames it
+// over the target, so a reader sees the old or the new file, never a torn one. Refuses a link at
+// the target's place. On failure the target is unchanged and no temporary file remains.
+Status write_atomic(const fs::path& target, std::string_view data);
+
+// Reads a whole file as bytes.
+Result<std::string> read_file_bytes(const fs::path& path);
+
+// Reads a whole file that must be UTF-8 ("stream did not contain valid UTF-8" otherwise).
+Result<std::string> read_text_file(const fs::path& path);
+
+}  // namespace quorin

@@ -1,0 +1,66 @@
+#pragma once
+// The small JSON side files of library folders and the note-folder check.
+// Readers never fail: a missing or damaged file reads as its defaults, so a library edited by
+// other programs still lists. Writers always go through write_atomic.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/app_error.h"
+#include "lib/json.h"
+
+namespace quorin {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::string_view kNoteMissing = "笔记不存在或已移到回收站";
+
+struct OrderFile {
+  std::vector<std::string> notebooks;
+  std::vector<std::string> notes;
+  bool operator==(const OrderFile&) const = default;
+};
+
+struct NotebookMeta {
+  std::string icon = "folder.fill";
+  std::optional<std::string> color_hex;
+  bool operator==(const NotebookMeta&) const = default;
+};
+
+struct NoteMeta {
+  std::string icon = "document";
+  std::optional<std::string> color_hex;
+  bool operator==(const NoteMeta&) const = default;
+};
+
+OrderFile read_order_file(const fs::path& folder);
+Status write_order_file(const fs::path& folder, const OrderFile& order);  // creates the folder first
+
+NotebookMeta read_notebook_meta(const fs::path& folder);
+NoteMeta read_note_meta(const fs::path& folder);
+Status write_notebook_meta(const fs::path& folder, const NotebookMeta& meta);
+Status write_note_meta(const fs::path& folder, const NoteMeta& meta);
+
+// The JSON value of a "colorHex" member: the text, or null.
+Json serialize_color_hex_field(const std::optional<std::string>& color_hex);
+
+// The pretty JSON texts the writers produce.
+std::string order_file_json(const OrderFile& order);
+std::string appearance_json(const std::string& icon, const std::optional<std::string>& color_hex);
+
+// Order lists hold bare folder names compared byte for byte; duplicates are allowed.
+void move_to_order_end(std::vector<std::string>& list, const std::string& name);
+void remove_from_order(std::vector<std::string>& list, const std::string& name);
+void rename_in_order(std::vector<std::string>& list, const std::string& old_name, const std::string& new_name);
+std::optional<size_t> position_in_order(const std::vector<std::string>& list, const std::string& name);
+void insert_in_order(std::vector<std::string>& list, size_t index, const std::string& name);
+
+// A visible folder holding an item named like the folder plus ".md" (links followed).
+bool is_note_dir(const fs::path& folder);
+
+// Checks a note folder and adds "assets", "versions" and a default ".note.json" where missing.
+Status ensure_note_dir(const fs::path& folder);
+
+}  // namespace quorin

@@ -1,0 +1,74 @@
+#pragma once
+// Everything that differs between operating systems lives behind this header, so that a Windows
+// build only needs its own platform source. The rest of the back end keeps Windows' semantics
+// (names, links, "no replace" renames) on every system.
+
+#include <chrono>
+#include <cstddef>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/app_error.h"
+
+namespace quorin::platform {
+
+namespace fs = std::filesystem;
+
+// The per-user application-data folder that the data folder "QuorinNoteEditor" goes into:
+// $XDG_DATA_HOME when set and absolute, else $HOME/.local/share. None when neither is usable.
+std::optional<fs::path> user_data_base_dir();
+
+// True when the item itself (not its target) is a symbolic link or another kind of link.
+// Never follows the link; a missing item is not a link.
+bool is_link(const fs::path& path);
+
+// Renames a file or folder; fails with "File exists (os error 17)" instead of replacing
+// anything at the destination, an empty folder included.
+Status rename_no_replace(const fs::path& from, const fs::path& to);
+
+// Renames a file over an existing file (the last step of an atomic write).
+Status rename_replace(const fs::path& from, const fs::path& to);
+
+// Creates a hard link; never replaces an existing destination.
+Status hard_link(const fs::path& existing, const fs::path& link);
+
+// Flushes a folder's entries to disk, so a rename into it survives a power loss.
+Status sync_dir(const fs::path& dir);
+
+// A file opened for writing that was created new (never an existing file).
+class NewFile {
+ public:
+  static Result<NewFile> create(const fs::path& path);
+  NewFile(NewFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  NewFile& operator=(NewFile&&) = delete;
+  ~NewFile();
+
+  Status write_all(std::string_view data);
+  Status sync();
+  Status close();
+
+ private:
+  explicit NewFile(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+// Reads a whole file (links followed).
+Result<std::string> read_whole_file(const fs::path& path);
+
+// Fills the buffer from the system's cryptographic random source.
+void fill_random(void* buffer, size_t size);
+
+// The creation time of a file when the file system records one (statx birth time).
+std::optional<std::chrono::system_clock::time_point> birth_time(const fs::path& path);
+
+// Local broken-down time for a moment.
+std::tm local_time(std::time_t moment);
+
+// Starts a program with one argument without waiting for it; the child is reaped in the
+// background. Fails with the system error when it cannot be started.
+Status spawn_detached(const std::string& program, const std::string& argument);
+
+}  // namespace quorin::platform

@@ -1,0 +1,164 @@
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+extern char** environ;
+
+namespace quorin::platform {
+
+std::optional<fs::path> user_data_base_dir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
+    return fs::path(xdg);
+  if (const char* home = std::getenv("HOME"); home && *home && fs::path(home).is_absolute())
+    return fs::path(home) / ".local" / "share";
+  return std::nullopt;
+}
+
+bool is_link(const fs::path& path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  return S_ISLNK(st.st_mode);
+}
+
+Status rename_no_replace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  int err = errno;
+  if (err != EINVAL && err != ENOSYS) return AppError::io(err);
+  // File systems without RENAME_NOREPLACE: test first; the window between test and rename is
+  // closed by the storage lock for the program's own writers.
+  struct stat st{};
+  if (::lstat(to.c_str(), &st) == 0) return AppError::io(EEXIST);
+  if (::rename(from.c_str(), to.c_str()) != 0) return AppError::io(errno);
+  return {};
+}
+
+Status rename_replace(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return AppError::io(errno);
+  return {};
+}
+
+Status hard_link(const fs::path& existing, const fs::path& link) {
+  if (::link(existing.c_str(), link.c_str()) != 0) return AppError::io(errno);
+  return {};
+}
+
+Status sync_dir(const fs::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return AppError::io(errno);
+  int rc = ::fsync(fd);
+  int err = errno;
+  ::close(fd);
+  // Some file systems cannot sync a folder; the rename itself has happened.
+  if (rc != 0 && err != EINVAL && err != EROFS) return AppError::io(err);
+  return {};
+}
+
+Result<NewFile> NewFile::create(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return AppError::io(errno);
+  return NewFile(fd);
+}
+
+NewFile::~NewFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status NewFile::write_all(std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd_, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return AppError::io(errno);
+    }
+    if (n == 0) return AppError::io_text("failed to write whole buffer");
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+Status NewFile::sync() {
+  if (::fsync(fd_) != 0) return AppError::io(errno);
+  return {};
+}
+
+Status NewFile::close() {
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return AppError::io(errno);
+  return {};
+}
+
+Result<std::string> read_whole_file(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return AppError::io(errno);
+  std::string out;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return AppError::io(err);
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+void fill_random(void* buffer, size_t size) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  while (size > 0) {
+    ssize_t n = ::getrandom(out, size, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::perror("getrandom");
+      std::abort();  // no secure randomness: nothing sensible can go on
+    }
+    out += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+std::optional<std::chrono::system_clock::time_point> birth_time(const fs::path& path) {
+  struct statx sx{};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) != 0) return std::nullopt;
+  if (!(sx.stx_mask & STATX_BTIME)) return std::nullopt;
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(sx.stx_btime.tv_sec) + std::chrono::nanoseconds(sx.stx_btime.tv_nsec)));
+}
+
+std::tm local_time(std::time_t moment) {
+  std::tm out{};
+  ::localtime_r(&moment, &out);
+  return out;
+}
+
+Status spawn_detached(const std::string& program, const std::string& argument) {
+  std::string program_copy = program, argument_copy = argument;
+  char* argv[] = {program_copy.data(), argument_copy.data(), nullptr};
+  pid_t pid = 0;
+  int rc = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  if (rc != 0) return AppError::io(rc);
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return {};
+}
+
+}  // namespace quorin::platform

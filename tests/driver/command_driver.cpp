@@ -1,0 +1,146 @@
+// Runs the real dispatcher headless, for integration tests and benchmarks.
+//
+// Reads one JSON request per line on standard input:
+//   {"command": NAME, "args": VALUE, "window": LABEL}   (window defaults to "main"; args may be absent)
+// and answers each, in request order, with one line {"ok": true, "value": JSON} or
+// {"ok": false, "error": TEXT}. Every event a command emits is printed before that command's answer
+// as {"event": NAME, "to": [LABELS], "payload": JSON}. "--windows main,content-x" sets which window
+// labels exist (default: main). The data folder comes from XDG_DATA_HOME or HOME.
+//
+// One extra name exists only here: "test_fault_holding_lock" ends a blocking body abnormally while
+// it holds the storage lock, so tests can see the broken lock.
+
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "lib/blocking_pool.h"
+#include "lib/dispatcher.h"
+#include "lib/json.h"
+#include "lib/storage_lock.h"
+
+namespace {
+
+using quorin::Json;
+
+std::mutex g_out_mutex;
+
+void print_line(const Json& value) {
+  std::lock_guard<std::mutex> lock(g_out_mutex);
+  std::cout << quorin::to_compact_json(value) << '\n' << std::flush;
+}
+
+class DriverApp : public quorin::AppHandle {
+ public:
+  explicit DriverApp(std::vector<std::string> windows) : windows_(std::move(windows)) {}
+
+  std::vector<std::string> window_labels() const override { return windows_; }
+
+  void emit(const std::string& event, const std::vector<std::string>& to, const Json& payload) override {
+    Json line = Json::object();
+    line["event"] = event;
+    line["to"] = to;
+    line["payload"] = payload;
+    print_line(line);
+  }
+
+ private:
+  std::vector<std::string> windows_;
+};
+
+// Waits for the one reply of a request, which may come from a pool thread.
+class PendingReply {
+ public:
+  void set(quorin::CommandReply reply) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reply_ = std::move(reply);
+    done_.notify_all();
+  }
+  quorin::CommandReply wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return reply_.has_value(); });
+    return std::move(*reply_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::optional<quorin::CommandReply> reply_;
+};
+
+Json answer(bool ok, const Json& value) {
+  Json line = Json::object();
+  line["ok"] = ok;
+  line[ok ? "value" : "error"] = value;
+  return line;
+}
+
+std::vector<std::string> split_labels(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    if (comma > start) out.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return out;
+}
+
+void fault_holding_lock(PendingReply& pending) {
+  quorin::spawn_blocking(
+      [] {
+        auto guard = quorin::lock_storage();
+        if (!guard.ok()) throw std::runtime_error(quorin::error_to_json(guard.error()));
+        throw std::runtime_error("injected fault");
+      },
+      [&pending](const std::string& fault) { pending.set({false, Json(fault)}); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> windows{"main"};
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--windows" && i + 1 < argc) {
+      windows = split_labels(argv[++i]);
+    } else if (arg.rfind("--windows=", 0) == 0) {
+      windows = split_labels(arg.substr(10));
+    } else {
+      std::cerr << "usage: command-driver [--windows main,content-x]\n";
+      return 2;
+    }
+  }
+  DriverApp app(windows);
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    auto parsed = quorin::parse_json_strict(line);
+    if (!parsed.ok() || !parsed->is_object() || !parsed->contains("command") || !(*parsed)["command"].is_string()) {
+      std::string why = parsed.ok() ? "a request is an object with a string \"command\"" : parsed.error().text();
+      print_line(answer(false, Json("invalid request: " + why)));
+      continue;
+    }
+    const Json& request = *parsed;
+    quorin::CommandRequest command;
+    command.name = request["command"].get<std::string>();
+    command.args = request.contains("args") ? request["args"] : Json(nullptr);
+    command.window = request.contains("window") && request["window"].is_string() ? request["window"].get<std::string>() : "main";
+
+    PendingReply pending;
+    if (command.name == "test_fault_holding_lock") {
+      fault_holding_lock(pending);
+    } else if (!quorin::dispatch_command(app, command, [&pending](quorin::CommandReply r) { pending.set(std::move(r)); })) {
+      pending.set({false, Json(quorin::command_not_found_text(command.name))});
+    }
+    quorin::CommandReply reply = pending.wait();
+    print_line(answer(reply.ok, reply.value));
+  }
+  return 0;
+}
