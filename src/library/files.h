@@ -18,6 +18,10 @@ inline constexpr std::string_view kWriteTempPrefix = ".jqv-write-";
 // the target's place. On failure the target is unchanged and no temporary file remains.
 Status write_atomic(const fs::path& target, std::string_view data);
 
+// Like write_atomic, but the target must not exist: the final step is a rename that never replaces
+// anything, so a file that appeared at the target meanwhile is left untouched (the rename fails).
+Status write_atomic_new(const fs::path& target, std::string_view data);
+
 // Reads a whole file as bytes.
 Result<std::string> read_file_bytes(const fs::path& path);
 

@@ -34,6 +34,18 @@ TEST(Rfc3339, WritesTheFractionOnlyWhenNeeded) {
   EXPECT_EQ(format_rfc3339_utc(base + 7ns), "2026-12-15T08:30:00.000000007+00:00");
 }
 
+TEST(Rfc3339, ReadsAnyOffsetIntoUtc) {
+  TimePoint base = sys_days{2026y / 12 / 15} + 8h + 30min;
+  EXPECT_EQ(parse_rfc3339("2026-12-15T08:30:00Z"), base);
+  EXPECT_EQ(parse_rfc3339("2026-12-15T16:30:00+08:00"), base);
+  EXPECT_EQ(parse_rfc3339("2026-12-15T03:00:00.5-05:30"), base + 500ms);
+  EXPECT_EQ(format_rfc3339_utc(*parse_rfc3339("2026-12-15T08:30:00.123456789+00:00")),
+            "2026-12-15T08:30:00.123456789+00:00");
+  for (const char* bad : {"", "2026-12-15", "2026-12-15T08:30:00", "2026-02-30T00:00:00Z", "2026-12-15T08:30:00Zx",
+                          "2026-12-15T08:30:00.Z"})
+    EXPECT_EQ(parse_rfc3339(bad), std::nullopt) << bad;
+}
+
 TEST(LocalTime, FormatsMilliseconds) {
   setenv("TZ", "UTC", 1);
   tzset();
