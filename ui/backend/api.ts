@@ -1,0 +1,160 @@
+// BackendApi: every command the page sends goes through here. Wrappers never catch a failure:
+// the caller shows translateError of the back end's text in its own place. Wrappers that move,
+// trash or export notes save the window's drafts first and change the drafts only after the
+// command succeeded (flush, command, then relocate or forget).
+import { translate } from "../i18n/translate";
+import type { DraftStore } from "../drafts/DraftStore";
+import { draftStore } from "../drafts/windowDrafts";
+import { localStore, mirrorKey, removeOrphan, scanOrphans, type OrphanDraft } from "../drafts/mirror";
+import { mergeDraftHits } from "../drafts/search";
+import * as bridge from "./bridge";
+import { lastSegment } from "./paths";
+import type {
+  NotebookNode,
+  NoteVersionInfo,
+  PathChange,
+  SearchHit,
+  TransferOperation,
+  TransferResult,
+  TrashItem,
+} from "./types";
+
+export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge = bridge) {
+  const { invoke } = shellBridge;
+  let cachedRoot: string | null = null;
+
+  async function runPathCommand(command: string, args: Record<string, unknown>): Promise<string> {
+    await drafts.flush();
+    const change = await invoke<PathChange>(command, args);
+    await drafts.relocate(change);
+    return change.to;
+  }
+
+  async function saveNoteText(path: string, text: string): Promise<void> {
+    await drafts.open(path);
+    drafts.stage(path, text);
+    await drafts.save(path);
+  }
+
+  async function copyDraft(path: string, titleKey: string, content: string): Promise<string> {
+    return invoke<string>("copy_note_draft", { path, title: translate(titleKey, lastSegment(path)), content });
+  }
+
+  return {
+    invoke,
+    insideShell: shellBridge.insideShell,
+    currentWindowLabel: shellBridge.currentWindowLabel,
+    listenBackendEvent: shellBridge.listenBackendEvent,
+    toLocalFileUrl: shellBridge.toLocalFileUrl,
+    dialogs: shellBridge.dialogs,
+    openExternal: shellBridge.openExternal,
+    windows: shellBridge.windows,
+    drafts,
+    runPathCommand,
+    saveNoteText,
+
+    listNotebooks: () => invoke<NotebookNode[]>("list_notebooks"),
+    openNote: (path: string) => drafts.open(path),
+    listNoteVersions: (path: string) => invoke<NoteVersionInfo[]>("list_note_versions", { path }),
+    readNoteVersion: (path: string, versionId: string) => invoke<string>("read_note_version", { path, versionId }),
+    async reapplyNoteVersion(path: string, versionId: string): Promise<string> {
+      const text = await invoke<string>("read_note_version", { path, versionId });
+      await saveNoteText(path, text);
+      return text;
+    },
+    setNotebookAppearance: (path: string, icon: string, colorHex: string | null = null) =>
+      invoke<null>("set_notebook_appearance", { path, icon, colorHex }),
+    setNoteAppearance: (path: string, icon: string, colorHex: string | null = null) =>
+      invoke<null>("set_note_appearance", { path, icon, colorHex }),
+    setTrayIconEnabled: (enabled: boolean) => invoke<null>("set_menu_bar_icon_enabled", { enabled }),
+    createNote: (notebookPath: string) => invoke<string>("create_note", { notebookPath, title: translate("未命名笔记") }),
+    createNotebook: (preferredName?: string | null, parentPath: string | null = null) =>
+      invoke<string>("create_notebook", { preferredName: preferredName ?? translate("新建笔记本"), parentPath }),
+    async trashNote(path: string): Promise<null> {
+      await drafts.flush();
+      await invoke("move_note_to_trash", { path });
+      drafts.forget(path);
+      return null;
+    },
+    async trashNotebook(path: string): Promise<null> {
+      await drafts.flush();
+      await invoke("move_notebook_to_trash", { path });
+      drafts.forget(path);
+      return null;
+    },
+    renameNote: (path: string, newTitle: string) => runPathCommand("rename_note", { path, newTitle }),
+    renameNotebook: (path: string, newName: string) => runPathCommand("rename_notebook", { path, newName }),
+    moveNote: (path: string, toNotebookPath: string) => runPathCommand("move_note", { path, toNotebookPath }),
+    moveNotebook: (path: string, toParentPath: string | null = null, beforeNotebookPath: string | null = null) =>
+      runPathCommand("move_notebook", { path, toParentPath, beforeNotebookPath }),
+    reorderNotebooks: (parentPath: string | null | undefined, ordered: string[]) =>
+      invoke<null>("reorder_notebooks", { parentPath: parentPath ?? null, ordered }),
+    reorderNotes: (notebookPath: string, ordered: string[]) => invoke<null>("reorder_notes", { notebookPath, ordered }),
+    listTrash: () => invoke<TrashItem[]>("list_trash"),
+    restoreTrashItem: (id: string) => invoke<null>("restore_trash_item", { id }),
+    deleteTrashItem: (id: string) => invoke<null>("permanently_delete_trash_item", { id }),
+    emptyTrash: () => invoke<null>("empty_trash"),
+    async libraryRootPath(): Promise<string> {
+      cachedRoot = await invoke<string>("library_root_path");
+      return cachedRoot;
+    },
+    cachedLibraryRoot: () => cachedRoot,
+    revealInExplorer: (path: string) => invoke<null>("reveal_in_finder", { path }),
+    storeNoteAsset: (notePath: string, sourcePath: string) => invoke<string>("store_note_asset", { notePath, sourcePath }),
+    async searchNotes(query: string): Promise<SearchHit[]> {
+      const hits = await invoke<SearchHit[]>("search_notes", { query });
+      return mergeDraftHits(query, hits, drafts.entries());
+    },
+    async transferLibrary(
+      operation: TransferOperation,
+      paths: string[],
+      targetNotebookPath: string | null = null,
+    ): Promise<TransferResult> {
+      await drafts.flush();
+      return invoke<TransferResult>("transfer_library", { operation, paths, targetNotebookPath });
+    },
+    /** The conflict copy: the draft becomes a new note beside the source, which shows the disk again. */
+    async saveDraftCopy(path: string): Promise<string> {
+      const entry = drafts.get(path);
+      if (!entry) throw new Error("草稿不存在");
+      const created = await copyDraft(path, "{0} 冲突副本", entry.draft);
+      await drafts.open(created);
+      try {
+        await drafts.useDisk(path);
+      } catch {
+        drafts.forget(path);
+      }
+      return created;
+    },
+    async findOrphanDrafts(): Promise<OrphanDraft[]> {
+      const storage = localStore();
+      if (!storage) return [];
+      const labels = shellBridge.insideShell() ? await shellBridge.windows.list() : [];
+      const live = new Set([...labels, shellBridge.currentWindowLabel()].map(mirrorKey));
+      return scanOrphans(storage, live);
+    },
+    async recoverOrphanDraft(orphan: OrphanDraft): Promise<string> {
+      const created = await copyDraft(orphan.path, "{0} 恢复草稿", orphan.draft);
+      await drafts.open(created);
+      try {
+        removeOrphan(localStore(), orphan);
+      } catch {
+        // The note exists now; a storage that refuses the rewrite must not hide that.
+      }
+      return created;
+    },
+    async setAppLanguage(language: "zh-CN" | "en"): Promise<null> {
+      if (!shellBridge.insideShell()) return null;
+      await invoke("set_app_language", { language });
+      return null;
+    },
+    flushDrafts: () => drafts.flush(),
+    async stageDraft(path: string, text: string): Promise<void> {
+      drafts.stage(path, text);
+    },
+  };
+}
+
+export type BackendApiType = ReturnType<typeof createBackendApi>;
+
+export const BackendApi = createBackendApi(draftStore);

@@ -1,0 +1,73 @@
+// The page's road to the shell: commands, events, window metadata and the native services.
+// Every rejection carries the error text as it came (the back end's text, or the shell's).
+import {
+  OUTSIDE_SHELL,
+  shell,
+  type QuorinShell,
+  type OpenDialogOptions,
+  type SaveDialogOptions,
+  type ShellEvent,
+  type WindowOptions,
+} from "./shell";
+
+export function insideShell(): boolean {
+  return shell() !== undefined;
+}
+
+export function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  const s = shell();
+  if (!s) return Promise.reject(OUTSIDE_SHELL);
+  try {
+    return s.invoke(command, args) as Promise<T>;
+  } catch (e) {
+    return Promise.reject(e);
+  }
+}
+
+/** "main" outside the shell, so a page opened in a browser still has a mirror key. */
+export function currentWindowLabel(): string {
+  return shell()?.windowLabel ?? "main";
+}
+
+/** Registers a handler for an event addressed to this window; skipped outside the shell. */
+export async function listenBackendEvent<P = unknown>(
+  event: string,
+  handler: (e: { event: string; payload: P }) => void,
+): Promise<() => void> {
+  const s = shell();
+  if (!s) return () => {};
+  return s.listen(event, handler as (e: ShellEvent) => void);
+}
+
+export function toLocalFileUrl(path: string): string {
+  const s = shell();
+  if (s) return s.localFileUrl(path);
+  // The same shape the shell serves, so URLs built outside it stay recognisable.
+  return "quorin-file://localhost/" + encodeURIComponent(path);
+}
+
+export const dialogs = {
+  open: (options: OpenDialogOptions) => requireShellAsync().then((s) => s.dialog.open(options)),
+  save: (options: SaveDialogOptions) => requireShellAsync().then((s) => s.dialog.save(options)),
+};
+
+export const openExternal = (url: string) => requireShellAsync().then((s) => s.openExternal(url));
+
+export const windows = {
+  create: (label: string, options: WindowOptions) => requireShellAsync().then((s) => s.windows.create(label, options)),
+  list: () => requireShellAsync().then((s) => s.windows.list()),
+  close: (label?: string) => requireShellAsync().then((s) => s.windows.close(label)),
+  minimize: () => requireShellAsync().then((s) => s.windows.minimize()),
+  setFullscreen: (on: boolean) => requireShellAsync().then((s) => s.windows.setFullscreen(on)),
+  isFullscreen: () => requireShellAsync().then((s) => s.windows.isFullscreen()),
+  startDragging: () => requireShellAsync().then((s) => s.windows.startDragging()),
+  onResized: (handler: () => void) => requireShellAsync().then((s) => s.windows.onResized(handler)),
+};
+
+function requireShellAsync() {
+  return new Promise<QuorinShell>((resolve, reject) => {
+    const s = shell();
+    if (s) resolve(s);
+    else reject(OUTSIDE_SHELL);
+  });
+}

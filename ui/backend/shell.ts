@@ -1,0 +1,68 @@
+// The object the desktop shell injects into every page of the program's own origin
+// (docs/shell-bridge.md). Outside the program it is absent.
+
+export type DialogFilter = { name: string; extensions: string[] };
+
+export interface OpenDialogOptions {
+  title?: string;
+  multiple?: boolean;
+  directory?: boolean;
+  filters?: DialogFilter[];
+}
+
+export interface SaveDialogOptions {
+  title?: string;
+  defaultPath?: string;
+  filters?: DialogFilter[];
+}
+
+export interface WindowOptions {
+  url: string;
+  title?: string;
+  width?: number;
+  height?: number;
+  minWidth?: number;
+  minHeight?: number;
+  focus?: boolean;
+}
+
+export interface ShellEvent {
+  event: string;
+  payload: unknown;
+}
+
+export interface QuorinShell {
+  readonly windowLabel: string;
+  readonly platform: "linux" | "windows" | "macos";
+  invoke(command: string, args: unknown): Promise<unknown>;
+  listen(event: string, handler: (e: ShellEvent) => void): Promise<() => void>;
+  localFileUrl(path: string): string;
+  dialog: {
+    open(options: OpenDialogOptions): Promise<string | string[] | null>;
+    save(options: SaveDialogOptions): Promise<string | null>;
+  };
+  openExternal(url: string): Promise<void>;
+  windows: {
+    create(label: string, options: WindowOptions): Promise<void>;
+    list(): Promise<string[]>;
+    close(label?: string): Promise<void>;
+    minimize(): Promise<void>;
+    setFullscreen(on: boolean): Promise<void>;
+    isFullscreen(): Promise<boolean>;
+    startDragging(): Promise<void>;
+    onResized(handler: () => void): Promise<() => void>;
+  };
+}
+
+declare global {
+  interface Window {
+    __QUORIN_SHELL__?: QuorinShell;
+  }
+}
+
+export function shell(): QuorinShell | undefined {
+  return typeof window === "undefined" ? undefined : window.__QUORIN_SHELL__;
+}
+
+export const OUTSIDE_SHELL = "QuorinNoteEditor's desktop shell is not available in this page";
+

@@ -1,0 +1,64 @@
+// Records that cross the command boundary, as the back end writes them.
+
+export interface NoteSummary {
+  id: string;
+  title: string;
+  notebookPath: string;
+  icon: string;
+  colorHex: string | null;
+  createdAt: string | null;
+  modifiedAt: string | null;
+}
+
+export interface NotebookNode {
+  id: string;
+  name: string;
+  parentPath: string | null;
+  icon: string;
+  colorHex: string | null;
+  notes: NoteSummary[];
+  children: NotebookNode[];
+}
+
+export interface PathChange {
+  from: string;
+  to: string;
+  kind: "note" | "notebook";
+  before: string | null;
+  after: string | null;
+}
+
+export interface SearchHit {
+  path: string;
+  title: string;
+  excerpt: string;
+  line: number;
+}
+
+export interface TrashItem {
+  id: string;
+  kind: "note" | "notebook";
+  originalPath: string;
+  title: string;
+  trashedAt: string;
+  createdAt: string | null;
+}
+
+export interface NoteVersionInfo {
+  id: string;
+  createdAt: string;
+  size: number;
+  preview: string;
+}
+
+export interface TransferResult {
+  path: string;
+  noteCount: number;
+}
+
+export type TransferOperation = "import" | "export-note" | "backup" | "restore";
+
+export interface SaveBeforeClosePayload {
+  quit: boolean;
+  requestId: string;
+}

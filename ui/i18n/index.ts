@@ -1,0 +1,10 @@
+export { translate, translateError, errorMessage, editorPhrases } from "./translate";
+export {
+  currentLanguage,
+  subscribeLanguage,
+  applyLanguage,
+  storeLanguage,
+  readStoredLanguage,
+  LANGUAGE_KEY,
+  type Language,
+} from "./language";
