@@ -1,0 +1,91 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { applyLanguage } from "../i18n/language";
+import { ensureTitleLine, replaceTitleKeepingWrapper, setTitleLine, stripTitleWrappers, titleFromText } from "./titles";
+
+afterEach(() => applyLanguage("zh-CN"));
+
+describe("stripTitleWrappers", () => {
+  it.each([
+    ["  Plan  ", "Plan"],
+    ["**Plan**", "Plan"],
+    ["**__Plan__**", "Plan"],
+    ["__**Plan**__", "Plan"],
+    ["~~Plan~~", "Plan"],
+    ["`Plan`", "Plan"],
+    ["<U>Plan</u>", "Plan"],
+    ["<mark>Plan</mark>", "Plan"],
+    ['<mark style="background:#ff0">Plan</mark>', "Plan"],
+    ['<span style="color:red">Plan</span>', "Plan"],
+    ["<span>Plan</span>", "<span>Plan</span>"],
+    ["*Plan*", "Plan"],
+    ["_Plan_", "Plan"],
+    ["*", "*"],
+    ["**", "**"],
+    ["****", "****"],
+    ["** Plan **", "Plan"],
+    ['**<span style="color:red">*Plan*</span>**', "Plan"],
+  ])("%j → %j", (text, expected) => {
+    expect(stripTitleWrappers(text)).toBe(expected);
+  });
+});
+
+describe("replaceTitleKeepingWrapper", () => {
+  it.each([
+    [" **Old** ", "New", " **New** "],
+    ['<mark class="x">Old</mark>', " New ", '<mark class="x">New</mark>'],
+    ["<U>Old</U>", "New", "<U>New</U>"],
+    ["**__Old__**", "New", "**New**"], // only the outermost wrapper
+    ["Old", "New", "New"],
+    ["Old", "   ", "未命名笔记"],
+  ])("%j with %j → %j", (heading, title, expected) => {
+    expect(replaceTitleKeepingWrapper(heading, title)).toBe(expected);
+  });
+  it("uses the English untitled name in English mode", () => {
+    applyLanguage("en");
+    expect(replaceTitleKeepingWrapper("*Old*", "")).toBe("*Untitled note*");
+  });
+});
+
+describe("titleFromText", () => {
+  it.each([
+    ["# Plan\nbody", "Plan"],
+    ["\uFEFF# **Plan**  \r\nbody", "Plan"],
+    ["#\tPlan", "Plan"],
+    ["## Plan", null],
+    ["#Plan", null],
+    ["Plan", null],
+    ["# ", null],
+    ["# ****", "****"],
+    ["# ** **", null],
+    ["", null],
+  ])("%j → %j", (text, expected) => {
+    expect(titleFromText(text)).toBe(expected);
+  });
+});
+
+describe("ensureTitleLine", () => {
+  it.each([
+    ["# Plan\n\n\n", "Plan", "# Plan\n"],
+    ["# Plan\r\nbody\r\n", "Plan", "# Plan\nbody\n"],
+    ["\n\nbody", "Plan", "# Plan\nbody"],
+    ["", "Plan", "# Plan\n"],
+    ["  \n ", "Plan", "# Plan\n"],
+    ["\uFEFFbody", "Plan", "# Plan\nbody"],
+    ["# Other\nbody", "Plan", "# Other\nbody"],
+    ["body", "", "# 未命名笔记\nbody"],
+  ])("%j titled %j → %j", (text, title, expected) => {
+    expect(ensureTitleLine(text, title)).toBe(expected);
+  });
+});
+
+describe("setTitleLine", () => {
+  it.each([
+    ["# **Old**\nbody", "New", "# **New**\nbody"],
+    ["#   Old  \r\nbody\r\nmore", "New", "# New  \nbody\nmore"],
+    ["body", "New", "# New\nbody"],
+    ["", "New", "# New\n"],
+    ["# Old", "", "# 未命名笔记"],
+  ])("%j titled %j → %j", (text, title, expected) => {
+    expect(setTitleLine(text, title)).toBe(expected);
+  });
+});

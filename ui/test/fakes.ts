@@ -1,0 +1,92 @@
+// Test doubles: an in-memory back end with the note commands' real rules and a slow, faultable
+// transport, and an in-memory Web Storage.
+import type { DraftTransport } from "../drafts/DraftStore";
+
+export const CONFLICT = "CONFLICT: 笔记已被其他窗口或软件修改，原文件未覆盖";
+export const MISSING = "笔记不存在或已移到回收站";
+
+export interface WriteCall {
+  path: string;
+  content: string;
+  expectedContent: string;
+}
+
+export class FakeLibrary implements DraftTransport {
+  files = new Map<string, string>();
+  writes: WriteCall[] = [];
+  /** Milliseconds a write waits before it reaches the disk (fake timers or real ones). */
+  writeDelay = 0;
+  readDelay = 0;
+  failNextWrite: string | null = null;
+  private writing = new Set<string>();
+
+  constructor(files: Record<string, string> = {}) {
+    for (const [p, t] of Object.entries(files)) this.files.set(p, t);
+  }
+
+  async read(path: string): Promise<string> {
+    if (this.readDelay) await sleep(this.readDelay);
+    const text = this.files.get(path);
+    if (text === undefined) throw MISSING;
+    return text;
+  }
+
+  async write(path: string, content: string, expectedContent: string): Promise<null> {
+    if (this.writing.has(path)) throw new Error(`overlapping writes of ${path}`);
+    this.writing.add(path);
+    this.writes.push({ path, content, expectedContent });
+    try {
+      if (this.writeDelay) await sleep(this.writeDelay);
+      if (this.failNextWrite !== null) {
+        const failure = this.failNextWrite;
+        this.failNextWrite = null;
+        throw failure;
+      }
+      const disk = this.files.get(path);
+      if (disk === undefined) throw MISSING;
+      if (disk === content) return null;
+      if (disk !== expectedContent) throw CONFLICT;
+      this.files.set(path, content);
+      return null;
+    } finally {
+      this.writing.delete(path);
+    }
+  }
+}
+
+export const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+export class MemoryStorage implements Storage {
+  private data = new Map<string, string>();
+  /** When set, setItem throws this (a full or refused storage). */
+  refuse: Error | null = null;
+  get length() {
+    return this.data.size;
+  }
+  clear() {
+    this.data.clear();
+  }
+  getItem(key: string) {
+    return this.data.get(key) ?? null;
+  }
+  key(index: number) {
+    return [...this.data.keys()][index] ?? null;
+  }
+  removeItem(key: string) {
+    this.data.delete(key);
+  }
+  setItem(key: string, value: string) {
+    if (this.refuse) throw this.refuse;
+    this.data.set(key, String(value));
+  }
+}
+
+/** Installs a storage as globalThis.localStorage for one test; returns the undo. */
+export function installStorage(storage: Storage): () => void {
+  const original = Object.getOwnPropertyDescriptor(globalThis, "localStorage");
+  Object.defineProperty(globalThis, "localStorage", { value: storage, configurable: true, writable: true });
+  return () => {
+    if (original) Object.defineProperty(globalThis, "localStorage", original);
+    else delete (globalThis as { localStorage?: Storage }).localStorage;
+  };
+}
