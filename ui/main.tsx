@@ -1,3 +1,7 @@
+// Start of a window's page. The order matters: the language is read (and followed across
+// windows) first, then the window's drafts are recovered, and only then does anything render.
+import "./i18n/language";
+import "./drafts/windowDrafts";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./app/App";

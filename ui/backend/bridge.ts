@@ -42,8 +42,9 @@ export async function listenBackendEvent<P = unknown>(
 export function toLocalFileUrl(path: string): string {
   const s = shell();
   if (s) return s.localFileUrl(path);
-  // The same shape the shell serves, so URLs built outside it stay recognisable.
-  return "quorin-file://localhost/" + encodeURIComponent(path);
+  // Nothing serves library files outside the program; a file URL at least names the file.
+  const p = path.replace(/\\/g, "/");
+  return "file://" + encodeURI(p.startsWith("/") ? p : "/" + p).replace(/[?#]/g, encodeURIComponent);
 }
 
 export const dialogs = {
