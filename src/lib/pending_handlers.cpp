@@ -7,7 +7,6 @@ namespace {
 AppError not_built() { return AppError::message("this command is not available in this build yet"); }
 }  // namespace
 
-Result<Json> list_notebooks() { return not_built(); }
 Result<Json> read_note(const Text&) { return not_built(); }
 Result<Json> write_note(const Text&, const Text&, const Text&) { return not_built(); }
 Result<Json> list_note_versions(const Text&) { return not_built(); }

@@ -64,6 +64,15 @@ void fill_random(void* buffer, size_t size);
 // The creation time of a file when the file system records one (statx birth time).
 std::optional<std::chrono::system_clock::time_point> birth_time(const fs::path& path);
 
+// The identity of the item a path names, links followed: two paths to one folder give the same
+// identity (used to notice a link that leads back into its own ancestors). None when unreadable.
+struct FileId {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+std::optional<FileId> file_id(const fs::path& path);
+
 // Local broken-down time for a moment.
 std::tm local_time(std::time_t moment);
 

@@ -141,6 +141,12 @@ std::optional<std::chrono::system_clock::time_point> birth_time(const fs::path& 
           std::chrono::seconds(sx.stx_btime.tv_sec) + std::chrono::nanoseconds(sx.stx_btime.tv_nsec)));
 }
 
+std::optional<FileId> file_id(const fs::path& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
 std::tm local_time(std::time_t moment) {
   std::tm out{};
   ::localtime_r(&moment, &out);
