@@ -33,7 +33,6 @@ Result<Json> list_trash() { return not_built(); }
 Result<Json> restore_trash_item(const Text&) { return not_built(); }
 Result<Json> permanently_delete_trash_item(const Text&) { return not_built(); }
 Result<Json> empty_trash() { return not_built(); }
-Result<Json> store_note_asset(const Text&, const Text&) { return not_built(); }
 Result<Json> search_notes(const Text&) { return not_built(); }
 Result<Json> reveal_in_finder(const Text&) { return not_built(); }
 Result<Json> set_app_language(AppHandle&, const Text&) { return not_built(); }
