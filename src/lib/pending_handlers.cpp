@@ -7,11 +7,6 @@ namespace {
 AppError not_built() { return AppError::message("this command is not available in this build yet"); }
 }  // namespace
 
-Result<Json> read_note(const Text&) { return not_built(); }
-Result<Json> write_note(const Text&, const Text&, const Text&) { return not_built(); }
-Result<Json> list_note_versions(const Text&) { return not_built(); }
-Result<Json> read_note_version(const Text&, const Text&) { return not_built(); }
-Result<Json> restore_note_version(const Text&, const Text&) { return not_built(); }
 Result<Json> create_note(const Text&, const OptText&) { return not_built(); }
 Result<Json> copy_note_draft(const Text&, const Text&, const Text&) { return not_built(); }
 Result<Json> create_notebook(const OptText&, const OptText&) { return not_built(); }

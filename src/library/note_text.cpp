@@ -1,0 +1,111 @@
+#include "library/note_text.h"
+
+#include <algorithm>
+
+#include "lib/handlers.h"
+#include "library/files.h"
+#include "library/paths.h"
+#include "library/side_files.h"
+#include "library/text.h"
+#include "library/times.h"
+
+namespace quorin {
+namespace {
+
+struct NoteFiles {
+  fs::path folder;
+  fs::path markdown;
+};
+
+Result<NoteFiles> locate_note(std::string_view path) {
+  QUORIN_ASSIGN(fs::path folder, resolve_library_path(path));
+  QUORIN_TRY(ensure_note_dir(folder));
+  QUORIN_ASSIGN(fs::path markdown, note_markdown_path(path));
+  return NoteFiles{std::move(folder), std::move(markdown)};
+}
+
+bool within_window(const fs::path& snapshot, std::chrono::system_clock::time_point now) {
+  std::error_code ec;
+  auto stamp = fs::last_write_time(snapshot, ec);
+  if (ec) return false;  // unreadable: treated as old
+  auto age = now - std::chrono::file_clock::to_sys(stamp);
+  return age >= decltype(age)::zero() && age < kSnapshotWindow;
+}
+
+Status record_version_snapshot(const fs::path& folder, std::string_view old_text, SnapshotPolicy policy) {
+  fs::path versions = folder / "versions";
+  std::error_code ec;
+  if (!fs::is_directory(versions, ec) && !fs::create_directory(versions, ec) && ec) return AppError::io(ec);
+
+  auto now = std::chrono::system_clock::now();
+  QUORIN_ASSIGN(std::vector<SnapshotEntry> existing, list_snapshots(versions));
+  // Inside the window the newest snapshot already holds the text from before this burst of saves.
+  if (policy == SnapshotPolicy::Coalesce && !existing.empty() && within_window(existing.back().path, now)) return {};
+
+  std::string name = "v-" + format_local_time(now, "%Y%m%d-%H%M%S-%3f") + ".md";
+  QUORIN_TRY(write_atomic(versions / name, old_text));
+
+  QUORIN_ASSIGN(std::vector<SnapshotEntry> kept, list_snapshots(versions));
+  for (size_t i = 0; i + kMaxSnapshots < kept.size(); ++i) {
+    std::error_code ignored;  // a snapshot that cannot be deleted still counts as pruned
+    fs::remove(kept[i].path, ignored);
+  }
+  return {};
+}
+
+}  // namespace
+
+bool is_snapshot_name(std::string_view name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  std::string_view extension = name.substr(dot + 1);
+  return extension.size() == 2 && (extension[0] | 0x20) == 'm' && (extension[1] | 0x20) == 'd';
+}
+
+Result<std::vector<SnapshotEntry>> list_snapshots(const fs::path& versions) {
+  std::vector<SnapshotEntry> out;
+  std::error_code ec;
+  fs::directory_iterator it(versions, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (is_snapshot_name(name)) out.push_back({it->path(), std::move(name)});
+  }
+  if (ec) return AppError::io(ec);
+  std::sort(out.begin(), out.end(), [](const SnapshotEntry& a, const SnapshotEntry& b) { return a.name < b.name; });
+  return out;
+}
+
+Result<std::string> read_note_content(std::string_view path) {
+  QUORIN_ASSIGN(NoteFiles note, locate_note(path));
+  return read_text_file(note.markdown);
+}
+
+Status save_note_with_snapshot(std::string_view path, std::string_view text, SnapshotPolicy policy) {
+  QUORIN_ASSIGN(NoteFiles note, locate_note(path));
+  std::error_code ec;
+  static_cast<void>(fs::status(note.markdown, ec));  // a missing file gets no snapshot
+  if (!ec) {
+    QUORIN_ASSIGN(std::string old_text, read_text_file(note.markdown));
+    if (old_text != text && trim_white_space(old_text) != trim_white_space(text))
+      QUORIN_TRY(record_version_snapshot(note.folder, old_text, policy));
+  }
+  return write_atomic(note.markdown, text);
+}
+
+namespace commands {
+
+Result<Json> read_note(const Text& path) {
+  QUORIN_ASSIGN(std::string text, read_note_content(path));
+  return Json(std::move(text));
+}
+
+Result<Json> write_note(const Text& path, const Text& content, const Text& expected_content) {
+  QUORIN_ASSIGN(std::string current, read_note_content(path));
+  if (current == content) return Json(nullptr);  // before the conflict test: a stale page still succeeds
+  if (current != expected_content) return AppError::message(std::string(kSaveConflict));
+  QUORIN_TRY(save_note_with_snapshot(path, content));
+  return Json(nullptr);
+}
+
+}  // namespace commands
+}  // namespace quorin

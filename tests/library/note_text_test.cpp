@@ -1,0 +1,144 @@
+// Reading and saving note text through the command driver: the conflict rule and the snapshots.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+
+#include "support/driver_client.h"
+#include "support/temp_home.h"
+
+namespace quorin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DriverClient;
+using test::error_of;
+using test::folder_names;
+using test::read_file;
+using test::TempHome;
+using test::write_file;
+using Names = std::vector<std::string>;
+
+constexpr const char* kConflict = "CONFLICT: 笔记已被其他窗口或软件修改，原文件未覆盖";
+
+struct NoteFixture {
+  TempHome home;
+  DriverClient driver;
+  fs::path folder = home.library() / "NB/Note";
+  fs::path markdown = folder / "Note.md";
+  fs::path versions = folder / "versions";
+
+  explicit NoteFixture(const std::string& text = "first text") { write_file(markdown, text); }
+
+  Json write(const std::string& content, const std::string& expected) {
+    return driver.call("write_note", Json{{"path", "NB/Note"}, {"content", content}, {"expectedContent", expected}});
+  }
+  void save(const std::string& from, const std::string& to) {
+    Json answer = write(to, from);
+    ASSERT_EQ(answer, (Json{{"ok", true}, {"value", nullptr}})) << answer.dump();
+  }
+  Names snapshots() { return folder_names(versions); }
+  // Moves the last-write time of the newest snapshot back by the given age.
+  void age_newest(std::chrono::seconds age) {
+    fs::last_write_time(versions / snapshots().back(), fs::file_time_type::clock::now() - age);
+  }
+};
+
+TEST(NoteText, ReadNoteReturnsTheTextAndCompletesTheNoteFolder) {
+  NoteFixture note("# 标题\r\n正文\n");
+  Json answer = note.driver.call("read_note", Json{{"path", "NB/Note"}});
+  EXPECT_EQ(answer, (Json{{"ok", true}, {"value", "# 标题\r\n正文\n"}}));
+  EXPECT_EQ(folder_names(note.folder), (Names{".note.json", "Note.md", "assets", "versions"}));
+  EXPECT_FALSE(fs::exists(note.home.data() / "Trash"));  // no library check
+
+  EXPECT_EQ(error_of(note.driver.call("read_note", Json{{"path", "NB"}})), "笔记不存在或已移到回收站");
+  EXPECT_EQ(error_of(note.driver.call("read_note", Json{{"path", "NB/../x"}})), "无效的笔记库相对路径");
+  write_file(note.markdown, "bad \xff bytes");
+  EXPECT_EQ(error_of(note.driver.call("read_note", Json{{"path", "NB/Note"}})), "stream did not contain valid UTF-8");
+  EXPECT_EQ(error_of(note.write("new", "bad \xff bytes")), "stream did not contain valid UTF-8");
+  EXPECT_EQ(read_file(note.markdown), "bad \xff bytes");
+}
+
+TEST(NoteText, EqualContentWritesNothingEvenWhenTheExpectationIsStale) {
+  NoteFixture note("same");
+  auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(3);
+  fs::last_write_time(note.markdown, old_time);
+  note.save("stale text", "same");
+  EXPECT_EQ(fs::last_write_time(note.markdown), old_time);
+  EXPECT_TRUE(note.snapshots().empty());
+}
+
+TEST(NoteText, AnyDifferenceFromTheExpectedTextIsAConflict) {
+  NoteFixture note("a\r\nb");
+  EXPECT_EQ(error_of(note.write("new", "a\nb")), kConflict);
+  EXPECT_EQ(error_of(note.write("new", "a\r\nb ")), kConflict);
+  EXPECT_EQ(read_file(note.markdown), "a\r\nb");
+  EXPECT_TRUE(note.snapshots().empty());
+}
+
+TEST(NoteText, WhiteSpaceAtTheEndsMakesNoSnapshot) {
+  NoteFixture note("text");
+  note.save("text", "\n  text\n\n\u3000\u00a0");
+  EXPECT_EQ(read_file(note.markdown), "\n  text\n\n\u3000\u00a0");
+  EXPECT_TRUE(note.snapshots().empty());
+}
+
+TEST(NoteText, ARealChangeKeepsThePreviousTextAsASnapshot) {
+  NoteFixture note("A");
+  note.save("A", "B");
+  EXPECT_EQ(read_file(note.markdown), "B");
+  Names names = note.snapshots();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(v-\d{8}-\d{6}-\d{3}\.md)"))) << names[0];
+  EXPECT_EQ(read_file(note.versions / names[0]), "A");
+}
+
+TEST(NoteText, SavesInsideTheWindowKeepTheTextFromBeforeTheBurst) {
+  NoteFixture note("A");
+  note.save("A", "B");
+  const std::string first = note.snapshots().back();
+
+  note.age_newest(std::chrono::seconds(89));
+  note.save("B", "C");
+  EXPECT_EQ(note.snapshots(), (Names{first}));
+  EXPECT_EQ(read_file(note.versions / first), "A");
+
+  note.age_newest(std::chrono::seconds(90));
+  note.save("C", "D");
+  Names names = note.snapshots();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], first);
+  EXPECT_EQ(read_file(note.versions / names[0]), "A");
+  EXPECT_EQ(read_file(note.versions / names[1]), "C");
+  EXPECT_EQ(read_file(note.markdown), "D");
+}
+
+TEST(NoteText, ANewestSnapshotFromTheFutureDoesNotAbsorbTheSave) {
+  NoteFixture note("A");
+  write_file(note.versions / "v-29991231-235959-999.md", "future");
+  fs::last_write_time(note.versions / "v-29991231-235959-999.md", fs::file_time_type::clock::now() + std::chrono::hours(1));
+  note.save("A", "B");
+  EXPECT_EQ(note.snapshots().size(), 2u);
+}
+
+TEST(NoteText, TheFortyFirstSnapshotPrunesTheOldest) {
+  NoteFixture note("A");
+  auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (int i = 0; i < 40; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "v-20200101-0000%02d-000.md", i);
+    write_file(note.versions / name, "old");
+    fs::last_write_time(note.versions / name, old_time);
+  }
+  write_file(note.versions / "notes.txt", "not a snapshot");
+  note.save("A", "B");
+  Names names = note.snapshots();
+  ASSERT_EQ(names.size(), 41u);  // 40 snapshots and the text file
+  EXPECT_EQ(names[0], "notes.txt");
+  EXPECT_EQ(names[1], "v-20200101-000001-000.md");
+  EXPECT_EQ(read_file(note.versions / names.back()), "A");
+}
+
+}  // namespace
+}  // namespace quorin
