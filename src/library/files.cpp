@@ -10,7 +10,7 @@ namespace {
 
 enum class Replace { Allowed, Never };
 
-Status write_through_temp(const fs::path& target, std::string_view data, Replace replace) {
+Status write_through_temp(const fs::path& target, std::string_view data, Replace replace, Sync sync) {
   if (platform::is_link(target)) return AppError::message("不能写入符号链接");
   fs::path parent = target.parent_path();
   if (target.empty() || parent.empty() || !target.has_filename()) return AppError::message("无效的写入路径");
@@ -24,23 +24,24 @@ Status write_through_temp(const fs::path& target, std::string_view data, Replace
   auto file = platform::NewFile::create(temp);
   if (!file.ok()) return fail(std::move(file).error());
   if (auto s = file->write_all(data); !s.ok()) return fail(std::move(s).error());
-  if (auto s = file->sync(); !s.ok()) return fail(std::move(s).error());
+  if (sync == Sync::Now)
+    if (auto s = file->sync(); !s.ok()) return fail(std::move(s).error());
   auto renamed = replace == Replace::Allowed ? platform::rename_replace(temp, target)
                                              : platform::rename_no_replace(temp, target);
   if (!renamed.ok()) return fail(std::move(renamed).error());
   if (auto s = file->close(); !s.ok()) return s;
   // The rename is atomic at once, but only durable once the folder is synced.
-  return platform::sync_dir(parent);
+  return sync == Sync::Now ? platform::sync_dir(parent) : Status{};
 }
 
 }  // namespace
 
-Status write_atomic(const fs::path& target, std::string_view data) {
-  return write_through_temp(target, data, Replace::Allowed);
+Status write_atomic(const fs::path& target, std::string_view data, Sync sync) {
+  return write_through_temp(target, data, Replace::Allowed, sync);
 }
 
 Status write_atomic_new(const fs::path& target, std::string_view data) {
-  return write_through_temp(target, data, Replace::Never);
+  return write_through_temp(target, data, Replace::Never, Sync::Now);
 }
 
 Result<std::string> read_file_bytes(const fs::path& path) { return platform::read_whole_file(path); }

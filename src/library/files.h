@@ -16,7 +16,11 @@ inline constexpr std::string_view kWriteTempPrefix = ".jqv-write-";
 // Writes the bytes to a fresh ".jqv-write-<uuid>" file beside the target, syncs it and renames it
 // over the target, so a reader sees the old or the new file, never a torn one. Refuses a link at
 // the target's place. On failure the target is unchanged and no temporary file remains.
-Status write_atomic(const fs::path& target, std::string_view data);
+// With Sync::Deferred the file is not flushed: the caller flushes the file system once
+// (platform::sync_filesystem) before anything depends on the file, as a restore does before it
+// moves its staging folder into the library.
+enum class Sync { Now, Deferred };
+Status write_atomic(const fs::path& target, std::string_view data, Sync sync = Sync::Now);
 
 // Like write_atomic, but the target must not exist: the final step is a rename that never replaces
 // anything, so a file that appeared at the target meanwhile is left untouched (the rename fails).

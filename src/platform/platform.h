@@ -55,6 +55,10 @@ class NewFile {
   int fd_;
 };
 
+// Flushes every file written on the file system that holds the path (one call instead of one
+// flush per file, for operations that write many files before a single commit step).
+Status sync_filesystem(const fs::path& path);
+
 // Reads a whole file (links followed).
 Result<std::string> read_whole_file(const fs::path& path);
 
