@@ -1,6 +1,8 @@
 // The library check and the first-run sample library, seen on disk.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -106,6 +108,28 @@ TEST(LibraryCheck, AFailureLeavesNeitherLibraryNorStagingFolder) {
   EXPECT_EQ(result.error().text(), "File exists (os error 17)");
   EXPECT_EQ(folder_names(home.data()), (Names{"Notebooks"}));
   EXPECT_TRUE(fs::is_symlink(home.library()));
+}
+
+TEST(LibraryCheck, AWriteFailureHalfwayLeavesNoTrace) {
+  TempHome home;
+  // Files may grow to 1500 bytes: every sample text fits, the logo image does not, so the third
+  // note fails after several notebooks and notes were written.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1500;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto result = ensure_library();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text(), "File too large (os error 27)");
+  EXPECT_TRUE(folder_names(home.data()).empty());
+
+  ASSERT_TRUE(ensure_library().ok());  // the next check starts again from the beginning
+  EXPECT_EQ(folder_names(home.data()), (Names{"Notebooks", "Trash"}));
 }
 
 TEST(LibraryCheck, ATrashThatIsAFileFailsEveryCheck) {
