@@ -14,6 +14,13 @@ namespace quorin {
 
 // The shell's web view of one window. Only the shell defines it; the core passes it through.
 class WindowWebView;
+class Lifecycle;
+
+// The tray menu's two item texts, in the language chosen when the icon is created.
+struct TrayMenuTexts {
+  std::string show;
+  std::string quit;
+};
 
 class AppHandle {
  public:
@@ -32,6 +39,33 @@ class AppHandle {
 
   // Closes the window at once, without asking its page (the end of a close handshake).
   virtual Status destroy_window(const std::string& label);
+
+  // Windows, tray and exit, for the preferences, the tray and the close handshake. The defaults
+  // serve the headless driver, which has no window system.
+
+  // Sends an event to one window; fails when it cannot be delivered (the window is gone).
+  // Default: emit() to the window when window_labels() lists it.
+  virtual Status emit_to(const std::string& event, const std::string& label, const Json& payload);
+  // Makes the window visible, without focusing it or restoring it from the minimized state.
+  virtual Status show_window(const std::string& label);
+  virtual Status hide_window(const std::string& label);
+  virtual Status focus_window(const std::string& label);
+  virtual Status unminimize_window(const std::string& label);
+  // A minimized window counts as visible.
+  virtual Result<bool> is_window_visible(const std::string& label);
+  // Asks the event loop to exit with the code; the request goes through
+  // Lifecycle::handle_exit_requested like every other. Fails when the loop takes no more requests.
+  // Default: nothing (there is no event loop to end).
+  virtual Status request_exit(int code);
+
+  // The tray icon "quorin-note-editor-tray": whether it exists, creating it (the failure text is
+  // the whole user-facing message), removing it. Defaults: no tray, creation fails, removal does nothing.
+  virtual bool has_tray_icon();
+  virtual Status create_tray_icon(const TrayMenuTexts& texts);
+  virtual void remove_tray_icon();
+
+  // The close state. Default: one process-wide record.
+  virtual Lifecycle& lifecycle();
 };
 
 // The failure of a handler that needs the window system where there is none (the command driver).

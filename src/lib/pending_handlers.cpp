@@ -29,10 +29,6 @@ Result<Json> restore_trash_item(const Text&) { return not_built(); }
 Result<Json> permanently_delete_trash_item(const Text&) { return not_built(); }
 Result<Json> empty_trash() { return not_built(); }
 Result<Json> search_notes(const Text&) { return not_built(); }
-Result<Json> reveal_in_finder(const Text&) { return not_built(); }
-Result<Json> set_app_language(AppHandle&, const Text&) { return not_built(); }
-Result<Json> set_menu_bar_icon_enabled(AppHandle&, bool) { return not_built(); }
-Result<Json> finish_close(AppHandle&, const Text&, bool, const Text&, bool) { return not_built(); }
 Result<Json> transfer_library(const Text&, const TextList&, const OptText&) { return not_built(); }
 Result<Json> save_pdf(AppHandle&, const Text&, const Text&) { return not_built(); }
 

@@ -183,4 +183,6 @@ Status spawn_detached(const std::string& program, const std::string& argument) {
   return {};
 }
 
+Status show_in_file_manager(const fs::path& item) { return spawn_detached("xdg-open", item.string()); }
+
 }  // namespace quorin::platform

@@ -1,0 +1,15 @@
+#include "lib/setup_app.h"
+
+#include "lib/app_prefs.h"
+#include "lib/tray.h"
+#include "library/library_check.h"
+
+namespace quorin {
+
+void setup_app(AppHandle& app) {
+  // The commands report their own failures later.
+  (void)ensure_library();
+  if (load_app_prefs().menu_bar_icon_enabled) (void)apply_menu_bar_icon(app, true);
+}
+
+}  // namespace quorin

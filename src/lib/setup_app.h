@@ -1,0 +1,15 @@
+#pragma once
+// The setup hook: runs once on the event loop after the window "main" exists and before any
+// command reaches the dispatcher, so it needs no storage lock.
+
+#include "lib/app_handle.h"
+
+namespace quorin {
+
+// Checks the library, then shows the tray icon when the preferences enable it (saving them
+// first: a first start writes the defaults, a faulty file is replaced). Every failure is
+// dropped; a failed save leaves the program without a tray icon. The shell connects the tray
+// menu to on_menu_event (lib/tray.h) before calling it.
+void setup_app(AppHandle& app);
+
+}  // namespace quorin
