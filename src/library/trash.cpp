@@ -1,0 +1,90 @@
+#include "library/trash.h"
+
+#include "lib/args.h"
+#include "lib/json.h"
+#include "library/paths.h"
+
+namespace quorin {
+namespace {
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool is_hyphenated_uuid(std::string_view text) {
+  if (text.size() != 36) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen_place ? text[i] != '-' : !is_hex(text[i])) return false;
+  }
+  return true;
+}
+
+bool is_simple_uuid(std::string_view text) {
+  if (text.size() != 32) return false;
+  for (char c : text)
+    if (!is_hex(c)) return false;
+  return true;
+}
+
+constexpr std::string_view kRecordType = "struct TrashMeta";
+
+Result<std::string> text_field(const Json& record, const char* key) {
+  auto it = record.find(key);
+  if (it == record.end()) return AppError::json(std::string("missing field `") + key + "`");
+  if (!it->is_string()) return AppError::json("invalid type: " + describe_json_value(*it) + ", expected a string");
+  return it->get<std::string>();
+}
+
+Result<TimePoint> time_value(const Json& value) {
+  if (!value.is_string())
+    return AppError::json("invalid type: " + describe_json_value(value) + ", expected a RFC 3339 formatted date and time string");
+  auto moment = parse_rfc3339(value.get<std::string>());
+  if (!moment) return AppError::json("invalid value: " + describe_json_value(value) + ", expected a RFC 3339 formatted date and time string");
+  return *moment;
+}
+
+}  // namespace
+
+bool is_trash_id(std::string_view id) {
+  if (is_hyphenated_uuid(id) || is_simple_uuid(id)) return true;
+  if (id.size() == 38 && id.front() == '{' && id.back() == '}') return is_hyphenated_uuid(id.substr(1, 36));
+  constexpr std::string_view urn = "urn:uuid:";
+  return id.size() == 45 && id.substr(0, urn.size()) == urn && is_hyphenated_uuid(id.substr(urn.size()));
+}
+
+Result<fs::path> trash_entry_path(std::string_view id) {
+  if (!is_trash_id(id)) return AppError::message("无效的回收站条目");
+  QUORIN_ASSIGN(fs::path trash, trash_root());
+  return trash / std::string(id);
+}
+
+std::string serialize_trash_meta(const TrashMeta& meta) {
+  Json record = Json::object();
+  record["id"] = meta.id;
+  record["kind"] = meta.kind;
+  record["originalPath"] = meta.original_path;
+  record["title"] = meta.title;
+  record["trashedAt"] = format_rfc3339_utc(meta.trashed_at, true);
+  record["createdAt"] = meta.created_at ? Json(format_rfc3339_utc(*meta.created_at, true)) : Json(nullptr);
+  return to_pretty_json(record);
+}
+
+Result<TrashMeta> deserialize_trash_meta(std::string_view bytes) {
+  QUORIN_ASSIGN(Json record, parse_json_strict(bytes));
+  if (!record.is_object())
+    return AppError::json("invalid type: " + describe_json_value(record) + ", expected " + std::string(kRecordType));
+  TrashMeta meta;
+  QUORIN_ASSIGN(meta.id, text_field(record, "id"));
+  QUORIN_ASSIGN(meta.kind, text_field(record, "kind"));
+  QUORIN_ASSIGN(meta.original_path, text_field(record, "originalPath"));
+  QUORIN_ASSIGN(meta.title, text_field(record, "title"));
+  auto trashed = record.find("trashedAt");
+  if (trashed == record.end()) return AppError::json("missing field `trashedAt`");
+  QUORIN_ASSIGN(meta.trashed_at, time_value(*trashed));
+  auto created = record.find("createdAt");
+  if (created != record.end() && !created->is_null()) {
+    QUORIN_ASSIGN(meta.created_at, time_value(*created));
+  }
+  return meta;
+}
+
+}  // namespace quorin

@@ -1,0 +1,43 @@
+#pragma once
+// The trash: one folder per entry below "Trash", named by the entry's id, holding the trashed
+// folder as "payload" and its record as "meta.json". The backup and restore use this layout too.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/app_error.h"
+#include "library/times.h"
+
+namespace quorin {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::string_view kTrashPayload = "payload";
+inline constexpr std::string_view kTrashRecord = "meta.json";
+
+struct TrashMeta {
+  std::string id;
+  std::string kind;  // "note" or "notebook"
+  std::string original_path;
+  std::string title;
+  TimePoint trashed_at;
+  std::optional<TimePoint> created_at;
+};
+
+// True for UUID text in one of the standard forms, hex digits in either case: hyphenated,
+// 32 digits, hyphenated in braces, or "urn:uuid:" and the hyphenated form.
+bool is_trash_id(std::string_view id);
+
+// The entry folder of an id: "<data folder>/Trash/<id>". Only UUID text is accepted, so the
+// result never leaves the trash.
+Result<fs::path> trash_entry_path(std::string_view id);
+
+// Pretty JSON, times in UTC with "Z".
+std::string serialize_trash_meta(const TrashMeta& meta);
+
+// Any layout; times with any offset, converted to UTC.
+Result<TrashMeta> deserialize_trash_meta(std::string_view bytes);
+
+}  // namespace quorin

@@ -1,0 +1,136 @@
+// The six trash commands. An item enters the trash whole, as one folder rename, and a trashed
+// item always has its record: when the record cannot be written the item is moved back.
+
+#include <algorithm>
+#include <chrono>
+
+#include "lib/handlers.h"
+#include "lib/uuid.h"
+#include "library/files.h"
+#include "library/folders.h"
+#include "library/library_check.h"
+#include "library/names.h"
+#include "library/paths.h"
+#include "library/side_files.h"
+#include "library/trash.h"
+#include "platform/platform.h"
+
+namespace quorin::commands {
+namespace {
+
+// Moves the folder into a new entry and writes its record.
+Status move_into_trash(const fs::path& folder, const std::string& original_path, const std::string& kind) {
+  std::optional<TimePoint> created = platform::birth_time(folder);
+  std::string id = new_uuid_v4();
+  QUORIN_ASSIGN(fs::path entry, trash_entry_path(id));
+  QUORIN_TRY(create_folder_chain(entry));
+  fs::path payload = entry / std::string(kTrashPayload);
+  if (auto moved = platform::rename_no_replace(folder, payload); !moved.ok()) {
+    std::error_code ignored;
+    fs::remove(entry, ignored);  // still empty
+    return moved;
+  }
+  TrashMeta meta{id, kind, original_path, path_to_display(folder.filename()), std::chrono::system_clock::now(), created};
+  Status written = write_atomic(entry / std::string(kTrashRecord), serialize_trash_meta(meta));
+  if (!written.ok() && platform::rename_no_replace(payload, folder).ok()) {
+    std::error_code ignored;
+    fs::remove(entry, ignored);
+  }
+  return written;
+}
+
+// The folders directly in "Trash" (links followed), in name order.
+Result<std::vector<fs::path>> trash_entries() {
+  QUORIN_ASSIGN(fs::path trash, trash_root());
+  std::vector<fs::path> entries;
+  std::error_code ec;
+  fs::directory_iterator it(trash, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (is_folder(it->path())) entries.push_back(it->path());
+  if (ec) return AppError::io(ec);
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+Json trash_item(const fs::path& entry, const TrashMeta& meta) {
+  Json created(nullptr);
+  if (meta.created_at) {
+    created = format_rfc3339_utc(*meta.created_at);
+  } else if (auto born = platform::birth_time(entry / std::string(kTrashPayload)); born && *born <= meta.trashed_at) {
+    created = format_rfc3339_utc(*born);
+  }
+  Json item = Json::object();
+  item["id"] = meta.id;
+  item["kind"] = meta.kind;
+  item["originalPath"] = meta.original_path;
+  item["title"] = meta.title;
+  item["trashedAt"] = format_rfc3339_utc(meta.trashed_at);
+  item["createdAt"] = created;
+  return item;
+}
+
+}  // namespace
+
+Result<Json> move_note_to_trash(const Text& path) {
+  QUORIN_TRY(ensure_library());
+  QUORIN_ASSIGN(fs::path folder, resolve_library_path(path));
+  if (!exists_through_links(folder)) return AppError::message("笔记不存在：" + path);
+  if (!is_note_dir(folder)) return AppError::message("不是有效笔记包：" + path);
+  QUORIN_TRY(move_into_trash(folder, path, "note"));
+  return Json(nullptr);
+}
+
+Result<Json> move_notebook_to_trash(const Text& path) {
+  QUORIN_TRY(ensure_library());
+  QUORIN_ASSIGN(fs::path folder, resolve_library_path(path));
+  if (!is_folder(folder)) return AppError::message("笔记本不存在：" + path);
+  QUORIN_TRY(move_into_trash(folder, path, "notebook"));
+  return Json(nullptr);
+}
+
+Result<Json> list_trash() {
+  QUORIN_TRY(ensure_library());
+  QUORIN_ASSIGN(std::vector<fs::path> entries, trash_entries());
+  std::vector<Json> items;
+  for (const fs::path& entry : entries) {
+    auto bytes = read_file_bytes(entry / std::string(kTrashRecord));
+    if (!bytes.ok()) continue;
+    auto meta = deserialize_trash_meta(*bytes);
+    if (!meta.ok()) continue;
+    items.push_back(trash_item(entry, *meta));
+  }
+  // All times are UTC in one form, so the greatest text is the newest.
+  std::stable_sort(items.begin(), items.end(), [](const Json& a, const Json& b) {
+    return a["trashedAt"].get_ref<const std::string&>() > b["trashedAt"].get_ref<const std::string&>();
+  });
+  return Json(items);
+}
+
+Result<Json> restore_trash_item(const Text& id) {
+  QUORIN_ASSIGN(fs::path entry, trash_entry_path(id));
+  QUORIN_ASSIGN(std::string bytes, read_file_bytes(entry / std::string(kTrashRecord)));
+  QUORIN_ASSIGN(TrashMeta meta, deserialize_trash_meta(bytes));
+  QUORIN_ASSIGN(fs::path target, resolve_library_path(meta.original_path));
+  QUORIN_TRY(create_folder_chain(target.parent_path()));
+  // Letter case does not tell names apart, as on Windows.
+  if (child_name_taken(target.parent_path(), target.filename().string()))
+    return AppError::message("目标已存在：" + meta.original_path);
+  QUORIN_TRY(platform::rename_no_replace(entry / std::string(kTrashPayload), target));
+  QUORIN_TRY(remove_tree(entry));
+  return Json(nullptr);
+}
+
+Result<Json> permanently_delete_trash_item(const Text& id) {
+  QUORIN_ASSIGN(fs::path entry, trash_entry_path(id));
+  if (exists_through_links(entry)) QUORIN_TRY(remove_tree(entry));
+  return Json(nullptr);
+}
+
+Result<Json> empty_trash() {
+  QUORIN_TRY(ensure_library());
+  QUORIN_ASSIGN(std::vector<fs::path> entries, trash_entries());
+  for (const fs::path& entry : entries) QUORIN_TRY(remove_tree(entry));
+  return Json(nullptr);
+}
+
+}  // namespace quorin::commands
