@@ -2,7 +2,11 @@
 
 #include "lib/args.h"
 #include "lib/json.h"
+#include "lib/uuid.h"
+#include "library/files.h"
+#include "library/folders.h"
 #include "library/paths.h"
+#include "platform/platform.h"
 
 namespace quorin {
 namespace {
@@ -55,6 +59,29 @@ Result<fs::path> trash_entry_path(std::string_view id) {
   if (!is_trash_id(id)) return AppError::message("无效的回收站条目");
   QUORIN_ASSIGN(fs::path trash, trash_root());
   return trash / std::string(id);
+}
+
+Status move_into_trash(const fs::path& folder, const std::string& original_path, const std::string& kind,
+                       RecordWriter write_record) {
+  std::optional<TimePoint> created = platform::birth_time(folder);
+  std::string id = new_uuid_v4();
+  QUORIN_ASSIGN(fs::path entry, trash_entry_path(id));
+  QUORIN_TRY(create_folder_chain(entry));
+  fs::path payload = entry / std::string(kTrashPayload);
+  if (auto moved = platform::rename_no_replace(folder, payload); !moved.ok()) {
+    std::error_code ignored;
+    fs::remove(entry, ignored);  // still empty
+    return moved;
+  }
+  TrashMeta meta{id, kind, original_path, path_to_display(folder.filename()), std::chrono::system_clock::now(), created};
+  fs::path record = entry / std::string(kTrashRecord);
+  std::string bytes = serialize_trash_meta(meta);
+  Status written = write_record ? write_record(record, bytes) : write_atomic(record, bytes);
+  if (!written.ok() && platform::rename_no_replace(payload, folder).ok()) {
+    std::error_code ignored;
+    fs::remove(entry, ignored);
+  }
+  return written;
 }
 
 std::string serialize_trash_meta(const TrashMeta& meta) {

@@ -5,7 +5,6 @@
 #include <chrono>
 
 #include "lib/handlers.h"
-#include "lib/uuid.h"
 #include "library/files.h"
 #include "library/folders.h"
 #include "library/library_check.h"
@@ -17,27 +16,6 @@
 
 namespace quorin::commands {
 namespace {
-
-// Moves the folder into a new entry and writes its record.
-Status move_into_trash(const fs::path& folder, const std::string& original_path, const std::string& kind) {
-  std::optional<TimePoint> created = platform::birth_time(folder);
-  std::string id = new_uuid_v4();
-  QUORIN_ASSIGN(fs::path entry, trash_entry_path(id));
-  QUORIN_TRY(create_folder_chain(entry));
-  fs::path payload = entry / std::string(kTrashPayload);
-  if (auto moved = platform::rename_no_replace(folder, payload); !moved.ok()) {
-    std::error_code ignored;
-    fs::remove(entry, ignored);  // still empty
-    return moved;
-  }
-  TrashMeta meta{id, kind, original_path, path_to_display(folder.filename()), std::chrono::system_clock::now(), created};
-  Status written = write_atomic(entry / std::string(kTrashRecord), serialize_trash_meta(meta));
-  if (!written.ok() && platform::rename_no_replace(payload, folder).ok()) {
-    std::error_code ignored;
-    fs::remove(entry, ignored);
-  }
-  return written;
-}
 
 // The folders directly in "Trash" (links followed), in name order.
 Result<std::vector<fs::path>> trash_entries() {

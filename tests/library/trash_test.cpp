@@ -59,6 +59,19 @@ TEST(TrashRecord, ReadsAnyLayoutAndOffsetAndWritesZ) {
   EXPECT_FALSE(deserialize_trash_meta(R"({"id":"x","id":"y","kind":"n","originalPath":"a","title":"t","trashedAt":"2026-01-02T03:04:05Z"})").ok());
 }
 
+TEST(TrashMove, AFailedRecordWriteMovesTheItemBack) {
+  test::TempHome home;
+  fs::path note = home.library() / "Book" / "N";
+  write_file(note / "N.md", "# N\n");
+  fs::create_directories(home.data() / "Trash");
+  auto full_disk = [](const fs::path&, std::string_view) -> Status { return AppError::io(ENOSPC); };
+  Status moved = move_into_trash(note, "Book/N", "note", full_disk);
+  ASSERT_FALSE(moved.ok());
+  EXPECT_EQ(moved.error().text(), "No space left on device (os error 28)");
+  EXPECT_EQ(read_file(note / "N.md"), "# N\n");
+  EXPECT_EQ(folder_names(home.data() / "Trash"), std::vector<std::string>{});
+}
+
 class Trash : public test::LibraryFixture {
  protected:
   fs::path trash() const { return home_.data() / "Trash"; }
