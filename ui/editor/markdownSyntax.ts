@@ -1,0 +1,83 @@
+// The note grammar: CommonMark with GFM, sub/superscript and emoji (lang-markdown's
+// markdownLanguage) plus one block node for the `<div align=…>` lines that alignment
+// blocks are made of. Every parser of note text carries the same extension, so the
+// editor, the printable page and the outline agree on what a boundary line is.
+import type { BlockContext, Line, MarkdownConfig, MarkdownParser } from "@lezer/markdown";
+import { markdown, markdownLanguage } from "@codemirror/lang-markdown";
+import { LanguageDescription, type LanguageSupport } from "@codemirror/language";
+import { languages } from "@codemirror/language-data";
+import { classHighlighter, highlightTree } from "@lezer/highlight";
+import type { Tree } from "@lezer/common";
+
+const openingBoundary = /^<div\s+align=["'](?:left|center|right)["'](?:\s+style=(?:"[^"]*"|'[^']*'))?>\s*$/i;
+const closingBoundary = /^<\/div>\s*$/i;
+
+/** True when the trimmed line text is an alignment block's opening or closing line. */
+export function isAlignmentBoundaryText(text: string): boolean {
+  const t = text.trim();
+  return openingBoundary.test(t) || closingBoundary.test(t);
+}
+
+export const AlignmentBoundary: MarkdownConfig = {
+  defineNodes: [{ name: "AlignmentBoundary", block: true }],
+  parseBlock: [
+    {
+      name: "AlignmentBoundary",
+      before: "HTMLBlock",
+      parse(cx: BlockContext, line: Line) {
+        if (!isAlignmentBoundaryText(line.text.slice(line.pos))) return false;
+        const start = cx.lineStart + line.pos;
+        cx.addElement(cx.elt("AlignmentBoundary", start, cx.lineStart + line.text.length));
+        cx.nextLine();
+        return true;
+      },
+      endLeaf(_cx: BlockContext, line: Line) {
+        return isAlignmentBoundaryText(line.text.slice(line.pos));
+      },
+    },
+  ],
+};
+
+const plainInfoWords = new Set(["text", "txt", "plain", "plaintext"]);
+
+/** The language of a fence's info string: exact name or alias, else by file extension. */
+export function findCodeLanguage(info: string): LanguageDescription | null {
+  const word = info.trim().split(/\s/)[0].toLowerCase();
+  if (!word || plainInfoWords.has(word)) return null;
+  return (
+    LanguageDescription.matchLanguageName(languages, word, false) ??
+    LanguageDescription.matchFilename(languages, "snippet." + word)
+  );
+}
+
+/** The Markdown support of the note editors (no nested HTML completion, no URL-paste links). */
+export function noteMarkdown(): LanguageSupport {
+  return markdown({
+    base: markdownLanguage,
+    extensions: [AlignmentBoundary],
+    codeLanguages: (info) => findCodeLanguage(info),
+    addKeymap: false,
+    completeHTMLTags: false,
+    pasteURLAsLink: false,
+  });
+}
+
+/** A parser of note text outside an editor (no nested code languages). */
+export const noteMarkdownParser = (markdownLanguage.parser as MarkdownParser).configure([AlignmentBoundary]);
+
+export interface CodeToken {
+  from: number;
+  to: number;
+  className: string;
+}
+
+/** Highlighted ranges of a code text for the printable page; empty without a known language. */
+export async function highlightCodeTokens(code: string, info: string): Promise<CodeToken[]> {
+  const desc = findCodeLanguage(info);
+  if (!desc) return [];
+  const support = await desc.load();
+  const tree: Tree = support.language.parser.parse(code);
+  const out: CodeToken[] = [];
+  highlightTree(tree, classHighlighter, (from, to, className) => out.push({ from, to, className }));
+  return out;
+}

@@ -1,0 +1,450 @@
+// One build of the live preview over a range of whole lines: the passes in their
+// order, then the assembly into sorted decorations. The field (livePreview.ts) decides
+// which ranges need a build; a build never looks at decorations outside its range.
+import type { EditorState, Range, Text } from "@codemirror/state";
+import { Decoration } from "@codemirror/view";
+import { IterMode, type SyntaxNodeRef, type Tree } from "@lezer/common";
+import { carriesWidget, headingMarkHide, hideMark, lineClass, markClass, type Entry } from "./entries";
+import { previewHooks, type FencedBlock, type PreviewContext } from "./hooks";
+import {
+  scanHighlights,
+  scanMarkerPairs,
+  scanTagPairs,
+  scanTrailingSpaceBold,
+  styleDeclaration,
+  type Blocked,
+} from "./scan";
+import { ListBulletWidget, TaskBoxWidget, taskLine } from "./widgets";
+import { currentAlignment, isBoundaryLine, type AlignmentBlock } from "../format/alignment";
+
+export interface BuildInput {
+  state: EditorState;
+  tree: Tree;
+  fences: readonly FencedBlock[];
+  alignBlocks: readonly AlignmentBlock[];
+  notePath: string | null;
+  libraryRoot: string | null;
+  cellMode: boolean;
+}
+
+export interface BuildOutput {
+  decos: Range<Decoration>[];
+  atomic: Range<Decoration>[];
+}
+
+export const hrLine = lineClass("cm-lp-hr-line");
+const tableMetaLine = lineClass("cm-lp-table-meta-line");
+const alignBoundaryLine = lineClass("cm-lp-align-boundary");
+const bullet = Decoration.replace({ widget: new ListBulletWidget() });
+
+const ruleLine = /^\s*(?:-{3,}|\*{3,}|_{3,})\s*$/;
+const tableMeta = /^\s*<!--\s*jq-table\s+.+?\s*-->\s*$/;
+const taskListMark = /^\s*(?:>\s*)*[-*+]\s+\[[ xX]\](?:\s|$)/;
+const atxLine = /^\s*#{1,6}\s/;
+const quoteLine = /^\s*>/;
+
+const markers: [string, string][] = [
+  ["***", "cm-lp-strong cm-lp-em"],
+  ["___", "cm-lp-strong cm-lp-em"],
+  ["**", "cm-lp-strong"],
+  ["__", "cm-lp-strong"],
+  ["*", "cm-lp-em"],
+  ["_", "cm-lp-em"],
+  ["~~", "cm-lp-strike"],
+];
+
+const headingLevels: Record<string, number> = {
+  ATXHeading1: 1,
+  ATXHeading2: 2,
+  ATXHeading3: 3,
+  ATXHeading4: 4,
+  ATXHeading5: 5,
+  ATXHeading6: 6,
+  SetextHeading1: 1,
+  SetextHeading2: 2,
+};
+
+const hiddenNodes = new Set([
+  "EmphasisMark",
+  "CodeMark",
+  "CodeInfo",
+  "LinkMark",
+  "QuoteMark",
+  "HardBreak",
+  "SubscriptMark",
+  "SuperscriptMark",
+]);
+
+const inlineMarks: Record<string, string> = {
+  StrongEmphasis: "cm-lp-strong",
+  Emphasis: "cm-lp-em",
+  Subscript: "cm-lp-sub",
+  Superscript: "cm-lp-sup",
+  InlineCode: "cm-lp-code",
+  Link: "cm-lp-link",
+  Autolink: "cm-lp-link",
+};
+
+const cellNothing = new Set([
+  "HeaderMark",
+  "ListMark",
+  "ListItem",
+  "Task",
+  "TaskMarker",
+  "QuoteMark",
+  ...Object.keys(headingLevels),
+]);
+
+interface SyntaxFacts {
+  handled: Set<string>;
+  blocked: [number, number][]; // inline code, URLs and autolinks, in document order
+}
+
+const key = (from: number, to: number) => from + ":" + to;
+
+function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry) => void): SyntaxFacts {
+  const { state, tree, cellMode } = input;
+  const doc = state.doc;
+  const handled = new Set<string>();
+  const blocked: [number, number][] = [];
+  let listDepth = 0;
+  const cx = context(input, add);
+  const hide = (f: number, t: number) => {
+    if (t > f) add({ from: f, to: t, deco: hideMark });
+  };
+
+  const enter = (node: SyntaxNodeRef): boolean | void => {
+    const name = node.name;
+    if (cellMode) {
+      if (name === "Table" || name === "Image") return false;
+      if (cellNothing.has(name)) return;
+    }
+    switch (name) {
+      case "BulletList":
+      case "OrderedList":
+        listDepth++;
+        return;
+      case "Image":
+        return false;
+      case "Table":
+        if (previewHooks.decorateTable?.(cx, node.node)) return false;
+        return false;
+      case "TableHeader":
+      case "TableRow":
+      case "TableCell":
+      case "TableDelimiter":
+        return false;
+      case "ListItem": {
+        const depth = Math.min(4, Math.max(1, listDepth));
+        add({ from: doc.lineAt(node.from).from, to: doc.lineAt(node.from).from, deco: lineClass(`cm-lp-list-item cm-lp-list-depth-${depth}`) });
+        return;
+      }
+      case "ListMark": {
+        const line = doc.lineAt(node.from);
+        if (taskListMark.test(line.text)) return;
+        const text = doc.sliceString(node.from, node.to);
+        if (/^\d+[.)]$/.test(text)) {
+          add({ from: node.from, to: node.to, deco: markClass("cm-lp-list-source-num") });
+        } else {
+          const end = doc.sliceString(node.to, node.to + 1) === " " ? node.to + 1 : node.to;
+          add({ from: node.from, to: end, deco: bullet });
+        }
+        return;
+      }
+      case "HeaderMark": {
+        const line = doc.lineAt(node.from);
+        if (atxLine.test(line.text)) {
+          const end = doc.sliceString(node.to, node.to + 1) === " " ? node.to + 1 : node.to;
+          add({ from: node.from, to: end, deco: headingMarkHide });
+        } else {
+          add({ from: node.from, to: node.to, deco: markClass("cm-lp-hash-plain") });
+        }
+        return;
+      }
+      case "HardBreak": {
+        // The node takes in the line break; only the spaces or the backslash go.
+        const lineEnd = doc.lineAt(node.from).to;
+        hide(node.from, Math.min(node.to, lineEnd));
+        return;
+      }
+      case "URL": {
+        const parent = node.node.parent?.name;
+        if (parent === "Link" || parent === "LinkReference") hide(node.from, node.to);
+        blocked.push([node.from, node.to]);
+        return;
+      }
+      case "Link": {
+        const text = doc.sliceString(node.from, node.to);
+        if (
+          /^\[[^[\]\n]+\]$/.test(text) &&
+          doc.sliceString(node.from - 1, node.from) === "[" &&
+          doc.sliceString(node.to, node.to + 1) === "]"
+        ) {
+          add({ from: node.from, to: node.to, deco: markClass("cm-lp-bracket-text") });
+          return false;
+        }
+        add({ from: node.from, to: node.to, deco: markClass("cm-lp-link") });
+        return;
+      }
+      case "Autolink":
+        blocked.push([node.from, node.to]);
+        add({ from: node.from, to: node.to, deco: markClass("cm-lp-link") });
+        return;
+      case "InlineCode":
+        blocked.push([node.from, node.to]);
+        add({ from: node.from, to: node.to, deco: markClass("cm-lp-code") });
+        return;
+      case "StrongEmphasis":
+      case "Emphasis":
+        handled.add(key(node.from, node.to));
+        add({ from: node.from, to: node.to, deco: markClass(inlineMarks[name]) });
+        return;
+    }
+    if (hiddenNodes.has(name)) {
+      hide(node.from, node.to);
+      return;
+    }
+    const level = headingLevels[name];
+    if (level) {
+      const line = doc.lineAt(node.from);
+      if (name.startsWith("ATX") && !/^\s*#/.test(line.text)) return;
+      add({ from: line.from, to: line.from, deco: lineClass(`cm-lp-heading-line cm-lp-h${level}-line`) });
+      return;
+    }
+    const mark = inlineMarks[name];
+    if (mark) add({ from: node.from, to: node.to, deco: markClass(mark) });
+  };
+  const leave = (node: SyntaxNodeRef) => {
+    if (node.name === "BulletList" || node.name === "OrderedList") listDepth--;
+  };
+  if (tree.length > 0) tree.iterate({ from, to, mode: IterMode.IgnoreMounts, enter, leave });
+  return { handled, blocked };
+}
+
+function context(input: BuildInput, add: (e: Entry) => void): PreviewContext {
+  return {
+    state: input.state,
+    doc: input.state.doc,
+    notePath: input.notePath,
+    libraryRoot: input.libraryRoot,
+    cellMode: input.cellMode,
+    add,
+  };
+}
+
+/** Line passes 2, 3, 4, 6 and 7 for one line. */
+function linePasses(
+  input: BuildInput,
+  lineFrom: number,
+  text: string,
+  facts: SyntaxFacts,
+  blocked: Blocked,
+  add: (e: Entry) => void,
+): void {
+  const lineTo = lineFrom + text.length;
+  const hide = (f: number, t: number) => add({ from: lineFrom + f, to: lineFrom + t, deco: hideMark });
+  const mark = (f: number, t: number, cls: string, style?: string) => {
+    if (t > f) add({ from: lineFrom + f, to: lineFrom + t, deco: markClass(cls, style) });
+  };
+
+  if (ruleLine.test(text)) {
+    add({ from: lineFrom, to: lineFrom, deco: hrLine });
+    add({ from: lineFrom, to: lineTo, deco: hideMark });
+    return;
+  }
+  const isMeta = tableMeta.test(text);
+  if (isMeta) {
+    add({ from: lineFrom, to: lineFrom, deco: tableMetaLine });
+    add({ from: lineFrom, to: lineTo, deco: hideMark });
+  }
+
+  if (!isMeta && !/^\s*\|/.test(text) && /[*_~]/.test(text)) {
+    for (const p of scanTrailingSpaceBold(text, blocked)) {
+      facts.handled.add(key(lineFrom + p.open, lineFrom + p.close + 2));
+      hide(p.open, p.open + 2);
+      hide(p.close, p.close + 2);
+      mark(p.open + 2, p.close, "cm-lp-strong");
+    }
+    for (const [m, cls] of markers) {
+      if (!text.includes(m)) continue;
+      const len = m.length;
+      scanMarkerPairs(text, m, blocked, (p) => {
+        const k = key(lineFrom + p.open, lineFrom + p.close + len);
+        if (facts.handled.has(k)) return false;
+        facts.handled.add(k);
+        if (len === 3) facts.handled.add(key(lineFrom + p.open + 1, lineFrom + p.close + 2));
+        hide(p.open, p.open + len);
+        hide(p.close, p.close + len);
+        mark(p.open + len, p.close, cls);
+        return true;
+      });
+    }
+  }
+
+  if (!input.cellMode) {
+    const task = taskLine.exec(text);
+    if (task) {
+      const ticked = task[4] !== "[ ]";
+      const bulletAt = task[1].length;
+      const boxFrom = bulletAt + task[2].length + task[3].length;
+      const end = task[0].length;
+      add({ from: lineFrom, to: lineFrom, deco: lineClass(ticked ? "cm-lp-task-item is-checked" : "cm-lp-task-item") });
+      add({
+        from: lineFrom + bulletAt,
+        to: lineFrom + end,
+        deco: Decoration.replace({ widget: new TaskBoxWidget(ticked, lineFrom + boxFrom, lineFrom + end) }),
+      });
+      if (ticked && end < text.length) mark(end, text.length, "cm-lp-task-done-text");
+    }
+  }
+
+  previewHooks.decorateImages?.(context(input, add), lineFrom, text);
+  if (!text.includes("<") && !text.includes("==")) return;
+  const tagPairs = (name: string, onPair: (openText: string) => [string, string?] | null) => {
+    for (const p of scanTagPairs(text, name, blocked)) {
+      if (p.closeFrom <= p.openTo) continue;
+      const look = onPair(p.openText);
+      if (!look) continue;
+      hide(p.openFrom, p.openTo);
+      hide(p.closeFrom, p.closeTo);
+      mark(p.openTo, p.closeFrom, look[0], look[1]);
+    }
+  };
+  if (/<\/?u\b/i.test(text)) tagPairs("u", () => ["cm-lp-underline"]);
+  if (/<\/?span\b/i.test(text))
+    tagPairs("span", (open) => {
+      const colour = styleDeclaration(open, "color");
+      return colour ? ["cm-lp-color", "color:" + colour] : null;
+    });
+  if (/<\/?mark\b/i.test(text))
+    tagPairs("mark", (open) => {
+      const bg = styleDeclaration(open, "background-color");
+      return ["cm-lp-mark", bg ? "background-color:" + bg : undefined];
+    });
+  if (text.includes("==")) {
+    for (const p of scanHighlights(text, blocked)) {
+      hide(p.open, p.open + 2);
+      hide(p.close, p.close + 2);
+      mark(p.open + 2, p.close, "cm-lp-mark");
+    }
+  }
+}
+
+/** Builds the decorations of the lines from `from` (a line start) to `to` (a line end). */
+export function buildRange(input: BuildInput, from: number, to: number): BuildOutput {
+  const { state, fences, alignBlocks, cellMode } = input;
+  const doc: Text = state.doc;
+  const entries: Entry[] = [];
+  const add = (e: Entry) => {
+    if (e.from >= from && e.to <= to && e.from <= e.to) entries.push(e);
+  };
+  const cx = context(input, add);
+
+  if (!cellMode && previewHooks.decorateFencedBlock)
+    for (const f of fences) if (f.from <= to && f.to >= from) previewHooks.decorateFencedBlock(cx, f);
+
+  const facts = syntaxPass(input, from, to, add);
+
+  let fence = 0;
+  let blockedAt = 0;
+  let colour: string | null = null;
+  const lineBlocked: [number, number][] = [];
+  const blocked: Blocked = (offset) => {
+    for (const [f, t] of lineBlocked) if (offset >= f && offset < t) return true;
+    return false;
+  };
+  for (let pos = from; pos <= to; ) {
+    const line = doc.lineAt(pos);
+    pos = line.to + 1;
+    while (fence < fences.length && fences[fence].to < line.from) fence++;
+    const inFence =
+      fence < fences.length && fences[fence].from < line.to && fences[fence].to > line.from;
+    if (line.length === 0 || inFence) {
+      colour = null;
+      continue;
+    }
+    lineBlocked.length = 0;
+    while (blockedAt < facts.blocked.length && facts.blocked[blockedAt][1] <= line.from) blockedAt++;
+    for (let i = blockedAt; i < facts.blocked.length && facts.blocked[i][0] < line.to; i++) {
+      const [f, t] = facts.blocked[i];
+      if (t > line.from) lineBlocked.push([f - line.from, t - line.from]);
+    }
+    linePasses(input, line.from, line.text, facts, blocked, add);
+    if (!cellMode) {
+      if (!quoteLine.test(line.text)) colour = null;
+      else if (previewHooks.decorateQuoteLine) colour = previewHooks.decorateQuoteLine(cx, line.from, line.to, colour);
+    }
+  }
+
+  if (!cellMode && alignBlocks.length) alignmentPass(input, from, to, add);
+  return assemble(entries, cellMode);
+}
+
+function alignmentPass(input: BuildInput, from: number, to: number, add: (e: Entry) => void): void {
+  const { state, alignBlocks } = input;
+  const doc = state.doc;
+  const cx = context(input, add);
+  const near = alignBlocks.filter((b) => b.from <= to && b.to >= from);
+  if (!near.length) return;
+  for (const b of near) {
+    for (const n of [b.openLine, b.closeLine]) {
+      const line = doc.line(n);
+      if (line.from < from || line.to > to) continue;
+      add({ from: line.from, to: line.from, deco: alignBoundaryLine });
+      if (line.length) add({ from: line.from, to: line.to, deco: hideMark });
+    }
+  }
+  if (!previewHooks.decorateAlignedLine) return;
+  const first = doc.lineAt(from).number;
+  const last = doc.lineAt(to).number;
+  for (let n = first; n <= last; n++) {
+    if (isBoundaryLine(near, n)) continue;
+    const align = currentAlignment(near, n);
+    if (align !== "left") previewHooks.decorateAlignedLine(cx, doc.line(n).from, align);
+  }
+}
+
+/** Widgets win over hidden marks; touching hidden marks merge into one atomic range. */
+function assemble(entries: Entry[], cellMode: boolean): BuildOutput {
+  const widgets: [number, number][] = [];
+  const hidden: Entry[] = [];
+  const rest: Entry[] = [];
+  for (const e of entries) {
+    if (e.deco === hideMark) hidden.push(e);
+    else {
+      if (carriesWidget(e.deco) && e.to > e.from) widgets.push([e.from, e.to]);
+      if (!cellMode || e.to > e.from) rest.push(e);
+    }
+  }
+  widgets.sort((a, b) => a[0] - b[0]);
+  hidden.sort((a, b) => a.from - b.from || a.to - b.to);
+  const merged: Entry[] = [];
+  let w = 0;
+  for (const h of hidden) {
+    if (h.to <= h.from) continue;
+    while (w < widgets.length && widgets[w][1] <= h.from) w++;
+    let covered = false;
+    for (let i = w; i < widgets.length && widgets[i][0] < h.to; i++) {
+      if (widgets[i][1] > h.from) {
+        covered = true;
+        break;
+      }
+    }
+    if (covered) continue;
+    const last = merged[merged.length - 1];
+    if (last && h.from <= last.to) last.to = Math.max(last.to, h.to);
+    else merged.push({ from: h.from, to: h.to, deco: hideMark });
+  }
+  const decos: Range<Decoration>[] = [];
+  const atomic: Range<Decoration>[] = [];
+  for (const e of rest) {
+    decos.push(e.deco.range(e.from, e.to));
+    if (e.to > e.from && carriesWidget(e.deco)) atomic.push(e.deco.range(e.from, e.to));
+  }
+  for (const h of merged) {
+    const r = hideMark.range(h.from, h.to);
+    decos.push(r);
+    atomic.push(r);
+  }
+  return { decos, atomic };
+}

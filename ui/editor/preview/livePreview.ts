@@ -1,0 +1,381 @@
+// The live-preview field. Its visible result is that of a full build over the whole
+// document, but a long note cannot afford one per keystroke, so an update rebuilds
+// only the lines whose result can have changed and maps everything else:
+// - a document change dirties the top-level blocks around it, in the old and the new
+//   tree, until both trees agree again on the neighbouring block;
+// - growth of the (lazily parsed) syntax tree dirties the part it newly covers;
+// - a change of the fenced blocks or of the alignment pairs dirties what they span;
+// - selection-only updates touch just the selection-dependent set.
+// Region edges always fall on whole top-level blocks, so no decoration crosses one.
+import {
+  ChangeSet,
+  Facet,
+  StateField,
+  type EditorState,
+  type Extension,
+  type Range,
+  type Transaction,
+} from "@codemirror/state";
+import { Decoration, EditorView, type DecorationSet } from "@codemirror/view";
+import { syntaxTree } from "@codemirror/language";
+import type { SyntaxNode, Tree } from "@lezer/common";
+import { buildRange, hrLine, type BuildInput } from "./build";
+import { previewHooks, type FencedBlock } from "./hooks";
+import { lineClass, type Entry } from "./entries";
+import { collectBoundaries, pairBoundaries, type AlignmentBlock, type Boundary } from "../format/alignment";
+
+export interface LivePreviewConfig {
+  notePath: string | null;
+  libraryRoot: string | null;
+  cellMode: boolean;
+}
+
+const previewConfig = Facet.define<LivePreviewConfig, LivePreviewConfig>({
+  combine: (values) => values[0] ?? { notePath: null, libraryRoot: null, cellMode: false },
+});
+
+interface PreviewValue {
+  decos: DecorationSet;
+  atomic: DecorationSet;
+  sel: DecorationSet;
+  tree: Tree;
+  /** Lines from here on were drawn from a tree that did not reach them (null: none). */
+  pending: number | null;
+  fences: FencedBlock[];
+  boundaries: Boundary[];
+  alignBlocks: AlignmentBlock[];
+  failed: boolean;
+}
+
+const activeRule = lineClass("is-active");
+
+function input(state: EditorState, tree: Tree, fences: FencedBlock[], alignBlocks: AlignmentBlock[]): BuildInput {
+  const config = state.facet(previewConfig);
+  return { state, tree, fences, alignBlocks, ...config };
+}
+
+function findFences(state: EditorState): FencedBlock[] {
+  return state.facet(previewConfig).cellMode || !previewHooks.findFencedBlocks ? [] : previewHooks.findFencedBlocks(state);
+}
+
+function lastTopStart(tree: Tree, state: EditorState): number {
+  const last = tree.topNode.lastChild;
+  return state.doc.lineAt(last ? Math.min(last.from, state.doc.length) : 0).from;
+}
+
+function selectionSet(state: EditorState, decos: DecorationSet): DecorationSet {
+  const out: Range<Decoration>[] = [];
+  if (!state.readOnly && !state.facet(previewConfig).cellMode) {
+    const { head, anchor } = state.selection.main;
+    const lines = new Set([state.doc.lineAt(head).from, state.doc.lineAt(anchor).from]);
+    for (const from of lines) {
+      let rule = false;
+      decos.between(from, from, (f, _t, v) => {
+        if (f === from && v === hrLine) rule = true;
+      });
+      if (rule) out.push(activeRule.range(from));
+    }
+  }
+  if (previewHooks.decorateSelection) {
+    const entries: Entry[] = [];
+    previewHooks.decorateSelection({
+      state,
+      doc: state.doc,
+      ...state.facet(previewConfig),
+      add: (e) => entries.push(e),
+    });
+    for (const e of entries) out.push(e.deco.range(e.from, e.to));
+  }
+  return Decoration.set(out, true);
+}
+
+function fullBuild(state: EditorState): PreviewValue {
+  const tree = syntaxTree(state);
+  try {
+    const fences = findFences(state);
+    const boundaries = state.facet(previewConfig).cellMode ? [] : collectBoundaries(tree, state.doc);
+    const alignBlocks = pairBoundaries(boundaries, state.doc);
+    const out = buildRange(input(state, tree, fences, alignBlocks), 0, state.doc.length);
+    const decos = Decoration.set(out.decos, true);
+    return {
+      decos,
+      atomic: Decoration.set(out.atomic, true),
+      sel: selectionSet(state, decos),
+      tree,
+      pending: tree.length < state.doc.length ? lastTopStart(tree, state) : null,
+      fences,
+      boundaries,
+      alignBlocks,
+      failed: false,
+    };
+  } catch (err) {
+    return failedValue(tree, err);
+  }
+}
+
+function failedValue(tree: Tree, err: unknown): PreviewValue {
+  console.error("[livePreview] decoration build failed", err);
+  return {
+    decos: Decoration.none,
+    atomic: Decoration.none,
+    sel: Decoration.none,
+    tree,
+    pending: null,
+    fences: [],
+    boundaries: [],
+    alignBlocks: [],
+    failed: true,
+  };
+}
+
+// --- dirty regions --------------------------------------------------------------
+
+type Region = [number, number];
+
+function topChildAfter(tree: Tree, pos: number): SyntaxNode | null {
+  if (pos >= tree.length) return null;
+  return tree.topNode.childAfter(Math.max(0, pos));
+}
+function topChildBefore(tree: Tree, pos: number): SyntaxNode | null {
+  if (pos <= 0) return null;
+  return tree.topNode.childBefore(Math.min(pos, tree.length));
+}
+
+class RegionFinder {
+  constructor(
+    readonly oldTree: Tree,
+    readonly newTree: Tree,
+    readonly changes: ChangeSet,
+    readonly state: EditorState,
+  ) {}
+  private toOld(pos: number, assoc: number) {
+    return this.changes.invertedDesc.mapPos(pos, assoc);
+  }
+  private toNew(pos: number, assoc: number) {
+    return this.changes.mapPos(pos, assoc);
+  }
+  /** Grows [from, to] over the top-level blocks, in both trees, that it touches. */
+  expand([from, to]: Region): Region {
+    const doc = this.state.doc;
+    for (let round = 0; round < 64; round++) {
+      let a = from;
+      let b = to;
+      const first = topChildAfter(this.newTree, a - 1);
+      if (first && first.from <= b) a = Math.min(a, first.from);
+      const last = topChildBefore(this.newTree, b + 1);
+      if (last && last.to >= a) b = Math.max(b, last.to);
+      const oa = this.toOld(a, -1);
+      const ob = this.toOld(b, 1);
+      const oFirst = topChildAfter(this.oldTree, oa - 1);
+      if (oFirst && oFirst.from <= ob) a = Math.min(a, this.toNew(oFirst.from, -1));
+      const oLast = topChildBefore(this.oldTree, ob + 1);
+      if (oLast && oLast.to >= oa) b = Math.max(b, this.toNew(oLast.to, 1));
+      // The neighbours must agree in both trees, or they are part of the change too.
+      const prevNew = topChildBefore(this.newTree, a);
+      const prevOld = topChildBefore(this.oldTree, this.toOld(a, -1));
+      if (!this.same(prevNew, prevOld)) {
+        if (prevNew) a = Math.min(a, prevNew.from);
+        if (prevOld) a = Math.min(a, this.toNew(prevOld.from, -1));
+      }
+      if (b < this.newTree.length && this.toOld(b, 1) < this.oldTree.length) {
+        const nextNew = topChildAfter(this.newTree, b);
+        const nextOld = topChildAfter(this.oldTree, this.toOld(b, 1));
+        if (!this.same(nextNew, nextOld)) {
+          if (nextNew) b = Math.max(b, nextNew.to);
+          if (nextOld) b = Math.max(b, this.toNew(nextOld.to, 1));
+        }
+      }
+      a = doc.lineAt(Math.max(0, Math.min(a, doc.length))).from;
+      b = doc.lineAt(Math.max(0, Math.min(b, doc.length))).to;
+      if (a === from && b === to) break;
+      from = a;
+      to = b;
+    }
+    return quoteRuns(this.state, [from, to]);
+  }
+  private same(n: SyntaxNode | null, o: SyntaxNode | null): boolean {
+    if (!n || !o) return !n && !o;
+    return n.type === o.type && n.from === this.toNew(o.from, -1) && n.to === this.toNew(o.to, 1) &&
+      this.changes.mapPos(o.from, -1) === this.changes.mapPos(o.from, 1);
+  }
+}
+
+const quoteLine = /^\s*>/;
+/** A callout colour runs down consecutive quote lines, so a region takes the whole run. */
+function quoteRuns(state: EditorState, [from, to]: Region): Region {
+  const doc = state.doc;
+  let first = doc.lineAt(from);
+  while (first.number > 1 && quoteLine.test(first.text)) {
+    const prev = doc.line(first.number - 1);
+    if (!quoteLine.test(prev.text)) break;
+    first = prev;
+  }
+  let last = doc.lineAt(to);
+  while (last.number < doc.lines && quoteLine.test(last.text)) {
+    const next = doc.line(last.number + 1);
+    if (!quoteLine.test(next.text)) break;
+    last = next;
+  }
+  return [first.from, last.to];
+}
+
+function mergeRegions(regions: Region[]): Region[] {
+  regions.sort((a, b) => a[0] - b[0]);
+  const out: Region[] = [];
+  for (const r of regions) {
+    const last = out[out.length - 1];
+    if (last && r[0] <= last[1] + 1) last[1] = Math.max(last[1], r[1]);
+    else out.push([r[0], r[1]]);
+  }
+  return out;
+}
+
+const inRegions = (regions: Region[], pos: number) => regions.some(([f, t]) => pos >= f && pos <= t);
+
+function sameSpans<T extends { from: number; to: number }>(
+  a: T,
+  b: T,
+  changes: ChangeSet,
+  eq: (x: T, y: T) => boolean,
+): boolean {
+  return changes.mapPos(a.from, -1) === b.from && changes.mapPos(a.to, 1) === b.to && eq(a, b);
+}
+
+/** Spans of the items present in only one of the two lists (old items mapped). */
+function changedSpans<T extends { from: number; to: number }>(
+  before: readonly T[],
+  after: readonly T[],
+  changes: ChangeSet,
+  eq: (x: T, y: T) => boolean,
+): Region[] {
+  const out: Region[] = [];
+  const key = (f: number, t: number) => f + ":" + t;
+  const kept = new Map<string, T>();
+  for (const o of before) kept.set(key(changes.mapPos(o.from, -1), changes.mapPos(o.to, 1)), o);
+  const seen = new Set<string>();
+  for (const n of after) {
+    const k = key(n.from, n.to);
+    const o = kept.get(k);
+    if (o && sameSpans(o, n, changes, eq)) seen.add(k);
+    else out.push([n.from, n.to]);
+  }
+  for (const [k, o] of kept) if (!seen.has(k)) out.push([changes.mapPos(o.from, -1), changes.mapPos(o.to, 1)]);
+  return out;
+}
+
+function update(value: PreviewValue, tr: Transaction): PreviewValue {
+  const state = tr.state;
+  if (tr.startState.facet(previewConfig) !== state.facet(previewConfig)) return fullBuild(state);
+  const tree = syntaxTree(state);
+  if (value.failed) return tr.docChanged || tr.selection || tree !== value.tree ? fullBuild(state) : value;
+  if (!tr.docChanged && tree === value.tree) {
+    return tr.selection ? { ...value, sel: selectionSet(state, value.decos) } : value;
+  }
+  try {
+    return incremental(value, tr, tree);
+  } catch (err) {
+    return failedValue(tree, err);
+  }
+}
+
+function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewValue {
+  const state = tr.state;
+  const doc = state.doc;
+  const changes = tr.changes;
+  const config = state.facet(previewConfig);
+  const finder = new RegionFinder(value.tree, tree, changes, state);
+  let regions: Region[] = [];
+  let fences = value.fences;
+  if (tr.docChanged) {
+    changes.iterChangedRanges((_fa, _ta, fromB, toB) => {
+      regions.push(finder.expand([doc.lineAt(fromB).from, doc.lineAt(toB).to]));
+    });
+    fences = findFences(state);
+    if (fences !== value.fences && (fences.length || value.fences.length)) {
+      for (const r of changedSpans(value.fences, fences, changes, (x, y) => x.closed === y.closed)) regions.push(finder.expand(r));
+    }
+  }
+  const pendingMapped = value.pending === null ? null : changes.mapPos(value.pending, -1);
+  let pending: number | null;
+  if (pendingMapped !== null && (tree.length > pendingMapped || tree.length >= doc.length)) {
+    regions.push(finder.expand([doc.lineAt(pendingMapped).from, Math.min(tree.length, doc.length)]));
+    pending = tree.length < doc.length ? lastTopStart(tree, state) : null;
+  } else {
+    pending = pendingMapped;
+    if (tree.length < doc.length) pending = Math.min(pending ?? doc.length, lastTopStart(tree, state));
+  }
+  regions = mergeRegions(regions);
+
+  // Alignment pairs are global: a new or lost boundary can re-pair lines far away.
+  let boundaries = value.boundaries;
+  let alignBlocks = value.alignBlocks;
+  if (!config.cellMode) {
+    for (let round = 0; round < 8; round++) {
+      boundaries = [];
+      for (const b of value.boundaries) {
+        const at = changes.mapPos(b.lineFrom, 1);
+        if (!inRegions(regions, at)) boundaries.push({ lineFrom: at, align: b.align });
+      }
+      for (const [f, t] of regions) boundaries.push(...collectBoundaries(tree, doc, f, t));
+      boundaries.sort((a, b) => a.lineFrom - b.lineFrom);
+      alignBlocks = pairBoundaries(boundaries, doc);
+      const extra = changedSpans(value.alignBlocks, alignBlocks, changes, (x, y) => x.align === y.align)
+        .map((r) => finder.expand(r))
+        .filter(([f, t]) => !regions.some(([rf, rt]) => f >= rf && t <= rt));
+      if (!extra.length) break;
+      regions = mergeRegions([...regions, ...extra]);
+    }
+  }
+
+  let decos = value.decos.map(changes);
+  let atomic = value.atomic.map(changes);
+  const build = input(state, tree, fences, alignBlocks);
+  for (const [from, to] of regions) {
+    const out = buildRange(build, from, to);
+    const filter = (f: number, t: number) => f < from || t > to;
+    decos = decos.update({ filter, filterFrom: from, filterTo: to, add: out.decos, sort: true });
+    atomic = atomic.update({ filter, filterFrom: from, filterTo: to, add: out.atomic, sort: true });
+  }
+  return {
+    decos,
+    atomic,
+    sel: selectionSet(state, decos),
+    tree,
+    pending,
+    fences,
+    boundaries,
+    alignBlocks,
+    failed: false,
+  };
+}
+
+const previewField = StateField.define<PreviewValue>({
+  create: fullBuild,
+  update,
+  provide: (field) => [
+    EditorView.decorations.from(field, (v) => v.decos),
+    EditorView.decorations.from(field, (v) => v.sel),
+    EditorView.atomicRanges.of((view) => view.state.field(field).atomic),
+  ],
+});
+
+/** The live preview for one note (its path and the library root resolve images). */
+export function livePreview(
+  notePath: string | null = null,
+  libraryRoot: string | null = null,
+  cellMode = false,
+): Extension {
+  return [previewConfig.of({ notePath, libraryRoot, cellMode }), previewField];
+}
+
+/** The alignment blocks the preview last drew, when the state carries it. */
+export function previewAlignmentBlocks(state: EditorState): readonly AlignmentBlock[] | null {
+  const v = state.field(previewField, false);
+  return v && !v.failed && v.tree === syntaxTree(state) ? v.alignBlocks : null;
+}
+
+/** For tests: the drawn decorations of a state. */
+export function previewDecorations(state: EditorState): { decos: DecorationSet; sel: DecorationSet; atomic: DecorationSet } | null {
+  const v = state.field(previewField, false);
+  return v ? { decos: v.decos, sel: v.sel, atomic: v.atomic } : null;
+}

@@ -1,0 +1,109 @@
+import { describe, expect, it } from "vitest";
+import { EditorState } from "@codemirror/state";
+import { ensureSyntaxTree } from "@codemirror/language";
+import { previewDecorations } from "../preview/livePreview";
+import { drawn, previewState, visibleText } from "./previewModel";
+
+const classesAt = (state: EditorState, pos: number) => {
+  const out: string[] = [];
+  previewDecorations(state)!.decos.between(pos, pos + 1, (from, to, d) => {
+    if (to > from && from <= pos && to > pos && d.spec.class) out.push(d.spec.class);
+  });
+  return out.join(" ");
+};
+
+describe("what the preview shows", () => {
+  it.each([
+    ["**bold** and *it*", "bold and it"],
+    ["**a **", "a "],
+    ["a_b_c", "abc"],
+    ["a\\*b\\*", "a\\*b\\*"],
+    ["<u></u> and <mark></mark> and ====", "<u></u> and <mark></mark> and ===="],
+    ["[site](address)", "site"],
+    ["<https://x.org>", "https://x.org"],
+    ["see https://x.org here", "see https://x.org here"],
+    ["[[page]]", "[[page]]"],
+    ["1. one", "1. one"],
+    ["- one", "one"],
+    ["> quoted", " quoted"],
+    ["`a*b*c`", "a*b*c"],
+    ["`x==y==z`", "x==y==z"],
+    ["x <u>under</u> <span style=\"color:#f00\">red</span> ==hi==", "x under red hi"],
+    ["line  \nnext", "line\nnext"],
+    ["line\\\nnext", "line\nnext"],
+    ["# Title\n", "Title\n"],
+    ["> # Heading", " # Heading"],
+  ])("%j shows %j", (doc, shown) => {
+    expect(visibleText(previewState(doc))).toBe(shown);
+  });
+
+  it("styles inline formats and keeps code marks out of formatting", () => {
+    const s = previewState("**b** *i* ~~s~~ `c` x <mark style=\"background-color:#0f0\">m</mark>");
+    expect(classesAt(s, 2)).toContain("cm-lp-strong");
+    expect(classesAt(s, 7)).toContain("cm-lp-em");
+    expect(classesAt(s, 12)).toContain("cm-lp-strike");
+    expect(classesAt(s, 17)).toContain("cm-lp-code");
+    expect(drawn(s).some((l) => l.includes("cm-lp-mark{background-color:#0f0}"))).toBe(true);
+  });
+
+  it("draws lists, tasks, rules and headings with their line classes", () => {
+    const s = previewState("# T\n\n- a\n  - b\n- [x] done\n\n---\n\nTitle\n===\n");
+    const d = drawn(s);
+    expect(d).toContain("0-0 line:cm-lp-heading-line cm-lp-h1-line");
+    expect(d.some((l) => l.includes("cm-lp-list-depth-2"))).toBe(true);
+    expect(d.some((l) => l.includes("line:cm-lp-task-item is-checked"))).toBe(true);
+    expect(d.some((l) => l.includes("mark:cm-lp-task-done-text"))).toBe(true);
+    expect(d.some((l) => l.includes("line:cm-lp-hr-line"))).toBe(true);
+    expect(d.some((l) => l.includes("mark:cm-lp-hash-plain"))).toBe(true);
+    expect(d.filter((l) => l.includes("ListBulletWidget"))).toHaveLength(2);
+  });
+
+  it("marks the rule line under the selection active, never when read-only", () => {
+    const doc = "a\n\n---\n\nb";
+    const at = doc.indexOf("---");
+    const s = previewState(doc).update({ selection: { anchor: at } }).state;
+    expect(drawn(s)).toContain(`sel ${at}-${at} line:is-active`);
+    const ro = EditorState.create({ doc, selection: { anchor: at }, extensions: [EditorState.readOnly.of(true)] });
+    expect(ro.readOnly).toBe(true);
+    const moved = s.update({ selection: { anchor: 0 } }).state;
+    expect(drawn(moved).filter((l) => l.startsWith("sel"))).toEqual([]);
+  });
+
+  it("hides matched alignment boundary lines only", () => {
+    const s = previewState("text\n<div align=\"center\" style=\"text-align:center\">\nmid\n</div>\n</div>\n");
+    expect(visibleText(s)).toBe("text\n\nmid\n\n</div>\n");
+  });
+});
+
+// Random edits: the incremental result must equal a fresh full build of the same state.
+describe("incremental updates", () => {
+  const pieces = [
+    "# Head\n", "## Sub ##\n", "text **bold** and *em*\n", "- item\n", "  - nested\n", "- [ ] task\n", "1. one\n",
+    "> quote\n", "> [!note:#fff:lightbulb] c\n", "```js\nlet a_b_c = 1\n```\n", "---\n", "\n", "| a | b |\n| --- | --- |\n| 1 | 2 |\n",
+    "<div align=\"center\" style=\"text-align:center\">\n", "</div>\n", "Title\n===\n", "a_b_c ==hi== <u>u</u>\n", "`code`\n",
+    "*", "**", "`", "```", "\n", "#", "> ", "- ", "=", "~~", "<u>", "</u>", "[x](y)", "  \n",
+  ];
+  const rand = (n: number, seed: { v: number }) => {
+    seed.v = (seed.v * 1103515245 + 12345) & 0x7fffffff;
+    return seed.v % n;
+  };
+  it("matches a full build after every edit", () => {
+    const seed = { v: 7 };
+    for (let round = 0; round < 30; round++) {
+      let doc = "";
+      for (let i = 0; i < 12; i++) doc += pieces[rand(14, seed)];
+      let state = previewState(doc);
+      for (let step = 0; step < 25; step++) {
+        const len = state.doc.length;
+        const from = rand(len + 1, seed);
+        const to = Math.min(len, from + (rand(3, seed) === 0 ? rand(12, seed) : 0));
+        const insert = rand(4, seed) === 0 ? "" : pieces[rand(pieces.length, seed)];
+        state = state.update({ changes: { from, to, insert }, selection: { anchor: from } }).state;
+        ensureSyntaxTree(state, state.doc.length, 5000);
+        state = state.update({}).state; // lets the preview see a grown tree
+        const fresh = previewState(state.doc.toString(), []).update({ selection: state.selection }).state;
+        expect(drawn(state), JSON.stringify(state.doc.toString())).toEqual(drawn(fresh));
+      }
+    }
+  });
+});

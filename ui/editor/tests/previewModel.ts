@@ -1,0 +1,45 @@
+// Test helpers: an editor state with the note grammar and the preview, and a readable
+// dump of what the preview draws.
+import { EditorState, type Extension } from "@codemirror/state";
+import { ensureSyntaxTree } from "@codemirror/language";
+import type { DecorationSet } from "@codemirror/view";
+import { noteMarkdown } from "../markdownSyntax";
+import { livePreview, previewDecorations } from "../preview/livePreview";
+import { hideMark, headingMarkHide } from "../preview/entries";
+
+export function previewState(doc: string, extra: Extension = []): EditorState {
+  const state = EditorState.create({ doc, extensions: [noteMarkdown(), livePreview(), extra] });
+  ensureSyntaxTree(state, state.doc.length, 5000);
+  return state;
+}
+
+export function describeSet(set: DecorationSet): string[] {
+  const out: string[] = [];
+  set.between(0, 1e9, (from, to, d) => {
+    const spec = d.spec;
+    let what: string;
+    if (d === hideMark) what = "hide";
+    else if (d === headingMarkHide) what = "hide-heading";
+    else if (spec.widget) what = "widget:" + spec.widget.constructor.name + JSON.stringify(spec.widget.ticked ?? "");
+    else if (spec.class) what = (to === from ? "line:" : "mark:") + spec.class + (spec.attributes?.style ? "{" + spec.attributes.style + "}" : "");
+    else what = "other";
+    out.push(`${from}-${to} ${what}`);
+  });
+  return out.sort();
+}
+
+export function drawn(state: EditorState): string[] {
+  const d = previewDecorations(state)!;
+  return describeSet(d.decos).concat(describeSet(d.sel).map((s) => "sel " + s));
+}
+
+/** What the preview draws over a text: the visible text and the classes around each piece. */
+export function visibleText(state: EditorState): string {
+  const d = previewDecorations(state)!;
+  const doc = state.doc.toString();
+  const hidden = new Array(doc.length).fill(false);
+  d.decos.between(0, doc.length, (from, to, deco) => {
+    if (deco.spec.widget || deco === hideMark || deco === headingMarkHide) for (let i = from; i < to; i++) hidden[i] = true;
+  });
+  return [...doc].filter((_, i) => !hidden[i]).join("");
+}
