@@ -52,7 +52,7 @@ export function snippetEdit(state: EditorState, kind: string): TransactionSpec |
       return put(text, sel ? text.length : 4);
     }
     case "table": {
-      const text = `| ${translate("列1")} | ${translate("列2")} |\n| --- | --- |\n|  |  |`;
+      const text = translate("| 列1 | 列2 |\n| --- | --- |\n|  |  |");
       return put(text, text.lastIndexOf("\n") + 4);
     }
     case "hr":

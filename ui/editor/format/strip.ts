@@ -32,6 +32,14 @@ export function stripInlineFormatting(text: string): string {
 
 const wrapperTags = ["u", "mark", "span"];
 const markNodes = new Set(["EmphasisMark", "StrikethroughMark"]);
+const formattingParents = new Set(["Emphasis", "StrongEmphasis", "Strikethrough"]);
+const wordChar = /[\p{L}\p{N}]/u;
+
+// "2*3*4": the grammar allows emphasis inside a word, but there it is far more often
+// arithmetic or an identifier than formatting, so it is left as typed.
+function inWord(state: EditorState, from: number, to: number): boolean {
+  return wordChar.test(state.sliceDoc(from - 1, from)) && wordChar.test(state.sliceDoc(to, to + 1));
+}
 
 /**
  * The ranges of formatting marks between `from` and `to` that are really formatting:
@@ -48,8 +56,9 @@ export function formattingMarkRanges(state: EditorState, from: number, to: numbe
     enter(node) {
       if (node.from < from || node.to > to) return;
       if (markNodes.has(node.name)) {
-        const parent = node.node.parent?.name;
-        if (parent === "Emphasis" || parent === "StrongEmphasis" || parent === "Strikethrough") out.push([node.from, node.to]);
+        const parent = node.node.parent;
+        if (!parent || !formattingParents.has(parent.name) || inWord(state, parent.from, parent.to)) return;
+        out.push([node.from, node.to]);
       } else if (node.name === "HTMLTag") {
         htmlTags.add(node.from);
       }

@@ -1,0 +1,247 @@
+// The note editor: one CodeMirror view with the live preview, the program's key and
+// title rules, and an imperative handle for the note page, the toolbar and the menus.
+import { forwardRef, useEffect, useImperativeHandle, useRef } from "react";
+import { Annotation, Compartment, EditorSelection, EditorState, type Extension } from "@codemirror/state";
+import { EditorView, dropCursor, keymap } from "@codemirror/view";
+import { defaultKeymap, history, historyKeymap, isolateHistory } from "@codemirror/commands";
+import { closeBrackets, closeBracketsKeymap } from "@codemirror/autocomplete";
+import { searchKeymap } from "@codemirror/search";
+import { deleteMarkupBackward, insertNewlineContinueMarkupCommand } from "@codemirror/lang-markdown";
+import { noteMarkdown } from "./markdownSyntax";
+import { livePreview } from "./preview/livePreview";
+import { programKeyRules } from "./keyRules";
+import { blankNoteHint, selectAllRule, titleMetadata, titleSelectionRule, type TitleMeta } from "./titleRules";
+import { editorTheme, isDarkAppearance } from "./theme";
+import { runFormatCommand } from "./format/runFormatCommand";
+import { announceFormatMarks, readFormatMarks } from "./format/marks";
+import { activeFormatTarget, setActiveFormatTarget } from "./format/target";
+import { insertCalloutBlock, insertImageMarkdown } from "./blocks/insert";
+import type { FormatCommand, FormatMarks } from "./format/types";
+import { editorHooks } from "./editorHooks";
+import { editorMouseHandlers } from "./mouse";
+import { runClipboard, type ClipboardKind } from "./clipboard";
+import { currentLanguage, editorPhrases, translate } from "./i18n";
+import "./editor.css";
+
+export interface NoteEditorProps {
+  value: string;
+  onChange: (text: string) => void;
+  fontSize?: number;
+  sourceMode?: boolean;
+  readOnly?: boolean;
+  notePath?: string | null;
+  libraryRootPath?: string | null;
+  placeholder?: string;
+  titleMeta?: TitleMeta;
+  onContextMenu?: (request: { x: number; y: number; selection: string }) => void;
+  onSlashAction?: (action: string) => void;
+}
+
+export interface NoteEditorHandle {
+  focus(): void;
+  applyFormat(command: FormatCommand): void;
+  insertImage(source: string, notePath: string | null): Promise<void>;
+  insertCallout(colour?: string): void;
+  getFormatMarks(): FormatMarks;
+  getView(): EditorView | null;
+  getSelection(): string;
+  getCursorPos(): number;
+  insertAtCursor(text: string): void;
+  replaceSelection(text: string): void;
+  selectAll(): void;
+  gotoOffset(offset: number): void;
+  runClipboard(kind: ClipboardKind): Promise<void>;
+}
+
+/** Marks the transaction through which a new `value` from the host is loaded. */
+export const externalValue = Annotation.define<boolean>();
+
+const readOnlyFilter = EditorState.transactionFilter.of((tr) =>
+  tr.startState.readOnly && tr.docChanged && !tr.annotation(externalValue) ? [] : tr,
+);
+
+function marksOf(view: EditorView | null): FormatMarks {
+  const target = activeFormatTarget();
+  if (target) return target.getFormatMarks();
+  return view ? readFormatMarks(view.state) : {};
+}
+
+export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function NoteEditor(props, ref) {
+  const {
+    value,
+    fontSize = 15,
+    sourceMode = false,
+    readOnly = false,
+    notePath = null,
+    libraryRootPath = null,
+    titleMeta,
+  } = props;
+  const host = useRef<HTMLDivElement>(null);
+  const viewRef = useRef<EditorView | null>(null);
+  const latest = useRef(props);
+  latest.current = props;
+  const compartments = useRef({ theme: new Compartment(), preview: new Compartment(), hint: new Compartment(), meta: new Compartment() });
+
+  const configure = () => {
+    const p = latest.current;
+    const source = !!p.sourceMode;
+    return {
+      theme: editorTheme(p.fontSize ?? 15, source, isDarkAppearance()),
+      preview: source ? [] : [livePreview(p.notePath ?? null, p.libraryRootPath ?? null), ...editorHooks.previewExtras()],
+      hint: blankNoteHint(p.placeholder ?? ""),
+      meta: source ? [] : titleMetadata(p.titleMeta),
+    };
+  };
+
+  useEffect(() => {
+    const c = compartments.current;
+    const conf = configure();
+    const isSource = () => !!latest.current.sourceMode;
+    const formatKey = (cmd: FormatCommand) => (view: EditorView) => {
+      if (!view.state.readOnly) runFormatCommand(view, cmd);
+      return true;
+    };
+    const extensions: Extension[] = [
+      currentLanguage() === "zh-CN" ? EditorState.phrases.of(editorPhrases()) : [],
+      EditorState.readOnly.of(readOnly),
+      EditorView.editable.of(!readOnly),
+      readOnly ? EditorView.contentAttributes.of({ role: "document", "aria-readonly": "true" }) : [],
+      readOnlyFilter,
+      history(),
+      dropCursor(),
+      closeBrackets(),
+      noteMarkdown(),
+      keymap.of([
+        { key: "Enter", run: insertNewlineContinueMarkupCommand({ nonTightLists: false }) },
+        { key: "Backspace", run: deleteMarkupBackward },
+      ]),
+      c.theme.of(conf.theme),
+      c.preview.of(conf.preview),
+      c.hint.of(conf.hint),
+      c.meta.of(conf.meta),
+      editorHooks.slashMenu((action) => latest.current.onSlashAction?.(action)),
+      keymap.of([
+        { key: "Mod-a", run: (view) => selectAllRule(view, isSource()), preventDefault: true },
+        { key: "Mod-b", run: formatKey({ type: "bold" }), preventDefault: true },
+        { key: "Mod-i", run: formatKey({ type: "italic" }), preventDefault: true },
+        { key: "Mod-u", run: formatKey({ type: "underline" }), preventDefault: true },
+        { key: "Mod-Shift-x", run: formatKey({ type: "strike" }), preventDefault: true },
+        { key: "Alt-Shift-5", run: formatKey({ type: "strike" }), preventDefault: true },
+      ]),
+      keymap.of([...programKeyRules(isSource), ...closeBracketsKeymap, ...defaultKeymap, ...historyKeymap, ...searchKeymap]),
+      EditorView.lineWrapping,
+      EditorState.transactionFilter.of((tr) => (isSource() ? tr : titleSelectionRule(tr))),
+      EditorView.updateListener.of((update) => {
+        if (update.docChanged) {
+          const text = update.state.doc.toString();
+          if (text !== latest.current.value) latest.current.onChange(text);
+        }
+        if (update.docChanged || update.selectionSet || update.focusChanged) announceFormatMarks(marksOf(update.view));
+      }),
+      editorMouseHandlers({
+        readOnly,
+        onContextMenu: () => latest.current.onContextMenu,
+        announce: (view) => announceFormatMarks(marksOf(view)),
+      }),
+      editorHooks.dropHandlers(() => latest.current.notePath ?? null),
+    ];
+    const view = new EditorView({
+      state: EditorState.create({ doc: value, extensions }),
+      parent: host.current!,
+    });
+    viewRef.current = view;
+    return () => {
+      view.destroy();
+      viewRef.current = null;
+    };
+    // The view lives as long as the component; modes and phrases are fixed for its life.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  useEffect(() => {
+    const view = viewRef.current;
+    if (!view || view.state.doc.toString() === value) return;
+    view.dispatch({
+      changes: { from: 0, to: view.state.doc.length, insert: value },
+      annotations: [externalValue.of(true), isolateHistory.of("full")],
+    });
+  }, [value]);
+
+  const firstRender = useRef(true);
+  useEffect(() => {
+    if (firstRender.current) {
+      firstRender.current = false;
+      return;
+    }
+    const view = viewRef.current;
+    if (!view) return;
+    const c = compartments.current;
+    const conf = configure();
+    view.dispatch({
+      effects: [
+        c.theme.reconfigure(conf.theme),
+        c.preview.reconfigure(conf.preview),
+        c.hint.reconfigure(conf.hint),
+        c.meta.reconfigure(conf.meta),
+      ],
+    });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [fontSize, libraryRootPath, notePath, sourceMode, titleMeta]);
+
+  useImperativeHandle(ref, (): NoteEditorHandle => {
+    const withView = <T,>(fallback: T, run: (view: EditorView) => T): T => {
+      const view = viewRef.current;
+      return view ? run(view) : fallback;
+    };
+    const replace = (text: string) =>
+      withView(undefined, (view) => {
+        const { from, to } = view.state.selection.main;
+        view.dispatch({
+          changes: { from, to, insert: text },
+          selection: EditorSelection.single(from + text.length),
+          scrollIntoView: true,
+          userEvent: "input",
+        });
+        view.focus();
+      });
+    return {
+      focus: () => withView(undefined, (v) => v.focus()),
+      applyFormat: (command) =>
+        withView(undefined, (view) => {
+          const target = activeFormatTarget();
+          if (target) {
+            target.applyFormat(command);
+            announceFormatMarks(target.getFormatMarks());
+          } else {
+            runFormatCommand(view, command);
+            announceFormatMarks(readFormatMarks(view.state));
+          }
+        }),
+      insertImage: (source, path) =>
+        withView(Promise.resolve(), (view) => insertImageMarkdown(view, source, translate("图片"), path)),
+      insertCallout: (colour) => withView(undefined, (view) => insertCalloutBlock(view, colour)),
+      getFormatMarks: () => marksOf(viewRef.current),
+      getView: () => viewRef.current,
+      getSelection: () => withView("", (v) => v.state.sliceDoc(v.state.selection.main.from, v.state.selection.main.to)),
+      getCursorPos: () => withView(0, (v) => v.state.selection.main.head),
+      insertAtCursor: replace,
+      replaceSelection: replace,
+      selectAll: () => withView(undefined, (v) => void selectAllRule(v, !!latest.current.sourceMode)),
+      gotoOffset: (offset) =>
+        withView(undefined, (view) => {
+          const pos = Math.max(0, Math.min(view.state.doc.length, Math.trunc(offset)));
+          view.dispatch({
+            selection: EditorSelection.single(pos),
+            effects: EditorView.scrollIntoView(pos, { y: "start", yMargin: 48 }),
+          });
+          view.focus();
+        }),
+      runClipboard: (kind) => withView(Promise.resolve(), (view) => runClipboard(view, kind)),
+    };
+  }, []);
+
+  const className = "jq-cm-editor" + (sourceMode ? " is-source" : "") + (readOnly ? " is-reading" : "");
+  return <div ref={host} className={className} />;
+});
+
+export { setActiveFormatTarget };

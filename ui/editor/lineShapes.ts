@@ -1,0 +1,75 @@
+// Line shapes of the title and key rules, each a test on the text of one line.
+import type { EditorState } from "@codemirror/state";
+
+export const isTitleLine = (text: string) => /^#\s/.test(text) && !text.startsWith("##");
+
+/** Where line 2 begins when line 1 is a title (the text's end without a line 2); else null. */
+export function titleEnd(state: EditorState): number | null {
+  const first = state.doc.line(1);
+  if (!isTitleLine(first.text)) return null;
+  return state.doc.lines > 1 ? state.doc.line(2).from : state.doc.length;
+}
+
+export const headingPrefix = (text: string) => /^\s*#{1,6}\s+/.exec(text)?.[0] ?? null;
+export const quotePrefix = (text: string) => /^\s*>+\s*/.exec(text)?.[0] ?? null;
+
+export interface ListLine {
+  indent: string;
+  kind: "task" | "ordered" | "bullet";
+  marker: string;
+  number: number;
+  delimiter: string;
+  prefixLength: number;
+  content: string;
+}
+
+const listLine = /^(\s*)(?:(\d+)([.)])|([-*+]))(\s+)(?:(\[[ xX]\])(\s+|$))?/;
+
+export function readListLine(text: string): ListLine | null {
+  const m = listLine.exec(text);
+  if (!m) return null;
+  const content = text.slice(m[0].length);
+  return {
+    indent: m[1],
+    kind: m[6] ? "task" : m[2] ? "ordered" : "bullet",
+    marker: m[4] ?? "-",
+    number: m[2] ? Number(m[2]) : 0,
+    delimiter: m[3] ?? "",
+    prefixLength: m[0].length,
+    content,
+  };
+}
+
+export function continuationPrefix(l: ListLine): string {
+  if (l.kind === "task") return `${l.indent}${l.marker} [ ] `;
+  if (l.kind === "ordered") return `${l.indent}${l.number + 1}${l.delimiter} `;
+  return `${l.indent}${l.marker} `;
+}
+
+export const isBareListLine = (text: string) => /^\s*(?:[-*+](?:\s*\[[ xX]\])?|\d+[.)])\s*$/.test(text);
+export const isFenceOnly = (text: string) => /^\s*(?:`{3,}|~{3,})\s*$/.test(text);
+export const fenceOpening = (text: string) => /^\s*(`{3,}|~{3,})[\w+-]*\s*$/.exec(text)?.[1] ?? null;
+export const closesFence = (text: string, fence: string) => {
+  const t = text.trim();
+  return t.length >= fence.length && [...t].every((c) => c === fence[0]);
+};
+export const isClosingMarks = (text: string) =>
+  /^(?:\*\*|__|~~|==|<\/mark>|<\/span>|<\/u>|\*|_|`)+\s*$/i.test(text);
+
+export const indentUnit = "  ";
+
+/** The fenced blocks of the whole text, as the key rules see them (unclosed ones are not blocks). */
+export function keyFencedBlocks(state: EditorState): { openLine: number; closeLine: number }[] {
+  const out: { openLine: number; closeLine: number }[] = [];
+  const doc = state.doc;
+  for (let n = 1; n <= doc.lines; n++) {
+    const fence = fenceOpening(doc.line(n).text);
+    if (!fence) continue;
+    let close = n + 1;
+    while (close <= doc.lines && !closesFence(doc.line(close).text, fence)) close++;
+    if (close > doc.lines) break;
+    out.push({ openLine: n, closeLine: close });
+    n = close;
+  }
+  return out;
+}

@@ -1,0 +1,85 @@
+// A page that mounts one NoteEditor for the browser tests and the benchmark. The
+// driver calls window.editorPage to mount, change the value and read the state.
+import { createRoot, type Root } from "react-dom/client";
+import { createRef, useState } from "react";
+import { flushSync } from "react-dom";
+import { EditorState } from "@codemirror/state";
+import { EditorView, keymap } from "@codemirror/view";
+import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
+import { NoteEditor, type NoteEditorHandle, type NoteEditorProps } from "../../NoteEditor";
+import { noteMarkdown } from "../../markdownSyntax";
+
+type MountOptions = Partial<Omit<NoteEditorProps, "onChange" | "onContextMenu">> & { value: string; contextMenu?: boolean };
+
+const handle = createRef<NoteEditorHandle>();
+let root: Root | null = null;
+let setValue: (v: string) => void = () => {};
+const changes: string[] = [];
+const menus: { x: number; y: number; selection: string }[] = [];
+const formatEvents: unknown[] = [];
+window.addEventListener("jq-editor-format-changed", (e) => formatEvents.push((e as CustomEvent).detail));
+
+function Host({ options }: { options: MountOptions }) {
+  const [value, set] = useState(options.value);
+  setValue = set;
+  return (
+    <NoteEditor
+      ref={handle}
+      {...options}
+      value={value}
+      onChange={(text) => {
+        changes.push(text);
+        set(text);
+      }}
+      onContextMenu={options.contextMenu ? (m) => menus.push(m) : undefined}
+    />
+  );
+}
+
+let plain: EditorView | null = null;
+
+const editorPage = {
+  mount(options: MountOptions) {
+    root?.unmount();
+    plain?.destroy();
+    plain = null;
+    changes.length = 0;
+    menus.length = 0;
+    root = createRoot(document.getElementById("root")!);
+    flushSync(() => root!.render(<Host options={options} />));
+  },
+  /** A plain CodeMirror editor with the same grammar, for the benchmark's baseline. */
+  mountPlain(value: string) {
+    root?.unmount();
+    root = null;
+    plain?.destroy();
+    const parent = document.getElementById("root")!;
+    plain = new EditorView({
+      state: EditorState.create({
+        doc: value,
+        extensions: [history(), noteMarkdown(), keymap.of([...defaultKeymap, ...historyKeymap]), EditorView.lineWrapping],
+      }),
+      parent,
+    });
+    plain.dom.style.height = "100%";
+    plain.focus();
+  },
+  view: () => plain ?? handle.current!.getView()!,
+  handle: () => handle.current!,
+  setValue: (v: string) => flushSync(() => setValue(v)),
+  text: () => editorPage.view().state.doc.toString(),
+  selection: () => {
+    const s = editorPage.view().state.selection.main;
+    return { anchor: s.anchor, head: s.head };
+  },
+  changes,
+  menus,
+  formatEvents,
+};
+
+declare global {
+  interface Window {
+    editorPage: typeof editorPage;
+  }
+}
+window.editorPage = editorPage;

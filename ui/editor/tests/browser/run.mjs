@@ -1,0 +1,297 @@
+// Browser tests of NoteEditor: real key presses and mouse events in headless Chromium.
+// Texts mark the selection with "|" (a cursor) or "«" and "»" (a range).
+import assert from "node:assert/strict";
+import { openEditorPage } from "./harness.mjs";
+
+const { page, errors, close } = await openEditorPage();
+const tests = [];
+const test = (name, fn) => tests.push({ name, fn });
+
+function parse(marked) {
+  const cursor = marked.indexOf("|");
+  if (cursor >= 0 && !marked.includes("«")) return { doc: marked.replace("|", ""), anchor: cursor, head: cursor };
+  const a = marked.indexOf("«");
+  const b = marked.indexOf("»") - 1;
+  if (a < 0) return { doc: marked, anchor: 0, head: 0 };
+  return { doc: marked.replace("«", "").replace("»", ""), anchor: a, head: b };
+}
+
+async function mount(marked, options = {}) {
+  const { doc, anchor, head } = parse(marked);
+  await page.evaluate(
+    (options, anchor, head) => {
+      window.editorPage.mount(options);
+      const view = window.editorPage.view();
+      view.dispatch({ selection: { anchor, head } });
+      view.focus();
+    },
+    { ...options, value: doc },
+    anchor,
+    head,
+  );
+}
+
+const marked = () =>
+  page.evaluate(() => {
+    const text = window.editorPage.text();
+    const { anchor, head } = window.editorPage.selection();
+    const from = Math.min(anchor, head);
+    const to = Math.max(anchor, head);
+    if (from === to) return text.slice(0, from) + "|" + text.slice(from);
+    return text.slice(0, from) + "«" + text.slice(from, to) + "»" + text.slice(to);
+  });
+const head = () => page.evaluate(() => window.editorPage.selection().head);
+
+async function press(...keys) {
+  for (const k of keys) {
+    const parts = k.split("+");
+    const key = parts.pop();
+    for (const m of parts) await page.keyboard.down(m);
+    await page.keyboard.press(key);
+    for (const m of parts.reverse()) await page.keyboard.up(m);
+  }
+}
+
+async function coords(pos) {
+  return page.evaluate((pos) => {
+    const r = window.editorPage.view().coordsAtPos(pos);
+    return { x: r.left + 1, y: (r.top + r.bottom) / 2 };
+  }, pos);
+}
+
+const lineTexts = () =>
+  page.evaluate(() => [...document.querySelectorAll(".cm-content > .cm-line")].map((l) => l.textContent));
+
+// --- hidden marks ----------------------------------------------------------------
+
+test("hidden marks are drawn away and the cursor steps over each as one position", async () => {
+  await mount("# T\n|**bold** and *it*");
+  assert.deepEqual(await lineTexts(), ["T", "bold and it"]);
+  const seen = [await head()];
+  for (let i = 0; i < 8; i++) {
+    await press("ArrowRight");
+    seen.push(await head());
+  }
+  // "**" as one step, four letters, "**" as one step, then " and"
+  assert.deepEqual(seen, [4, 6, 7, 8, 9, 10, 12, 13, 14]);
+  await mount("# T\n**bold**| x");
+  await press("Backspace");
+  assert.equal(await marked(), "# T\n**bold| x");
+});
+
+// --- key rules ----------------------------------------------------------------------
+
+const keyRows = [
+  ["Enter splits the title", "# Ti|tle", ["Enter"], "# Ti\n# |tle"],
+  ["Enter at the end of the title starts line 2", "# Title|", ["Enter"], "# Title\n|"],
+  ["Enter before closing marks keeps them on their line", "# T\n**bold|**", ["Enter"], "# T\n**bold**\n|"],
+  ["Enter continues a numbered list", "# T\n3) step|", ["Enter"], "# T\n3) step\n4) |"],
+  ["Enter on an empty top-level item removes the marker", "# T\n- |", ["Enter"], "# T\n|"],
+  ["Enter on an empty item of a tight list removes the marker", "# T\n- a\n- |", ["Enter"], "# T\n- a\n|"],
+  ["Enter at the start of a heading opens a line above it", "# T\n|## Part", ["Enter"], "# T\n\n|## Part"],
+  ["Enter after the hidden heading marks opens a line above it", "# T\n## |Part", ["Enter"], "# T\n\n## |Part"],
+  ["Shift-Enter in a heading makes a plain line", "# T\n## Pa|rt", ["Shift+Enter"], "# T\n## Pa\n|rt"],
+  ["Backspace at the title start strips its formatting", "# |**Title**", ["Backspace"], "# |Title"],
+  ["a second Backspace at the title start changes nothing", "# |Title", ["Backspace"], "# |Title"],
+  ["Backspace after a heading prefix makes body text", "# T\n## |Part", ["Backspace"], "# T\n|Part"],
+  ["Backspace removes an empty line 2", "# T\n|\ntext", ["Backspace"], "# T\n|text"],
+  ["Backspace at line 2 removes a quote marker", "# T\n|> quoted", ["Backspace"], "# T\n|quoted"],
+  ["Backspace at line 2 removes a list marker", "# T\n|- item", ["Backspace"], "# T\n|item"],
+  ["Backspace at line 2 removes a heading marker", "# T\n|### Sub", ["Backspace"], "# T\n|Sub"],
+  ["Backspace at line 2 strips bold", "# T\n|**word**", ["Backspace"], "# T\n|word"],
+  ["Backspace at line 2 keeps underscores that are not emphasis", "# T\n|x_1 and x_2", ["Backspace"], "# T\n|x_1 and x_2"],
+  ["Backspace at line 2 keeps stars that are not emphasis", "# T\n|2*3*4", ["Backspace"], "# T\n|2*3*4"],
+  ["Backspace at line 2 keeps equals signs that are no highlight", "# T\n|a == b == c", ["Backspace"], "# T\n|a == b == c"],
+  ["Backspace in an empty code block removes it", "# T\n\n```\n|\n```", ["Backspace"], "# T\n\n|"],
+  ["Backspace after a fence line does nothing", "# T\n\n```\nx\n```\n|after", ["Backspace"], "# T\n\n```\nx\n```\n|after"],
+  ["Backspace after an empty nested item's marker removes one level", "# T\n\n- a\n  - |", ["Backspace"], "# T\n\n- a\n  |"],
+  ["Backspace inside the marker of an empty item empties the line", "# T\n\n- a\n  -| ", ["Backspace"], "# T\n\n- a\n|"],
+  ["Delete at the end of a fence line does nothing", "# T\n\n```|\nx\n```", ["Delete"], "# T\n\n```|\nx\n```"],
+  ["Tab inserts two spaces", "# T\nab|", ["Tab"], "# T\nab  |"],
+  ["Tab indents every selected line", "# T\n«a\nb\nc»", ["Tab"], "# T\n  «a\n  b\n  c»"],
+  ["Shift-Tab removes a tab", "# T\n\tx|", ["Shift+Tab"], "# T\nx|"],
+  ["Shift-Tab removes one space", "# T\n y|", ["Shift+Tab"], "# T\ny|"],
+  ["Shift-Tab removes two spaces", "# T\n   z|", ["Shift+Tab"], "# T\n z|"],
+];
+
+test("the Enter, Backspace, Delete and Tab rules", async () => {
+  const failures = [];
+  for (const [name, before, keys, after] of keyRows) {
+    await mount(before);
+    await press(...keys);
+    const got = await marked();
+    if (got !== after) failures.push(`${name}: ${JSON.stringify(before)} → ${JSON.stringify(got)}, want ${JSON.stringify(after)}`);
+  }
+  assert.deepEqual(failures, []);
+});
+
+test("in source mode Backspace on an alignment block's closing line deletes as usual", async () => {
+  const doc = '# T\n<div align="center" style="text-align:center">\nx\n</div>|';
+  await mount(doc, { sourceMode: true });
+  await press("Backspace");
+  assert.equal(await marked(), '# T\n<div align="center" style="text-align:center">\nx\n</div|');
+  await mount(doc);
+  await press("Backspace");
+  assert.equal(await marked(), '# T\n<div align="center" style="text-align:center">\nx|\n</div>');
+});
+
+// --- title rules -----------------------------------------------------------------------
+
+test("Mod-a selects from line 2 in live preview and everything in source mode", async () => {
+  await mount("# Title\nbody|\nmore");
+  await press("Control+a");
+  assert.equal(await marked(), "# Title\n«body\nmore»");
+  await mount("# Title\nbody|\nmore", { sourceMode: true });
+  await press("Control+a");
+  assert.equal(await marked(), "«# Title\nbody\nmore»");
+});
+
+test("a selection dragged from the body into the title stops at line 2; a click in the title places the cursor", async () => {
+  await mount("# Title\nline two\nline three|");
+  const start = await coords(20);
+  const title = await coords(3);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move(title.x, title.y, { steps: 6 });
+  await page.mouse.up();
+  const sel = await page.evaluate(() => window.editorPage.selection());
+  assert.deepEqual(sel, { anchor: 20, head: 8 });
+  await page.mouse.click(title.x, title.y);
+  const cursor = await page.evaluate(() => window.editorPage.selection());
+  assert.equal(cursor.anchor, cursor.head);
+  assert.ok(cursor.head <= 7, `cursor in the title, at ${cursor.head}`);
+});
+
+test("a click below the last line appends a line break and puts the cursor there", async () => {
+  await mount("# Title\nlast|");
+  const box = await page.evaluate(() => {
+    const view = window.editorPage.view();
+    const r = view.coordsAtPos(view.state.doc.length);
+    return { x: r.left, y: r.bottom };
+  });
+  await page.mouse.click(box.x, box.y + 40);
+  assert.equal(await marked(), "# Title\nlast\n|");
+});
+
+test("a note holding only its title shows the hint on line 2 until something is typed", async () => {
+  await mount("# Title\n|", { placeholder: "输入 / 插入内容" });
+  const hint = () => page.evaluate(() => document.querySelector(".cm-lp-blank-hint")?.textContent ?? null);
+  assert.equal(await hint(), "输入 / 插入内容");
+  await page.keyboard.type("x");
+  assert.equal(await hint(), null);
+});
+
+test("the title metadata line is drawn under the title, not in source mode", async () => {
+  await mount("# Title\nbody|", { titleMeta: { timeLabel: "最近修改 今天" } });
+  const meta = () => page.evaluate(() => document.querySelector(".cm-lp-title-meta")?.textContent ?? null);
+  assert.equal(await meta(), "最近修改 今天");
+  await mount("# Title\nbody|", { titleMeta: { timeLabel: "x" }, sourceMode: true });
+  assert.equal(await meta(), null);
+});
+
+// --- task boxes and reading mode -------------------------------------------------------------
+
+test("clicking a task box ticks it in one undo step and strikes the text", async () => {
+  await mount("# T\n- [ ] task|\nafter");
+  await page.click(".cm-lp-taskbox");
+  assert.equal(await page.evaluate(() => window.editorPage.text()), "# T\n- [x] task\nafter");
+  assert.ok(await page.$(".cm-lp-task-done-text"));
+  assert.equal(await page.evaluate(() => document.querySelector(".cm-lp-taskbox").getAttribute("aria-pressed")), "true");
+  await press("Control+z");
+  assert.equal(await page.evaluate(() => window.editorPage.text()), "# T\n- [ ] task\nafter");
+});
+
+test("reading mode: typing changes nothing, a new value is shown and not reported back", async () => {
+  await mount("# T\nbody|", { readOnly: true });
+  assert.ok(await page.$(".jq-cm-editor.is-reading"));
+  await page.click(".cm-content");
+  await page.keyboard.type("zz");
+  await press("Backspace", "Enter");
+  assert.equal(await page.evaluate(() => window.editorPage.text()), "# T\nbody");
+  await page.evaluate(() => window.editorPage.setValue("# T\nnew text"));
+  assert.deepEqual(await lineTexts(), ["T", "new text"]);
+  assert.deepEqual(await page.evaluate(() => window.editorPage.changes), []);
+  assert.equal(await page.evaluate(() => document.querySelector(".cm-lp-taskbox")), null);
+});
+
+// --- inline formats ---------------------------------------------------------------------------
+
+test("inline toggles keep the selected letters and undo in one step each", async () => {
+  await mount("# T\n**w|ord**");
+  await press("Shift+ArrowRight", "Shift+ArrowRight", "Control+b");
+  assert.equal(await marked(), "# T\n**w**«or»**d**");
+  await press("Control+z");
+  assert.equal((await marked()).replace(/[«»|]/g, ""), "# T\n**word**");
+  await mount("# T\n«word»");
+  await press("Control+i");
+  assert.equal(await marked(), "# T\n*«word»*");
+  await press("Control+u");
+  assert.equal(await marked(), "# T\n*<u>«word»</u>*");
+  await press("Control+Shift+x");
+  assert.equal(await marked(), "# T\n*<u>~~«word»~~</u>*".replace("<u>~~«word»~~</u>", "~~«word»~~"));
+  await press("Control+z");
+  assert.equal((await marked()).replace(/[«»|]/g, ""), "# T\n*<u>word</u>*");
+  await press("Control+z");
+  assert.equal((await marked()).replace(/[«»|]/g, ""), "# T\n*word*");
+});
+
+test("bold over three lines bolds each line, and again takes it off each", async () => {
+  await mount("# T\n«one\n**two**\nthree»");
+  await press("Control+b");
+  assert.equal(await marked(), "# T\n«**one**\n**two**\n**three**»");
+  await press("Control+b");
+  assert.equal(await marked(), "# T\n«one\ntwo\nthree»");
+  await press("Control+z");
+  assert.equal((await marked()).replace(/[«»|]/g, ""), "# T\n**one**\n**two**\n**three**");
+});
+
+// --- block commands -----------------------------------------------------------------------
+
+const apply = (command) => page.evaluate((c) => window.editorPage.handle().applyFormat(c), command);
+
+test("block commands: Setext to ATX, numbered list over a blank line, callout from mixed lines", async () => {
+  await mount("# T\nTitle|\n===\n");
+  await apply({ type: "heading", level: 2 });
+  assert.equal(await marked(), "# T\n## Title|\n");
+  await mount("# T\n«a\n\nb»");
+  await apply({ type: "ol" });
+  assert.equal((await marked()).replace(/[«»|]/g, ""), "# T\n1. a\n2. \n3. b");
+  await mount("# T\n«- a\n> b»");
+  await page.evaluate(() => window.editorPage.handle().insertCallout());
+  assert.equal(await marked(), "# T\n> [!note:#fff6d6:lightbulb] «a\n> b»");
+  await press("Control+z");
+  assert.equal(await page.evaluate(() => window.editorPage.text()), "# T\n- a\n> b");
+});
+
+test("alignment wraps lines in hidden div lines and never wraps the title", async () => {
+  await mount("# Title\npara|");
+  await apply({ type: "align", align: "center" });
+  assert.equal(await page.evaluate(() => window.editorPage.text()), '# Title\n<div align="center" style="text-align:center">\npara\n</div>');
+  const boundaries = await page.evaluate(() =>
+    [...document.querySelectorAll(".cm-line.cm-lp-align-boundary")].map((l) => [l.textContent, l.getBoundingClientRect().height]),
+  );
+  assert.deepEqual(boundaries, [["", 0], ["", 0]]);
+  await apply({ type: "align", align: "left" });
+  assert.equal(await page.evaluate(() => window.editorPage.text()), "# Title\npara");
+  await mount("# Ti|tle\npara");
+  await apply({ type: "align", align: "right" });
+  assert.equal(await page.evaluate(() => window.editorPage.text()), "# Title\npara");
+});
+
+// --- run --------------------------------------------------------------------------------
+
+let failed = 0;
+for (const t of tests) {
+  errors.length = 0;
+  try {
+    await t.fn();
+    if (errors.length) throw new Error("page errors: " + errors.join("; "));
+    console.log(`  ok    ${t.name}`);
+  } catch (err) {
+    failed++;
+    console.log(`  FAIL  ${t.name}\n        ${String(err.message ?? err).split("\n").join("\n        ")}`);
+  }
+}
+await close();
+console.log(failed ? `${failed} of ${tests.length} browser tests failed` : `all ${tests.length} browser tests passed`);
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,153 @@
+// The editor's rules around the title line: select-all from line 2, no selection from
+// the body into the title, the hint of a blank note and the line under the title.
+import {
+  EditorSelection,
+  EditorState,
+  Facet,
+  StateField,
+  type Extension,
+  type Range,
+  type Transaction,
+  type TransactionSpec,
+} from "@codemirror/state";
+import { Decoration, EditorView, WidgetType, type DecorationSet } from "@codemirror/view";
+import { titleEnd } from "./lineShapes";
+
+export function selectAllRule(view: EditorView, sourceMode: boolean): boolean {
+  const { state } = view;
+  const from = sourceMode ? 0 : (titleEnd(state) ?? 0);
+  view.dispatch({ selection: EditorSelection.single(from, state.doc.length), userEvent: "select" });
+  view.focus();
+  return true;
+}
+
+/** A selection made from the body stops at the start of line 2. */
+export function titleSelectionRule(tr: Transaction): TransactionSpec | readonly TransactionSpec[] {
+  if (tr.docChanged || !tr.selection || !tr.isUserEvent("select")) return tr;
+  const end = titleEnd(tr.state);
+  if (end === null) return tr;
+  let changed = false;
+  const ranges = tr.selection.ranges.map((r) => {
+    if (r.anchor >= end && r.head < end) {
+      changed = true;
+      return EditorSelection.range(r.anchor, end);
+    }
+    return r;
+  });
+  if (!changed) return tr;
+  return [tr, { selection: EditorSelection.create(ranges, tr.selection.mainIndex) }];
+}
+
+// --- blank-note hint ---------------------------------------------------------------
+
+const hintText = Facet.define<string, string>({ combine: (v) => v[0] ?? "" });
+
+class HintWidget extends WidgetType {
+  constructor(readonly text: string) {
+    super();
+  }
+  eq(other: HintWidget) {
+    return other.text === this.text;
+  }
+  toDOM() {
+    const outer = document.createElement("span");
+    outer.className = "cm-lp-blank-hint";
+    const body = document.createElement("span");
+    body.className = "cm-lp-blank-hint__body";
+    body.textContent = this.text;
+    outer.appendChild(body);
+    return outer;
+  }
+  ignoreEvent() {
+    return true;
+  }
+}
+
+/** The text is only a title line (line breaks aside) and has a line 2. */
+function onlyTitle(state: EditorState): boolean {
+  const doc = state.doc;
+  if (doc.lines < 2) return false;
+  let title: string | null = null;
+  for (let n = 1; n <= doc.lines; n++) {
+    const text = doc.line(n).text.replace(/\r$/, "");
+    if (text.trim() === "") continue;
+    if (title !== null) return false;
+    title = text;
+  }
+  return title !== null && /^#\s+\S/.test(title.trim()) && title.trim().length >= 2;
+}
+
+function hintSet(state: EditorState): DecorationSet {
+  const text = state.facet(hintText);
+  if (!text || !onlyTitle(state)) return Decoration.none;
+  return Decoration.set([Decoration.widget({ widget: new HintWidget(text), side: 1 }).range(state.doc.line(2).from)]);
+}
+
+const hintField = StateField.define<DecorationSet>({
+  create: hintSet,
+  update: (value, tr) =>
+    tr.docChanged || tr.startState.facet(hintText) !== tr.state.facet(hintText) ? hintSet(tr.state) : value,
+  provide: (f) => EditorView.decorations.from(f),
+});
+
+export function blankNoteHint(text: string): Extension {
+  return [hintText.of(text), hintField];
+}
+
+// --- title metadata -------------------------------------------------------------------
+
+export interface TitleMeta {
+  timeLabel: string;
+}
+
+const titleMetaFacet = Facet.define<TitleMeta | null, TitleMeta | null>({ combine: (v) => v[0] ?? null });
+
+class TitleMetaWidget extends WidgetType {
+  constructor(readonly label: string) {
+    super();
+  }
+  eq(other: TitleMetaWidget) {
+    return other.label === this.label;
+  }
+  toDOM() {
+    const box = document.createElement("div");
+    box.className = "cm-lp-title-meta";
+    box.contentEditable = "false";
+    const time = document.createElement("span");
+    time.className = "cm-lp-title-meta__time";
+    time.textContent = this.label;
+    box.appendChild(time);
+    return box;
+  }
+  ignoreEvent() {
+    return true;
+  }
+}
+
+function titleMetaSet(state: EditorState): DecorationSet {
+  const meta = state.facet(titleMetaFacet);
+  const first = state.doc.line(1);
+  if (!meta || !/^#\s+\S/.test(first.text)) return Decoration.none;
+  const deco = Decoration.widget({ widget: new TitleMetaWidget(meta.timeLabel), side: 1, block: true });
+  return Decoration.set([deco.range(first.to)] as Range<Decoration>[]);
+}
+
+const titleMetaField = StateField.define<DecorationSet>({
+  create: titleMetaSet,
+  update: (value, tr) => {
+    if (tr.startState.facet(titleMetaFacet) !== tr.state.facet(titleMetaFacet)) return titleMetaSet(tr.state);
+    if (!tr.docChanged) return value;
+    // Only line 1 matters: keep the set while the change leaves line 1 alone.
+    const firstEnd = tr.startState.doc.line(1).to;
+    let touches = false;
+    tr.changes.iterChangedRanges((fromA) => {
+      if (fromA <= firstEnd) touches = true;
+    });
+    return touches ? titleMetaSet(tr.state) : value.map(tr.changes);
+  },
+  provide: (f) => EditorView.decorations.from(f),
+});
+
+export function titleMetadata(meta: TitleMeta | null | undefined): Extension {
+  return meta ? [titleMetaFacet.of(meta), titleMetaField] : [];
+}
