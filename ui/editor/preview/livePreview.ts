@@ -34,13 +34,15 @@ const previewConfig = Facet.define<LivePreviewConfig, LivePreviewConfig>({
   combine: (values) => values[0] ?? { notePath: null, libraryRoot: null, cellMode: false },
 });
 
+type Region = [number, number];
+
 interface PreviewValue {
   decos: DecorationSet;
   atomic: DecorationSet;
   sel: DecorationSet;
   tree: Tree;
-  /** Lines from here on were drawn from a tree that did not reach them (null: none). */
-  pending: number | null;
+  /** Line ranges drawn without a syntax tree that reached them; redrawn once it does. */
+  stale: Region[];
   fences: FencedBlock[];
   boundaries: Boundary[];
   alignBlocks: AlignmentBlock[];
@@ -102,7 +104,7 @@ function fullBuild(state: EditorState): PreviewValue {
       atomic: Decoration.set(out.atomic, true),
       sel: selectionSet(state, decos),
       tree,
-      pending: tree.length < state.doc.length ? lastTopStart(tree, state) : null,
+      stale: tree.length < state.doc.length ? [[lastTopStart(tree, state), state.doc.length]] : [],
       fences,
       boundaries,
       alignBlocks,
@@ -120,7 +122,7 @@ function failedValue(tree: Tree, err: unknown): PreviewValue {
     atomic: Decoration.none,
     sel: Decoration.none,
     tree,
-    pending: null,
+    stale: [],
     fences: [],
     boundaries: [],
     alignBlocks: [],
@@ -129,8 +131,6 @@ function failedValue(tree: Tree, err: unknown): PreviewValue {
 }
 
 // --- dirty regions --------------------------------------------------------------
-
-type Region = [number, number];
 
 function topChildAfter(tree: Tree, pos: number): SyntaxNode | null {
   if (pos >= tree.length) return null;
@@ -171,16 +171,16 @@ class RegionFinder {
       const oLast = topChildBefore(this.oldTree, ob + 1);
       if (oLast && oLast.to >= oa) b = Math.max(b, this.toNew(oLast.to, 1));
       // The neighbours must agree in both trees, or they are part of the change too.
-      const prevNew = topChildBefore(this.newTree, a);
-      const prevOld = topChildBefore(this.oldTree, this.toOld(a, -1));
-      if (!this.same(prevNew, prevOld)) {
+      const prevNew = a <= this.newTree.length ? topChildBefore(this.newTree, a) : null;
+      const prevOld = this.toOld(a, -1) <= this.oldTree.length ? topChildBefore(this.oldTree, this.toOld(a, -1)) : null;
+      if (prevNew && prevOld && !this.same(prevNew, prevOld)) {
         if (prevNew) a = Math.min(a, prevNew.from);
         if (prevOld) a = Math.min(a, this.toNew(prevOld.from, -1));
       }
       if (b < this.newTree.length && this.toOld(b, 1) < this.oldTree.length) {
         const nextNew = topChildAfter(this.newTree, b);
         const nextOld = topChildAfter(this.oldTree, this.toOld(b, 1));
-        if (!this.same(nextNew, nextOld)) {
+        if (nextNew && nextOld && !this.same(nextNew, nextOld)) {
           if (nextNew) b = Math.max(b, nextNew.to);
           if (nextOld) b = Math.max(b, this.toNew(nextOld.to, 1));
         }
@@ -295,16 +295,36 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
       for (const r of changedSpans(value.fences, fences, changes, (x, y) => x.closed === y.closed)) regions.push(finder.expand(r));
     }
   }
-  const pendingMapped = value.pending === null ? null : changes.mapPos(value.pending, -1);
-  let pending: number | null;
-  if (pendingMapped !== null && (tree.length > pendingMapped || tree.length >= doc.length)) {
-    regions.push(finder.expand([doc.lineAt(pendingMapped).from, Math.min(tree.length, doc.length)]));
-    pending = tree.length < doc.length ? lastTopStart(tree, state) : null;
-  } else {
-    pending = pendingMapped;
-    if (tree.length < doc.length) pending = Math.min(pending ?? doc.length, lastTopStart(tree, state));
+  // Ranges the tree does not reach yet keep their drawn (mapped) look until it does:
+  // after an edit a long note is re-parsed from the top, and redrawing them without
+  // the tree would make headings and marks flicker.
+  // Lines from `uncovered` on lie in the last, possibly unfinished, block of the tree or beyond it.
+  const uncovered = tree.length >= doc.length ? doc.length + 1 : lastTopStart(tree, state);
+  const stale: Region[] = [];
+  const pending = mergeRegions([
+    ...regions,
+    ...value.stale.map(([f, t]): Region => [
+      doc.lineAt(changes.mapPos(f, -1)).from,
+      doc.lineAt(changes.mapPos(t, 1)).to,
+    ]),
+  ]);
+  regions = [];
+  for (const r of pending) {
+    if (r[0] >= uncovered) {
+      stale.push(r);
+      continue;
+    }
+    const [f, t] = finder.expand([r[0], Math.min(r[1], uncovered - 1)]);
+    if (t >= uncovered) {
+      if (uncovered > f) regions.push([f, uncovered - 1]);
+      stale.push([uncovered, Math.max(t, r[1])]);
+    } else {
+      regions.push([f, t]);
+      if (r[1] > t) stale.push([t + 1, r[1]]);
+    }
   }
   regions = mergeRegions(regions);
+  const staleRegions = mergeRegions(stale);
 
   // Alignment pairs are global: a new or lost boundary can re-pair lines far away.
   let boundaries = value.boundaries;
@@ -341,7 +361,7 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
     atomic,
     sel: selectionSet(state, decos),
     tree,
-    pending,
+    stale: staleRegions,
     fences,
     boundaries,
     alignBlocks,

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { EditorState } from "@codemirror/state";
 import { ensureSyntaxTree } from "@codemirror/language";
 import { previewDecorations } from "../preview/livePreview";
-import { drawn, previewState, visibleText } from "./previewModel";
+import { drawn, previewExtensions, previewState, visibleText } from "./previewModel";
 
 const classesAt = (state: EditorState, pos: number) => {
   const out: string[] = [];
@@ -104,6 +104,29 @@ describe("incremental updates", () => {
         const fresh = previewState(state.doc.toString(), []).update({ selection: state.selection }).state;
         expect(drawn(state), JSON.stringify(state.doc.toString())).toEqual(drawn(fresh));
       }
+    }
+  });
+
+  it("catches up with a lazily parsed tree: once the parse is done, a long note looks as if built afresh", () => {
+    const seed = { v: 11 };
+    for (let round = 0; round < 6; round++) {
+      let doc = "";
+      while (doc.length < 30000) doc += pieces[rand(14, seed)];
+      let state = EditorState.create({ doc, extensions: previewExtensions() });
+      for (let step = 0; step < 20; step++) {
+        const len = state.doc.length;
+        const from = rand(len + 1, seed);
+        const insert = pieces[rand(pieces.length, seed)];
+        state = state.update({ changes: { from, insert } }).state;
+        if (step % 5 === 4) {
+          ensureSyntaxTree(state, Math.min(state.doc.length, from + 2000), 5000);
+          state = state.update({}).state;
+        }
+      }
+      ensureSyntaxTree(state, state.doc.length, 10000);
+      state = state.update({}).state;
+      const fresh = previewState(state.doc.toString()).update({ selection: state.selection }).state;
+      expect(drawn(state)).toEqual(drawn(fresh));
     }
   });
 });

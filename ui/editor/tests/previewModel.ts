@@ -7,8 +7,10 @@ import { noteMarkdown } from "../markdownSyntax";
 import { livePreview, previewDecorations } from "../preview/livePreview";
 import { hideMark, headingMarkHide } from "../preview/entries";
 
+export const previewExtensions = (): Extension[] => [noteMarkdown(), livePreview()];
+
 export function previewState(doc: string, extra: Extension = []): EditorState {
-  const state = EditorState.create({ doc, extensions: [noteMarkdown(), livePreview(), extra] });
+  const state = EditorState.create({ doc, extensions: [previewExtensions(), extra] });
   ensureSyntaxTree(state, state.doc.length, 5000);
   return state;
 }

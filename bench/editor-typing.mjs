@@ -1,0 +1,116 @@
+// Typing and arrow-key latency of the note editor on a 1 MB note, next to a plain
+// CodeMirror editor with the same grammar and document. Not a test: it prints p50/p95.
+//   node bench/editor-typing.mjs [keys per run, default 200]
+// Each sample is the main-thread time of one key: from its keydown to the end of the
+// frame that draws it, without the idle wait for that frame.
+import { openEditorPage } from "../ui/editor/tests/browser/harness.mjs";
+
+const keys = Number(process.argv[2] ?? 200);
+
+function note(size) {
+  const parts = ["# Benchmark note\n\n"];
+  let n = 0;
+  let length = parts[0].length;
+  while (length < size) {
+    n++;
+    const section = [
+      `## Section ${n}\n`,
+      `Some **bold** text, some *emphasis*, \`inline code\`, a [link](https://example.org/${n}) and ==marked== words.\n`,
+      `A second line of the paragraph with ~~struck~~ and <u>underlined</u> text, x_1 and x_2.\n\n`,
+      `- first item\n- second item with **bold**\n  - nested item\n  - another nested item\n- [ ] open task\n- [x] done task\n\n`,
+      `1. one\n2. two\n3. three\n\n`,
+      `| name | value | note |\n| --- | --- | --- |\n| a${n} | ${n} | plain |\n| b${n} | ${n * 2} | **bold** |\n\n`,
+      "```js\n" + `function f${n}(a, b) {\n  return a * b + ${n};\n}\n` + "```\n\n",
+      `> A quote with *emphasis* in section ${n}.\n\n`,
+      `### Sub ${n}\n\nClosing paragraph of section ${n}.\n\n---\n\n`,
+    ].join("");
+    parts.push(section);
+    length += section.length;
+  }
+  return parts.join("");
+}
+
+const doc = note(1024 * 1024);
+const { page, close } = await openEditorPage({ viewport: { width: 1200, height: 800 } });
+
+await page.evaluate(() => {
+  const samples = [];
+  let pending = null;
+  const after = (fn) => {
+    const ch = new MessageChannel();
+    ch.port1.onmessage = fn;
+    ch.port2.postMessage(0);
+  };
+  window.addEventListener(
+    "keydown",
+    () => {
+      const t0 = performance.now();
+      after(() => {
+        const processed = performance.now();
+        requestAnimationFrame((frameStart) => {
+          after(() => {
+            const end = performance.now();
+            const sample = processed - t0 + Math.max(0, end - Math.max(frameStart, processed));
+            samples.push(sample);
+            pending?.(sample);
+            pending = null;
+          });
+        });
+      });
+    },
+    true,
+  );
+  window.benchProbe = {
+    next: () => new Promise((resolve) => (pending = resolve)),
+    samples,
+  };
+});
+
+const settle = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function run(mount) {
+  await page.evaluate(mount, doc);
+  // Put the cursor in a paragraph in the middle of the note and let the parser catch up.
+  await page.evaluate(() => {
+    const view = window.editorPage.view();
+    const text = view.state.doc.toString();
+    const at = text.indexOf("Closing paragraph", text.length >> 1);
+    view.dispatch({ selection: { anchor: at + 8 }, scrollIntoView: true });
+    view.focus();
+  });
+  await settle(2500);
+  const measure = async (key) => {
+    const out = [];
+    for (let i = 0; i < keys; i++) {
+      const next = page.evaluate(() => window.benchProbe.next());
+      await page.keyboard.press(typeof key === "function" ? key(i) : key);
+      out.push(await next);
+    }
+    return out;
+  };
+  const typing = await measure((i) => "abcdefghij"[i % 10]);
+  const arrows = await measure((i) => (Math.floor(i / 25) % 2 === 0 ? "ArrowDown" : "ArrowUp"));
+  return { typing, arrows };
+}
+
+const pct = (list, p) => {
+  const s = [...list].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
+};
+
+const preview = await run((text) => window.editorPage.mount({ value: text, titleMeta: { timeLabel: "最近修改 现在" } }));
+const plain = await run((text) => window.editorPage.mountPlain(text));
+await close();
+
+const f = (x) => x.toFixed(2).padStart(7) + " ms";
+console.log(`Editor latency on a ${(doc.length / 1048576).toFixed(2)} MB note, ${keys} keys per run (headless Chromium)`);
+console.log("                       p50         p95");
+for (const kind of ["typing", "arrows"]) {
+  console.log(`${kind.padEnd(7)} NoteEditor  ${f(pct(preview[kind], 50))}  ${f(pct(preview[kind], 95))}`);
+  console.log(`${kind.padEnd(7)} plain CM    ${f(pct(plain[kind], 50))}  ${f(pct(plain[kind], 95))}`);
+  console.log(
+    `${kind.padEnd(7)} ratio       ${(pct(preview[kind], 50) / pct(plain[kind], 50)).toFixed(2).padStart(7)} x  ${(pct(preview[kind], 95) / pct(plain[kind], 95)).toFixed(2).padStart(7)} x`,
+  );
+}
+const worst = Math.max(pct(preview.typing, 95), pct(preview.arrows, 95));
+console.log(`target p95 < 16 ms per key: ${worst < 16 ? "met" : "missed"} (${worst.toFixed(2)} ms)`);
