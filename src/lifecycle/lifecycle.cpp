@@ -113,6 +113,15 @@ void Lifecycle::window_gone(AppHandle& app, const std::string& label) {
   if (completed) exit_app(app);
 }
 
+void Lifecycle::page_gone(AppHandle& app, const std::string& label) {
+  bool completed = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    completed = confirm_quit_locked(label);
+  }
+  if (completed) exit_app(app);
+}
+
 bool Lifecycle::exit_allowed() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return exit_allowed_;

@@ -45,9 +45,13 @@ class Lifecycle {
   Status finish_close(AppHandle& app, const std::string& label, bool quit, const std::string& request_id,
                       bool success);
 
-  // A window was destroyed or its page is gone: it no longer holds up a quit, and a single close
-  // of it is forgotten. When it was the last window a quit waited for, the quit completes.
+  // A window was destroyed: it no longer holds up a quit, and a single close of it is forgotten.
+  // When it was the last window a quit waited for, the quit completes.
   void window_gone(AppHandle& app, const std::string& label);
+
+  // A window's page is gone (its process ended): the quit no longer waits for it. Its single
+  // close stays recorded, so a page loaded again can still answer the request sent to it.
+  void page_gone(AppHandle& app, const std::string& label);
 
   bool exit_allowed() const;
 

@@ -29,7 +29,7 @@ std::vector<std::string> words(const std::string& text) {
 }
 
 // Steps: "close L", "quit", "tray-quit", "exit [CODE]", "finish L quit|close #n|#new ok|fail",
-// "gone L", "open L", "unreachable L", "reachable L", "undestroyable L".
+// "gone L" (destroyed), "crash L" (page gone), "open L", "unreachable L", "reachable L", "undestroyable L".
 void run_step(FakeApp& app, const std::string& step) {
   auto w = words(step);
   const std::string& op = w.at(0);
@@ -46,6 +46,8 @@ void run_step(FakeApp& app, const std::string& step) {
     if (!status.ok()) app.log.push_back("finish failed: " + status.error().text());
   } else if (op == "gone") {
     app.drop_window(w.at(1));
+  } else if (op == "crash") {
+    app.life.page_gone(app, w.at(1));
   } else if (op == "open") {
     app.open_window(w.at(1));
   } else if (op == "unreachable") {
@@ -168,14 +170,25 @@ const Case kCases[] = {
      {kAskMain1, "show_window main", R"(to main: jqv-save-before-close {"quit":true,"requestId":"#2"})",
       "exit-request 0: allow"},
      true},
-    {"a window whose page is gone no longer holds up the quit",
+    {"a destroyed window no longer holds up the quit",
      {"main", "content-a"},
      {"quit", "finish main quit #1 ok", "gone content-a"},
      {"show_window main", R"(to main: jqv-save-before-close {"quit":true,"requestId":"#1"})",
       "show_window content-a", R"(to content-a: jqv-save-before-close {"quit":true,"requestId":"#1"})",
       "exit-request 0: allow"},
      true},
-    {"a gone window's single close is forgotten",
+    {"a window whose page is gone no longer holds up the quit",
+     {"main", "content-a"},
+     {"quit", "crash content-a", "finish main quit #1 ok"},
+     {"show_window main", R"(to main: jqv-save-before-close {"quit":true,"requestId":"#1"})",
+      "show_window content-a", R"(to content-a: jqv-save-before-close {"quit":true,"requestId":"#1"})",
+      "exit-request 0: allow"},
+     true},
+    {"a page gone and loaded again can still answer its window's close",
+     {"main", "content-a"},
+     {"close content-a", "crash content-a", "finish content-a close #1 ok"},
+     {R"(to content-a: jqv-save-before-close {"quit":false,"requestId":"#1"})", "destroy content-a"}},
+    {"a destroyed window's single close is forgotten",
      {"main", "content-a"},
      {"close content-a", "gone content-a", "open content-a", "close content-a"},
      {R"(to content-a: jqv-save-before-close {"quit":false,"requestId":"#1"})",
