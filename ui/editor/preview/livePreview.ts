@@ -10,6 +10,8 @@
 import {
   ChangeSet,
   Facet,
+  RangeSet,
+  RangeValue,
   StateField,
   type EditorState,
   type Extension,
@@ -43,6 +45,7 @@ interface PreviewValue {
   tree: Tree;
   /** Line ranges drawn without a syntax tree that reached them; redrawn once it does. */
   stale: Region[];
+  skeleton: RangeSet<BlockSpan>;
   fences: FencedBlock[];
   boundaries: Boundary[];
   alignBlocks: AlignmentBlock[];
@@ -105,6 +108,9 @@ function fullBuild(state: EditorState): PreviewValue {
       sel: selectionSet(state, decos),
       tree,
       stale: tree.length < state.doc.length ? [[lastTopStart(tree, state), state.doc.length]] : [],
+      skeleton: RangeSet.of(
+        skeletonOf(tree, 0, tree.length < state.doc.length ? lastTopStart(tree, state) - 1 : state.doc.length),
+      ),
       fences,
       boundaries,
       alignBlocks,
@@ -123,6 +129,7 @@ function failedValue(tree: Tree, err: unknown): PreviewValue {
     sel: Decoration.none,
     tree,
     stale: [],
+    skeleton: RangeSet.empty,
     fences: [],
     boundaries: [],
     alignBlocks: [],
@@ -141,49 +148,65 @@ function topChildBefore(tree: Tree, pos: number): SyntaxNode | null {
   return tree.topNode.childBefore(Math.min(pos, tree.length));
 }
 
+/** A top-level block as a build saw it: the skeleton that the drawn decorations rest on. */
+class BlockSpan extends RangeValue {
+  constructor(readonly type: number) {
+    super();
+  }
+  eq(other: BlockSpan) {
+    return other.type === this.type;
+  }
+}
+
+function skeletonOf(tree: Tree, from: number, to: number): Range<BlockSpan>[] {
+  const out: Range<BlockSpan>[] = [];
+  for (let n = topChildAfter(tree, from - 1); n && n.from <= to; n = n.nextSibling) {
+    if (n.from >= from && n.to <= to) out.push(new BlockSpan(n.type.id).range(n.from, n.to));
+  }
+  return out;
+}
+
 class RegionFinder {
   constructor(
-    readonly oldTree: Tree,
-    readonly newTree: Tree,
-    readonly changes: ChangeSet,
+    readonly skeleton: RangeSet<BlockSpan>,
+    readonly tree: Tree,
     readonly state: EditorState,
   ) {}
-  private toOld(pos: number, assoc: number) {
-    return this.changes.invertedDesc.mapPos(pos, assoc);
+  /** The skeleton holds this very block of the tree. */
+  private known(node: SyntaxNode): boolean {
+    let found = false;
+    this.skeleton.between(node.from, node.from, (f, t, v) => {
+      if (f === node.from && t === node.to && v.type === node.type.id) found = true;
+    });
+    return found;
   }
-  private toNew(pos: number, assoc: number) {
-    return this.changes.mapPos(pos, assoc);
+  private skeletonTouches(from: number, to: number): boolean {
+    let any = false;
+    if (to >= from) this.skeleton.between(from, to, () => void (any = true));
+    return any;
   }
-  /** Grows [from, to] over the top-level blocks, in both trees, that it touches. */
+  /** Grows [from, to] over the blocks it touches, in the skeleton and in the current tree. */
   expand([from, to]: Region): Region {
     const doc = this.state.doc;
     for (let round = 0; round < 64; round++) {
       let a = from;
       let b = to;
-      const first = topChildAfter(this.newTree, a - 1);
+      const first = topChildAfter(this.tree, a - 1);
       if (first && first.from <= b) a = Math.min(a, first.from);
-      const last = topChildBefore(this.newTree, b + 1);
+      const last = topChildBefore(this.tree, b + 1);
       if (last && last.to >= a) b = Math.max(b, last.to);
-      const oa = this.toOld(a, -1);
-      const ob = this.toOld(b, 1);
-      const oFirst = topChildAfter(this.oldTree, oa - 1);
-      if (oFirst && oFirst.from <= ob) a = Math.min(a, this.toNew(oFirst.from, -1));
-      const oLast = topChildBefore(this.oldTree, ob + 1);
-      if (oLast && oLast.to >= oa) b = Math.max(b, this.toNew(oLast.to, 1));
-      // The neighbours must agree in both trees, or they are part of the change too.
-      const prevNew = a <= this.newTree.length ? topChildBefore(this.newTree, a) : null;
-      const prevOld = this.toOld(a, -1) <= this.oldTree.length ? topChildBefore(this.oldTree, this.toOld(a, -1)) : null;
-      if (prevNew && prevOld && !this.same(prevNew, prevOld)) {
-        if (prevNew) a = Math.min(a, prevNew.from);
-        if (prevOld) a = Math.min(a, this.toNew(prevOld.from, -1));
+      this.skeleton.between(a, b, (f, t) => {
+        a = Math.min(a, f);
+        b = Math.max(b, t);
+      });
+      // The neighbouring blocks must be the ones the decorations were drawn from.
+      if (a <= this.tree.length) {
+        const prev = topChildBefore(this.tree, a);
+        if (prev && prev.to < a && (!this.known(prev) || this.skeletonTouches(prev.to + 1, a - 1))) a = prev.from;
       }
-      if (b < this.newTree.length && this.toOld(b, 1) < this.oldTree.length) {
-        const nextNew = topChildAfter(this.newTree, b);
-        const nextOld = topChildAfter(this.oldTree, this.toOld(b, 1));
-        if (nextNew && nextOld && !this.same(nextNew, nextOld)) {
-          if (nextNew) b = Math.max(b, nextNew.to);
-          if (nextOld) b = Math.max(b, this.toNew(nextOld.to, 1));
-        }
+      if (b < this.tree.length) {
+        const next = topChildAfter(this.tree, b);
+        if (next && next.from > b && (!this.known(next) || this.skeletonTouches(b + 1, next.from - 1))) b = next.to;
       }
       a = doc.lineAt(Math.max(0, Math.min(a, doc.length))).from;
       b = doc.lineAt(Math.max(0, Math.min(b, doc.length))).to;
@@ -192,11 +215,6 @@ class RegionFinder {
       to = b;
     }
     return quoteRuns(this.state, [from, to]);
-  }
-  private same(n: SyntaxNode | null, o: SyntaxNode | null): boolean {
-    if (!n || !o) return !n && !o;
-    return n.type === o.type && n.from === this.toNew(o.from, -1) && n.to === this.toNew(o.to, 1) &&
-      this.changes.mapPos(o.from, -1) === this.changes.mapPos(o.from, 1);
   }
 }
 
@@ -283,7 +301,8 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
   const doc = state.doc;
   const changes = tr.changes;
   const config = state.facet(previewConfig);
-  const finder = new RegionFinder(value.tree, tree, changes, state);
+  let skeleton = value.skeleton.map(changes);
+  const finder = new RegionFinder(skeleton, tree, state);
   let regions: Region[] = [];
   let fences = value.fences;
   if (tr.docChanged) {
@@ -354,6 +373,7 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
     const out = buildRange(build, from, to);
     const filter = (f: number, t: number) => f < from || t > to;
     decos = decos.update({ filter, filterFrom: from, filterTo: to, add: out.decos, sort: true });
+    skeleton = skeleton.update({ filter, filterFrom: from, filterTo: to, add: skeletonOf(tree, from, to) });
     atomic = atomic.update({ filter, filterFrom: from, filterTo: to, add: out.atomic, sort: true });
   }
   return {
@@ -362,6 +382,7 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
     sel: selectionSet(state, decos),
     tree,
     stale: staleRegions,
+    skeleton,
     fences,
     boundaries,
     alignBlocks,

@@ -109,7 +109,7 @@ describe("incremental updates", () => {
 
   it("catches up with a lazily parsed tree: once the parse is done, a long note looks as if built afresh", () => {
     const seed = { v: 11 };
-    for (let round = 0; round < 6; round++) {
+    for (let round = 0; round < 8; round++) {
       let doc = "";
       while (doc.length < 30000) doc += pieces[rand(14, seed)];
       let state = EditorState.create({ doc, extensions: previewExtensions() });
@@ -128,5 +128,5 @@ describe("incremental updates", () => {
       const fresh = previewState(state.doc.toString()).update({ selection: state.selection }).state;
       expect(drawn(state)).toEqual(drawn(fresh));
     }
-  });
+  }, 60000);
 });
