@@ -5,6 +5,6 @@ quorin_build() {
     (cd "$root/ui" && { [ -d node_modules ] && [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; } && npm run build)
   fi
   local jobs=${QUORIN_JOBS:-$(nproc)}
-  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=${QUORIN_BUILD_TYPE:-RelWithDebInfo} >/dev/null
+  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=${QUORIN_BUILD_TYPE:-RelWithDebInfo} ${QUORIN_CMAKE_ARGS:-} >/dev/null
   cmake --build "$root/build" -j "$jobs"
 }

@@ -1,0 +1,24 @@
+#pragma once
+// The program's own origin, quorin://app/: the front end's build output, embedded compressed as
+// Qt resources below ":/ui". A path that is not an asset answers "index.html", so the page's own
+// routes load the application. GET only.
+
+#include <QByteArray>
+#include <QWebEngineUrlSchemeHandler>
+
+namespace quorin::shell {
+
+inline constexpr char kAssetScheme[] = "quorin";
+inline constexpr char kAssetHost[] = "app";
+
+class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
+ public:
+  // The content-security policy is written into "index.html" as it is served.
+  explicit AssetSchemeHandler(QByteArray csp, QObject* parent = nullptr);
+  void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+ private:
+  QByteArray index_html_;
+};
+
+}  // namespace quorin::shell

@@ -1,0 +1,187 @@
+// Injected by the shell into each top-level document of the program's own origin, before any page
+// script runs. It connects the QWebChannel transport and defines window.__QUORIN_SHELL__. The
+// per-process key lives only in this closure; JSON and the transport are captured here, so later
+// page scripts cannot watch the key go by.
+(function () {
+  "use strict";
+  if (location.protocol !== "quorin:" || location.host !== "app" || window.top !== window) return;
+  const KEY = "@QUORIN_KEY@";
+  const LABEL = "@QUORIN_LABEL@";
+  const PLATFORM = "@QUORIN_PLATFORM@";
+  const transport = window.qt && window.qt.webChannelTransport;
+  if (!transport) return;
+  const json = Object.freeze({ parse: JSON.parse.bind(JSON), stringify: JSON.stringify.bind(JSON) });
+  const QWebChannel = (function (JSON) {
+    "use strict";
+    // @QWEBCHANNEL_JS@
+    return QWebChannel;
+  })(json);
+
+  const token = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(36)).join("");
+  let bridge = null;
+  const waiting = [];
+  const pending = new Map();
+  let nextId = 1;
+
+  function reason(e) {
+    return typeof e === "string" ? e : e && e.message ? String(e.message) : String(e);
+  }
+
+  function send(service, args, onRefused) {
+    const go = () => bridge.call(KEY, token, 0, service, json.stringify(args === undefined ? null : args), (refusal) => {
+      if (refusal && onRefused) onRefused(refusal);
+    });
+    if (bridge) go();
+    else waiting.push(go);
+  }
+
+  function call(service, args) {
+    return new Promise((resolve, reject) => {
+      const id = nextId++;
+      let text;
+      try {
+        text = json.stringify(args === undefined ? null : args);
+      } catch (e) {
+        reject(reason(e));
+        return;
+      }
+      pending.set(id, { resolve, reject });
+      const go = () => bridge.call(KEY, token, id, service, text, (refusal) => {
+        if (!refusal) return;
+        pending.delete(id);
+        reject(refusal);
+      });
+      if (bridge) go();
+      else waiting.push(go);
+    });
+  }
+
+  // Events: the shell holds a window's events until this document is connected and resends what
+  // was never handled; here an event waits until the page has a listener for it, then each is
+  // handled once and in order.
+  const handlers = new Map();
+  const held = new Map();
+  const seen = new Set();
+  const resizedHandlers = new Set();
+
+  function fire(seq, event, payload) {
+    for (const h of Array.from(handlers.get(event) || [])) {
+      try {
+        h({ event, payload });
+      } catch (e) {
+        console.error(e);
+      }
+    }
+    send("ack", { seq });
+  }
+  function hasHandlers(event) {
+    const set = handlers.get(event);
+    return !!set && set.size > 0;
+  }
+  function flush(event) {
+    const queue = held.get(event);
+    while (queue && queue.length && hasHandlers(event)) {
+      const [seq, payload] = queue.shift();
+      fire(seq, event, payload);
+    }
+    if (queue && queue.length === 0) held.delete(event);
+  }
+  function delivered(seq, event, payloadText) {
+    if (seen.has(seq)) return;
+    seen.add(seq);
+    let payload = null;
+    try {
+      payload = json.parse(payloadText);
+    } catch (e) {
+      payload = null;
+    }
+    if (held.has(event) || !hasHandlers(event)) {
+      if (!held.has(event)) held.set(event, []);
+      held.get(event).push([seq, payload]);
+      return;
+    }
+    fire(seq, event, payload);
+  }
+
+  new QWebChannel(transport, (channel) => {
+    bridge = channel.objects.bridge;
+    bridge.answered.connect((callToken, id, ok, text) => {
+      if (callToken !== token) return;
+      const p = pending.get(id);
+      if (!p) return;
+      pending.delete(id);
+      let value;
+      try {
+        value = json.parse(text);
+      } catch (e) {
+        value = text;
+      }
+      if (ok) p.resolve(value);
+      else p.reject(typeof value === "string" ? value : json.stringify(value));
+    });
+    bridge.delivered.connect(delivered);
+    bridge.resized.connect(() => {
+      for (const h of Array.from(resizedHandlers)) {
+        try {
+          h();
+        } catch (e) {
+          console.error(e);
+        }
+      }
+    });
+    for (const go of waiting.splice(0)) go();
+    send("ready", null);
+  });
+
+  function register(set, handler) {
+    const entry = (...a) => handler(...a);
+    set.add(entry);
+    return () => {
+      set.delete(entry);
+    };
+  }
+
+  const shell = {
+    windowLabel: LABEL,
+    platform: PLATFORM,
+    invoke(command, args) {
+      if (typeof command !== "string") return Promise.reject("a command name is a string");
+      return call("invoke", { command, args: args === undefined ? {} : args });
+    },
+    listen(event, handler) {
+      if (typeof event !== "string" || typeof handler !== "function")
+        return Promise.reject("listen needs an event name and a handler function");
+      if (!handlers.has(event)) handlers.set(event, new Set());
+      const remove = register(handlers.get(event), handler);
+      if (held.has(event)) setTimeout(() => flush(event), 0);
+      return Promise.resolve(remove);
+    },
+    localFileUrl(path) {
+      return "quorin-file://localhost/" + encodeURIComponent(String(path));
+    },
+    dialog: Object.freeze({
+      open: (options) => call("dialog.open", options || {}),
+      save: (options) => call("dialog.save", options || {}),
+    }),
+    openExternal: (url) => call("openExternal", { url }),
+    windows: Object.freeze({
+      create: (label, options) => call("windows.create", { label, options: options || {} }),
+      list: () => call("windows.list", {}),
+      close: (label) => call("windows.close", { label: label === undefined ? null : label }),
+      minimize: () => call("windows.minimize", {}),
+      setFullscreen: (on) => call("windows.setFullscreen", { on: !!on }),
+      isFullscreen: () => call("windows.isFullscreen", {}),
+      startDragging: () => call("windows.startDragging", {}),
+      onResized: (handler) =>
+        typeof handler === "function"
+          ? Promise.resolve(register(resizedHandlers, handler))
+          : Promise.reject("onResized needs a handler function"),
+    }),
+  };
+  Object.defineProperty(window, "__QUORIN_SHELL__", {
+    value: Object.freeze(shell),
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
+})();

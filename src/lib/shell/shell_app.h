@@ -1,0 +1,104 @@
+#pragma once
+// The running desktop application: its windows, the web-view profile, the routing of the pages'
+// requests and the delivery of events. It is the AppHandle of the command handlers.
+//
+// Threads: windows, pages, dialogs and every shell service live on the event loop (the main
+// thread). The synchronous commands run one at a time on the command thread; finish_close and the
+// asynchronous commands are handed to the dispatcher from the event loop (the latter run their
+// bodies on the blocking pool). Answers and events from other threads are posted back to the
+// event loop. The event loop never waits for the storage lock, nor for the command thread.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/app_handle.h"
+#include "lib/dispatcher.h"
+#include "lib/json.h"
+#include "lib/shell/app_config.h"
+
+class QWebEngineProfile;
+
+namespace quorin::shell {
+
+class CommandThread;
+class ShellApp;
+class ShellWindow;
+
+using Answer = std::function<void(bool ok, Json value)>;
+
+struct ShellHooks {
+  // Called once on the event loop, after the main window exists and before any command runs.
+  std::function<void(AppHandle&)> setup;
+  // A window's close request (title bar, system keys, windows.close). Returns true when the close
+  // is held back; without a hook the window closes.
+  std::function<bool(AppHandle&, const std::string& label)> close_requested;
+  // An exit request with its code (the last window closed, or the application asked to end).
+  // Returns true when the exit is held back; without a hook the program exits.
+  std::function<bool(AppHandle&, std::optional<int> code)> exit_requested;
+  // Commands compiled only into test builds; returns true when it took the command.
+  std::function<bool(ShellApp&, const std::string& window, const std::string& command, const Json& args,
+                     Answer answer)>
+      extra_command;
+};
+
+class ShellApp : public QObject, public AppHandle {
+  Q_OBJECT
+ public:
+  ShellApp(AppConfig config, std::string key, ShellHooks hooks);
+  ~ShellApp() override;
+
+  const AppConfig& config() const { return config_; }
+  const std::string& key() const { return key_; }
+
+  // Creates the configured windows; then runs the setup hook.
+  void start();
+
+  // AppHandle; callable from any thread.
+  std::vector<std::string> window_labels() const override;
+  void emit(const std::string& event, const std::vector<std::string>& to, const Json& payload) override;
+  Status run_on_main_thread(const std::string& window, std::function<void(WindowWebView&)> task) override;
+  Status destroy_window(const std::string& label) override;
+
+  // Event loop only.
+  ShellWindow* window(const std::string& label) const;
+  std::vector<ShellWindow*> windows() const;
+  void show_main_window();
+  // Passes an exit request through the exit hook; exits unless it is held back.
+  void request_exit(std::optional<int> code);
+
+  // From the bridge, on the event loop: one request of a page.
+  void serve(ShellWindow& window, const std::string& service, const Json& args, Answer answer);
+  // From the window, on the event loop.
+  bool close_requested(ShellWindow& window);
+  void window_closed(ShellWindow& window);
+
+ private:
+  ShellWindow* create_window(const WindowConfig& config, const QString& url);
+  void invoke(ShellWindow& window, const Json& args, Answer answer);
+  void serve_window_op(ShellWindow& window, const std::string& service, const Json& args, Answer answer);
+  void refresh_labels();
+
+  AppConfig config_;
+  std::string key_;
+  ShellHooks hooks_;
+  QWebEngineProfile* profile_ = nullptr;
+  std::unique_ptr<CommandThread> commands_;
+  std::map<std::string, QPointer<ShellWindow>> windows_;
+  mutable std::mutex labels_mutex_;
+  std::vector<std::string> labels_;
+  std::atomic<bool> accepting_{true};
+};
+
+// A posted answer: runs on the event loop and reaches the page only while the window exists.
+Answer answer_to(ShellWindow& window, QString token, int id);
+
+}  // namespace quorin::shell

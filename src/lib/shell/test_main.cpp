@@ -1,0 +1,84 @@
+// The program with commands for the end-to-end tests. Built only with -DQUORIN_TEST_HOOKS=ON, as
+// build/quorinnote-editor-test; the program users run never contains them.
+//
+//   test_fault_holding_lock          a blocking body that ends abnormally while holding the storage lock
+//   test_hold_lock {ms}              a blocking body that holds the storage lock for ms milliseconds
+//   test_emit {event, to, payload}   emits through the application handle; to is a list of labels,
+//                                    "all" or "others" (every window but the caller)
+//   test_window_info                 the calling window's title, sizes and state
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "lib/blocking_pool.h"
+#include "lib/shell/run_app.h"
+#include "lib/shell/shell_window.h"
+#include "lib/storage_lock.h"
+
+namespace {
+
+using quorin::Json;
+using quorin::shell::Answer;
+using quorin::shell::ShellApp;
+
+bool test_command(ShellApp& app, const std::string& window, const std::string& name, const Json& args, Answer answer) {
+  if (name == "test_fault_holding_lock") {
+    quorin::spawn_blocking(
+        [answer] {
+          auto guard = quorin::lock_storage();
+          if (!guard.ok()) return answer(false, Json(quorin::error_to_json(guard.error())));
+          throw std::runtime_error("injected fault");
+        },
+        [answer](const std::string& fault) { answer(false, Json(fault)); });
+    return true;
+  }
+  if (name == "test_hold_lock") {
+    int ms = args.is_object() && args.contains("ms") && args["ms"].is_number_integer() ? args["ms"].get<int>() : 1000;
+    quorin::spawn_blocking(
+        [answer, ms] {
+          auto guard = quorin::lock_storage();
+          if (!guard.ok()) return answer(false, Json(quorin::error_to_json(guard.error())));
+          std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+          answer(true, Json(nullptr));
+        },
+        [answer](const std::string& fault) { answer(false, Json(fault)); });
+    return true;
+  }
+  if (name == "test_emit") {
+    if (!args.is_object() || !args.contains("event") || !args["event"].is_string())
+      return answer(false, Json("test_emit needs an event")), true;
+    std::vector<std::string> to;
+    const Json& spec = args.contains("to") ? args["to"] : Json("all");
+    if (spec.is_array()) {
+      for (const auto& l : spec) to.push_back(l.get<std::string>());
+    } else {
+      for (const auto& l : app.window_labels())
+        if (spec != "others" || l != window) to.push_back(l);
+    }
+    app.emit(args["event"].get<std::string>(), to, args.contains("payload") ? args["payload"] : Json(nullptr));
+    answer(true, Json(to));
+    return true;
+  }
+  if (name == "test_window_info") {
+    quorin::shell::ShellWindow* w = app.window(window);
+    if (!w) return answer(false, Json("no window")), true;
+    Json info = Json::object();
+    info["label"] = w->label();
+    info["title"] = w->windowTitle().toStdString();
+    info["width"] = w->width();
+    info["height"] = w->height();
+    info["minWidth"] = w->minimumWidth();
+    info["minHeight"] = w->minimumHeight();
+    info["visible"] = w->isVisible();
+    info["fullscreen"] = w->isFullScreen();
+    info["minimized"] = w->isMinimized();
+    answer(true, info);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return quorin::shell::run_app(argc, argv, test_command); }

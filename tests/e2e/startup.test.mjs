@@ -1,0 +1,184 @@
+// Start-up, the asset protocol, and commands answered through the page's bridge.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import path from "node:path";
+import fs from "node:fs";
+import { hasTestCommands, rawSession, startApp } from "./harness.mjs";
+
+let app;
+let main;
+before(async () => {
+  app = await startApp();
+  main = await app.page("main");
+});
+after(async () => app && (await app.stop()));
+
+test("the main window opens index.html at 1200 x 760 with the product title", async () => {
+  const page = await main.evaluate(() => ({
+    url: location.href,
+    width: innerWidth,
+    height: innerHeight,
+    title: document.title,
+    label: window.__QUORIN_SHELL__.windowLabel,
+    platform: window.__QUORIN_SHELL__.platform,
+  }));
+  assert.deepEqual(page, {
+    url: "quorin://app/index.html",
+    width: 1200,
+    height: 760,
+    title: "QuorinNoteEditor",
+    label: "main",
+    platform: "linux",
+  });
+  if (hasTestCommands()) {
+    const info = (await app.invoke(main, "test_window_info")).value;
+    assert.equal(info.title, "QuorinNoteEditor");
+    assert.deepEqual([info.minWidth, info.minHeight], [900, 560]);
+  }
+});
+
+test("the asset protocol answers index.html for unknown paths and a media type per extension", async () => {
+  const probe = (url, method = "GET") =>
+    main.evaluate(
+      (u, m) =>
+        new Promise((resolve) => {
+          const x = new XMLHttpRequest();
+          x.open(m, u);
+          x.onload = () => resolve({ status: x.status, type: x.getResponseHeader("content-type"), head: x.responseText.slice(0, 15) });
+          x.onerror = () => resolve({ status: "error" });
+          x.send();
+        }),
+      url,
+      method,
+    );
+  const script = await main.evaluate(() => document.querySelector("script[src]")?.getAttribute("src") ?? null);
+  const cases = [
+    ["/", "text/html", "<!doctype html>"],
+    ["/some/page/of/the/app?x=1", "text/html", "<!doctype html>"],
+    ["/assets/missing.js", "text/html", "<!doctype html>"],
+    ["/app-icon.png", "image/png", null],
+  ];
+  if (script) cases.push([script, "text/javascript", null]);
+  for (const [url, type, head] of cases) {
+    const r = await probe(url);
+    assert.equal(r.status, 200, url);
+    assert.match(r.type, new RegExp("^" + type.replace("/", "\\/")), url);
+    if (head) assert.equal(r.head.toLowerCase(), head, url);
+  }
+  assert.equal((await probe("/index.html", "POST")).status, "error", "only GET is served");
+});
+
+test("the page runs under a policy that allows scripts only from the program's own assets", async () => {
+  const policy = await main.evaluate(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content);
+  assert.match(policy, /script-src 'self';/);
+  const ran = await main.evaluate(
+    () =>
+      new Promise((resolve) => {
+        window.__inlineRan = false;
+        const s = document.createElement("script");
+        s.textContent = "window.__inlineRan = true";
+        document.head.appendChild(s);
+        setTimeout(() => resolve(window.__inlineRan), 100);
+      }),
+  );
+  assert.equal(ran, false, "an inline script is refused");
+});
+
+test("arguments are decoded with the command layer's exact texts", async () => {
+  const cases = [
+    ["read_note", {}, "invalid args `path` for command `read_note`: command read_note missing required key path"],
+    ["read_note", ["a"], "invalid args `path` for command `read_note`: command read_note missing required key path"],
+    ["read_note", { path: 5 }, "invalid args `path` for command `read_note`: invalid type: integer `5`, expected a string"],
+    ["read_note", { path: null }, "invalid args `path` for command `read_note`: invalid type: null, expected a string"],
+    ["write_note", { path: "a", content: "x" },
+      "invalid args `expectedContent` for command `write_note`: command write_note missing required key expectedContent"],
+    ["set_menu_bar_icon_enabled", { enabled: "true" },
+      'invalid args `enabled` for command `set_menu_bar_icon_enabled`: invalid type: string "true", expected a boolean'],
+    ["reorder_notes", { notebookPath: "a", ordered: ["x", 1] },
+      "invalid args `ordered` for command `reorder_notes`: invalid type: integer `1`, expected a string"],
+    ["reorder_notes", { notebookPath: "a", ordered: {} },
+      "invalid args `ordered` for command `reorder_notes`: invalid type: map, expected a sequence"],
+    ["search_notes", { query: 1.5 }, "invalid args `query` for command `search_notes`: invalid type: floating point `1.5`, expected a string"],
+    ["transfer_library", { operation: "import" },
+      "invalid args `paths` for command `transfer_library`: command transfer_library missing required key paths"],
+    ["save_pdf", {}, "invalid args `destination` for command `save_pdf`: command save_pdf missing required key destination"],
+    ["finish_close", { quit: true, requestId: "r" },
+      "invalid args `success` for command `finish_close`: command finish_close missing required key success"],
+    ["List_notebooks", {}, "Command List_notebooks not found"],
+    ["nope", {}, "Command nope not found"],
+  ];
+  for (const [command, args, error] of cases) {
+    assert.deepEqual(await app.invoke(main, command, args), { ok: false, error }, command);
+  }
+});
+
+test("library_root_path answers the library folder, without the page naming a window", async () => {
+  const answer = await app.invoke(main, "library_root_path", { window: "content-x", extra: 1 });
+  assert.deepEqual(answer, { ok: true, value: path.join(app.dataDir, "Notebooks") });
+  assert.ok(fs.existsSync(app.dataDir), "the setup hook ran the library check");
+});
+
+test("a request without the right key is refused", async () => {
+  // Speaks the channel's own protocol past the injected script, as a hostile script would.
+  const answers = await main.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const transport = window.qt.webChannelTransport;
+        const previous = transport.onmessage;
+        const seen = {};
+        transport.onmessage = (m) => {
+          const data = JSON.parse(m.data);
+          if (data.type === 10 && (data.id === 900001 || data.id === 900002)) seen[data.id] = data.data;
+          else previous.call(transport, m);
+          if (Object.keys(seen).length === 2) {
+            transport.onmessage = previous;
+            resolve(seen);
+          }
+        };
+        const request = (id, key) =>
+          transport.send(JSON.stringify({
+            type: 6, object: "bridge", method: "call", id,
+            args: [key, "t", 1, "invoke", JSON.stringify({ command: "library_root_path", args: {} })],
+          }));
+        request(900001, "");
+        request(900002, "0".repeat(64));
+      }),
+  );
+  assert.equal(answers[900001], "request refused: wrong or missing command key");
+  assert.equal(answers[900002], "request refused: wrong or missing command key");
+});
+
+test("navigation away from the program's own origin is blocked", async () => {
+  for (const go of [
+    () => (location.href = "https://example.com/"),
+    () => {
+      const a = document.createElement("a");
+      a.href = "file:///etc/passwd";
+      document.body.append(a);
+      a.click();
+    },
+  ]) {
+    await main.evaluate(go);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await main.evaluate(() => location.href), "quorin://app/index.html");
+  }
+  const external = await app.shell(main, "openExternal", "file:///etc/passwd");
+  assert.deepEqual(external, { ok: false, error: "only http, https and mailto links can be opened" });
+});
+
+// Last: it leaves puppeteer, whose pause of new targets would hold the opener forever.
+test("a pop-up opens no window", async () => {
+  app.browser.disconnect();
+  app.browser = null;
+  const cdp = await rawSession(app.port);
+  try {
+    await cdp.evaluate("window.open('quorin://app/index.html'); window.open('https://example.com/'); 1");
+    await new Promise((r) => setTimeout(r, 500));
+    const targets = (await (await fetch(`http://127.0.0.1:${app.port}/json/list`)).json()).filter((t) => t.type === "page");
+    assert.equal(targets.length, 1);
+    const labels = await cdp.evaluate("window.__QUORIN_SHELL__.windows.list()", true);
+    assert.deepEqual(labels, ["main"]);
+  } finally {
+    cdp.close();
+  }
+});
