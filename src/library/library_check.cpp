@@ -9,6 +9,7 @@
 #include "library/paths.h"
 #include "library/sample_library.h"
 #include "library/side_files.h"
+#include "library/staging_folder.h"
 #include "library/text.h"
 #include "platform/platform.h"
 
@@ -35,37 +36,6 @@ Status append_to_order(const fs::path& folder, const std::string& name, bool not
   move_to_order_end(notebook ? order.notebooks : order.notes, name);
   return write_order_file(folder, order);
 }
-
-// The sample library is built here and only becomes "Notebooks" by the final rename, so no
-// command ever sees it half built. Unless committed, the folder is removed with its contents.
-class StagingFolder {
- public:
-  static Result<StagingFolder> create(const fs::path& data) {
-    fs::path path = data / (std::string(kStagingPrefix) + new_uuid_v4());
-    std::error_code ec;
-    if (!fs::create_directory(path, ec)) return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists));
-    return StagingFolder(std::move(path));
-  }
-  StagingFolder(StagingFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-  StagingFolder& operator=(StagingFolder&&) = delete;
-  ~StagingFolder() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-
-  const fs::path& path() const { return path_; }
-
-  Status commit_as(const fs::path& target) {
-    QUORIN_TRY(platform::rename_no_replace(path_, target));
-    path_.clear();
-    return {};
-  }
-
- private:
-  explicit StagingFolder(fs::path path) : path_(std::move(path)) {}
-  fs::path path_;
-};
 
 Status add_sample_note(const fs::path& root, const SampleNote& sample) {
   fs::path notebook = root;
@@ -100,7 +70,9 @@ Status add_sample_note(const fs::path& root, const SampleNote& sample) {
 
 Status build_sample_library(const fs::path& data, const fs::path& target) {
   QUORIN_TRY(create_folder_chain(data));
-  QUORIN_ASSIGN(StagingFolder staging, StagingFolder::create(data));
+  // The sample library is built aside and only becomes "Notebooks" by the final rename, so no
+  // command ever sees it half built.
+  QUORIN_ASSIGN(StagingFolder staging, StagingFolder::create(data, kStagingPrefix));
   for (const SampleNote& sample : sample_notes()) QUORIN_TRY(add_sample_note(staging.path(), sample));
   return staging.commit_as(target);
 }

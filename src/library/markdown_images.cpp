@@ -33,16 +33,6 @@ bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 bool is_white(char c) { return is_space_or_tab(c) || is_line_end(c) || c == '\f' || c == '\v'; }
 
-// Offsets where lines begin; "\n", "\r\n" and a lone "\r" end a line, as in the parser.
-std::vector<size_t> line_starts(std::string_view text) {
-  std::vector<size_t> starts{0};
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    if (is_line_end(text[i])) starts.push_back(i + 1);
-  }
-  return starts;
-}
-
 size_t line_end(std::string_view text, size_t from) {
   while (from < text.size() && !is_line_end(text[from])) ++from;
   return from;
@@ -345,10 +335,12 @@ bool is_block(cmark_node* node) {
 
 // Walks the document in order: every node gives a shape token; an image's description is not
 // walked, so a nested image is never seen on its own. `on_image` gets each outer image.
+// With no `shape` only the images are reported (their index into the shape is still counted).
 template <class OnImage>
-void walk(cmark_node* doc, std::vector<std::string>& shape, OnImage on_image) {
+void walk(cmark_node* doc, std::vector<std::string>* shape, OnImage on_image) {
   std::unique_ptr<cmark_iter, decltype(&cmark_iter_free)> iter(cmark_iter_new(doc), cmark_iter_free);
   cmark_node* skipping = nullptr;
+  size_t count = 0;
   for (cmark_event_type event; (event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE;) {
     cmark_node* node = cmark_iter_get_node(iter.get());
     if (skipping) {
@@ -356,9 +348,10 @@ void walk(cmark_node* doc, std::vector<std::string>& shape, OnImage on_image) {
       continue;
     }
     if (event != CMARK_EVENT_ENTER) continue;
-    shape.push_back(shape_token(node));
+    if (shape) shape->push_back(shape_token(node));
+    ++count;
     if (cmark_node_get_type(node) == CMARK_NODE_IMAGE) {
-      on_image(node, shape.size() - 1);
+      on_image(node, count - 1);
       if (cmark_node_first_child(node)) skipping = node;
     }
   }
@@ -372,27 +365,83 @@ struct BlockState {
   size_t next_free = 0;            // images of a block do not overlap
 };
 
+
+// The offsets where the wanted lines begin, found in one pass (a line table of a large text
+// would cost more than the text).
+class LineOffsets {
+ public:
+  LineOffsets(std::string_view text, std::vector<int> wanted) {
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    int line = 1;
+    size_t at = 0;
+    for (int target : wanted) {
+      if (target < 1) continue;
+      while (line < target && at < text.size()) {
+        at = next_line(text, at);
+        ++line;
+      }
+      if (line == target) begins_[target] = at;
+    }
+  }
+  // The start of a line; kNone for a line the text does not have.
+  size_t begin(int line) const {
+    auto it = begins_.find(line);
+    return it == begins_.end() ? kNone : it->second;
+  }
+
+ private:
+  std::map<int, size_t> begins_;
+};
+
 }  // namespace
 
 Result<MarkdownImageScan> scan_markdown_images(std::string_view markdown) {
-  const std::string masked = mask_front_matter(markdown);
-  const std::string_view text = masked;
-  const std::vector<size_t> lines = line_starts(text);
-  auto offset_of = [&](int line, int column) -> size_t {
-    if (line < 1 || static_cast<size_t>(line) > lines.size() || column < 1) return kNone;
-    return std::min(text.size(), lines[line - 1] + static_cast<size_t>(column) - 1);
-  };
-  auto line_begin = [&](int line) { return line >= 1 && static_cast<size_t>(line) <= lines.size() ? lines[line - 1] : 0; };
-  auto line_limit = [&](int line) {
-    return line >= 1 && static_cast<size_t>(line) < lines.size() ? lines[line] : text.size();
-  };
-
+  std::string masked;
+  std::string_view text = markdown;
+  if (front_matter_end(markdown) > 0) {
+    masked = mask_front_matter(markdown);
+    text = masked;
+  }
   Node doc = parse(text);
   MarkdownImageScan scan;
-  std::map<cmark_node*, BlockState> blocks;
-  auto block_of = [&](cmark_node* image) -> BlockState& {
+  std::vector<std::pair<cmark_node*, size_t>> found;
+  walk(doc.get(), nullptr, [&](cmark_node* image, size_t shape_index) { found.emplace_back(image, shape_index); });
+  if (found.empty()) return scan;
+  walk(doc.get(), &scan.shape, [](cmark_node*, size_t) {});
+
+  auto enclosing_block = [](cmark_node* image) {
     cmark_node* block = cmark_node_parent(image);
     while (block && !is_block(block)) block = cmark_node_parent(block);
+    return block;
+  };
+  std::vector<int> wanted;
+  for (auto [image, index] : found) {
+    wanted.push_back(cmark_node_get_start_line(image));
+    if (cmark_node* block = enclosing_block(image)) {
+      wanted.push_back(cmark_node_get_start_line(block));
+      wanted.push_back(cmark_node_get_end_line(block) + 1);
+    }
+  }
+  const LineOffsets lines(text, std::move(wanted));
+  auto offset_of = [&](int line, int column) -> size_t {
+    size_t begin = lines.begin(line);
+    if (begin == kNone || column < 1) return kNone;
+    return std::min(text.size(), begin + static_cast<size_t>(column) - 1);
+  };
+  auto line_begin = [&](int line) {
+    size_t begin = lines.begin(line);
+    return begin == kNone ? 0 : begin;
+  };
+  auto line_limit = [&](int line) {
+    size_t begin = lines.begin(line + 1);
+    return begin == kNone ? text.size() : begin;
+  };
+
+
+  std::map<cmark_node*, BlockState> blocks;
+  auto block_of = [&](cmark_node* image) -> BlockState& {
+    cmark_node* block = enclosing_block(image);
     auto [it, fresh] = blocks.try_emplace(block);
     BlockState& state = it->second;
     if (fresh) {
@@ -414,7 +463,7 @@ Result<MarkdownImageScan> scan_markdown_images(std::string_view markdown) {
     return state;
   };
 
-  walk(doc.get(), scan.shape, [&](cmark_node* image, size_t shape_index) {
+  for (auto [image, shape_index] : found) {
     const std::string url = str(cmark_node_get_url(image));
     const std::string title = str(cmark_node_get_title(image));
     BlockState& block = block_of(image);
@@ -441,15 +490,15 @@ Result<MarkdownImageScan> scan_markdown_images(std::string_view markdown) {
       occurrence.end = best_end;
       block.next_free = best_end;
       // An image written inside math (or cut by it) is no image.
-      for (const Span& math : block.math) {
+      bool in_math = std::any_of(block.math.begin(), block.math.end(), [&](const Span& math) {
         bool inside_description = math.first > occurrence.start && math.second <= occurrence.end;
-        bool overlaps = math.first < occurrence.end && occurrence.start < math.second;
-        if (overlaps && !inside_description) return;
-      }
+        return math.first < occurrence.end && occurrence.start < math.second && !inside_description;
+      });
+      if (in_math) continue;
     }
     scan.images.push_back(std::move(occurrence));
     scan.image_shape_index.push_back(shape_index);
-  });
+  }
   return scan;
 }
 
@@ -487,7 +536,7 @@ Result<std::string> replace_markdown_images(std::string_view markdown, const Mar
   }
   std::vector<std::string> shape;
   Node doc = parse(mask_front_matter(out));
-  walk(doc.get(), shape, [](cmark_node*, size_t) {});
+  walk(doc.get(), &shape, [](cmark_node*, size_t) {});
   if (shape != expected) return AppError::message(std::string(kUnsafeImageRewrite));
   return out;
 }
