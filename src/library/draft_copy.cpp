@@ -3,11 +3,9 @@
 // staging folder in the data folder and enters the notebook with one rename, so a failure leaves
 // nothing in the library. The dispatcher holds the storage lock.
 
-#include <cerrno>
-#include <system_error>
-
 #include "lib/handlers.h"
 #include "library/files.h"
+#include "library/folders.h"
 #include "library/image_links.h"
 #include "library/library_check.h"
 #include "library/names.h"
@@ -24,14 +22,6 @@ namespace {
 
 constexpr std::string_view kCopyStagingPrefix = ".jqv-copy-";
 
-Status create_folder_chain(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return AppError::io(ec);
-  if (!fs::is_directory(folder, ec)) return AppError::io(EEXIST);
-  return {};
-}
-
 Result<std::string> build_draft_note(const fs::path& staging, const fs::path& source_dir, const fs::path& notebook,
                                      const std::string& notebook_path, const std::string& title,
                                      const std::string& content) {
@@ -45,21 +35,21 @@ Result<std::string> build_draft_note(const fs::path& staging, const fs::path& so
 
   const std::string name = unique_child_name(notebook, trim_white_space(title));
   const fs::path note = staging / name;
-  if (!fs::create_directory(note, ec)) return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists));
-  if (fs::is_directory(staging / "assets", ec)) QUORIN_TRY(platform::rename_no_replace(staging / "assets", note / "assets"));
+  QUORIN_TRY(create_new_folder(note));
+  if (is_folder(staging / "assets")) QUORIN_TRY(platform::rename_no_replace(staging / "assets", note / "assets"));
   const fs::path markdown = note / (name + ".md");
   QUORIN_TRY(write_atomic(markdown, text));
   rewrite_title_heading(markdown, name);
   QUORIN_TRY(ensure_note_dir(note));
 
   QUORIN_TRY(create_folder_chain(notebook));
-  if (!fs::exists(notebook / ".notebook.json", ec)) QUORIN_TRY(write_notebook_meta(notebook, NotebookMeta{}));
+  QUORIN_TRY(ensure_notebook_meta(notebook));
   const fs::path placed = notebook / name;
   QUORIN_TRY(platform::rename_no_replace(note, placed));
   OrderFile order = read_order_file(notebook);
   move_to_order_end(order.notes, name);
   if (auto written = write_order_file(notebook, order); !written.ok()) {
-    fs::remove_all(placed, ec);
+    (void)remove_tree(placed);
     return std::move(written).error();
   }
   return notebook_path + "/" + name;
