@@ -79,6 +79,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
   const host = useRef<HTMLDivElement>(null);
   const viewRef = useRef<EditorView | null>(null);
   const latest = useRef(props);
+  const shownText = useRef(value);
   latest.current = props;
   const compartments = useRef({ theme: new Compartment(), preview: new Compartment(), hint: new Compartment(), meta: new Compartment() });
 
@@ -134,6 +135,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       EditorView.updateListener.of((update) => {
         if (update.docChanged) {
           const text = update.state.doc.toString();
+          shownText.current = text;
           if (text !== latest.current.value) latest.current.onChange(text);
         }
         if (update.docChanged || update.selectionSet || update.focusChanged) announceFormatMarks(marksOf(update.view));
@@ -160,7 +162,9 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
 
   useEffect(() => {
     const view = viewRef.current;
-    if (!view || view.state.doc.toString() === value) return;
+    // The text just reported comes back as the same string: no need to compare a long note.
+    if (!view || value === shownText.current || view.state.doc.toString() === value) return;
+    shownText.current = value;
     view.dispatch({
       changes: { from: 0, to: view.state.doc.length, insert: value },
       annotations: [externalValue.of(true), isolateHistory.of("full")],

@@ -28,7 +28,10 @@ export interface BuildInput {
 }
 
 export interface BuildOutput {
+  /** Marks, line classes, zero-length and block widgets. */
   decos: Range<Decoration>[];
+  /** Inline replacements (hidden marks and inline widgets). */
+  reps: Range<Decoration>[];
   atomic: Range<Decoration>[];
 }
 
@@ -436,15 +439,21 @@ function assemble(entries: Entry[], cellMode: boolean): BuildOutput {
     else merged.push({ from: h.from, to: h.to, deco: hideMark });
   }
   const decos: Range<Decoration>[] = [];
+  const reps: Range<Decoration>[] = [];
   const atomic: Range<Decoration>[] = [];
   for (const e of rest) {
-    decos.push(e.deco.range(e.from, e.to));
+    (isInlineReplacement(e.deco, e.from, e.to) ? reps : decos).push(e.deco.range(e.from, e.to));
     if (e.to > e.from && carriesWidget(e.deco)) atomic.push(e.deco.range(e.from, e.to));
   }
   for (const h of merged) {
     const r = hideMark.range(h.from, h.to);
-    decos.push(r);
+    reps.push(r);
     atomic.push(r);
   }
-  return { decos, atomic };
+  return { decos, reps, atomic };
+}
+
+/** A replacement inside lines; the view needs these only where it draws. */
+export function isInlineReplacement(d: Decoration, from: number, to: number): boolean {
+  return d.point && to > from && !d.spec.block;
 }

@@ -8,6 +8,7 @@
 // - selection-only updates touch just the selection-dependent set.
 // Region edges always fall on whole top-level blocks, so no decoration crosses one.
 import {
+  Annotation,
   ChangeSet,
   Facet,
   RangeSet,
@@ -18,7 +19,7 @@ import {
   type Range,
   type Transaction,
 } from "@codemirror/state";
-import { Decoration, EditorView, type DecorationSet } from "@codemirror/view";
+import { Decoration, EditorView, ViewPlugin, type DecorationSet } from "@codemirror/view";
 import { syntaxTree } from "@codemirror/language";
 import type { SyntaxNode, Tree } from "@lezer/common";
 import { buildRange, hrLine, type BuildInput } from "./build";
@@ -40,6 +41,9 @@ type Region = [number, number];
 
 interface PreviewValue {
   decos: DecorationSet;
+  /** Inline replacements, handed to the view for its viewport only: the view diffs every
+   *  replacement it is given on each update, and a long note holds tens of thousands. */
+  reps: DecorationSet;
   atomic: DecorationSet;
   sel: DecorationSet;
   tree: Tree;
@@ -104,6 +108,7 @@ function fullBuild(state: EditorState): PreviewValue {
     const decos = Decoration.set(out.decos, true);
     return {
       decos,
+      reps: Decoration.set(out.reps, true),
       atomic: Decoration.set(out.atomic, true),
       sel: selectionSet(state, decos),
       tree,
@@ -125,6 +130,7 @@ function failedValue(tree: Tree, err: unknown): PreviewValue {
   console.error("[livePreview] decoration build failed", err);
   return {
     decos: Decoration.none,
+    reps: Decoration.none,
     atomic: Decoration.none,
     sel: Decoration.none,
     tree,
@@ -286,7 +292,7 @@ function update(value: PreviewValue, tr: Transaction): PreviewValue {
   if (tr.startState.facet(previewConfig) !== state.facet(previewConfig)) return fullBuild(state);
   const tree = syntaxTree(state);
   if (value.failed) return tr.docChanged || tr.selection || tree !== value.tree ? fullBuild(state) : value;
-  if (!tr.docChanged && tree === value.tree) {
+  if (!tr.docChanged && tree === value.tree && !tr.annotation(previewCatchUp)) {
     return tr.selection ? { ...value, sel: selectionSet(state, value.decos) } : value;
   }
   try {
@@ -316,31 +322,50 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
   }
   // Ranges the tree does not reach yet keep their drawn (mapped) look until it does:
   // after an edit a long note is re-parsed from the top, and redrawing them without
-  // the tree would make headings and marks flicker.
+  // the tree would make headings and marks flicker. Reached ranges are redrawn within a
+  // budget, nearest to the view first; the catch-up plugin asks for the rest when idle.
   // Lines from `uncovered` on lie in the last, possibly unfinished, block of the tree or beyond it.
   const uncovered = tree.length >= doc.length ? doc.length + 1 : lastTopStart(tree, state);
-  const stale: Region[] = [];
+  const edits = mergeRegions(regions);
+  const focus = tr.annotation(previewCatchUp) ?? { from: state.selection.main.head, to: state.selection.main.head };
+  const distance = ([f, t]: Region) => (t < focus.from ? focus.from - t : f > focus.to ? f - focus.to : 0);
+  const isEdit = ([f, t]: Region) => edits.some(([ef, et]) => ef <= t && et >= f);
   const pending = mergeRegions([
-    ...regions,
+    ...edits,
     ...value.stale.map(([f, t]): Region => [
       doc.lineAt(changes.mapPos(f, -1)).from,
       doc.lineAt(changes.mapPos(t, 1)).to,
     ]),
-  ]);
+  ]).sort((x, y) => Number(isEdit(y)) - Number(isEdit(x)) || distance(x) - distance(y));
+  let budget = tr.docChanged ? 16384 : 65536;
+  const stale: Region[] = [];
   regions = [];
+  const rebuild = (r: Region, within: Region) => {
+    const [f, t] = finder.expand(r);
+    if (t >= uncovered) {
+      if (uncovered > f) regions.push([f, uncovered - 1]);
+      stale.push([uncovered, Math.max(t, within[1])]);
+    } else regions.push([f, t]);
+    if (f > within[0]) stale.push([within[0], f - 1]);
+    if (within[1] > t) stale.push([t + 1, within[1]]);
+    budget -= Math.min(t, uncovered - 1) - f;
+  };
   for (const r of pending) {
     if (r[0] >= uncovered) {
       stale.push(r);
       continue;
     }
-    const [f, t] = finder.expand([r[0], Math.min(r[1], uncovered - 1)]);
-    if (t >= uncovered) {
-      if (uncovered > f) regions.push([f, uncovered - 1]);
-      stale.push([uncovered, Math.max(t, r[1])]);
-    } else {
-      regions.push([f, t]);
-      if (r[1] > t) stale.push([t + 1, r[1]]);
-    }
+    const covered: Region = [r[0], Math.min(r[1], uncovered - 1)];
+    if (r[1] >= uncovered) stale.push([uncovered, r[1]]);
+    const size = covered[1] - covered[0];
+    if (isEdit(covered) || size <= budget) rebuild(covered, covered);
+    else if (budget > 0) {
+      const centre = Math.min(covered[1], Math.max(covered[0], focus.from));
+      const from = Math.max(covered[0], Math.min(centre - (budget >> 1), covered[1] - budget));
+      const to = Math.min(covered[1], from + budget);
+      rebuild([doc.lineAt(from).from, doc.lineAt(to).to], covered);
+      budget = 0;
+    } else stale.push(covered);
   }
   regions = mergeRegions(regions);
   const staleRegions = mergeRegions(stale);
@@ -367,17 +392,20 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
   }
 
   let decos = value.decos.map(changes);
+  let reps = value.reps.map(changes);
   let atomic = value.atomic.map(changes);
   const build = input(state, tree, fences, alignBlocks);
   for (const [from, to] of regions) {
     const out = buildRange(build, from, to);
     const filter = (f: number, t: number) => f < from || t > to;
     decos = decos.update({ filter, filterFrom: from, filterTo: to, add: out.decos, sort: true });
+    reps = reps.update({ filter, filterFrom: from, filterTo: to, add: out.reps, sort: true });
     skeleton = skeleton.update({ filter, filterFrom: from, filterTo: to, add: skeletonOf(tree, from, to) });
     atomic = atomic.update({ filter, filterFrom: from, filterTo: to, add: out.atomic, sort: true });
   }
   return {
     decos,
+    reps,
     atomic,
     sel: selectionSet(state, decos),
     tree,
@@ -390,13 +418,67 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
   };
 }
 
+const slices = new WeakMap<DecorationSet, { from: number; to: number; set: DecorationSet }>();
+function viewportSlice(reps: DecorationSet, view: EditorView): DecorationSet {
+  const { from, to } = view.viewport;
+  const known = slices.get(reps);
+  if (known && known.from === from && known.to === to) return known.set;
+  const out: Range<Decoration>[] = [];
+  reps.between(from, to, (f, t, d) => void out.push(d.range(f, t)));
+  const set = Decoration.set(out);
+  slices.set(reps, { from, to, set });
+  return set;
+}
+
+/** An idle-time request to redraw reached ranges, nearest to the given range first. */
+export const previewCatchUp = Annotation.define<{ from: number; to: number }>();
+
+/** Whether part of the drawn set still waits for a tree that has reached it. */
+export function previewLagging(state: EditorState): boolean {
+  const v = state.field(previewField, false);
+  if (!v || !v.stale.length) return false;
+  const tree = syntaxTree(state);
+  return tree.length >= state.doc.length || v.stale[0][0] < lastTopStart(tree, state);
+}
+
+const catchUp = ViewPlugin.fromClass(
+  class {
+    private pending: (() => void) | null = null;
+    constructor(readonly view: EditorView) {
+      this.schedule();
+    }
+    update() {
+      this.schedule();
+    }
+    private schedule() {
+      if (this.pending || !previewLagging(this.view.state)) return;
+      const run = () => {
+        this.pending = null;
+        this.view.dispatch({ annotations: previewCatchUp.of(this.view.viewport) });
+      };
+      if (typeof requestIdleCallback === "function") {
+        const id = requestIdleCallback(run, { timeout: 300 });
+        this.pending = () => cancelIdleCallback(id);
+      } else {
+        const id = setTimeout(run, 30);
+        this.pending = () => clearTimeout(id);
+      }
+    }
+    destroy() {
+      this.pending?.();
+    }
+  },
+);
+
 const previewField = StateField.define<PreviewValue>({
   create: fullBuild,
   update,
   provide: (field) => [
     EditorView.decorations.from(field, (v) => v.decos),
+    EditorView.decorations.of((view) => viewportSlice(view.state.field(field).reps, view)),
     EditorView.decorations.from(field, (v) => v.sel),
     EditorView.atomicRanges.of((view) => view.state.field(field).atomic),
+    catchUp,
   ],
 });
 
@@ -416,7 +498,9 @@ export function previewAlignmentBlocks(state: EditorState): readonly AlignmentBl
 }
 
 /** For tests: the drawn decorations of a state. */
-export function previewDecorations(state: EditorState): { decos: DecorationSet; sel: DecorationSet; atomic: DecorationSet } | null {
+export function previewDecorations(
+  state: EditorState,
+): { decos: DecorationSet; reps: DecorationSet; sel: DecorationSet; atomic: DecorationSet } | null {
   const v = state.field(previewField, false);
-  return v ? { decos: v.decos, sel: v.sel, atomic: v.atomic } : null;
+  return v ? { decos: v.decos, reps: v.reps, sel: v.sel, atomic: v.atomic } : null;
 }

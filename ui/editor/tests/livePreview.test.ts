@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { EditorState } from "@codemirror/state";
 import { ensureSyntaxTree } from "@codemirror/language";
 import { previewDecorations } from "../preview/livePreview";
-import { drawn, previewExtensions, previewState, visibleText } from "./previewModel";
+import { drawn, previewExtensions, previewState, settled, visibleText } from "./previewModel";
 
 const classesAt = (state: EditorState, pos: number) => {
   const out: string[] = [];
@@ -100,7 +100,7 @@ describe("incremental updates", () => {
         const insert = rand(4, seed) === 0 ? "" : pieces[rand(pieces.length, seed)];
         state = state.update({ changes: { from, to, insert }, selection: { anchor: from } }).state;
         ensureSyntaxTree(state, state.doc.length, 5000);
-        state = state.update({}).state; // lets the preview see a grown tree
+        state = settled(state);
         const fresh = previewState(state.doc.toString(), []).update({ selection: state.selection }).state;
         expect(drawn(state), JSON.stringify(state.doc.toString())).toEqual(drawn(fresh));
       }
@@ -121,10 +121,11 @@ describe("incremental updates", () => {
         if (step % 5 === 4) {
           ensureSyntaxTree(state, Math.min(state.doc.length, from + 2000), 5000);
           state = state.update({}).state;
+          if (step % 10 === 9) state = settled(state);
         }
       }
       ensureSyntaxTree(state, state.doc.length, 10000);
-      state = state.update({}).state;
+      state = settled(state);
       const fresh = previewState(state.doc.toString()).update({ selection: state.selection }).state;
       expect(drawn(state)).toEqual(drawn(fresh));
     }

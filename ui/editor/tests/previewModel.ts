@@ -4,7 +4,7 @@ import { EditorState, type Extension } from "@codemirror/state";
 import { ensureSyntaxTree } from "@codemirror/language";
 import type { DecorationSet } from "@codemirror/view";
 import { noteMarkdown } from "../markdownSyntax";
-import { livePreview, previewDecorations } from "../preview/livePreview";
+import { livePreview, previewCatchUp, previewDecorations, previewLagging } from "../preview/livePreview";
 import { hideMark, headingMarkHide } from "../preview/entries";
 
 export const previewExtensions = (): Extension[] => [noteMarkdown(), livePreview()];
@@ -32,7 +32,7 @@ export function describeSet(set: DecorationSet): string[] {
 
 export function drawn(state: EditorState): string[] {
   const d = previewDecorations(state)!;
-  return describeSet(d.decos).concat(describeSet(d.sel).map((s) => "sel " + s));
+  return [...describeSet(d.decos), ...describeSet(d.reps)].sort().concat(describeSet(d.sel).map((s) => "sel " + s));
 }
 
 /** What the preview draws over a text: the visible text and the classes around each piece. */
@@ -40,8 +40,17 @@ export function visibleText(state: EditorState): string {
   const d = previewDecorations(state)!;
   const doc = state.doc.toString();
   const hidden = new Array(doc.length).fill(false);
-  d.decos.between(0, doc.length, (from, to, deco) => {
+  d.reps.between(0, doc.length, (from, to, deco) => {
     if (deco.spec.widget || deco === hideMark || deco === headingMarkHide) for (let i = from; i < to; i++) hidden[i] = true;
   });
   return [...doc].filter((_, i) => !hidden[i]).join("");
+}
+
+/** Runs the idle-time catch-up of the preview until nothing reached by the tree waits. */
+export function settled(state: EditorState): EditorState {
+  state = state.update({}).state;
+  for (let i = 0; i < 200 && previewLagging(state); i++) {
+    state = state.update({ annotations: previewCatchUp.of({ from: 0, to: 0 }) }).state;
+  }
+  return state;
 }

@@ -61,7 +61,7 @@ export async function openEditorPage({ viewport = { width: 1000, height: 700 } }
     async close() {
       await browser.close();
       server.close();
-      rmSync(out, { recursive: true, force: true });
+      if (!process.env.KEEP_PAGE) rmSync(out, { recursive: true, force: true });
       rmSync(profile, { recursive: true, force: true });
     },
   };
