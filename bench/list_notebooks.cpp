@@ -10,6 +10,7 @@
 
 #include "library/side_files.h"
 #include "support/driver_client.h"
+#include "support/median.h"
 #include "support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -56,18 +57,6 @@ size_t plain_walk(const fs::path& root) {
   return count;
 }
 
-double median_ms(const std::function<void()>& run) {
-  run();  // warm the caches
-  std::vector<double> times;
-  for (int i = 0; i < kRuns; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    run();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -77,7 +66,7 @@ int main() {
   test::DriverClient driver;
 
   size_t notes = 0;
-  double listing = median_ms([&] {
+  double listing = bench::median_ms(kRuns, [&] {
     Json answer = driver.call("list_notebooks");
     if (!answer.value("ok", false)) {
       std::fprintf(stderr, "list_notebooks failed: %s\n", answer.dump().c_str());
@@ -91,7 +80,7 @@ int main() {
     notes = count(answer["value"]);
   });
   size_t entries = 0;
-  double walk = median_ms([&] { entries = plain_walk(home.library()); });
+  double walk = bench::median_ms(kRuns, [&] { entries = plain_walk(home.library()); });
 
   std::printf("library: %d notebooks, %zu notes listed, %zu entries on disk\n", kNotebooks, notes, entries);
   std::printf("list_notebooks (command driver), median of %d: %.1f ms\n", kRuns, listing);
