@@ -84,6 +84,10 @@ std::tm local_time(std::time_t moment);
 // background. Fails with the system error when it cannot be started.
 Status spawn_detached(const std::string& program, const std::string& argument);
 
+// Turns the termination signals (SIGTERM, SIGINT, SIGHUP) into one readable byte each on the
+// returned descriptor, so the event loop can end the program cleanly. Call once.
+Result<int> termination_signal_fd();
+
 // Opens a file or folder in the system's file manager ("xdg-open" found on PATH, with the path
 // as its one argument) without waiting for it.
 Status show_in_file_manager(const fs::path& item);

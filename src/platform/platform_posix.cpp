@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -184,5 +185,28 @@ Status spawn_detached(const std::string& program, const std::string& argument) {
 }
 
 Status show_in_file_manager(const fs::path& item) { return spawn_detached("xdg-open", item.string()); }
+
+namespace {
+int g_signal_pipe[2] = {-1, -1};
+
+void on_termination_signal(int) {
+  int saved = errno;
+  char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(g_signal_pipe[1], &byte, 1);
+  errno = saved;
+}
+}  // namespace
+
+Result<int> termination_signal_fd() {
+  if (g_signal_pipe[0] >= 0) return g_signal_pipe[0];
+  if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return AppError::io(errno);
+  struct sigaction action = {};
+  action.sa_handler = on_termination_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    if (::sigaction(sig, &action, nullptr) != 0) return AppError::io(errno);
+  return g_signal_pipe[0];
+}
 
 }  // namespace quorin::platform

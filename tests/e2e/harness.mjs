@@ -133,6 +133,17 @@ export async function rawSession(port) {
   };
 }
 
+/** startApp, then the main window's page: `({ app, main } = await startWithMain())`. */
+export async function startWithMain(options) {
+  const app = await startApp(options);
+  try {
+    return { app, main: await app.page("main") };
+  } catch (e) {
+    await app.stop();
+    throw e;
+  }
+}
+
 export class App {
   constructor(proc, port, home, ownHome, exited, output) {
     this.proc = proc;

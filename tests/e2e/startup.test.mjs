@@ -3,15 +3,11 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import path from "node:path";
 import fs from "node:fs";
-import { hasTestCommands, rawSession, startApp } from "./harness.mjs";
+import { hasTestCommands, rawSession, startWithMain } from "./harness.mjs";
 
-let app;
-let main;
-before(async () => {
-  app = await startApp();
-  main = await app.page("main");
-});
-after(async () => app && (await app.stop()));
+let app, main;
+before(async () => ({ app, main } = await startWithMain()));
+after(() => app?.stop());
 
 test("the main window opens index.html at 1200 x 760 with the product title", async () => {
   const page = await main.evaluate(() => ({

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QWebEngineUrlScheme>
@@ -103,6 +104,13 @@ int run_app(int argc, char** argv, decltype(ShellHooks::extra_command) extra_com
   {
     ShellApp shell(std::move(config), std::move(key), std::move(hooks));
     instance.on_knock([&shell] { shell.show_main_window(); });
+    // A termination signal (logout, shutdown, kill) ends the loop the ordinary way, so the web
+    // view's storage is written out; the pages' drafts live there.
+    std::unique_ptr<QSocketNotifier> signals;
+    if (auto fd = platform::termination_signal_fd(); fd.ok()) {
+      signals = std::make_unique<QSocketNotifier>(*fd, QSocketNotifier::Read);
+      QObject::connect(signals.get(), &QSocketNotifier::activated, [] { QCoreApplication::exit(0); });
+    }
     QTimer::singleShot(0, &shell, [&shell] { shell.start(); });
     code = QApplication::exec();
   }

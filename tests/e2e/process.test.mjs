@@ -1,0 +1,62 @@
+// The process as a whole: the broken storage lock, one instance per library, and local storage
+// that outlives a restart.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { test } from "node:test";
+import { freePort, hasTestCommands, programPath, startApp, testEnvironment } from "./harness.mjs";
+
+const LOCK_BROKEN = "存储锁异常，请重新打开应用";
+
+test("after a body faults while holding the lock, library commands fail but finish_close succeeds", {
+  skip: !hasTestCommands() && "needs build/quorinnote-editor-test",
+}, async () => {
+  const app = await startApp();
+  try {
+    const main = await app.page("main");
+    assert.equal((await app.invoke(main, "list_notebooks")).ok, true);
+    assert.deepEqual(await app.invoke(main, "test_fault_holding_lock"), { ok: false, error: "task panicked: injected fault" });
+    for (const [command, args] of [["list_notebooks", {}], ["read_note", { path: "a" }], ["library_root_path", {}], ["search_notes", { query: "x" }]])
+      assert.deepEqual(await app.invoke(main, command, args), { ok: false, error: LOCK_BROKEN }, command);
+    assert.deepEqual(await app.invoke(main, "finish_close", { quit: false, requestId: "none", success: false }), { ok: true, value: null });
+  } finally {
+    await app.stop();
+  }
+});
+
+test("a second start brings the running program forward and exits", async () => {
+  const app = await startApp();
+  try {
+    const main = await app.page("main");
+    const port = await freePort();
+    const second = spawn(programPath(), [], { env: testEnvironment(app.home, port), stdio: "ignore" });
+    const started = Date.now();
+    const code = await new Promise((resolve) => second.on("exit", (c) => resolve(c)));
+    assert.equal(code, 0);
+    assert.ok(Date.now() - started < 15000);
+    assert.deepEqual((await app.shell(main, "windows.list")).value, ["main"]);
+    assert.equal(await main.evaluate(() => document.visibilityState), "visible");
+  } finally {
+    await app.stop();
+  }
+});
+
+test("local storage is kept across a restart", async () => {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "quorin-e2e-"));
+  try {
+    let app = await startApp({ home });
+    await (await app.page("main")).evaluate(() => localStorage.setItem("quorinnote-editor.e2e", "kept"));
+    await app.stop();
+    app = await startApp({ home });
+    try {
+      const value = await (await app.page("main")).evaluate(() => localStorage.getItem("quorinnote-editor.e2e"));
+      assert.equal(value, "kept");
+    } finally {
+      await app.stop();
+    }
+  } finally {
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
