@@ -7,6 +7,7 @@ QUORIN_PACKAGES=(
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-tools-dev
   nodejs npm
   poppler-utils xdg-utils
+  xvfb xauth trayer
   chromium
 )
 
