@@ -10,10 +10,10 @@
 #include <exception>
 #include <optional>
 
+#include "lib/shell/app_hooks.h"
 #include "lib/shell/asset_scheme.h"
 #include "lib/shell/local_file_scheme.h"
 #include "lib/shell/single_instance.h"
-#include "library/library_check.h"
 #include "platform/platform.h"
 
 namespace quorin::shell {
@@ -79,9 +79,7 @@ int run_app(int argc, char** argv, decltype(ShellHooks::extra_command) extra_com
   // The per-process key, then the handlers, in the order the program relies on.
   std::string key = new_command_key();
   ShellHooks hooks;
-  hooks.close_requested = nullptr;  // closes directly until the close handshake is registered
-  hooks.exit_requested = nullptr;
-  hooks.setup = [](AppHandle&) { (void)ensure_library(); };  // a failure shows in each command
+  install_app_hooks(hooks);
   hooks.extra_command = std::move(extra_command);
 
   AppConfig config = build_config();

@@ -13,6 +13,7 @@
 #include "lib/shell/local_file_scheme.h"
 #include "lib/shell/shell_services.h"
 #include "lib/shell/shell_window.h"
+#include "lifecycle/lifecycle.h"
 
 namespace quorin::shell {
 namespace {
@@ -204,7 +205,8 @@ bool ShellApp::close_requested(ShellWindow& window) {
 void ShellApp::window_closed(ShellWindow& window) {
   windows_.erase(window.label());
   refresh_labels();
-  if (windows_.empty()) QMetaObject::invokeMethod(this, [this] { request_exit(0); }, Qt::QueuedConnection);
+  lifecycle().window_gone(*this, window.label());
+  if (windows_.empty()) QMetaObject::invokeMethod(this, [this] { request_exit(std::nullopt); }, Qt::QueuedConnection);
 }
 
 void ShellApp::request_exit(std::optional<int> code) {

@@ -25,6 +25,7 @@
 #include "lib/json.h"
 #include "lib/shell/app_config.h"
 
+class QSystemTrayIcon;
 class QWebEngineProfile;
 
 namespace quorin::shell {
@@ -67,11 +68,24 @@ class ShellApp : public QObject, public AppHandle {
   void emit(const std::string& event, const std::vector<std::string>& to, const Json& payload) override;
   Status run_on_main_thread(const std::string& window, std::function<void(WindowWebView&)> task) override;
   Status destroy_window(const std::string& label) override;
+  // The close handshake's and the tray's window operations (app_hooks.cpp, tray_icon.cpp).
+  Status emit_to(const std::string& event, const std::string& label, const Json& payload) override;
+  Status show_window(const std::string& label) override;
+  Status hide_window(const std::string& label) override;
+  Status focus_window(const std::string& label) override;
+  Status unminimize_window(const std::string& label) override;
+  Result<bool> is_window_visible(const std::string& label) override;
+  Status request_exit(int code) override;
+  bool has_tray_icon() override;
+  Status create_tray_icon(const TrayMenuTexts& texts) override;
+  void remove_tray_icon() override;
 
   // Event loop only.
   ShellWindow* window(const std::string& label) const;
   std::vector<ShellWindow*> windows() const;
   void show_main_window();
+  // The tray icon, when there is one (event loop only).
+  QSystemTrayIcon* tray_icon() const;
   // Passes an exit request through the exit hook; exits unless it is held back.
   void request_exit(std::optional<int> code);
 
@@ -82,6 +96,9 @@ class ShellApp : public QObject, public AppHandle {
   void window_closed(ShellWindow& window);
 
  private:
+  // Runs the task on the event loop and waits for it (at once when already there).
+  template <class T>
+  Result<T> on_loop(std::function<Result<T>()> task);
   ShellWindow* create_window(const WindowConfig& config, const QString& url);
   void invoke(ShellWindow& window, const Json& args, Answer answer);
   void serve_window_op(ShellWindow& window, const std::string& service, const Json& args, Answer answer);
@@ -96,6 +113,7 @@ class ShellApp : public QObject, public AppHandle {
   mutable std::mutex labels_mutex_;
   std::vector<std::string> labels_;
   std::atomic<bool> accepting_{true};
+  QPointer<QSystemTrayIcon> tray_;
 };
 
 // A posted answer: runs on the event loop and reaches the page only while the window exists.

@@ -8,6 +8,7 @@
 #include "lib/shell/asset_scheme.h"
 #include "lib/shell/bridge.h"
 #include "lib/shell/shell_app.h"
+#include "lifecycle/lifecycle.h"
 
 namespace quorin::shell {
 namespace {
@@ -55,6 +56,7 @@ ShellWindow::ShellWindow(ShellApp& app, std::string label, QWebEngineProfile* pr
           [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
             page_alive_ = false;
             connected_ = false;
+            app_.lifecycle().page_gone(app_, label_);  // a quit does not wait for a page that is gone
             if (!closing_) QMetaObject::invokeMethod(page_, [this] { page_->triggerAction(QWebEnginePage::Reload); }, Qt::QueuedConnection);
           });
 }

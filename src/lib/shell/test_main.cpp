@@ -6,6 +6,7 @@
 //   test_emit {event, to, payload}   emits through the application handle; to is a list of labels,
 //                                    "all" or "others" (every window but the caller)
 //   test_window_info                 the calling window's title, sizes and state
+//   test_tray_state, test_tray_click, test_tray_menu   the tray (lib/shell/tray_test_hooks.h)
 
 #include <chrono>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "lib/blocking_pool.h"
 #include "lib/shell/run_app.h"
 #include "lib/shell/shell_window.h"
+#include "lib/shell/tray_test_hooks.h"
 #include "lib/storage_lock.h"
 
 namespace {
@@ -23,6 +25,7 @@ using quorin::shell::Answer;
 using quorin::shell::ShellApp;
 
 bool test_command(ShellApp& app, const std::string& window, const std::string& name, const Json& args, Answer answer) {
+  if (quorin::shell::tray_test_command(app, name, args, answer)) return true;
   if (name == "test_fault_holding_lock") {
     quorin::spawn_blocking(
         [answer] {
