@@ -78,7 +78,13 @@ async function run(mount) {
     view.dispatch({ selection: { anchor: at + 8 }, scrollIntoView: true });
     view.focus();
   });
-  await settle(2500);
+  // Wait until the background parse has reached past the view and stopped growing.
+  for (let last = -1, still = 0; still < 3; ) {
+    await settle(500);
+    const len = await page.evaluate(() => window.editorPage.treeLength());
+    still = len === last ? still + 1 : 0;
+    last = len;
+  }
   const measure = async (key) => {
     const out = [];
     for (let i = 0; i < keys; i++) {

@@ -5,6 +5,7 @@ import { createRef, useState } from "react";
 import { flushSync } from "react-dom";
 import { EditorState } from "@codemirror/state";
 import { EditorView, keymap } from "@codemirror/view";
+import { syntaxTree } from "@codemirror/language";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { NoteEditor, type NoteEditorHandle, type NoteEditorProps } from "../../NoteEditor";
 import { noteMarkdown } from "../../markdownSyntax";
@@ -68,6 +69,7 @@ const editorPage = {
   handle: () => handle.current!,
   setValue: (v: string) => flushSync(() => setValue(v)),
   text: () => editorPage.view().state.doc.toString(),
+  treeLength: () => syntaxTree(editorPage.view().state).length,
   selection: () => {
     const s = editorPage.view().state.selection.main;
     return { anchor: s.anchor, head: s.head };
