@@ -7,7 +7,6 @@ namespace {
 AppError not_built() { return AppError::message("this command is not available in this build yet"); }
 }  // namespace
 
-Result<Json> transfer_library(const Text&, const TextList&, const OptText&) { return not_built(); }
 Result<Json> save_pdf(AppHandle&, const Text&, const Text&) { return not_built(); }
 
 }  // namespace quorin::commands

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "lib/app_error.h"
+#include "library/tree_copy.h"
 
 namespace quorin {
 
@@ -15,7 +16,6 @@ namespace fs = std::filesystem;
 
 inline constexpr std::string_view kFixedNotebookMeta = R"({"icon":"folder","colorHex":null})";
 inline constexpr std::string_view kFixedNoteMeta = R"({"icon":"document","colorHex":null})";
-inline constexpr std::string_view kLinkRefused = "不支持符号链接或特殊文件";
 
 // An absolute path where nothing exists yet, whose parent exists and lies outside the data folder.
 // Returns the canonical parent joined with the last component: the path to create.

@@ -1,0 +1,230 @@
+#include "transfer/markdown_import.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "library/files.h"
+#include "library/image_links.h"
+#include "library/names.h"
+#include "library/paths.h"
+#include "library/text.h"
+#include "platform/platform.h"
+#include "transfer/backup.h"
+#include "transfer/targets.h"
+
+namespace quorin {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kImportMaxFiles = 10000;
+
+struct ImportEntry {
+  fs::path file;
+  fs::path base;
+};
+
+AppError io_or_missing(const std::error_code& ec) {
+  return AppError::io(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+bool is_markdown_name(const std::string& name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  std::string_view extension = std::string_view(name).substr(dot + 1);
+  return ascii_iequals(extension, "md") || ascii_iequals(extension, "markdown");
+}
+
+Status collect_markdown_files(const fs::path& path, const fs::path& base, std::vector<ImportEntry>& entries) {
+  std::error_code ec;
+  fs::file_status status = fs::symlink_status(path, ec);
+  if (ec || !fs::exists(status)) return io_or_missing(ec);
+  if (fs::is_symlink(status)) return AppError::message(std::string(kLinkOrSpecialFile));
+  if (fs::is_directory(status)) {
+    std::vector<fs::path> children;
+    for (fs::directory_iterator it(path, ec), end; it != end; it.increment(ec)) {
+      if (ec) break;
+      children.push_back(it->path());
+    }
+    if (ec) return AppError::io(ec);
+    for (const fs::path& child : children) {
+      if (child.filename().string().rfind('.', 0) == 0) continue;
+      QUORIN_TRY(collect_markdown_files(child, base, entries));
+    }
+    return {};
+  }
+  if (!is_markdown_name(path.filename().string())) return {};
+  if (entries.size() >= kImportMaxFiles) return AppError::message("单次最多导入 10000 篇笔记");
+  entries.push_back({path, base});
+  return {};
+}
+
+Result<fs::path> relative_inside(const fs::path& file, const fs::path& base) {
+  fs::path relative = file.lexically_relative(base);
+  if (relative.empty() || *relative.begin() == "..") return AppError::message("无效导入路径");
+  // Every folder and note name must stay usable on Windows, as everywhere in the library.
+  for (const auto& part : relative.parent_path())
+    if (!is_valid_utf8(part.string()) || !is_valid_windows_name(part.string())) return AppError::message("无效文件名");
+  return relative;
+}
+
+Status check_target(const fs::path& target, const fs::path& root) {
+  std::error_code ec;
+  fs::file_status status = fs::symlink_status(target, ec);
+  if (ec || !fs::exists(status)) return io_or_missing(ec);
+  if (fs::is_symlink(status)) return AppError::message(std::string(kLinkOrSpecialFile));
+  if (!fs::is_directory(status)) return AppError::message("目标笔记本不存在");
+  for (fs::path folder = target; folder != root && folder.has_relative_path(); folder = folder.parent_path()) {
+    std::string name = folder.filename().string();
+    if (name.empty()) return AppError::message("无效的笔记本路径");
+    if (fs::exists(folder / ".note.json", ec) || fs::is_regular_file(folder / (name + ".md"), ec))
+      return AppError::message("请选择笔记本，不能导入到笔记内部");
+  }
+  return {};
+}
+
+// Builds one note folder in the staged notebook.
+Status build_note(const ImportEntry& entry, const fs::path& staged_notebook, uint64_t& total) {
+  std::error_code ec;
+  uintmax_t size = fs::file_size(entry.file, ec);
+  if (ec) return AppError::io(ec);
+  total += size;
+  if (total > kMaxOperationBytes) return AppError::message("导入内容超过 256 MB");
+  QUORIN_ASSIGN(std::string text, read_text_file(entry.file));
+  QUORIN_ASSIGN(fs::path relative, relative_inside(entry.file, entry.base));
+  fs::path folder = staged_notebook / relative.parent_path();
+  std::string stem = entry.file.stem().string();
+  if (stem.empty() || !is_valid_utf8(stem) || !is_valid_windows_name(stem)) return AppError::message("无效文件名");
+  std::string name = unique_child_name(folder, stem);
+  fs::path note = folder / name;
+  fs::create_directories(note / "assets", ec);
+  if (ec) return AppError::io(ec);
+  if (!fs::create_directory(note / "versions", ec)) return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists));
+  QUORIN_ASSIGN(std::string rewritten, rewrite_markdown_images(text, entry.file, entry.base, note, total));
+  QUORIN_TRY(write_atomic(note / (name + ".md"), rewritten));
+  return write_atomic(note / ".note.json", kFixedNoteMeta);
+}
+
+bool is_library_note(const fs::path& folder) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(folder / ".note.json", ec)) ||
+         fs::is_regular_file(folder / (folder.filename().string() + ".md"), ec);
+}
+
+// Name collisions ignore letter case, and links are not followed.
+std::string free_name_in(const fs::path& folder, const std::string& name) {
+  auto taken = [&](const std::string& candidate) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(folder / candidate, ec))) return true;
+    return child_name_taken(folder, candidate);
+  };
+  if (!taken(name)) return name;
+  for (unsigned long n = 2;; ++n) {
+    std::string candidate = name + " " + std::to_string(n);
+    if (!taken(candidate)) return candidate;
+  }
+}
+
+Status merge_into_notebook(const fs::path& staged, const fs::path& library_folder, std::vector<fs::path>& moved) {
+  std::error_code ec;
+  std::vector<fs::path> children;
+  for (fs::directory_iterator it(staged, ec), end; it != end; it.increment(ec)) {
+    if (ec) break;
+    children.push_back(it->path());
+  }
+  if (ec) return AppError::io(ec);
+  std::stable_sort(children.begin(), children.end());
+  for (const fs::path& child : children) {
+    fs::file_status status = fs::symlink_status(child, ec);
+    if (ec) return AppError::io(ec);
+    if (fs::is_symlink(status)) return AppError::message(std::string(kLinkOrSpecialFile));
+    if (!fs::is_directory(status)) continue;
+    std::string name = child.filename().string();
+    if (!is_valid_utf8(name)) return AppError::message("无效文件名");
+    bool staged_note = fs::is_regular_file(fs::symlink_status(child / ".note.json", ec));
+    fs::path existing = library_folder / name;
+    fs::file_status existing_status = fs::symlink_status(existing, ec);
+    if (!staged_note && fs::exists(existing_status)) {
+      if (fs::is_symlink(existing_status)) return AppError::message(std::string(kLinkOrSpecialFile));
+      if (fs::is_directory(existing_status) && !is_library_note(existing)) {
+        QUORIN_TRY(merge_into_notebook(child, existing, moved));
+        continue;
+      }
+    }
+    std::string free = free_name_in(library_folder, name);
+    if (staged_note && free != name)
+      QUORIN_TRY(platform::rename_no_replace(child / (name + ".md"), child / (free + ".md")));
+    QUORIN_TRY(platform::rename_no_replace(child, library_folder / free));
+    moved.push_back(library_folder / free);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<Json> import_markdown(const std::vector<std::string>& paths, const std::string& target_notebook_path) {
+  if (paths.empty()) return AppError::message("未选择 Markdown 文件");
+  QUORIN_ASSIGN(fs::path target, resolve_library_path(target_notebook_path));
+  QUORIN_ASSIGN(fs::path root, library_root());
+  QUORIN_TRY(check_target(target, root));
+
+  QUORIN_ASSIGN(fs::path staging_path, create_staging_dir());
+  StagingFolder staging(staging_path);
+
+  std::vector<ImportEntry> entries;
+  for (const std::string& picked : paths) {
+    if (picked.find('\0') != std::string::npos) return AppError::message("无效导入路径");
+    fs::path path{picked};
+    std::error_code ec;
+    fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status)) return io_or_missing(ec);
+    if (fs::is_symlink(status)) return AppError::message(std::string(kLinkOrSpecialFile));
+    fs::path canonical = fs::canonical(path, ec);
+    if (ec) return AppError::io(ec);
+    fs::path base = fs::is_directory(canonical, ec) ? canonical : canonical.parent_path();
+    QUORIN_TRY(collect_markdown_files(canonical, base, entries));
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const ImportEntry& a, const ImportEntry& b) {
+    if (a.file != b.file) return a.file < b.file;
+    return a.base < b.base;
+  });
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const ImportEntry& a, const ImportEntry& b) { return a.file == b.file && a.base == b.base; }),
+                entries.end());
+  if (entries.empty()) return AppError::message("所选内容中没有 Markdown 文件");
+
+  fs::path staged_notebook = staging.path() / "notebook";
+  std::error_code ec;
+  if (!fs::create_directory(staged_notebook, ec)) return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists));
+  // Every sub-notebook exists before the first note, so a note never takes a sub-notebook's name.
+  for (const ImportEntry& entry : entries) {
+    QUORIN_ASSIGN(fs::path relative, relative_inside(entry.file, entry.base));
+    fs::create_directories(staged_notebook / relative.parent_path(), ec);
+    if (ec) return AppError::io(ec);
+  }
+  uint64_t total = 0;
+  for (const ImportEntry& entry : entries) QUORIN_TRY(build_note(entry, staged_notebook, total));
+
+  std::vector<fs::path> moved;
+  auto merged = merge_into_notebook(staged_notebook, target, moved);
+  if (!merged.ok()) {
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+      std::error_code ignored;
+      fs::remove_all(*it, ignored);
+    }
+    return std::move(merged).error();
+  }
+  Json result = Json::object();
+  result["path"] = target_notebook_path;
+  result["noteCount"] = entries.size();
+  return result;
+}
+
+}  // namespace quorin
