@@ -78,7 +78,9 @@ async function run(mount) {
     view.dispatch({ selection: { anchor: at + 8 }, scrollIntoView: true });
     view.focus();
   });
-  // Wait until the background parse has reached past the view and stopped growing.
+  // Both editors start from the same parse: as far past the view as the background
+  // parse goes on its own. Then wait until nothing grows any more.
+  await page.evaluate(() => window.editorPage.parseTo(window.editorPage.view().viewport.to + 100000));
   for (let last = -1, still = 0; still < 3; ) {
     await settle(500);
     const len = await page.evaluate(() => window.editorPage.treeLength());

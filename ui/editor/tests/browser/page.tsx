@@ -5,7 +5,7 @@ import { createRef, useState } from "react";
 import { flushSync } from "react-dom";
 import { EditorState } from "@codemirror/state";
 import { EditorView, keymap } from "@codemirror/view";
-import { syntaxTree } from "@codemirror/language";
+import { ensureSyntaxTree, syntaxTree } from "@codemirror/language";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { NoteEditor, type NoteEditorHandle, type NoteEditorProps } from "../../NoteEditor";
 import { noteMarkdown } from "../../markdownSyntax";
@@ -70,6 +70,12 @@ const editorPage = {
   setValue: (v: string) => flushSync(() => setValue(v)),
   text: () => editorPage.view().state.doc.toString(),
   treeLength: () => syntaxTree(editorPage.view().state).length,
+  /** Parses up to `pos` at once, as the background parse would in time. */
+  parseTo: (pos: number) => {
+    const view = editorPage.view();
+    ensureSyntaxTree(view.state, Math.min(pos, view.state.doc.length), 20000);
+    view.dispatch({});
+  },
   selection: () => {
     const s = editorPage.view().state.selection.main;
     return { anchor: s.anchor, head: s.head };
