@@ -13,6 +13,10 @@ export class ListBulletWidget extends WidgetType {
     span.textContent = "•";
     return span;
   }
+  // A click on a bullet places the cursor, as on the text.
+  ignoreEvent() {
+    return false;
+  }
 }
 
 export const taskLine = /^(\s*(?:>\s*)*)([-*+])(\s+)(\[[ xX]\])([ \t]|$)/;
