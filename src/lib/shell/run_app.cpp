@@ -73,6 +73,17 @@ void register_schemes() {
   QWebEngineUrlScheme::registerScheme(files);
 }
 
+// The pages mirror unsaved drafts into local storage on every keystroke; by default the engine
+// writes it to disk only 5 s after a change, so a crash could lose that much typing. This makes
+// it 1 s. Flags the user set in the same variable are kept.
+void keep_local_storage_current() {
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (!flags.contains("--enable-aggressive-domstorage-flushing")) {
+    flags.append(flags.isEmpty() ? "" : " ").append("--enable-aggressive-domstorage-flushing");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+  }
+}
+
 }  // namespace
 
 int run_app(int argc, char** argv, decltype(ShellHooks::extra_command) extra_command) {
@@ -85,6 +96,7 @@ int run_app(int argc, char** argv, decltype(ShellHooks::extra_command) extra_com
   AppConfig config = build_config();
 
   register_schemes();
+  keep_local_storage_current();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   // Qt keeps per-application files under the application name: never the data folder's own name.
