@@ -8,7 +8,10 @@ import { draftStore } from "../drafts/windowDrafts";
 import { localStore, mirrorKey, removeOrphan, scanOrphans, type OrphanDraft } from "../drafts/mirror";
 import { mergeDraftHits } from "../drafts/search";
 import * as bridge from "./bridge";
-import { lastSegment } from "./paths";
+import { isValidNoteName, isWindowsSafeName } from "./names";
+import { fileUrlToPath, lastSegment, resolveNoteFilePath } from "./paths";
+import { canExportPdf, detectPlatform, revealLabel } from "./platform";
+import { ensureTitleLine, replaceTitleKeepingWrapper, setTitleLine, stripTitleWrappers, titleFromText } from "./titles";
 import type {
   NotebookNode,
   NoteVersionInfo,
@@ -51,6 +54,21 @@ export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge 
     windows: shellBridge.windows,
     drafts,
     runPathCommand,
+
+    // Page services, reachable beside the wrappers.
+    detectPlatform,
+    canExportPdf,
+    revealLabel,
+    fileUrlToPath,
+    resolveNoteFilePath,
+    isWindowsSafeName,
+    isValidNoteName,
+    stripTitleWrappers,
+    replaceTitleKeepingWrapper,
+    titleFromText,
+    ensureTitleLine,
+    setTitleLine,
+
     saveNoteText,
 
     listNotebooks: () => invoke<NotebookNode[]>("list_notebooks"),

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { applyLanguage } from "../i18n/language";
 import { isValidNoteName, isWindowsSafeName } from "./names";
 import { fileUrlToPath, resolveNoteFilePath } from "./paths";
-import { detectPlatform } from "./platform";
+import { canExportPdf, detectPlatform, revealLabel } from "./platform";
 
 afterEach(() => applyLanguage("zh-CN"));
 
@@ -103,5 +103,41 @@ describe("resolveNoteFilePath", () => {
     ["assets/a.png", "", "/root", "assets/a.png"],
   ])("%s in %s under %s → %s", (source, note, root, expected) => {
     expect(resolveNoteFilePath(source, note, root)).toBe(expected);
+  });
+});
+
+describe("canExportPdf and revealLabel", () => {
+  const withNavigator = (platform: string, run: () => void) => {
+    const original = Object.getOwnPropertyDescriptor(globalThis, "navigator");
+    Object.defineProperty(globalThis, "navigator", { value: { platform }, configurable: true });
+    try {
+      run();
+    } finally {
+      if (original) Object.defineProperty(globalThis, "navigator", original);
+    }
+  };
+
+  it.each([
+    ["Linux x86_64", false, false],
+    ["Linux x86_64", true, true], // our shell prints PDFs on Linux too
+    ["Win32", false, true],
+    ["MacIntel", false, true],
+  ])("%s, inside the shell %s: %s", (platform, inside, expected) => {
+    const g = globalThis as { window?: unknown };
+    const hadWindow = "window" in g;
+    if (inside) g.window = { __QUORIN_SHELL__: { windowLabel: "main", platform: "linux" } };
+    try {
+      withNavigator(platform, () => expect(canExportPdf()).toBe(expected));
+    } finally {
+      if (inside && !hadWindow) delete g.window;
+    }
+  });
+
+  it("names the folder action by the platform and the language", () => {
+    withNavigator("Win32", () => expect(revealLabel()).toBe("打开文件夹"));
+    withNavigator("MacIntel", () => expect(revealLabel()).toBe("在访达中打开"));
+    applyLanguage("en");
+    withNavigator("MacIntel", () => expect(revealLabel()).toBe("Show in Finder"));
+    withNavigator("Linux x86_64", () => expect(revealLabel()).toBe("Open folder"));
   });
 });
