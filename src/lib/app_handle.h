@@ -3,6 +3,7 @@
 // The Qt shell implements it for the program; the command driver implements it headless.
 // Every member may be called from any thread (the shell posts to its event loop itself).
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,21 @@ struct TrayMenuTexts {
   std::string quit;
 };
 
+// Page size and margins of a printed PDF, in millimetres.
+struct PdfPageLayout {
+  double width_mm = 0;
+  double height_mm = 0;
+  double margin_top_mm = 0;
+  double margin_right_mm = 0;
+  double margin_bottom_mm = 0;
+  double margin_left_mm = 0;
+  bool print_backgrounds = true;
+  bool print_header_footer = false;
+};
+
+// Called once when the web view has finished printing: true when it reports the file written.
+using PdfPrintDone = std::function<void(bool printed)>;
+
 class AppHandle {
  public:
   virtual ~AppHandle() = default;
@@ -39,6 +55,13 @@ class AppHandle {
 
   // Closes the window at once, without asking its page (the end of a close handshake).
   virtual Status destroy_window(const std::string& label);
+
+  // Hands the printing of a window's page into `file` to the event loop and returns at once.
+  // Fails only when the hand-over itself fails; `done` is then never called. Otherwise `done` is
+  // called at most once, on the event loop; when the window or its web view is gone before or
+  // during the print, every copy of `done` is destroyed without a call instead.
+  virtual Status print_window_to_pdf(const std::string& window, const std::filesystem::path& file,
+                                     const PdfPageLayout& layout, PdfPrintDone done);
 
   // Windows, tray and exit, for the preferences, the tray and the close handshake. The defaults
   // serve the headless driver, which has no window system.
@@ -75,5 +98,9 @@ inline Status AppHandle::run_on_main_thread(const std::string&, std::function<vo
   return no_window_system();
 }
 inline Status AppHandle::destroy_window(const std::string&) { return no_window_system(); }
+inline Status AppHandle::print_window_to_pdf(const std::string&, const std::filesystem::path&, const PdfPageLayout&,
+                                             PdfPrintDone) {
+  return no_window_system();
+}
 
 }  // namespace quorin

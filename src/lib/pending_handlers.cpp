@@ -4,9 +4,8 @@
 
 namespace quorin::commands {
 namespace {
-AppError not_built() { return AppError::message("this command is not available in this build yet"); }
+[[maybe_unused]] AppError not_built() { return AppError::message("this command is not available in this build yet"); }
 }  // namespace
 
-Result<Json> save_pdf(AppHandle&, const Text&, const Text&) { return not_built(); }
 
 }  // namespace quorin::commands

@@ -59,6 +59,25 @@ class NewFile {
 // flush per file, for operations that write many files before a single commit step).
 Status sync_filesystem(const fs::path& path);
 
+// An existing file opened for reading and writing; never created or truncated.
+class ExistingFile {
+ public:
+  static Result<ExistingFile> open_read_write(const fs::path& path);
+  ExistingFile(ExistingFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  ExistingFile& operator=(ExistingFile&&) = delete;
+  ~ExistingFile();
+
+  // Reads exactly `size` bytes at the current position; a shorter file fails with
+  // "failed to fill whole buffer".
+  Result<std::string> read_exact(size_t size);
+  Status sync();
+  Status close();
+
+ private:
+  explicit ExistingFile(int fd) : fd_(fd) {}
+  int fd_;
+};
+
 // Reads a whole file (links followed).
 Result<std::string> read_whole_file(const fs::path& path);
 

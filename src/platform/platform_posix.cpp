@@ -65,6 +65,23 @@ Status sync_dir(const fs::path& dir) {
   return {};
 }
 
+namespace {
+
+Status sync_fd(int fd) {
+  if (::fsync(fd) != 0) return AppError::io(errno);
+  return {};
+}
+
+// Closes and forgets the descriptor, so the destructor does not close it again.
+Status close_fd(int& fd) {
+  int closing = fd;
+  fd = -1;
+  if (::close(closing) != 0) return AppError::io(errno);
+  return {};
+}
+
+}  // namespace
+
 Result<NewFile> NewFile::create(const fs::path& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return AppError::io(errno);
@@ -88,17 +105,38 @@ Status NewFile::write_all(std::string_view data) {
   return {};
 }
 
-Status NewFile::sync() {
-  if (::fsync(fd_) != 0) return AppError::io(errno);
-  return {};
+Status NewFile::sync() { return sync_fd(fd_); }
+
+Status NewFile::close() { return close_fd(fd_); }
+
+Result<ExistingFile> ExistingFile::open_read_write(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return AppError::io(errno);
+  return ExistingFile(fd);
 }
 
-Status NewFile::close() {
-  int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) return AppError::io(errno);
-  return {};
+ExistingFile::~ExistingFile() {
+  if (fd_ >= 0) ::close(fd_);
 }
+
+Result<std::string> ExistingFile::read_exact(size_t size) {
+  std::string out(size, '\0');
+  size_t filled = 0;
+  while (filled < size) {
+    ssize_t n = ::read(fd_, out.data() + filled, size - filled);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return AppError::io(errno);
+    }
+    if (n == 0) return AppError::io_text("failed to fill whole buffer");
+    filled += static_cast<size_t>(n);
+  }
+  return out;
+}
+
+Status ExistingFile::sync() { return sync_fd(fd_); }
+
+Status ExistingFile::close() { return close_fd(fd_); }
 
 Result<std::string> read_whole_file(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
