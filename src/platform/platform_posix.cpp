@@ -143,11 +143,13 @@ Result<std::string> read_whole_file(const fs::path& path) {
   if (fd < 0) return AppError::io(errno);
   struct stat st{};
   std::string out;
-  // Reading into a buffer of the file's size avoids regrowing it for large files.
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size) + 1);
+  // A buffer of the file's size plus one byte reads it in one go and sees the end without
+  // regrowing; a fixed slack per file would make every small read a large allocation.
+  bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  out.resize(sized ? static_cast<size_t>(st.st_size) + 1 : 65536);
   size_t used = 0;
   for (;;) {
-    if (out.size() - used < 65536) out.resize(std::max(out.capacity(), used + 65536));
+    if (used == out.size()) out.resize(out.size() * 2);
     ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;

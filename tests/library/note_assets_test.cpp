@@ -181,6 +181,9 @@ TEST(StoreNoteAsset, DownloadsFromALoopbackServer) {
   server.route("/max", [](const C& c) {
     c.send(LoopbackHttpServer::response(200, kPng + std::string(kMaxImageBytes - kPng.size(), 'x')));
   });
+  server.route("/over", [](const C& c) {
+    c.send(LoopbackHttpServer::response(200, kPng + std::string(kMaxImageBytes + 1 - kPng.size(), 'x')));
+  });
   for (int n = 1; n <= 6; ++n) {
     std::string next = n == 1 ? "/a.gif" : "/hop" + std::to_string(n - 1);
     server.route("/hop" + std::to_string(n), [next](const C& c) {
@@ -206,6 +209,7 @@ TEST(StoreNoteAsset, DownloadsFromALoopbackServer) {
       {server.url("/hop6"), "图片下载失败: Maximum (5) redirects followed"},
       {server.url("/to-ftp"), "图片下载失败: "},
       {server.url("/to-file"), "图片下载失败: "},
+      {server.url("/over"), "图片不能超过 20MB"},
       {server.url("/big"), "图片不能超过 20MB"},
       {server.url("/text"), "不是支持的图片文件"},
       {"http://127.0.0.1:1/a.png", "图片下载失败: "},
