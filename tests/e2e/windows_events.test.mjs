@@ -1,6 +1,8 @@
 // Further windows, window operations, events addressed to windows, and commands that keep the
 // windows answering while a long body holds the storage lock.
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
 import { after, before, test } from "node:test";
 import { hasTestCommands, startWithMain, waitFor } from "./harness.mjs";
 
@@ -146,4 +148,25 @@ test("closing a window goes through its close request", async () => {
   assert.deepEqual(await app.shell(main, "windows.close", "content-late"), { ok: true, value: null });
   await waitFor("the window to close", async () => !(await app.shell(main, "windows.list")).value.includes("content-late"));
   assert.deepEqual(await app.shell(main, "windows.close", "content-nope"), { ok: false, error: "no window is labelled `content-nope`" });
+});
+
+test("the file dialogs answer without holding up other requests", needsTestBuild, async () => {
+  const file = path.join(app.home, "import me.md");
+  fs.writeFileSync(file, "# x\n");
+  await main.evaluate(() => {
+    window.__chosen = window.__QUORIN_SHELL__.dialog.open({
+      title: "Import", multiple: true, filters: [{ name: "Markdown", extensions: ["md", "markdown"] }],
+    });
+  });
+  await new Promise((r) => setTimeout(r, 300));
+  assert.deepEqual((await app.shell(main, "windows.list")).ok, true, "answered while the dialog is open");
+  assert.deepEqual(await app.invoke(main, "test_dialog_answer", { path: file }), { ok: true, value: 1 });
+  assert.deepEqual(await main.evaluate(() => window.__chosen), [file]);
+
+  await main.evaluate(() => {
+    window.__saved = window.__QUORIN_SHELL__.dialog.save({ title: "Export", defaultPath: "note.pdf" });
+  });
+  await new Promise((r) => setTimeout(r, 300));
+  assert.deepEqual(await app.invoke(main, "test_dialog_answer", { path: null }), { ok: true, value: 1 });
+  assert.equal(await main.evaluate(() => window.__saved), null);
 });

@@ -7,7 +7,10 @@
 //                                    "all" or "others" (every window but the caller)
 //   test_window_info                 the calling window's title, sizes and state
 //   test_tray_state, test_tray_click, test_tray_menu   the tray (lib/shell/tray_test_hooks.h)
+//   test_dialog_answer {path}        answers the open file dialogs: chooses the path, or cancels (null)
 
+#include <QFileDialog>
+#include <QLineEdit>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -77,6 +80,25 @@ bool test_command(ShellApp& app, const std::string& window, const std::string& n
     info["fullscreen"] = w->isFullScreen();
     info["minimized"] = w->isMinimized();
     answer(true, info);
+    return true;
+  }
+  if (name == "test_dialog_answer") {
+    int answered = 0;
+    for (quorin::shell::ShellWindow* w : app.windows()) {
+      for (QFileDialog* dialog : w->findChildren<QFileDialog*>()) {
+        if (!dialog->isVisible()) continue;
+        if (args.is_object() && args.contains("path") && args["path"].is_string()) {
+          // Types the path, as a user would; the dialog's own checks then run on accepting.
+          if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            edit->setText(QString::fromStdString(args["path"].get<std::string>()));
+          QMetaObject::invokeMethod(dialog, "accept");
+        } else {
+          static_cast<QDialog*>(dialog)->done(QDialog::Rejected);
+        }
+        ++answered;
+      }
+    }
+    answer(true, Json(answered));
     return true;
   }
   return false;
