@@ -68,6 +68,8 @@ class ShellApp : public QObject, public AppHandle {
   void emit(const std::string& event, const std::vector<std::string>& to, const Json& payload) override;
   Status run_on_main_thread(const std::string& window, std::function<void(WindowWebView&)> task) override;
   Status destroy_window(const std::string& label) override;
+  Status print_window_to_pdf(const std::string& window, const std::filesystem::path& file,
+                             const PdfPageLayout& layout, PdfPrintDone done) override;  // pdf_print.cpp
   // The close handshake's and the tray's window operations (app_hooks.cpp, tray_icon.cpp).
   Status emit_to(const std::string& event, const std::string& label, const Json& payload) override;
   Status show_window(const std::string& label) override;
