@@ -20,7 +20,8 @@ struct NoteFiles {
 Result<NoteFiles> locate_note(std::string_view path) {
   QUORIN_ASSIGN(fs::path folder, resolve_library_path(path));
   QUORIN_TRY(ensure_note_dir(folder));
-  QUORIN_ASSIGN(fs::path markdown, note_markdown_path(path));
+  // The folder is resolved and checked already: its Markdown file is named like it.
+  fs::path markdown = folder / (folder.filename().string() + ".md");
   return NoteFiles{std::move(folder), std::move(markdown)};
 }
 

@@ -147,6 +147,7 @@ namespace {
 // Creates one folder level; an existing folder of that name is fine, anything else is not.
 Status ensure_child_folder(const fs::path& path) {
   std::error_code ec;
+  if (fs::is_directory(path, ec)) return {};  // the usual case: one look-up, no failed create
   if (fs::create_directory(path, ec)) return {};
   if (!ec && fs::is_directory(path, ec)) return {};
   return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists));
