@@ -5,7 +5,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { startWithMain } from "./harness.mjs";
+import { hasTestCommands, startWithMain } from "./harness.mjs";
 
 const poppler = ["pdfinfo", "pdftotext", "pdftoppm"].every((tool) => {
   try {
@@ -16,6 +16,7 @@ const poppler = ["pdfinfo", "pdftotext", "pdftoppm"].every((tool) => {
   }
 });
 const needsPoppler = { skip: !poppler && "needs poppler-utils" };
+const needsTestBuild = { skip: !hasTestCommands() && "needs build/quorinnote-editor-test" };
 
 const BUSY = "另一个窗口正在导出 PDF，请稍后重试";
 const BACKGROUND = [0x1e, 0x6b, 0xd6];
@@ -120,5 +121,28 @@ test("a file created at the destination while printing is left untouched", async
   fs.writeFileSync(file, "written by someone else", { flag: "wx" });
   assert.deepEqual(await export_, { ok: false, error: "File exists (os error 17)" });
   assert.equal(fs.readFileSync(file, "utf8"), "written by someone else");
+  assert.deepEqual(leftovers(), []);
+});
+
+test("a window destroyed while it prints ends its export and frees the next one", needsTestBuild, async () => {
+  assert.equal((await app.shell(main, "windows.create", "content-gone", { url: "/" })).ok, true);
+  const gone = await app.page("content-gone");
+  await stage(gone, 4000);
+  await gone.evaluate((destination) => {
+    window.__QUORIN_SHELL__.invoke("save_pdf", { destination }).catch(() => {}); // its answer goes with the page
+  }, path.join(out, "gone.pdf"));
+  await sleep(150);
+  assert.deepEqual(await app.invoke(main, "test_destroy_window", { label: "content-gone" }), { ok: true, value: null });
+  await stage(main);
+  let answer;
+  for (let i = 0; i < 100; i++) {
+    answer = await savePdf(main, path.join(out, "after-destroy.pdf"));
+    if (answer.ok || answer.error !== BUSY) break;
+    await sleep(100);
+  }
+  assert.deepEqual(answer, { ok: true, value: null });
+  assert.ok(!(await app.shell(main, "windows.list")).value.includes("content-gone"));
+  await sleep(1500); // long enough for the cancelled print to have finished, had it gone on
+  assert.ok(!fs.existsSync(path.join(out, "gone.pdf")));
   assert.deepEqual(leftovers(), []);
 });

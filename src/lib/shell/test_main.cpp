@@ -6,6 +6,7 @@
 //   test_emit {event, to, payload}   emits through the application handle; to is a list of labels,
 //                                    "all" or "others" (every window but the caller)
 //   test_window_info                 the calling window's title, sizes and state
+//   test_destroy_window {label}      closes a window at once, without asking its page
 //   test_tray_state, test_tray_click, test_tray_menu   the tray (lib/shell/tray_test_hooks.h)
 //   test_dialog_answer {path}        answers the open file dialogs: chooses the path, or cancels (null)
 
@@ -64,6 +65,12 @@ bool test_command(ShellApp& app, const std::string& window, const std::string& n
     }
     app.emit(args["event"].get<std::string>(), to, args.contains("payload") ? args["payload"] : Json(nullptr));
     answer(true, Json(to));
+    return true;
+  }
+  if (name == "test_destroy_window") {
+    std::string label = args.is_object() && args.contains("label") && args["label"].is_string() ? args["label"].get<std::string>() : "";
+    quorin::Status closed = app.destroy_window(label);
+    answer(closed.ok(), closed.ok() ? Json(nullptr) : Json(closed.error().text()));
     return true;
   }
   if (name == "test_window_info") {
