@@ -20,8 +20,8 @@ import {
 
 type Rule = (view: EditorView) => boolean;
 
-const input = (view: EditorView, spec: TransactionSpec, event = "input") => {
-  view.dispatch({ ...spec, scrollIntoView: true, userEvent: event });
+const input = (view: EditorView, change: TransactionSpec, event = "input") => {
+  view.dispatch({ ...change, scrollIntoView: true, userEvent: event });
   return true;
 };
 const cursorOf = (state: EditorState) => (state.selection.main.empty ? state.selection.main.head : null);

@@ -56,12 +56,12 @@ bool test_command(ShellApp& app, const std::string& window, const std::string& n
     if (!args.is_object() || !args.contains("event") || !args["event"].is_string())
       return answer(false, Json("test_emit needs an event")), true;
     std::vector<std::string> to;
-    const Json& spec = args.contains("to") ? args["to"] : Json("all");
-    if (spec.is_array()) {
-      for (const auto& l : spec) to.push_back(l.get<std::string>());
+    const Json& targets = args.contains("to") ? args["to"] : Json("all");
+    if (targets.is_array()) {
+      for (const auto& l : targets) to.push_back(l.get<std::string>());
     } else {
       for (const auto& l : app.window_labels())
-        if (spec != "others" || l != window) to.push_back(l);
+        if (targets != "others" || l != window) to.push_back(l);
     }
     app.emit(args["event"].get<std::string>(), to, args.contains("payload") ? args["payload"] : Json(nullptr));
     answer(true, Json(to));

@@ -30,8 +30,8 @@ export function formatEdit(view: EditorView, cmd: FormatCommand): TransactionSpe
 export function runFormatCommand(view: EditorView, cmd: FormatCommand): boolean {
   if (view.state.readOnly) return false;
   view.focus();
-  const spec = formatEdit(view, cmd);
-  if (!spec) return false;
-  view.dispatch({ ...spec, annotations: isolateHistory.of("full"), userEvent: "input.format", scrollIntoView: true });
+  const edit = formatEdit(view, cmd);
+  if (!edit) return false;
+  view.dispatch({ ...edit, annotations: isolateHistory.of("full"), userEvent: "input.format", scrollIntoView: true });
   return true;
 }
