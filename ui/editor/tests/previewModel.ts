@@ -18,12 +18,12 @@ export function previewState(doc: string, extra: Extension = []): EditorState {
 export function describeSet(set: DecorationSet): string[] {
   const out: string[] = [];
   set.between(0, 1e9, (from, to, d) => {
-    const spec = d.spec;
+    const options = d.spec;
     let what: string;
     if (d === hideMark) what = "hide";
     else if (d === headingMarkHide) what = "hide-heading";
-    else if (spec.widget) what = "widget:" + spec.widget.constructor.name + JSON.stringify(spec.widget.ticked ?? "");
-    else if (spec.class) what = (to === from ? "line:" : "mark:") + spec.class + (spec.attributes?.style ? "{" + spec.attributes.style + "}" : "");
+    else if (options.widget) what = "widget:" + options.widget.constructor.name + JSON.stringify(options.widget.ticked ?? "");
+    else if (options.class) what = (to === from ? "line:" : "mark:") + options.class + (options.attributes?.style ? "{" + options.attributes.style + "}" : "");
     else what = "other";
     out.push(`${from}-${to} ${what}`);
   });
