@@ -2,14 +2,17 @@ import { afterEach, describe, expect, it } from "vitest";
 import { DraftStore } from "../drafts/DraftStore";
 import { mirrorKey } from "../drafts/mirror";
 import { applyLanguage } from "../i18n/language";
-import { CONFLICT, FakeLibrary, MemoryStorage, installStorage } from "../test/fakes";
+import { DraftJournal } from "../drafts/journal";
+import { CONFLICT, FakeLibrary, MemoryJournal, MemoryStorage, installStorage } from "../test/fakes";
 import { createBackendApi } from "./api";
 import * as realBridge from "./bridge";
 import type { PathChange, SearchHit } from "./types";
 
 type Call = [string, Record<string, unknown>];
 
-function setup(options: { files?: Record<string, string>; inside?: boolean; windows?: string[]; label?: string } = {}) {
+function setup(
+  options: { files?: Record<string, string>; inside?: boolean; windows?: string[]; label?: string; journal?: DraftJournal } = {},
+) {
   const library = new FakeLibrary(options.files ?? { "W/a": "# a\n", "W/b": "# b\n" });
   const calls: Call[] = [];
   const answers = new Map<string, (args: Record<string, unknown>) => unknown>();
@@ -33,7 +36,7 @@ function setup(options: { files?: Record<string, string>; inside?: boolean; wind
     currentWindowLabel: () => options.label ?? "main",
     windows: { ...realBridge.windows, list: async () => options.windows ?? ["main"] },
   } as typeof realBridge;
-  const api = createBackendApi(drafts, bridge);
+  const api = createBackendApi(drafts, bridge, options.journal ?? new DraftJournal(null));
   const sent = (command: string) => calls.filter(([c]) => c === command).map(([, a]) => a);
   return { api, drafts, library, calls, answers, sent };
 }
@@ -209,6 +212,30 @@ describe("copies of drafts", () => {
       ["W/z", mirrorKey("content-gone")],
     ]);
 
+  });
+
+  it("orphans include what only the journal kept of a window that is gone, never a live window's record", async () => {
+    const storage = new MemoryStorage();
+    restore = installStorage(storage);
+    const list = (path: string, draft: string) => JSON.stringify([{ path, base: "a", draft, saving: false }]);
+    storage.setItem(mirrorKey("content-live"), list("W/live", "typed"));
+    storage.setItem(mirrorKey("content-late"), list("W/late", "typed"));
+    const backend = new MemoryJournal();
+    backend.records.set(mirrorKey("main"), list("W/own", "journal"));
+    backend.records.set(mirrorKey("content-live"), list("W/live", "older"));
+    backend.records.set(mirrorKey("content-late"), list("W/late", "typed more"));
+    backend.records.set(mirrorKey("content-killed"), list("W/killed", "only here"));
+    backend.records.set("quorinnote-editor.language", "en");
+
+    const { api } = setup({ windows: ["main", "content-live"], journal: new DraftJournal(async () => backend) });
+    const orphans = await api.findOrphanDrafts();
+    expect(orphans.map((o) => [o.path, o.draft, o.storageKey]).sort()).toEqual([
+      ["W/killed", "only here", mirrorKey("content-killed")],
+      ["W/late", "typed more", mirrorKey("content-late")],
+    ]);
+    expect(storage.getItem(mirrorKey("main"))).toBeNull();
+    expect(storage.getItem(mirrorKey("content-live"))).toBe(list("W/live", "typed"));
+    expect(storage.getItem("quorinnote-editor.language")).toBeNull();
   });
 
   it("recovering an orphan opens the new note and rewrites the key with what remains", async () => {

@@ -5,7 +5,8 @@
 import { translate } from "../i18n/translate";
 import type { DraftStore } from "../drafts/DraftStore";
 import { draftStore } from "../drafts/windowDrafts";
-import { localStore, mirrorKey, removeOrphan, scanOrphans, type OrphanDraft } from "../drafts/mirror";
+import { draftJournal, type DraftJournal } from "../drafts/journal";
+import { localStore, mirrorKey, removeOrphan, restoreFromJournal, scanOrphans, type OrphanDraft } from "../drafts/mirror";
 import { mergeDraftHits } from "../drafts/search";
 import * as bridge from "./bridge";
 import { isValidNoteName, isWindowsSafeName } from "./names";
@@ -22,7 +23,7 @@ import type {
   TrashItem,
 } from "./types";
 
-export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge = bridge) {
+export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge = bridge, journal: DraftJournal = draftJournal) {
   const { invoke } = shellBridge;
   let cachedRoot: string | null = null;
 
@@ -149,13 +150,16 @@ export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge 
       if (!storage) return [];
       const labels = shellBridge.insideShell() ? await shellBridge.windows.list() : [];
       const live = new Set([...labels, shellBridge.currentWindowLabel()].map(mirrorKey));
+      // A window killed within a second of its last edit may have left its newest text only in
+      // the journal; a live window's key is never touched.
+      await restoreFromJournal(storage, (key) => !live.has(key), journal);
       return scanOrphans(storage, live);
     },
     async recoverOrphanDraft(orphan: OrphanDraft): Promise<string> {
       const created = await copyDraft(orphan.path, "{0} 恢复草稿", orphan.draft);
       await drafts.open(created);
       try {
-        removeOrphan(localStore(), orphan);
+        removeOrphan(localStore(), orphan, journal);
       } catch {
         // The note exists now; a storage that refuses the rewrite must not hide that.
       }

@@ -34,6 +34,8 @@ export interface ShellEvent {
 export interface QuorinShell {
   readonly windowLabel: string;
   readonly platform: "linux" | "windows" | "macos";
+  /** Present (true) only in the test build of the program. */
+  readonly testHooks?: true;
   invoke(command: string, args: unknown): Promise<unknown>;
   listen(event: string, handler: (e: ShellEvent) => void): Promise<() => void>;
   localFileUrl(path: string): string;

@@ -2,20 +2,34 @@
 // seeded with the drafts this window's mirror kept from its last run.
 import { currentWindowLabel, invoke } from "../backend/bridge";
 import { DraftStore } from "./DraftStore";
-import { localStore, mirrorKey, readMirror, writeMirror } from "./mirror";
+import { draftJournal, type DraftJournal } from "./journal";
+import { localStore, mirrorKey, readMirror, restoreFromJournal, writeMirror } from "./mirror";
 
-export function createWindowDraftStore(label: string = currentWindowLabel()): DraftStore {
+export function createWindowDraftStore(label: string = currentWindowLabel(), journal: DraftJournal = draftJournal): DraftStore {
   const key = mirrorKey(label);
   const store = new DraftStore(
     {
       read: (path) => invoke<string>("read_note", { path }),
       write: (path, content, expectedContent) => invoke("write_note", { path, content, expectedContent }),
     },
-    (unsaved) => writeMirror(localStore(), key, unsaved),
+    (unsaved) => writeMirror(localStore(), key, unsaved, journal),
   );
   const stored = readMirror(localStore(), key);
   if (stored) store.recover(stored);
   return store;
 }
 
-export const draftStore = createWindowDraftStore();
+/**
+ * The journal's copy of this window's key first goes back into local storage, in case the last
+ * run ended before local storage reached the disk. No other window writes this key while this one
+ * starts, so the journal's text is the newer one.
+ */
+export async function startWindowDraftStore(
+  label: string = currentWindowLabel(),
+  journal: DraftJournal = draftJournal,
+): Promise<DraftStore> {
+  await restoreFromJournal(localStore(), [mirrorKey(label)], journal);
+  return createWindowDraftStore(label, journal);
+}
+
+export const draftStore = await startWindowDraftStore();

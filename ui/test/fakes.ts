@@ -1,6 +1,7 @@
 // Test doubles: an in-memory back end with the note commands' real rules and a slow, faultable
-// transport, and an in-memory Web Storage.
+// transport, an in-memory Web Storage and an in-memory journal storage.
 import type { DraftTransport } from "../drafts/DraftStore";
+import type { JournalBackend } from "../drafts/journal";
 
 export const CONFLICT = "CONFLICT: 笔记已被其他窗口或软件修改，原文件未覆盖";
 export const MISSING = "笔记不存在或已移到回收站";
@@ -89,4 +90,44 @@ export function installStorage(storage: Storage): () => void {
     if (original) Object.defineProperty(globalThis, "localStorage", original);
     else delete (globalThis as { localStorage?: Storage }).localStorage;
   };
+}
+
+/** An in-memory journal storage that refuses overlapping writes of a key and can fail or stall. */
+export class MemoryJournal implements JournalBackend {
+  records = new Map<string, string>();
+  ops: string[] = [];
+  /** Milliseconds every operation takes. */
+  delay = 0;
+  /** Operations of these kinds fail while set. */
+  failing = new Set<"get" | "put" | "delete" | "keys">();
+  /** get and keys never answer while set. */
+  stalled = false;
+  private busy = new Set<string>();
+
+  private async op<T>(kind: "get" | "put" | "delete" | "keys", key: string, body: () => T): Promise<T> {
+    const writes = kind === "put" || kind === "delete";
+    if (writes && this.busy.has(key)) throw new Error(`overlapping journal writes of ${key}`);
+    if (writes) this.busy.add(key);
+    try {
+      this.ops.push(kind === "keys" ? "keys" : `${kind} ${key}`);
+      if (this.stalled && (kind === "get" || kind === "keys")) await new Promise(() => {});
+      if (this.delay) await sleep(this.delay);
+      if (this.failing.has(kind)) throw new Error(`journal ${kind} refused`);
+      return body();
+    } finally {
+      if (writes) this.busy.delete(key);
+    }
+  }
+  get(key: string) {
+    return this.op("get", key, () => this.records.get(key));
+  }
+  put(key: string, value: string) {
+    return this.op("put", key, () => void this.records.set(key, value));
+  }
+  delete(key: string) {
+    return this.op("delete", key, () => void this.records.delete(key));
+  }
+  keys() {
+    return this.op("keys", "", () => [...this.records.keys()]);
+  }
 }

@@ -8,6 +8,7 @@
   const KEY = "@QUORIN_KEY@";
   const LABEL = "@QUORIN_LABEL@";
   const PLATFORM = "@QUORIN_PLATFORM@";
+  const TEST_HOOKS = "@QUORIN_TEST_HOOKS@" === "on"; // only the test build says "on"
   const transport = window.qt && window.qt.webChannelTransport;
   if (!transport) return;
   const json = Object.freeze({ parse: JSON.parse.bind(JSON), stringify: JSON.stringify.bind(JSON) });
@@ -178,6 +179,7 @@
           : Promise.reject("onResized needs a handler function"),
     }),
   };
+  if (TEST_HOOKS) shell.testHooks = true;
   Object.defineProperty(window, "__QUORIN_SHELL__", {
     value: Object.freeze(shell),
     writable: false,

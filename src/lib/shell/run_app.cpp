@@ -75,7 +75,8 @@ void register_schemes() {
 
 // The pages mirror unsaved drafts into local storage on every keystroke; by default the engine
 // writes it to disk only 5 s after a change, so a crash could lose that much typing. This makes
-// it 1 s. Flags the user set in the same variable are kept.
+// it 1 s (the pages keep a copy of that last second in IndexedDB). Flags the user set in the same
+// variable are kept.
 void keep_local_storage_current() {
   QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
   if (!flags.contains("--enable-aggressive-domstorage-flushing")) {

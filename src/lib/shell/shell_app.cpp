@@ -101,7 +101,8 @@ ShellWindow* ShellApp::create_window(const WindowConfig& wc, const QString& url)
   script.replace(QStringLiteral("// @QWEBCHANNEL_JS@"), channel_js)
       .replace(QStringLiteral("@QUORIN_KEY@"), js_string_body(key_))
       .replace(QStringLiteral("@QUORIN_LABEL@"), js_string_body(wc.label))
-      .replace(QStringLiteral("@QUORIN_PLATFORM@"), QStringLiteral("linux"));
+      .replace(QStringLiteral("@QUORIN_PLATFORM@"), QStringLiteral("linux"))
+      .replace(QStringLiteral("@QUORIN_TEST_HOOKS@"), hooks_.extra_command ? QStringLiteral("on") : QStringLiteral("off"));
 
   auto* w = new ShellWindow(*this, wc.label, profile_, script);
   w->setWindowTitle(QString::fromStdString(wc.title.empty() ? config_.product_name : wc.title));

@@ -45,7 +45,8 @@ struct ShellHooks {
   // An exit request with its code (the last window closed, or the application asked to end).
   // Returns true when the exit is held back; without a hook the program exits.
   std::function<bool(AppHandle&, std::optional<int> code)> exit_requested;
-  // Commands compiled only into test builds; returns true when it took the command.
+  // Commands compiled only into test builds; returns true when it took the command. Its presence
+  // also marks the pages' shell object as the test build's (testHooks).
   std::function<bool(ShellApp&, const std::string& window, const std::string& command, const Json& args,
                      Answer answer)>
       extra_command;

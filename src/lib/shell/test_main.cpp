@@ -9,6 +9,9 @@
 //   test_destroy_window {label}      closes a window at once, without asking its page
 //   test_tray_state, test_tray_click, test_tray_menu   the tray (lib/shell/tray_test_hooks.h)
 //   test_dialog_answer {path}        answers the open file dialogs: chooses the path, or cancels (null)
+//
+// Its pages' shell object also carries testHooks: true, on which the page exposes its draft store
+// to the tests (docs/shell-bridge.md).
 
 #include <QFileDialog>
 #include <QLineEdit>

@@ -1,0 +1,21 @@
+// Only in the test build of the program (its shell object says testHooks): the end-to-end tests
+// drive the window's real draft store, as typing in a note does, and list its orphan drafts.
+import type { DraftStore } from "../drafts/DraftStore";
+import type { OrphanDraft } from "../drafts/mirror";
+import { shell } from "./shell";
+
+export interface QuorinTestHooks {
+  drafts: DraftStore;
+  findOrphanDrafts(): Promise<OrphanDraft[]>;
+}
+
+declare global {
+  interface Window {
+    __QUORIN_TEST__?: QuorinTestHooks;
+  }
+}
+
+export function exposeTestHooks(hooks: QuorinTestHooks): void {
+  if (shell()?.testHooks !== true) return;
+  Object.defineProperty(window, "__QUORIN_TEST__", { value: Object.freeze({ ...hooks }), enumerable: false });
+}

@@ -1,0 +1,152 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { MemoryJournal, MemoryStorage, installStorage, sleep } from "../test/fakes";
+import { DraftJournal } from "./journal";
+import { mirrorKey, restoreFromJournal, writeMirror } from "./mirror";
+import { startWindowDraftStore } from "./windowDrafts";
+
+const KEY = mirrorKey("main");
+
+function setup(settleMs = 60_000) {
+  const backend = new MemoryJournal();
+  const journal = new DraftJournal(async () => backend, settleMs);
+  return { backend, journal };
+}
+
+const puts = (backend: MemoryJournal) => backend.ops.filter((o) => o.startsWith("put"));
+
+describe("the journal's writes", () => {
+  it("keeps one write in flight per key and, of the values typed meanwhile, writes only the latest next", async () => {
+    const { backend, journal } = setup();
+    backend.delay = 10;
+    for (let i = 1; i <= 200; i++) journal.write(KEY, `v${i}`);
+    journal.write(mirrorKey("content-a"), "other");
+    await sleep(2);
+    for (let i = 201; i <= 300; i++) journal.write(KEY, `v${i}`);
+    await journal.settled();
+    expect(puts(backend)).toEqual([`put ${KEY}`, `put ${mirrorKey("content-a")}`, `put ${KEY}`]);
+    expect(backend.records.get(KEY)).toBe("v300");
+    expect(backend.records.get(mirrorKey("content-a"))).toBe("other");
+  });
+
+  it("deletes a key's record when a write of it fails, so an older copy cannot come back", async () => {
+    const { backend, journal } = setup();
+    journal.write(KEY, "v1");
+    await journal.settled();
+    backend.failing.add("put");
+    journal.write(KEY, "v2");
+    await journal.settled();
+    expect(backend.records.has(KEY)).toBe(false);
+    backend.failing.clear();
+    journal.write(KEY, "v3");
+    await journal.settled();
+    expect([backend.records.get(KEY), journal.usable]).toEqual(["v3", true]);
+  });
+
+  it("gives up for the session after failures in a row, deleting what it wrote while that still works", async () => {
+    const { backend, journal } = setup();
+    journal.write(mirrorKey("content-a"), "a");
+    await journal.settled();
+    backend.failing.add("put");
+    for (const text of ["1", "2", "3"]) {
+      journal.write(KEY, text);
+      await journal.settled();
+    }
+    expect(journal.usable).toBe(false);
+    expect([...backend.records.keys()]).toEqual([]);
+    backend.failing.clear();
+    const before = backend.ops.length;
+    journal.write(KEY, "4");
+    await journal.settled();
+    expect(backend.ops.length).toBe(before);
+    expect(await journal.read(KEY)).toBeUndefined();
+  });
+
+  it("drops a record once local storage has surely reached the disk, unless the key was written again", async () => {
+    const { backend, journal } = setup(30);
+    journal.write(KEY, "v1");
+    journal.write(mirrorKey("content-a"), "a");
+    await journal.settled();
+    await sleep(20);
+    journal.write(KEY, "v2");
+    await journal.settled();
+    await sleep(20);
+    expect([...backend.records]).toEqual([[KEY, "v2"]]);
+    await sleep(30);
+    await journal.settled();
+    expect(backend.records.size).toBe(0);
+    await sleep(60);
+    expect(backend.ops.filter((o) => o === `delete ${KEY}`)).toHaveLength(1);
+  });
+
+  it("is a no-op without a database, or when it does not open", async () => {
+    for (const journal of [new DraftJournal(null), new DraftJournal(() => Promise.reject(new Error("refused")))]) {
+      journal.write(KEY, "text");
+      await journal.settled();
+      expect(await journal.read(KEY)).toBeUndefined();
+      expect(journal.usable).toBe(false);
+    }
+  });
+
+  it("never holds a read longer than its time limit", async () => {
+    const { backend, journal } = setup();
+    backend.stalled = true;
+    const started = Date.now();
+    expect(await journal.read(KEY, 40)).toBeUndefined();
+    expect(await journal.records(() => true, 40)).toEqual(new Map());
+    expect(Date.now() - started).toBeLessThan(1000);
+  });
+});
+
+describe("putting the journal back into local storage", () => {
+  let restore: (() => void) | null = null;
+  afterEach(() => {
+    restore?.();
+    restore = null;
+  });
+
+  const list = (draft: string) => JSON.stringify([{ path: "W/a", base: "A", draft, saving: false }]);
+
+  it("writes through only what local storage took", async () => {
+    const { backend, journal } = setup();
+    const storage = new MemoryStorage();
+    writeMirror(storage, KEY, [{ path: "W/a", base: "A", draft: "A1", saving: false }], journal);
+    await journal.settled();
+    expect(backend.records.get(KEY)).toBe(storage.getItem(KEY));
+    storage.refuse = new Error("full");
+    expect(() => writeMirror(storage, KEY, [], journal)).toThrow("full");
+    await journal.settled();
+    expect(backend.records.get(KEY)).toBe(list("A1"));
+  });
+
+  it("at start the window takes over the text its journal kept when local storage missed the last second", async () => {
+    const { backend, journal } = setup();
+    const storage = new MemoryStorage();
+    restore = installStorage(storage);
+    storage.setItem(KEY, list("A typed"));
+    backend.records.set(KEY, list("A typed more"));
+    backend.records.set(mirrorKey("content-x"), list("other window"));
+
+    const store = await startWindowDraftStore("main", journal);
+    expect(store.entries().map((e) => [e.path, e.draft, e.error])).toEqual([["W/a", "A typed more", "发现上次未保存的草稿"]]);
+    expect(JSON.parse(storage.getItem(KEY)!)[0].draft).toBe("A typed more");
+    expect(storage.getItem(mirrorKey("content-x"))).toBeNull(); // not this window's key
+    await journal.settled();
+    expect(backend.records.get(KEY)).toBe(storage.getItem(KEY)); // the recovered list, journaled again
+  });
+
+  it("leaves local storage alone where the journal agrees or has nothing, and starts without a journal that stalls", async () => {
+    const storage = new MemoryStorage();
+    restore = installStorage(storage);
+    storage.setItem(KEY, list("same"));
+    const { backend, journal } = setup();
+    backend.records.set(KEY, list("same"));
+    expect(await restoreFromJournal(storage, [KEY, mirrorKey("content-none")], journal)).toEqual([]);
+
+    backend.stalled = true;
+    backend.records.set(KEY, list("newer"));
+    const started = Date.now();
+    const store = await startWindowDraftStore("main", journal);
+    expect(Date.now() - started).toBeLessThan(2500);
+    expect(store.get("W/a")!.draft).toBe("same");
+  });
+});

@@ -1,0 +1,284 @@
+// A second, immediately durable copy of the draft mirror. The web view writes local storage to
+// disk only about a second after a change, so a crash inside that second would lose the last
+// typing; an IndexedDB transaction is on disk when it completes (a few milliseconds). Local
+// storage stays the mirror every reader uses: the journal only holds the same text, per mirror
+// key, for the first start after a crash to put back.
+//
+// Invariants:
+// - a record is the exact string last written to local storage under its key, or absent; a
+//   record that may be older than local storage is deleted (a failed write, a journal given up),
+//   so a stale copy can never replace newer text;
+// - a record is deleted again once local storage has surely reached the disk (SETTLE_MS after
+//   the last write), so the journal only covers the moment it is needed for;
+// - at most one operation per key is in flight; while one is, only the latest value waits, so
+//   typing never queues a transaction per keystroke;
+// - without IndexedDB (unit tests, a refused database) every call is a no-op, never an error.
+
+/** The storage the journal keeps its records in (IndexedDB in the page, a map in tests). */
+export interface JournalBackend {
+  get(key: string): Promise<string | undefined>;
+  put(key: string, value: string): Promise<void>;
+  delete(key: string): Promise<void>;
+  keys(): Promise<string[]>;
+}
+
+/** Local storage reaches the disk within about 1 s of a write (5 s without the shell's flag). */
+export const SETTLE_MS = 10_000;
+/** A read at start-up never holds the page longer than this. */
+export const READ_TIMEOUT_MS = 1500;
+/** Failures without a successful write between them after which the journal is given up. */
+const MAX_FAILURES = 3;
+
+type Op = { kind: "put"; value: string } | { kind: "delete" };
+
+interface Slot {
+  next: Op | null;
+  running: Promise<void> | null;
+  settle: ReturnType<typeof setTimeout> | null;
+}
+
+export class DraftJournal {
+  private backendPromise: Promise<JournalBackend | null> | null = null;
+  private readonly slots = new Map<string, Slot>();
+  private readonly written = new Set<string>();
+  private failures = 0;
+  private disabled = false;
+
+  constructor(
+    private readonly open: (() => Promise<JournalBackend>) | null,
+    private readonly settleMs = SETTLE_MS,
+  ) {
+    if (!open) this.disabled = true;
+  }
+
+  get usable(): boolean {
+    return !this.disabled;
+  }
+
+  /** Keeps the value as the key's record; returns at once. */
+  write(key: string, value: string): void {
+    if (this.disabled) return;
+    this.written.add(key);
+    this.schedule(key, { kind: "put", value });
+  }
+
+  /** The key's record, or undefined when there is none, the journal fails or is too slow. */
+  async read(key: string, timeoutMs = READ_TIMEOUT_MS): Promise<string | undefined> {
+    return this.withBackend(timeoutMs, (b) => b.get(key), undefined);
+  }
+
+  /** Every record whose key passes the test, read under one time limit. */
+  async records(test: (key: string) => boolean, timeoutMs = READ_TIMEOUT_MS): Promise<Map<string, string>> {
+    return this.withBackend(
+      timeoutMs,
+      async (b) => {
+        const found = new Map<string, string>();
+        for (const key of (await b.keys()).filter(test)) {
+          const value = await b.get(key);
+          if (value !== undefined) found.set(key, value);
+        }
+        return found;
+      },
+      new Map(),
+    );
+  }
+
+  /** Resolves when no operation is in flight or waiting (the settling deletions aside). */
+  async settled(): Promise<void> {
+    for (;;) {
+      const running = [...this.slots.values()].map((s) => s.running).filter((r): r is Promise<void> => r !== null);
+      if (running.length === 0) return;
+      await Promise.all(running);
+    }
+  }
+
+  private backend(): Promise<JournalBackend | null> {
+    if (!this.backendPromise) {
+      this.backendPromise = (this.open ? this.open() : Promise.resolve(null)).catch(() => {
+        this.giveUp();
+        return null;
+      });
+    }
+    return this.backendPromise;
+  }
+
+  private async withBackend<T>(timeoutMs: number, task: (b: JournalBackend) => Promise<T>, fallback: T): Promise<T> {
+    if (this.disabled) return fallback;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const late = new Promise<T>((resolve) => {
+      timer = setTimeout(() => resolve(fallback), timeoutMs);
+    });
+    const work = (async () => {
+      const b = await this.backend();
+      if (!b) return fallback;
+      try {
+        return await task(b);
+      } catch {
+        this.failed();
+        return fallback;
+      }
+    })();
+    try {
+      return await Promise.race([work, late]);
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  private slot(key: string): Slot {
+    let slot = this.slots.get(key);
+    if (!slot) {
+      slot = { next: null, running: null, settle: null };
+      this.slots.set(key, slot);
+    }
+    return slot;
+  }
+
+  private schedule(key: string, op: Op): void {
+    const slot = this.slot(key);
+    if (slot.settle !== null) {
+      clearTimeout(slot.settle);
+      slot.settle = null;
+    }
+    slot.next = op;
+    this.kick(key, slot);
+  }
+
+  private kick(key: string, slot: Slot): void {
+    if (slot.running) return;
+    slot.running = this.drain(key, slot).then((last) => {
+      slot.running = null;
+      if (slot.next) this.kick(key, slot); // arrived as the run ended
+      else if (last === "put" && !this.disabled) this.settleLater(key, slot);
+      else this.slots.delete(key);
+    });
+  }
+
+  /** Runs the key's operations until none waits; returns the kind of the last one that succeeded. */
+  private async drain(key: string, slot: Slot): Promise<Op["kind"] | null> {
+    let last: Op["kind"] | null = null;
+    for (let op = slot.next; op; op = slot.next) {
+      slot.next = null;
+      const b = await this.backend();
+      if (!b) return null;
+      if (op.kind === "put" && this.disabled) continue;
+      try {
+        if (op.kind === "put") {
+          await b.put(key, op.value);
+          this.failures = 0; // a delete that works does not make a failing journal useful again
+        } else {
+          await b.delete(key);
+        }
+        last = op.kind;
+      } catch {
+        last = null;
+        this.failed();
+        // The record may now be older than local storage: it must not outlive this failure.
+        if (op.kind === "put" && slot.next === null) slot.next = { kind: "delete" };
+      }
+    }
+    return last;
+  }
+
+  private settleLater(key: string, slot: Slot): void {
+    slot.settle = setTimeout(() => {
+      slot.settle = null;
+      this.written.delete(key);
+      this.schedule(key, { kind: "delete" });
+    }, this.settleMs);
+  }
+
+  private failed(): void {
+    this.failures += 1;
+    if (this.failures >= MAX_FAILURES) this.giveUp();
+  }
+
+  /** Stops writing for the session; what this page wrote is deleted while that still works. */
+  private giveUp(): void {
+    if (this.disabled) return;
+    this.disabled = true;
+    for (const key of this.written) {
+      const slot = this.slot(key);
+      if (slot.settle !== null) clearTimeout(slot.settle);
+      slot.settle = null;
+      slot.next = { kind: "delete" };
+      this.kick(key, slot);
+    }
+    this.written.clear();
+  }
+}
+
+const DB_NAME = "quorinnote-editor";
+const STORE = "drafts";
+
+function request<T>(r: IDBRequest<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    r.onsuccess = () => resolve(r.result);
+    r.onerror = () => reject(r.error ?? new Error("IndexedDB request failed"));
+  });
+}
+
+/** The journal's database: one store of strings keyed by mirror key. */
+export async function openIndexedDbJournal(factory: IDBFactory): Promise<JournalBackend> {
+  let db: IDBDatabase | null = null;
+  const connect = async (): Promise<IDBDatabase> => {
+    if (db) return db;
+    const opening = factory.open(DB_NAME, 1);
+    opening.onupgradeneeded = () => opening.result.createObjectStore(STORE);
+    const opened = await request(opening);
+    // Another page upgrading the database, or the engine closing it: reconnect on the next call.
+    opened.onversionchange = () => {
+      opened.close();
+      db = null;
+    };
+    opened.onclose = () => {
+      db = null;
+    };
+    db = opened;
+    return opened;
+  };
+
+  async function run<T>(mode: IDBTransactionMode, body: (store: IDBObjectStore) => IDBRequest<T>): Promise<T> {
+    const connection = await connect();
+    // Strict: the engine flushes the write to disk before it reports the transaction complete.
+    const tx = connection.transaction(STORE, mode, { durability: "strict" });
+    const result = request(body(tx.objectStore(STORE)));
+    const done = new Promise<void>((resolve, reject) => {
+      tx.oncomplete = () => resolve();
+      tx.onabort = () => reject(tx.error ?? new Error("IndexedDB transaction aborted"));
+      tx.onerror = () => reject(tx.error ?? new Error("IndexedDB transaction failed"));
+    });
+    tx.commit?.();
+    const [value] = await Promise.all([result, done]);
+    return value;
+  }
+
+  await connect();
+  return {
+    get: async (key) => {
+      const value = await run("readonly", (s) => s.get(key));
+      return typeof value === "string" ? value : undefined;
+    },
+    put: async (key, value) => {
+      await run("readwrite", (s) => s.put(value, key));
+    },
+    delete: async (key) => {
+      await run("readwrite", (s) => s.delete(key));
+    },
+    keys: async () => (await run("readonly", (s) => s.getAllKeys())).filter((k): k is string => typeof k === "string"),
+  };
+}
+
+function pageIndexedDb(): IDBFactory | null {
+  try {
+    return globalThis.indexedDB ?? null;
+  } catch {
+    return null;
+  }
+}
+
+/** The page's journal; a no-op where there is no IndexedDB. */
+export const draftJournal = (() => {
+  const factory = pageIndexedDb();
+  return new DraftJournal(factory ? () => openIndexedDbJournal(factory) : null);
+})();
