@@ -1,8 +1,8 @@
-// Typing and arrow-key latency of the note editor on a 1 MB note, next to a plain
-// CodeMirror editor with the same grammar and document. Not a test: it prints p50/p95.
+// Typing and arrow-key cost of the note editor on a 1 MB note, next to a plain CodeMirror
+// editor with the same grammar parsed by the stock lang-markdown parser, and a bare
+// CodeMirror editor with no grammar at all (the floor this engine and machine set).
+// Not a test: it prints p50/p95 and the ratio to the plain editor.
 //   node bench/editor-typing.mjs [keys per run, default 200]
-// Each sample is the main-thread time of one key: from its keydown to the end of the
-// frame that draws it, without the idle wait for that frame.
 import { openEditorPage } from "../ui/editor/tests/browser/harness.mjs";
 
 const keys = Number(process.argv[2] ?? 200);
@@ -33,8 +33,11 @@ function note(size) {
 const doc = note(1024 * 1024);
 const { page, close } = await openEditorPage({ viewport: { width: 1200, height: 800 } });
 
+// The page marks each key's start (its keydown) and end (after the frame that draws it)
+// in the trace; the figure is the main thread's busy time between the two, so waits for
+// the next frame or for a scheduler slot do not count, while everything the key costs
+// (handlers, the parse, decorations, style, layout and paint) does.
 await page.evaluate(() => {
-  const samples = [];
   let pending = null;
   const after = (fn) => {
     const ch = new MessageChannel();
@@ -44,27 +47,47 @@ await page.evaluate(() => {
   window.addEventListener(
     "keydown",
     () => {
-      const t0 = performance.now();
-      after(() => {
-        const processed = performance.now();
-        requestAnimationFrame((frameStart) => {
+      console.timeStamp("bench-key-start");
+      after(() =>
+        requestAnimationFrame(() =>
           after(() => {
-            const end = performance.now();
-            const sample = processed - t0 + Math.max(0, end - Math.max(frameStart, processed));
-            samples.push(sample);
-            pending?.(sample);
+            console.timeStamp("bench-key-end");
+            pending?.();
             pending = null;
-          });
-        });
-      });
+          }),
+        ),
+      );
     },
     true,
   );
-  window.benchProbe = {
-    next: () => new Promise((resolve) => (pending = resolve)),
-    samples,
-  };
+  window.benchProbe = { next: () => new Promise((resolve) => (pending = resolve)) };
 });
+
+/** Main-thread busy time (ms) of each marked key in a trace. */
+function keyTimes(trace) {
+  const events = JSON.parse(trace).traceEvents;
+  const marks = events.filter((e) => e.name === "TimeStamp" && /^bench-key-/.test(e.args?.data?.message ?? ""));
+  if (!marks.length) throw new Error("the trace holds no key marks");
+  const { pid, tid } = marks[0];
+  const tasks = events
+    .filter((e) => e.pid === pid && e.tid === tid && e.ph === "X" && e.name === "RunTask")
+    .sort((a, b) => a.ts - b.ts);
+  const out = [];
+  let start = null;
+  for (const m of marks) {
+    if (m.args.data.message === "bench-key-start") start = m.ts;
+    else if (start !== null) {
+      let busy = 0;
+      for (const t of tasks) {
+        if (t.ts >= m.ts) break;
+        busy += Math.max(0, Math.min(t.ts + t.dur, m.ts) - Math.max(t.ts, start));
+      }
+      out.push(busy / 1000);
+      start = null;
+    }
+  }
+  return out;
+}
 
 const settle = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -88,13 +111,13 @@ async function run(mount) {
     last = len;
   }
   const measure = async (key) => {
-    const out = [];
+    await page.tracing.start({ categories: ["devtools.timeline", "disabled-by-default-devtools.timeline"] });
     for (let i = 0; i < keys; i++) {
       const next = page.evaluate(() => window.benchProbe.next());
       await page.keyboard.press(typeof key === "function" ? key(i) : key);
-      out.push(await next);
+      await next;
     }
-    return out;
+    return keyTimes(Buffer.from(await page.tracing.stop()).toString("utf8"));
   };
   const typing = await measure((i) => "abcdefghij"[i % 10]);
   const arrows = await measure((i) => (Math.floor(i / 25) % 2 === 0 ? "ArrowDown" : "ArrowUp"));
@@ -108,6 +131,7 @@ const pct = (list, p) => {
 
 const preview = await run((text) => window.editorPage.mount({ value: text, titleMeta: { timeLabel: "最近修改 现在" } }));
 const plain = await run((text) => window.editorPage.mountPlain(text));
+const bare = await run((text) => window.editorPage.mountPlain(text, false));
 await close();
 
 const f = (x) => x.toFixed(2).padStart(7) + " ms";
@@ -116,6 +140,7 @@ console.log("                       p50         p95");
 for (const kind of ["typing", "arrows"]) {
   console.log(`${kind.padEnd(7)} NoteEditor  ${f(pct(preview[kind], 50))}  ${f(pct(preview[kind], 95))}`);
   console.log(`${kind.padEnd(7)} plain CM    ${f(pct(plain[kind], 50))}  ${f(pct(plain[kind], 95))}`);
+  console.log(`${kind.padEnd(7)} bare CM     ${f(pct(bare[kind], 50))}  ${f(pct(bare[kind], 95))}   (no grammar: the floor)`);
   console.log(
     `${kind.padEnd(7)} ratio       ${(pct(preview[kind], 50) / pct(plain[kind], 50)).toFixed(2).padStart(7)} x  ${(pct(preview[kind], 95) / pct(plain[kind], 95)).toFixed(2).padStart(7)} x`,
   );

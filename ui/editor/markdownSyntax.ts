@@ -4,10 +4,11 @@
 // editor, the printable page and the outline agree on what a boundary line is.
 import type { BlockContext, Line, MarkdownConfig, MarkdownParser } from "@lezer/markdown";
 import { markdown, markdownLanguage } from "@codemirror/lang-markdown";
-import { LanguageDescription, type LanguageSupport } from "@codemirror/language";
+import { Language, LanguageDescription, LanguageSupport } from "@codemirror/language";
 import { languages } from "@codemirror/language-data";
 import { classHighlighter, highlightTree } from "@lezer/highlight";
 import type { Tree } from "@lezer/common";
+import { ChunkedParser } from "./chunkedParser";
 
 const openingBoundary = /^<div\s+align=["'](?:left|center|right)["'](?:\s+style=(?:"[^"]*"|'[^']*'))?>\s*$/i;
 const closingBoundary = /^<\/div>\s*$/i;
@@ -50,8 +51,8 @@ export function findCodeLanguage(info: string): LanguageDescription | null {
   );
 }
 
-/** The Markdown support of the note editors (no nested HTML completion, no URL-paste links). */
-export function noteMarkdown(): LanguageSupport {
+/** lang-markdown's support for note text, reparsed as a whole on every change. */
+export function stockNoteMarkdown(): LanguageSupport {
   return markdown({
     base: markdownLanguage,
     extensions: [AlignmentBoundary],
@@ -60,6 +61,15 @@ export function noteMarkdown(): LanguageSupport {
     completeHTMLTags: false,
     pasteURLAsLink: false,
   });
+}
+
+/** The Markdown support of the note editors (no nested HTML completion, no URL-paste links).
+ *  Same grammar and language data as the stock support, with a parser that reparses only
+ *  the chunks an edit touched, so typing in a long note stays cheap. */
+export function noteMarkdown(): LanguageSupport {
+  const stock = stockNoteMarkdown();
+  const language = new Language(stock.language.data, new ChunkedParser(stock.language.parser), [], stock.language.name);
+  return new LanguageSupport(language, stock.support);
 }
 
 /** A parser of note text outside an editor (no nested code languages). */

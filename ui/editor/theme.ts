@@ -1,7 +1,8 @@
 // The editor's look: the container, the content column, the live-preview classes and
 // the syntax colours for the light and the dark appearance.
 import { EditorView } from "@codemirror/view";
-import { HighlightStyle, syntaxHighlighting } from "@codemirror/language";
+import { HighlightStyle } from "@codemirror/language";
+import { chunkedHighlighting } from "./highlighting";
 import { tags as t } from "@lezer/highlight";
 import type { Extension } from "@codemirror/state";
 
@@ -207,7 +208,7 @@ export function editorTheme(fontSize: number, sourceMode: boolean, dark: boolean
     },
     { dark },
   );
-  return [theme, syntaxHighlighting(dark ? darkHighlight : lightHighlight, { fallback: true })];
+  return [theme, chunkedHighlighting(dark ? darkHighlight : lightHighlight)];
 }
 
 const shared = [

@@ -8,7 +8,7 @@ import { EditorView, keymap } from "@codemirror/view";
 import { ensureSyntaxTree, syntaxTree } from "@codemirror/language";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { NoteEditor, type NoteEditorHandle, type NoteEditorProps } from "../../NoteEditor";
-import { noteMarkdown } from "../../markdownSyntax";
+import { stockNoteMarkdown } from "../../markdownSyntax";
 
 type MountOptions = Partial<Omit<NoteEditorProps, "onChange" | "onContextMenu">> & { value: string; contextMenu?: boolean };
 
@@ -29,7 +29,8 @@ function Host({ options }: { options: MountOptions }) {
       {...options}
       value={value}
       onChange={(text) => {
-        changes.push(text);
+        // Only the latest few: the benchmark types hundreds of keys into a 1 MB note.
+        if (changes.push(text) > 10) changes.shift();
         set(text);
       }}
       onContextMenu={options.contextMenu ? (m) => menus.push(m) : undefined}
@@ -49,8 +50,8 @@ const editorPage = {
     root = createRoot(document.getElementById("root")!);
     flushSync(() => root!.render(<Host options={options} />));
   },
-  /** A plain CodeMirror editor with the same grammar, for the benchmark's baseline. */
-  mountPlain(value: string) {
+  /** A plain CodeMirror editor with the same grammar (or none), for the benchmark's baselines. */
+  mountPlain(value: string, grammar = true) {
     root?.unmount();
     root = null;
     plain?.destroy();
@@ -58,7 +59,7 @@ const editorPage = {
     plain = new EditorView({
       state: EditorState.create({
         doc: value,
-        extensions: [history(), noteMarkdown(), keymap.of([...defaultKeymap, ...historyKeymap]), EditorView.lineWrapping],
+        extensions: [history(), grammar ? stockNoteMarkdown() : [], keymap.of([...defaultKeymap, ...historyKeymap]), EditorView.lineWrapping],
       }),
       parent,
     });

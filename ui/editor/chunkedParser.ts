@@ -1,0 +1,248 @@
+// A Markdown parser for long notes that reparses only the region an edit touched.
+//
+// The document is cut into chunks at lines where no Markdown block can be open: a line
+// that starts in column 0 with something other than a list marker, right after a blank
+// line, where the chunk before ends with no node covering that blank line. Each chunk is
+// parsed on its own by the wrapped parser, and the document tree is the chunk trees side
+// by side (as anonymous nodes, so cursors and node navigation see one flat document).
+// An edit then reparses the chunks it changed and reuses every other chunk tree as is,
+// instead of rebuilding and rescanning the whole tree as the stock incremental parse does.
+//
+// Why such a cut changes nothing: after a blank line, a column-0 line closes paragraphs,
+// quotes, tables and indented code, cannot continue a list item (its content is indented)
+// and, not being a list marker, cannot add an item to a loose list. What could still
+// run on (an unclosed fence, an unfinished HTML or comment block) covers the blank line
+// in the chunk's own parse, and then the chunk is made longer until it ends cleanly.
+import { NodeType, Parser, Tree, type Input, type PartialParse, type TreeFragment } from "@lezer/common";
+
+/** Smallest chunk the parser cuts when it is free to choose. */
+const MIN_CHUNK = 2048;
+
+interface Chunk {
+  from: number;
+  tree: Tree;
+  /** Ends with a blank line that no node covers, so what follows may start a chunk. */
+  clean: boolean;
+  /** Parsed to its end (not cut short by stopAt). */
+  complete: boolean;
+}
+
+/** The chunks of every document tree this parser made, in document order. */
+const chunksOf = new WeakMap<Tree, Chunk[]>();
+
+/** The chunk trees of a document tree made here that overlap [from, to), with their
+ *  start positions; null for any other tree. Walking one chunk instead of the whole
+ *  document keeps work on the visible part of a long note local to it. */
+export function chunksIn(tree: Tree, from: number, to: number): { from: number; tree: Tree }[] | null {
+  const chunks = chunksOf.get(tree);
+  if (!chunks) return null;
+  let lo = 0;
+  for (let hi = chunks.length; lo < hi; ) {
+    const mid = (lo + hi) >> 1;
+    if (chunks[mid].from + chunks[mid].tree.length <= from) lo = mid + 1;
+    else hi = mid;
+  }
+  const out: { from: number; tree: Tree }[] = [];
+  for (let i = lo; i < chunks.length && chunks[i].from < to; i++) out.push(chunks[i]);
+  return out;
+}
+
+const listMarker = /^(?:[-+*]|\d{1,9}[.)])(?:[ \t]|$)/;
+const blankThenLine = /\n[ \t]*\n(?=\S)/g;
+
+export class ChunkedParser extends Parser {
+  constructor(
+    private readonly inner: Parser,
+    private readonly minChunk = MIN_CHUNK,
+  ) {
+    super();
+  }
+
+  createParse(input: Input, fragments: readonly TreeFragment[], ranges: readonly { from: number; to: number }[]): PartialParse {
+    const whole = ranges.length === 1 && ranges[0].from === 0 && ranges[0].to === input.length;
+    if (!whole || input.length < 2 * this.minChunk) {
+      // The wrapped parser's own reuse expects its own tree shape.
+      return this.inner.createParse(input, fragments.filter((f) => !chunksOf.has(f.tree)), ranges);
+    }
+    return new ChunkedParse(this.inner, input, fragments, this.minChunk);
+  }
+}
+
+interface Reusable {
+  from: number;
+  to: number;
+  chunk: Chunk;
+}
+
+class ChunkedParse implements PartialParse {
+  stoppedAt: number | null = null;
+  private pos = 0;
+  private readonly done: Chunk[] = [];
+  private readonly reusable: Reusable[];
+  private next = 0;
+  private current: { parse: PartialParse; from: number; to: number } | null = null;
+  private docType: NodeType | null = null;
+
+  constructor(
+    private readonly inner: Parser,
+    private readonly input: Input,
+    fragments: readonly TreeFragment[],
+    private readonly minChunk: number,
+  ) {
+    this.reusable = reusableChunks(fragments);
+    for (const f of fragments) if (chunksOf.has(f.tree)) this.docType = f.tree.type;
+  }
+
+  get parsedPos(): number {
+    return this.current ? Math.max(this.current.from, this.current.parse.parsedPos) : this.pos;
+  }
+
+  stopAt(pos: number): void {
+    if (this.stoppedAt !== null && pos >= this.stoppedAt) return;
+    this.stoppedAt = pos;
+    const current = this.current?.parse;
+    if (current && (current.stoppedAt === null || pos < current.stoppedAt)) current.stopAt(pos);
+  }
+
+  advance(): Tree | null {
+    if (this.current) {
+      const { parse, from, to } = this.current;
+      const tree = parse.advance();
+      if (!tree) return null;
+      this.current = null;
+      this.docType ??= tree.type;
+      const chunk: Chunk = { from, tree: anonymous(tree), clean: false, complete: tree.length >= to - from };
+      if (!chunk.complete) {
+        this.done.push(chunk);
+        this.pos = from + tree.length;
+        return this.finish();
+      }
+      chunk.clean = to < this.input.length && this.endsCleanly(from, to, tree);
+      if (to < this.input.length && !chunk.clean) {
+        // Something runs on past the cut: try again with at least twice the text.
+        this.start(from, this.chunkEnd(from, from + 2 * (to - from), to));
+        return null;
+      }
+      this.done.push(chunk);
+      this.pos = to;
+    }
+    for (;;) {
+      if (this.pos >= this.input.length || (this.stoppedAt !== null && this.pos >= this.stoppedAt)) return this.finish();
+      const old = this.reusableAt(this.pos);
+      if (!old) break;
+      this.done.push({ ...old.chunk, from: old.from });
+      this.pos = old.to;
+    }
+    this.start(this.pos, this.chunkEnd(this.pos, this.pos + this.minChunk, this.pos));
+    return null;
+  }
+
+  private start(from: number, to: number): void {
+    const parse = this.inner.startParse(this.input, [], [{ from, to }]);
+    if (this.stoppedAt !== null && this.stoppedAt < to) parse.stopAt(Math.max(from, this.stoppedAt));
+    this.current = { parse, from, to };
+  }
+
+  private finish(): Tree {
+    const last = this.done[this.done.length - 1];
+    const length = last ? last.from + last.tree.length : 0;
+    const tree = new Tree(
+      this.docType ?? NodeType.none,
+      this.done.map((c) => c.tree),
+      this.done.map((c) => c.from),
+      length,
+    );
+    chunksOf.set(tree, this.done);
+    return tree;
+  }
+
+  /** An old chunk that starts at `pos` with its text unchanged and still ends at a valid cut. */
+  private reusableAt(pos: number): Reusable | null {
+    while (this.next < this.reusable.length && this.reusable[this.next].from < pos) this.next++;
+    const old = this.reusable[this.next];
+    if (!old || old.from !== pos) return null;
+    if (old.to === this.input.length) return old;
+    return old.chunk.clean && this.opensChunk(old.to) ? old : null;
+  }
+
+  /** Where a chunk that starts at `from` ends: the first cut at or after `atLeast`, or the
+   *  start of an old chunk after `after` that can be reused, whichever comes first. */
+  private chunkEnd(from: number, atLeast: number, after: number): number {
+    let resync = Infinity;
+    for (let i = this.next; i < this.reusable.length; i++) {
+      const s = this.reusable[i].from;
+      if (s > after && s > from) {
+        if (this.isCut(s)) {
+          resync = s;
+          break;
+        }
+      }
+    }
+    return Math.min(resync, this.nextCut(atLeast));
+  }
+
+  /** The first position at or after `pos` that starts a line the text allows a cut before. */
+  private nextCut(pos: number): number {
+    const length = this.input.length;
+    if (pos >= length) return length;
+    let start = Math.max(0, pos - 64);
+    for (let size = 8192; ; size *= 2) {
+      const end = Math.min(length, pos + size);
+      const text = this.input.read(start, end);
+      blankThenLine.lastIndex = 0;
+      for (let m = blankThenLine.exec(text); m; m = blankThenLine.exec(text)) {
+        const at = start + m.index + m[0].length;
+        if (at < pos) continue;
+        const line = text.slice(m.index + m[0].length, m.index + m[0].length + 16);
+        if (line.length < 16 && end < length) break;
+        if (!listMarker.test(line)) return at;
+      }
+      if (end >= length) return length;
+      start = Math.max(start, end - 64);
+    }
+  }
+
+  /** The text allows a cut before `pos`: a blank line ends just before it and it opens a chunk. */
+  private isCut(pos: number): boolean {
+    const before = this.input.read(Math.max(0, pos - 256), pos);
+    const m = /\n[ \t]*\n$/.exec(before);
+    return !!m && this.opensChunk(pos);
+  }
+
+  /** The line at `pos` can start a chunk (given a clean chunk before it). */
+  private opensChunk(pos: number): boolean {
+    const line = this.input.read(pos, Math.min(this.input.length, pos + 16));
+    return /^\S/.test(line) && !listMarker.test(line);
+  }
+
+  /** The chunk [from, to) ends with a blank line and no node of its own parse covers it. */
+  private endsCleanly(from: number, to: number, tree: Tree): boolean {
+    const tail = this.input.read(Math.max(from, to - 4096), to);
+    if (!tail.endsWith("\n")) return false;
+    const blankStart = tail.lastIndexOf("\n", tail.length - 2) + 1;
+    if (blankStart === 0 && to - from > tail.length) return false;
+    if (!/^[ \t]*\n$/.test(tail.slice(blankStart))) return false;
+    const last = tree.topNode.lastChild;
+    return !last || last.to <= to - tail.length + blankStart - from;
+  }
+}
+
+/** The chunk's tree as an anonymous node, keeping its props (a nested parse's stop, say). */
+function anonymous(tree: Tree): Tree {
+  return new Tree(NodeType.none, tree.children, tree.positions, tree.length, tree.propValues);
+}
+
+/** Complete old chunks whose text the fragments keep unchanged, in new-document positions. */
+function reusableChunks(fragments: readonly TreeFragment[]): Reusable[] {
+  const out: Reusable[] = [];
+  for (const f of fragments) {
+    const chunks = chunksOf.get(f.tree);
+    if (!chunks) continue;
+    for (const chunk of chunks) {
+      const from = chunk.from - f.offset;
+      const to = from + chunk.tree.length;
+      if (chunk.complete && from >= f.from && to <= f.to) out.push({ from, to, chunk });
+    }
+  }
+  return out.sort((a, b) => a.from - b.from);
+}

@@ -1,0 +1,70 @@
+// Syntax colours for the visible ranges. Works like CodeMirror's own highlighter, but on a
+// chunked tree it walks only the chunks in view: the stock walk steps over every block
+// before the viewport, which in a long note costs milliseconds per keystroke.
+import { RangeSetBuilder, type Extension } from "@codemirror/state";
+import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from "@codemirror/view";
+import { syntaxTree, type HighlightStyle } from "@codemirror/language";
+import { highlightTree } from "@lezer/highlight";
+import type { Tree } from "@lezer/common";
+import { chunksIn } from "./chunkedParser";
+
+/** Calls `put` for every highlighted range of [from, to), in document order. */
+export function highlightRanges(
+  tree: Tree,
+  style: HighlightStyle,
+  from: number,
+  to: number,
+  put: (from: number, to: number, cls: string) => void,
+): void {
+  const chunks = chunksIn(tree, from, to);
+  if (!chunks) {
+    highlightTree(tree, style, put, from, to);
+    return;
+  }
+  for (const c of chunks) {
+    highlightTree(c.tree, style, (f, t, cls) => put(f + c.from, t + c.from, cls), Math.max(0, from - c.from), to - c.from);
+  }
+}
+
+export function chunkedHighlighting(style: HighlightStyle): Extension {
+  const marks = new Map<string, Decoration>();
+  const mark = (cls: string) => {
+    let m = marks.get(cls);
+    if (!m) marks.set(cls, (m = Decoration.mark({ class: cls })));
+    return m;
+  };
+  const build = (view: EditorView, tree: Tree): DecorationSet => {
+    const builder = new RangeSetBuilder<Decoration>();
+    for (const { from, to } of view.visibleRanges) {
+      highlightRanges(tree, style, from, to, (f, t, cls) => builder.add(f, t, mark(cls)));
+    }
+    return builder.finish();
+  };
+  const plugin = ViewPlugin.fromClass(
+    class {
+      decorations: DecorationSet;
+      tree: Tree;
+      decoratedTo: number;
+      constructor(view: EditorView) {
+        this.tree = syntaxTree(view.state);
+        this.decorations = build(view, this.tree);
+        this.decoratedTo = view.viewport.to;
+      }
+      update(update: ViewUpdate) {
+        const tree = syntaxTree(update.state);
+        const { viewport } = update.view;
+        if (tree.length < viewport.to && tree.type === this.tree.type && this.decoratedTo >= viewport.to) {
+          // A tree that does not reach the end of the view yet: keep the old colours, mapped.
+          this.decorations = this.decorations.map(update.changes);
+          this.decoratedTo = update.changes.mapPos(this.decoratedTo, 1);
+        } else if (tree !== this.tree || update.viewportChanged) {
+          this.tree = tree;
+          this.decorations = build(update.view, tree);
+          this.decoratedTo = viewport.to;
+        }
+      }
+    },
+    { decorations: (v) => v.decorations },
+  );
+  return [plugin, style.module ? EditorView.styleModule.of(style.module) : []];
+}

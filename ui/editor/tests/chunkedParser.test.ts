@@ -1,0 +1,135 @@
+import { describe, expect, it } from "vitest";
+import { IterMode, TreeFragment, type Tree } from "@lezer/common";
+import { EditorState } from "@codemirror/state";
+import { ensureSyntaxTree } from "@codemirror/language";
+import { ChunkedParser } from "../chunkedParser";
+import { noteMarkdown, noteMarkdownParser } from "../markdownSyntax";
+import { highlightRanges } from "../highlighting";
+import { HighlightStyle } from "@codemirror/language";
+import { highlightTree, tags } from "@lezer/highlight";
+
+// Every named node with its range: what cursors, the preview and the highlighter see.
+function shape(tree: Tree): string[] {
+  const out: string[] = [];
+  tree.iterate({ mode: IterMode.IgnoreMounts, enter: (n) => void out.push(`${n.name} ${n.from}-${n.to}`) });
+  return out;
+}
+
+// Small random generator with a seed, so a failure can be replayed.
+function random(seed: number) {
+  let s = seed >>> 0;
+  const next = () => ((s = (s * 1664525 + 1013904223) >>> 0) / 2 ** 32);
+  return { next, int: (n: number) => Math.floor(next() * n), pick: <T>(list: readonly T[]) => list[Math.floor(next() * list.length)] };
+}
+
+// Lines that open, continue or close every kind of block, with plenty of blank lines.
+const pieces = [
+  "# Heading", "## Two *em*", "Paragraph with **bold** and `code`.", "more text", "", "", "  ", "",
+  "- item", "- [ ] task", "  - nested", "  continued", "1. one", "2) two", "* star", "+ plus",
+  "> quote", ">", "> > deep", "```", "```js", "~~~", "    indented", "\tindented by tab",
+  "<div>", "</div>", '<div align="center">', "<!-- comment", "-->", "<script>", "</script>", "<?php", "?>",
+  "| a | b |", "| --- | --- |", "| 1 | 2 |", "===", "---", "***", "[ref]: /url", "text [ref]", "$$", "x",
+];
+
+function randomDoc(r: ReturnType<typeof random>, lines: number): string {
+  return Array.from({ length: lines }, () => r.pick(pieces)).join("\n") + (r.int(2) ? "\n" : "");
+}
+
+const parser = new ChunkedParser(noteMarkdownParser, 24);
+
+describe("ChunkedParser", () => {
+  it("gives the same tree as the plain parser for random notes", () => {
+    for (let seed = 1; seed <= 300; seed++) {
+      const doc = randomDoc(random(seed), 20 + (seed % 120));
+      expect(shape(parser.parse(doc)), `seed ${seed}`).toEqual(shape(noteMarkdownParser.parse(doc)));
+    }
+  });
+
+  it("stays equal to a fresh parse through random edits that reuse the old tree", () => {
+    for (let seed = 1; seed <= 120; seed++) {
+      const r = random(seed);
+      let doc = randomDoc(r, 60 + r.int(200));
+      let tree = parser.parse(doc);
+      for (let step = 0; step < 25; step++) {
+        const from = r.int(doc.length + 1);
+        const to = Math.min(doc.length, from + (r.int(3) ? 0 : r.int(40)));
+        const insert = r.int(3) ? r.pick(pieces) + (r.int(2) ? "\n" : "") : r.pick(["", "\n", "\n\n", "x", "`", "```\n"]);
+        doc = doc.slice(0, from) + insert + doc.slice(to);
+        const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), [
+          { fromA: from, toA: to, fromB: from, toB: from + insert.length },
+        ]);
+        tree = parser.parse(doc, fragments);
+        expect(shape(tree), `seed ${seed} step ${step}`).toEqual(shape(noteMarkdownParser.parse(doc)));
+      }
+    }
+  });
+
+  it("a parse stopped part way is completed by the next one", () => {
+    for (let seed = 1; seed <= 60; seed++) {
+      const r = random(seed);
+      const doc = randomDoc(r, 150);
+      const parse = parser.startParse(doc);
+      parse.stopAt(r.int(doc.length));
+      let tree: Tree | null = null;
+      while (!(tree = parse.advance()));
+      expect(tree.length).toBeLessThanOrEqual(doc.length);
+      const full = parser.parse(doc, TreeFragment.addTree(tree, [], true));
+      expect(shape(full), `seed ${seed}`).toEqual(shape(noteMarkdownParser.parse(doc)));
+    }
+  });
+
+  it("cuts a long note into many chunks and reuses all but the edited one", () => {
+    const section = (n: number) => `## Section ${n}\n\nSome *text* here.\n\n- a\n- b\n\n`;
+    const doc = Array.from({ length: 3000 }, (_, n) => section(n)).join("");
+    const big = new ChunkedParser(noteMarkdownParser);
+    const tree = big.parse(doc);
+    expect(tree.children.length).toBeGreaterThan(20);
+    const at = doc.indexOf("Some *text*", doc.length >> 1);
+    const edited = doc.slice(0, at) + "x" + doc.slice(at);
+    const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), [{ fromA: at, toA: at, fromB: at, toB: at + 1 }]);
+    const next = big.parse(edited, fragments);
+    const shared = next.children.filter((c) => tree.children.includes(c)).length;
+    expect(shared).toBe(tree.children.length - 1);
+    expect(shape(next)).toEqual(shape(noteMarkdownParser.parse(edited)));
+  });
+});
+
+describe("the note editors' language", () => {
+  it("keeps an editor's syntax tree equal to a fresh parse through typing", () => {
+    const r = random(7);
+    let state = EditorState.create({ doc: randomDoc(r, 3000), extensions: [noteMarkdown()] });
+    for (let step = 0; step < 40; step++) {
+      const from = r.int(state.doc.length + 1);
+      const insert = r.int(2) ? r.pick(pieces) + "\n" : r.pick(["a", "\n", "```\n", " "]);
+      state = state.update({ changes: { from, to: Math.min(state.doc.length, from + r.int(3)), insert } }).state;
+      const tree = ensureSyntaxTree(state, state.doc.length, 10000)!;
+      expect(shape(tree), `step ${step}`).toEqual(shape(noteMarkdownParser.parse(state.doc.toString())));
+    }
+  });
+});
+
+describe("highlightRanges", () => {
+  it("colours a chunked tree exactly as the stock walk colours the plain tree", () => {
+    const style = HighlightStyle.define([
+      { tag: tags.heading, class: "h" },
+      { tag: tags.emphasis, class: "em" },
+      { tag: tags.strong, class: "b" },
+      { tag: tags.monospace, class: "m" },
+      { tag: tags.link, class: "a" },
+      { tag: tags.processingInstruction, class: "p" },
+      { tag: tags.quote, class: "q" },
+    ]);
+    for (let seed = 1; seed <= 40; seed++) {
+      const r = random(seed);
+      const doc = randomDoc(r, 200);
+      const chunked = parser.parse(doc);
+      const from = r.int(doc.length);
+      const to = from + r.int(doc.length - from + 1);
+      const got: string[] = [];
+      highlightRanges(chunked, style, from, to, (f, t, c) => got.push(`${f}-${t} ${c}`));
+      const want: string[] = [];
+      highlightTree(noteMarkdownParser.parse(doc), style, (f, t, c) => want.push(`${f}-${t} ${c}`), from, to);
+      expect(got, `seed ${seed}`).toEqual(want);
+    }
+  });
+});
