@@ -63,30 +63,40 @@ await page.evaluate(() => {
   window.benchProbe = { next: () => new Promise((resolve) => (pending = resolve)) };
 });
 
-/** Main-thread busy time (ms) of each marked key in a trace. */
+/** Main-thread busy time (ms) of each marked key in a trace: until the end of the first
+ *  frame painted after the key (`screen`: what delays the key on screen), and until the
+ *  end mark (`all`: also what the page does right after that frame). */
 function keyTimes(trace) {
   const events = JSON.parse(trace).traceEvents;
   const marks = events.filter((e) => e.name === "TimeStamp" && /^bench-key-/.test(e.args?.data?.message ?? ""));
   if (!marks.length) throw new Error("the trace holds no key marks");
   const { pid, tid } = marks[0];
-  const tasks = events
-    .filter((e) => e.pid === pid && e.tid === tid && e.ph === "X" && e.name === "RunTask")
-    .sort((a, b) => a.ts - b.ts);
-  const out = [];
+  const onMain = (name) =>
+    events.filter((e) => e.pid === pid && e.tid === tid && e.ph === "X" && e.name === name).sort((x, y) => x.ts - y.ts);
+  const tasks = onMain("RunTask");
+  const paints = onMain("Paint");
+  const busy = (from, to) => {
+    let sum = 0;
+    for (const t of tasks) {
+      if (t.ts >= to) break;
+      sum += Math.max(0, Math.min(t.ts + t.dur, to) - Math.max(t.ts, from));
+    }
+    return sum / 1000;
+  };
+  const screen = [];
+  const all = [];
   let start = null;
   for (const m of marks) {
     if (m.args.data.message === "bench-key-start") start = m.ts;
     else if (start !== null) {
-      let busy = 0;
-      for (const t of tasks) {
-        if (t.ts >= m.ts) break;
-        busy += Math.max(0, Math.min(t.ts + t.dur, m.ts) - Math.max(t.ts, start));
-      }
-      out.push(busy / 1000);
+      const paint = paints.find((p) => p.ts > start && p.ts < m.ts);
+      const frame = paint && tasks.find((t) => t.ts <= paint.ts && paint.ts < t.ts + t.dur);
+      screen.push(busy(start, frame ? frame.ts + frame.dur : m.ts));
+      all.push(busy(start, m.ts));
       start = null;
     }
   }
-  return out;
+  return { screen, all };
 }
 
 const settle = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -111,6 +121,12 @@ async function run(mount) {
     last = len;
   }
   const measure = async (key) => {
+    // Warm up first: the engine compiles and optimises the handlers on the first keys.
+    for (let i = 0; i < 20; i++) {
+      const next = page.evaluate(() => window.benchProbe.next());
+      await page.keyboard.press(typeof key === "function" ? key(i) : key);
+      await next;
+    }
     await page.tracing.start({ categories: ["devtools.timeline", "disabled-by-default-devtools.timeline"] });
     for (let i = 0; i < keys; i++) {
       const next = page.evaluate(() => window.benchProbe.next());
@@ -135,15 +151,22 @@ const bare = await run((text) => window.editorPage.mountPlain(text, false));
 await close();
 
 const f = (x) => x.toFixed(2).padStart(7) + " ms";
-console.log(`Editor latency on a ${(doc.length / 1048576).toFixed(2)} MB note, ${keys} keys per run (headless Chromium)`);
-console.log("                       p50         p95");
+console.log(`Main-thread time per key on a ${(doc.length / 1048576).toFixed(2)} MB note, ${keys} keys per run (headless Chromium)`);
+console.log("                     until on screen        with the work right after the frame");
+console.log("                       p50         p95         p95");
+const editors = [
+  ["NoteEditor", preview],
+  ["plain CM", plain],
+  ["bare CM", bare],
+];
 for (const kind of ["typing", "arrows"]) {
-  console.log(`${kind.padEnd(7)} NoteEditor  ${f(pct(preview[kind], 50))}  ${f(pct(preview[kind], 95))}`);
-  console.log(`${kind.padEnd(7)} plain CM    ${f(pct(plain[kind], 50))}  ${f(pct(plain[kind], 95))}`);
-  console.log(`${kind.padEnd(7)} bare CM     ${f(pct(bare[kind], 50))}  ${f(pct(bare[kind], 95))}   (no grammar: the floor)`);
-  console.log(
-    `${kind.padEnd(7)} ratio       ${(pct(preview[kind], 50) / pct(plain[kind], 50)).toFixed(2).padStart(7)} x  ${(pct(preview[kind], 95) / pct(plain[kind], 95)).toFixed(2).padStart(7)} x`,
-  );
+  for (const [name, result] of editors) {
+    const r = result[kind];
+    console.log(`${kind.padEnd(7)} ${name.padEnd(11)} ${f(pct(r.screen, 50))}  ${f(pct(r.screen, 95))}  ${f(pct(r.all, 95))}`);
+  }
+  const ratio = (p) => (pct(preview[kind].screen, p) / pct(plain[kind].screen, p)).toFixed(2).padStart(7) + " x";
+  console.log(`${kind.padEnd(7)} ratio       ${ratio(50)}  ${ratio(95)}   (NoteEditor / plain CM)`);
 }
-const worst = Math.max(pct(preview.typing, 95), pct(preview.arrows, 95));
+console.log("bare CM has no grammar at all: the floor this engine and machine set.");
+const worst = Math.max(pct(preview.typing.screen, 95), pct(preview.arrows.screen, 95));
 console.log(`target p95 < 16 ms per key: ${worst < 16 ? "met" : "missed"} (${worst.toFixed(2)} ms)`);

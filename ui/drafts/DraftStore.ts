@@ -9,6 +9,7 @@ import { errorMessage } from "../i18n/translate";
 import { setTitleLine } from "../backend/titles";
 import { lastSegment } from "../backend/paths";
 import type { PathChange } from "../backend/types";
+import { flushPendingEdits } from "./pendingEdits";
 
 export interface DraftEntry {
   path: string;
@@ -118,6 +119,7 @@ export class DraftStore {
   }
 
   async save(path: string): Promise<void> {
+    flushPendingEdits();
     for (let running = this.queues.get(path); running; running = this.queues.get(path)) {
       await running; // a failed run fails this save too: no retry
     }
@@ -157,6 +159,7 @@ export class DraftStore {
   }
 
   async flush(): Promise<void> {
+    flushPendingEdits();
     const done = new Set<string>();
     for (;;) {
       const next = [...this.documents.keys()].find((p) => !done.has(p));
@@ -167,6 +170,7 @@ export class DraftStore {
   }
 
   async checkExternal(path: string): Promise<void> {
+    flushPendingEdits();
     const entry = this.documents.get(path);
     if (!entry || entry.saving) return;
     const base = entry.base;
@@ -237,6 +241,7 @@ export class DraftStore {
   }
 
   async useDisk(path: string): Promise<void> {
+    flushPendingEdits();
     await this.queues.get(path)?.catch(() => {});
     const text = await this.transport.read(path);
     this.documents.set(path, { path, base: text, draft: text, saving: false });
@@ -252,6 +257,7 @@ export class DraftStore {
   }
 
   async relocate(change: PathChange): Promise<void> {
+    flushPendingEdits();
     const { from, to, kind, before, after } = change;
     const affected = (p: string) => p === from || (kind === "notebook" && p.startsWith(from + "/"));
     await Promise.allSettled([...this.queues].filter(([p]) => affected(p)).map(([, run]) => run));

@@ -1,6 +1,8 @@
 // The note editor: one CodeMirror view with the live preview, the program's key and
 // title rules, and an imperative handle for the note page, the toolbar and the menus.
 import { forwardRef, useEffect, useImperativeHandle, useRef } from "react";
+import { ChangeReport } from "./changeReport";
+import { addPendingEdits } from "../drafts/pendingEdits";
 import { Annotation, Compartment, EditorSelection, EditorState, type Extension } from "@codemirror/state";
 import { EditorView, dropCursor, keymap } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap, isolateHistory } from "@codemirror/commands";
@@ -80,6 +82,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
   const viewRef = useRef<EditorView | null>(null);
   const latest = useRef(props);
   const shownText = useRef(value);
+  const report = useRef<ChangeReport | null>(null);
   latest.current = props;
   const compartments = useRef({ theme: new Compartment(), preview: new Compartment(), hint: new Compartment(), meta: new Compartment() });
 
@@ -133,11 +136,8 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       EditorView.lineWrapping,
       EditorState.transactionFilter.of((tr) => (isSource() ? tr : titleSelectionRule(tr))),
       EditorView.updateListener.of((update) => {
-        if (update.docChanged) {
-          const text = update.state.doc.toString();
-          shownText.current = text;
-          if (text !== latest.current.value) latest.current.onChange(text);
-        }
+        if (update.transactions.some((tr) => tr.docChanged && !tr.annotation(externalValue))) report.current?.mark();
+        if (update.focusChanged && !update.view.hasFocus) report.current?.flush();
         if (update.docChanged || update.selectionSet || update.focusChanged) announceFormatMarks(marksOf(update.view));
       }),
       editorMouseHandlers({
@@ -152,7 +152,20 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       parent: host.current!,
     });
     viewRef.current = view;
+    const changes = new ChangeReport(() => {
+      const text = view.state.doc.toString();
+      // Reading one character makes the engine flatten the string now. Otherwise the rope of
+      // a long note's lines lives on in the young heap and makes its collections slow.
+      text.charCodeAt(0);
+      shownText.current = text;
+      if (text !== latest.current.value) latest.current.onChange(text);
+    });
+    report.current = changes;
+    const unregister = addPendingEdits(() => changes.flush());
     return () => {
+      unregister();
+      changes.flush();
+      report.current = null;
       view.destroy();
       viewRef.current = null;
     };
@@ -162,8 +175,11 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
 
   useEffect(() => {
     const view = viewRef.current;
+    // An edit not yet reported is newer than the value given: report it, and the owner
+    // answers with that text.
+    if (!view || report.current?.flush()) return;
     // The text just reported comes back as the same string: no need to compare a long note.
-    if (!view || value === shownText.current || view.state.doc.toString() === value) return;
+    if (value === shownText.current || view.state.doc.toString() === value) return;
     shownText.current = value;
     view.dispatch({
       changes: { from: 0, to: view.state.doc.length, insert: value },

@@ -47,6 +47,8 @@ export function chunksIn(tree: Tree, from: number, to: number): { from: number; 
   return out;
 }
 
+/** How much of a line decides whether it may open a chunk (a list marker fits in it). */
+const OPENER_LENGTH = 16;
 const listMarker = /^(?:[-+*]|\d{1,9}[.)])(?:[ \t]|$)/;
 const blankThenLine = /\n[ \t]*\n(?=\S)/g;
 
@@ -72,6 +74,8 @@ interface Reusable {
   from: number;
   to: number;
   chunk: Chunk;
+  /** The text just after the chunk is unchanged too, so the line there still opens a chunk. */
+  nextKept: boolean;
 }
 
 class ChunkedParse implements PartialParse {
@@ -162,7 +166,7 @@ class ChunkedParse implements PartialParse {
     const old = this.reusable[this.next];
     if (!old || old.from !== pos) return null;
     if (old.to === this.input.length) return old;
-    return old.chunk.clean && this.opensChunk(old.to) ? old : null;
+    return old.chunk.clean && (old.nextKept || this.opensChunk(old.to)) ? old : null;
   }
 
   /** Where a chunk that starts at `from` ends: the first cut at or after `atLeast`, or the
@@ -193,8 +197,8 @@ class ChunkedParse implements PartialParse {
       for (let m = blankThenLine.exec(text); m; m = blankThenLine.exec(text)) {
         const at = start + m.index + m[0].length;
         if (at < pos) continue;
-        const line = text.slice(m.index + m[0].length, m.index + m[0].length + 16);
-        if (line.length < 16 && end < length) break;
+        const line = text.slice(m.index + m[0].length, m.index + m[0].length + OPENER_LENGTH);
+        if (line.length < OPENER_LENGTH && end < length) break;
         if (!listMarker.test(line)) return at;
       }
       if (end >= length) return length;
@@ -211,7 +215,7 @@ class ChunkedParse implements PartialParse {
 
   /** The line at `pos` can start a chunk (given a clean chunk before it). */
   private opensChunk(pos: number): boolean {
-    const line = this.input.read(pos, Math.min(this.input.length, pos + 16));
+    const line = this.input.read(pos, Math.min(this.input.length, pos + OPENER_LENGTH));
     return /^\S/.test(line) && !listMarker.test(line);
   }
 
@@ -241,7 +245,7 @@ function reusableChunks(fragments: readonly TreeFragment[]): Reusable[] {
     for (const chunk of chunks) {
       const from = chunk.from - f.offset;
       const to = from + chunk.tree.length;
-      if (chunk.complete && from >= f.from && to <= f.to) out.push({ from, to, chunk });
+      if (chunk.complete && from >= f.from && to <= f.to) out.push({ from, to, chunk, nextKept: to + OPENER_LENGTH <= f.to });
     }
   }
   return out.sort((a, b) => a.from - b.from);

@@ -214,6 +214,23 @@ test("reading mode: typing changes nothing, a new value is shown and not reporte
   assert.equal(await page.evaluate(() => document.querySelector(".cm-lp-taskbox")), null);
 });
 
+test("typed text reaches the owner once per frame, and a value given meanwhile does not drop it", async () => {
+  await mount("# T\nbody|");
+  await page.keyboard.type("xyz");
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 20))));
+  const reported = await page.evaluate(() => window.editorPage.changes.slice());
+  assert.ok(reported.length >= 1 && reported.length <= 3, JSON.stringify(reported));
+  assert.equal(reported.at(-1), "# T\nbodyxyz");
+  // A key and a new value in the same task: the unreported key wins and is reported.
+  await page.evaluate(() => {
+    const view = window.editorPage.view();
+    view.dispatch({ changes: { from: view.state.doc.length, insert: "!" }, userEvent: "input.type" });
+    window.editorPage.setValue("# T\nbody from elsewhere");
+  });
+  assert.equal(await page.evaluate(() => window.editorPage.text()), "# T\nbodyxyz!");
+  assert.equal(await page.evaluate(() => window.editorPage.changes.at(-1)), "# T\nbodyxyz!");
+});
+
 // --- inline formats ---------------------------------------------------------------------------
 
 test("inline toggles keep the selected letters and undo in one step each", async () => {
