@@ -16,7 +16,7 @@
 import { NodeType, Parser, Tree, type Input, type PartialParse, type TreeFragment } from "@lezer/common";
 
 /** Smallest chunk the parser cuts when it is free to choose. */
-const MIN_CHUNK = 2048;
+const MIN_CHUNK = 512;
 
 interface Chunk {
   from: number;
