@@ -216,8 +216,9 @@ test("reading mode: typing changes nothing, a new value is shown and not reporte
 
 test("typed text reaches the owner once per frame, and a value given meanwhile does not drop it", async () => {
   await mount("# T\nbody|");
+  const nextFrame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 20))));
   await page.keyboard.type("xyz");
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 20))));
+  await nextFrame();
   const reported = await page.evaluate(() => window.editorPage.changes.slice());
   assert.ok(reported.length >= 1 && reported.length <= 3, JSON.stringify(reported));
   assert.equal(reported.at(-1), "# T\nbodyxyz");
@@ -227,6 +228,7 @@ test("typed text reaches the owner once per frame, and a value given meanwhile d
     view.dispatch({ changes: { from: view.state.doc.length, insert: "!" }, userEvent: "input.type" });
     window.editorPage.setValue("# T\nbody from elsewhere");
   });
+  await nextFrame();
   assert.equal(await page.evaluate(() => window.editorPage.text()), "# T\nbodyxyz!");
   assert.equal(await page.evaluate(() => window.editorPage.changes.at(-1)), "# T\nbodyxyz!");
 });
