@@ -5,6 +5,8 @@ import type { EditorView } from "@codemirror/view";
 import { lineRange, stripBlockPrefixes } from "../format/lineFacts";
 import { translate } from "../i18n";
 import { imageStore, type ImageStore } from "../imageStore";
+import { cleanImageLabel } from "../images/alt";
+import { formatImageDestination, imageLinkText, shellSchemes } from "../images/link";
 
 export const defaultCalloutColour = "#fff6d6";
 
@@ -69,7 +71,8 @@ export function snippetEdit(state: EditorState, kind: string): TransactionSpec |
   return null;
 }
 
-const unstored = /^(?:blob:|asset:|app:)/i;
+// Sources the page can already load and that no store could copy.
+const unstored = new RegExp("^(?:blob:|asset:|" + shellSchemes.join("|") + ")", "i");
 
 /** Writes an image link over the selection, storing a local file in the note's assets first. */
 export async function insertImageMarkdown(
@@ -81,13 +84,10 @@ export async function insertImageMarkdown(
 ): Promise<void> {
   const { from, to } = view.state.selection.main;
   const selected = view.state.sliceDoc(from, to);
-  let label = (selected || alt || translate("图片")).replace(/[[\]\r\n|]/g, " ").trim();
-  if (!label) label = translate("图片");
+  const label = cleanImageLabel(selected || alt || "");
   let src = source;
   if (notePath && !unstored.test(source)) src = await store.storeImage(notePath, source);
-  let dest = src.trim();
-  if (/[\s()<>]/.test(dest)) dest = "<" + dest.replace(/</g, "%3C").replace(/>/g, "%3E") + ">";
-  const image = `![${label}](${dest})`;
+  const image = imageLinkText(label, formatImageDestination(src));
   const doc = view.state.doc;
   const before = from > doc.lineAt(from).from ? "\n" : "";
   const after = to < doc.lineAt(to).to ? "\n" : "";
