@@ -13,3 +13,5 @@ export { lineBlockPrefix, stripBlockPrefixes, contentSelection, lineRange } from
 export { insertCalloutBlock, insertImageMarkdown } from "./blocks/insert";
 export { editorHooks } from "./editorHooks";
 export type { FormatCommand, FormatMarks } from "./format/types";
+export { isTableStart, parseMarkdownTable, writeMarkdownTable, type TableModel, type TableAlign } from "./tables/markdown";
+export { readTableMeta, readTableMetaInText, normalizeTableMeta, writeTableText, type TableMeta, type CellRecord } from "./tables/meta";
