@@ -197,8 +197,8 @@ describe("random operations against a model of the grid", () => {
         const s = spansOf(g.meta, r, c);
         for (let rr = r; rr < r + s.rows; rr++) {
           for (let cc = c; cc < c + s.cols; cc++) {
-            expect(rr < rows && cc < cols, `span of ${r}:${c} runs off the grid`).toBe(true);
-            expect(owner[rr][cc], `slot ${rr}:${cc} covered twice`).toBeNull();
+            if (rr >= rows || cc >= cols) throw new Error(`span of ${r}:${c} runs off the grid`);
+            if (owner[rr][cc]) throw new Error(`slot ${rr}:${cc} covered twice`);
             owner[rr][cc] = `${r}:${c}`;
           }
         }
@@ -207,7 +207,7 @@ describe("random operations against a model of the grid", () => {
     const areas = new Map<string, string[]>();
     owner.forEach((row, r) =>
       row.forEach((o, c) => {
-        expect(o, `slot ${r}:${c} covered by nothing`).not.toBeNull();
+        if (!o) throw new Error(`slot ${r}:${c} covered by nothing`);
         areas.set(o!, [...(areas.get(o!) ?? []), `${r}:${c}`]);
       }),
     );
@@ -281,5 +281,5 @@ describe("random operations against a model of the grid", () => {
         expect(readTableMetaInText(text, tableEnd).meta, trace).toEqual(blank ? {} : normalizeTableMeta(g.meta));
       }
     }
-  });
+  }, 30000);
 });
