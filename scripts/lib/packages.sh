@@ -8,7 +8,7 @@ QUORIN_PACKAGES=(
   nodejs npm
   poppler-utils xdg-utils
   xvfb xauth trayer
-  chromium
+  chromium fonts-noto-cjk
 )
 
 # Installs whatever is missing; a no-op when everything is there.

@@ -9,6 +9,17 @@ import { ensureSyntaxTree, syntaxTree } from "@codemirror/language";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { NoteEditor, type NoteEditorHandle, type NoteEditorProps } from "../../NoteEditor";
 import { stockNoteMarkdown } from "../../markdownSyntax";
+import { previewHooks } from "../../preview/hooks";
+import { editorHooks } from "../../editorHooks";
+import { decorateImageSelection, decorateImages } from "../../images/decorate";
+import { imageDropHandlers } from "../../images/drop";
+import { imageDrawCount } from "../../images/widget";
+import { CropDialog, InsertImageDialog } from "../../images/dialogs";
+
+previewHooks.decorateImages = decorateImages;
+previewHooks.decorateSelection = decorateImageSelection;
+const alerts: string[] = [];
+editorHooks.dropHandlers = (notePath) => imageDropHandlers(notePath, (t) => void alerts.push(t));
 
 type MountOptions = Partial<Omit<NoteEditorProps, "onChange" | "onContextMenu">> & { value: string; contextMenu?: boolean };
 
@@ -84,6 +95,22 @@ const editorPage = {
   changes,
   menus,
   formatEvents,
+  alerts,
+  imageDrawCount,
+  InsertImageDialog,
+  CropDialog,
+  /** A PNG of the given size, drawn in two colours so a crop shows. */
+  pngDataUrl(width: number, height: number): string {
+    const canvas = document.createElement("canvas");
+    canvas.width = width;
+    canvas.height = height;
+    const g = canvas.getContext("2d")!;
+    g.fillStyle = "#2b6cb0";
+    g.fillRect(0, 0, width, height);
+    g.fillStyle = "#f6ad55";
+    g.fillRect(0, Math.round(height * 0.21875), width, Math.round(height * 0.5625));
+    return canvas.toDataURL("image/png");
+  },
 };
 
 declare global {

@@ -297,6 +297,8 @@ test("alignment wraps lines in hidden div lines and never wraps the title", asyn
   assert.equal(await page.evaluate(() => window.editorPage.text()), "# Title\npara");
 });
 
+(await import("./images.mjs")).default({ test, page, errors });
+
 // --- run --------------------------------------------------------------------------------
 
 let failed = 0;

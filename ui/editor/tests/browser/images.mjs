@@ -1,0 +1,228 @@
+// Browser tests of images in the note editor, with the mouse: resizing by a corner handle,
+// the crop and reset buttons, the insert dialog's refusals, and dropped files.
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+export default function imageTests({ test, page, errors }) {
+  const text = () => page.evaluate(() => window.editorPage.text());
+  // Alternative texts hold "|", which the shared mount reads as the cursor: mount the plain
+  // text with the cursor at its end.
+  const mount = (doc, options = {}) =>
+    page.evaluate(
+      (options) => {
+        window.editorPage.mount(options);
+        const view = window.editorPage.view();
+        view.dispatch({ selection: { anchor: view.state.doc.length } });
+        view.focus();
+      },
+      { ...options, value: doc },
+    );
+  const png = (w, h) => page.evaluate((w, h) => window.editorPage.pngDataUrl(w, h), w, h);
+  const loaded = () =>
+    page.waitForFunction(() => {
+      const img = document.querySelector(".cm-lp-image");
+      return img && img.complete && img.naturalWidth > 0 && img.getBoundingClientRect().height > 0;
+    });
+  const box = (selector) =>
+    page.evaluate((s) => {
+      const r = document.querySelector(s).getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height };
+    }, selector);
+  const clickImage = async () => {
+    const b = await box(".cm-lp-image");
+    await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
+  };
+  const drag = async (selector, dx, dy) => {
+    const b = await box(selector);
+    const x = b.x + b.width / 2;
+    const y = b.y + b.height / 2;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + dx, y + dy, { steps: 8 });
+    await page.mouse.up();
+  };
+
+  test("images: a press selects the link; dragging the south-east handle widens by half the move, in one undo step", async () => {
+    const src = await png(200, 200);
+    await mount(`# T\n![square](${src})\nafter`);
+    await loaded();
+    assert.equal(Math.round((await box(".cm-lp-image-wrap")).width), 200);
+    assert.equal(await page.$(".cm-lp-image-selected"), null);
+    await clickImage();
+    const link = `![square](${src})`;
+    assert.deepEqual(await page.evaluate(() => window.editorPage.selection()), { anchor: 4, head: 4 + link.length });
+    assert.ok(await page.$(".cm-lp-image-selected .jq-image-handle-se"));
+    const drawn = await page.evaluate(() => window.editorPage.imageDrawCount.value);
+    await drag(".jq-image-handle-se", 100, 0);
+    assert.equal(await text(), `# T\n![square|250](${src})\nafter`);
+    assert.equal(Math.round((await box(".cm-lp-image-wrap")).width), 250);
+    // The same image with a new width keeps its element: nothing reloads.
+    assert.equal(await page.evaluate(() => window.editorPage.imageDrawCount.value), drawn);
+    assert.ok(await page.$(".cm-lp-image-selected"), "still selected after the write-back");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("z");
+    await page.keyboard.up("Control");
+    assert.equal(await text(), `# T\n${link}\nafter`);
+  });
+
+  test("images: the width stays within 40 px and the content width, and the readout shows while dragging", async () => {
+    const src = await png(200, 200);
+    await mount(`# T\n![|120](${src})\n`);
+    await loaded();
+    await clickImage();
+    const b = await box(".jq-image-handle-se");
+    await page.mouse.move(b.x + 4, b.y + 4);
+    await page.mouse.down();
+    await page.mouse.move(b.x - 600, b.y + 4, { steps: 6 });
+    assert.equal(await page.evaluate(() => document.querySelector(".jq-image-dimensions").textContent), "40 × 40");
+    await page.mouse.up();
+    assert.equal(await page.evaluate(() => document.querySelector(".jq-image-dimensions").hidden), true);
+    assert.equal(await text(), `# T\n![图片|40](${src})\n`);
+    await clickImage();
+    await drag(".jq-image-handle-se", 3000, 0);
+    const content = await page.evaluate(() => {
+      const line = document.querySelector(".cm-lp-image-wrap").closest(".cm-line");
+      const s = getComputedStyle(line);
+      return Math.round(line.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight));
+    });
+    assert.ok(content > 600, `content width ${content}`);
+    assert.equal(await text(), `# T\n![图片|${content}](${src})\n`);
+  });
+
+  test("images: crop 16:9 on a square image writes the band and shows only it; reset removes both suffixes", async () => {
+    const src = await png(200, 200);
+    await mount(`# T\n![label|160](${src})\n`);
+    await loaded();
+    await clickImage();
+    await page.click(".jq-image-actions button[aria-label='裁剪图片']");
+    await page.waitForSelector(".jq-media-dialog.is-crop .jq-media-crop-stage img");
+    await page.waitForFunction(() => !document.querySelector(".jq-media-dialog .is-primary").disabled);
+    await page.select(".jq-media-dialog select", "16:9");
+    await page.click(".jq-media-dialog .is-primary");
+    assert.equal(await page.$(".jq-media-dialog"), null, "the dialog is removed");
+    assert.equal(await text(), `# T\n![label|160|crop=0,0.21875,1,0.5625](${src})\n`);
+    const frame = await box(".jq-image-frame");
+    assert.equal(Math.round(frame.width), 160);
+    assert.equal(Math.round(frame.height), 90);
+    // Only the band from 21.875 % to 78.125 % of the height shows.
+    const shown = await page.evaluate(() => {
+      const f = document.querySelector(".jq-image-frame").getBoundingClientRect();
+      const i = document.querySelector(".cm-lp-image").getBoundingClientRect();
+      return [Math.round(f.top - i.top), Math.round(i.bottom - f.bottom)];
+    });
+    assert.deepEqual(shown, [35, 35]);
+    if (process.env.SHOTS) await page.screenshot({ path: `${process.env.SHOTS}/image-cropped.png` });
+    await page.click(".jq-image-actions button[aria-label='恢复原图']");
+    assert.equal(await text(), `# T\n![label](${src})\n`);
+  });
+
+  test("images: a link that changed while the crop dialog was open is left alone", async () => {
+    const src = await png(100, 100);
+    await mount(`# T\n![a](${src})\n`);
+    await loaded();
+    await clickImage();
+    await page.click(".jq-image-actions button[aria-label='裁剪图片']");
+    await page.waitForFunction(() => !document.querySelector(".jq-media-dialog .is-primary").disabled);
+    await page.select(".jq-media-dialog select", "1:1");
+    await page.select(".jq-media-dialog select", "4:3");
+    await page.evaluate(() => {
+      const view = window.editorPage.view();
+      view.dispatch({ changes: { from: 6, insert: "b" } });
+    });
+    await page.click(".jq-media-dialog .is-primary");
+    assert.equal(await text(), `# T\n![ba](${src})\n`);
+  });
+
+  test("images: a missing image shows the error line and the text stays", async () => {
+    await mount("# T\n![gone](assets/none.png)\n", { notePath: "N/x", libraryRootPath: "/nowhere" });
+    await page.waitForFunction(() => !document.querySelector(".jq-image-error").hidden);
+    errors.length = 0; // the browser reports the failed load, as it should
+    assert.equal(
+      await page.evaluate(() => document.querySelector(".jq-image-error").textContent),
+      "图片无法加载，请检查附件或图片地址",
+    );
+    assert.equal(await text(), "# T\n![gone](assets/none.png)\n");
+  });
+
+  test("images: the insert dialog refuses a file over 20 MB and an address without a scheme, and inserts https", async () => {
+    const dir = mkdtempSync(join(tmpdir(), "jq-image-test-"));
+    try {
+      const big = join(dir, "big.png");
+      writeFileSync(big, Buffer.alloc(20 * 1024 * 1024 + 1));
+      await mount("# T\n");
+      await page.evaluate(() => {
+        window.inserted = [];
+        window.editorPage.InsertImageDialog(async (s) => void window.inserted.push(s));
+      });
+      const input = await page.$(".jq-media-dialog input[type=file]");
+      await input.uploadFile(big);
+      const error = () => page.evaluate(() => {
+        const e = document.querySelector(".jq-media-error");
+        return e.hidden ? "" : e.textContent;
+      });
+      await page.waitForFunction(() => !document.querySelector(".jq-media-error").hidden);
+      assert.equal(await error(), "图片不能超过 20 MB");
+      await page.type(".jq-media-dialog input[type=url]", "example.org/a.png");
+      await page.click(".jq-media-dialog .is-primary");
+      assert.equal(await error(), "请输入有效的 http 或 https 图片地址");
+      await page.evaluate(() => (document.querySelector(".jq-media-dialog input[type=url]").value = ""));
+      await page.type(".jq-media-dialog input[type=url]", " HTTPS://example.org/a.png ");
+      await page.keyboard.press("Enter");
+      await page.waitForFunction(() => !document.querySelector(".jq-media-dialog"));
+      assert.deepEqual(await page.evaluate(() => window.inserted), ["HTTPS://example.org/a.png"]);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  test("images: a failed insert shows its error in the dialog, which stays open with its buttons enabled", async () => {
+    await mount("# T\n");
+    await page.evaluate(() =>
+      window.editorPage.InsertImageDialog(() => Promise.reject(new Error("图片下载失败: 404"))),
+    );
+    await page.type(".jq-media-dialog input[type=url]", "https://example.org/a.png");
+    await page.click(".jq-media-dialog .is-primary");
+    await page.waitForFunction(() => !document.querySelector(".jq-media-error").hidden);
+    const state = await page.evaluate(() => ({
+      error: document.querySelector(".jq-media-error").textContent,
+      insert: document.querySelector(".jq-media-dialog .is-primary").disabled,
+      local: document.querySelector(".jq-media-local").disabled,
+    }));
+    assert.deepEqual(state, { error: "图片下载失败: 404", insert: false, local: false });
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => !document.querySelector(".jq-media-dialog"));
+  });
+
+  test("images: a dropped image is linked at the drop point; reading mode and other files insert nothing", async () => {
+    const drop = (type, readOnly) =>
+      page.evaluate(
+        async (type, readOnly) => {
+          const view = window.editorPage.view();
+          const r = view.coordsAtPos(8);
+          const data = new DataTransfer();
+          const bytes = Uint8Array.from(atob(window.editorPage.pngDataUrl(4, 4).split(",")[1]), (c) => c.charCodeAt(0));
+          const file = type === "image/png" ? new File([bytes], "shot.png", { type }) : new File(["hello"], "notes.txt", { type });
+          data.items.add(file);
+          const event = new DragEvent("drop", { dataTransfer: data, clientX: r.left, clientY: (r.top + r.bottom) / 2, bubbles: true, cancelable: true });
+          view.contentDOM.dispatchEvent(event);
+          await new Promise((ok) => setTimeout(ok, 100));
+          return { prevented: event.defaultPrevented, readOnly };
+        },
+        type,
+        readOnly,
+      );
+    await mount("# T\nabcdefgh");
+    await drop("image/png");
+    const after = await text();
+    assert.match(after, /^# T\nabcd\n!\[shot\.png\]\(data:image\/png;base64,[^)]+\)\nefgh$/);
+    // The editor's own handling puts a text file's content there.
+    await mount("# T\nabcdefgh");
+    await drop("text/plain");
+    assert.equal(await text(), "# T\nabcdhelloefgh");
+    await mount("# T\nabcdefgh", { readOnly: true });
+    assert.equal((await drop("image/png")).prevented, true);
+    assert.equal(await text(), "# T\nabcdefgh");
+  });
+}
