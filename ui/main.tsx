@@ -6,8 +6,8 @@ import "./drafts/windowDrafts";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./app/App";
-import { BackendApi } from "./backend/api";
-import { exposeTestHooks } from "./backend/testHooks";
+import { BackendApi } from "./services/api";
+import { exposeTestHooks } from "./services/testHooks";
 
 exposeTestHooks({ drafts: BackendApi.drafts, findOrphanDrafts: () => BackendApi.findOrphanDrafts() });
 

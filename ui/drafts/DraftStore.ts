@@ -6,9 +6,9 @@
 //   next pass of the same run, with the text just written as expectedContent;
 // - every change rewrites the recovery mirror at once (no throttling), so a crash loses no typing.
 import { errorMessage } from "../i18n/translate";
-import { setTitleLine } from "../backend/titles";
-import { lastSegment } from "../backend/paths";
-import type { PathChange } from "../backend/types";
+import { setTitleLine } from "../rules/titles";
+import { lastSegment } from "../rules/paths";
+import type { PathChange } from "../services/types";
 import { flushPendingEdits } from "./pendingEdits";
 
 export interface DraftEntry {

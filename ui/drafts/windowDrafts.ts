@@ -1,6 +1,6 @@
 // The window's DraftStore, made when the page's script loads, before anything renders, and
 // seeded with the drafts this window's mirror kept from its last run.
-import { currentWindowLabel, invoke } from "../backend/bridge";
+import { currentWindowLabel, invoke } from "../services/bridge";
 import { DraftStore } from "./DraftStore";
 import { draftJournal, type DraftJournal } from "./journal";
 import { localStore, mirrorKey, readMirror, restoreFromJournal, writeMirror } from "./mirror";

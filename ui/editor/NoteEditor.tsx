@@ -9,19 +9,19 @@ import { defaultKeymap, history, historyKeymap, isolateHistory } from "@codemirr
 import { closeBrackets, closeBracketsKeymap } from "@codemirror/autocomplete";
 import { searchKeymap } from "@codemirror/search";
 import { deleteMarkupBackward, insertNewlineContinueMarkupCommand } from "@codemirror/lang-markdown";
-import { noteMarkdown } from "./markdownSyntax";
+import { noteMarkdown } from "./syntax/markdownSyntax";
 import { livePreview } from "./preview/livePreview";
-import { programKeyRules } from "./keyRules";
+import { programKeyRules } from "./commands/keyRules";
 import { blankNoteHint, selectAllRule, titleMetadata, titleSelectionRule, type TitleMeta } from "./titleRules";
 import { editorTheme, isDarkAppearance } from "./theme";
-import { runFormatCommand } from "./format/runFormatCommand";
-import { announceFormatMarks, readFormatMarks } from "./format/marks";
-import { activeFormatTarget, setActiveFormatTarget } from "./format/target";
-import { insertCalloutBlock, insertImageMarkdown } from "./blocks/insert";
-import type { FormatCommand, FormatMarks } from "./format/types";
+import { runFormatCommand } from "./commands/format/runFormatCommand";
+import { announceFormatMarks, readFormatMarks } from "./commands/format/marks";
+import { activeFormatTarget, setActiveFormatTarget } from "./commands/format/target";
+import { insertCalloutBlock, insertImageMarkdown } from "./commands/blocks/insert";
+import type { FormatCommand, FormatMarks } from "./commands/format/types";
 import { editorHooks } from "./editorHooks";
 import { editorMouseHandlers } from "./mouse";
-import { runClipboard, type ClipboardKind } from "./clipboard";
+import { runClipboard, type ClipboardKind } from "./commands/clipboard";
 import { currentLanguage, editorPhrases, translate } from "./i18n";
 import "./editor.css";
 

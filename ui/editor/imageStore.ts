@@ -1,6 +1,6 @@
 // How the editor stores an inserted image beside the note: through the back end's
 // commands. Kept behind this small interface so the block commands stay testable.
-import { BackendApi, fileUrlToPath } from "../backend";
+import { BackendApi, fileUrlToPath } from "../services";
 
 export interface ImageStore {
   /** Copies the image into the note's assets and returns its relative source. */

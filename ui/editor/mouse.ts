@@ -4,8 +4,8 @@ import { EditorSelection, type Extension } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { syntaxTree } from "@codemirror/language";
 import type { SyntaxNode } from "@lezer/common";
-import { BackendApi } from "../backend";
-import { setActiveFormatTarget } from "./format/target";
+import { BackendApi } from "../services";
+import { setActiveFormatTarget } from "./commands/format/target";
 import { translate, translateError } from "./i18n";
 
 export interface MouseOptions {

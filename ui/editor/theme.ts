@@ -2,7 +2,7 @@
 // the syntax colours for the light and the dark appearance.
 import { EditorView } from "@codemirror/view";
 import { HighlightStyle } from "@codemirror/language";
-import { chunkedHighlighting } from "./highlighting";
+import { chunkedHighlighting } from "./syntax/highlighting";
 import { tags as t } from "@lezer/highlight";
 import type { Extension } from "@codemirror/state";
 

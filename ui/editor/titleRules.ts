@@ -11,7 +11,7 @@ import {
   type TransactionSpec,
 } from "@codemirror/state";
 import { Decoration, EditorView, WidgetType, type DecorationSet } from "@codemirror/view";
-import { titleEnd } from "./lineShapes";
+import { titleEnd } from "./syntax/lineShapes";
 
 export function selectAllRule(view: EditorView, sourceMode: boolean): boolean {
   const { state } = view;

@@ -5,7 +5,7 @@ import type { Extension } from "@codemirror/state";
 import { EditorSelection } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { translate, translateError } from "../i18n";
-import { insertImageMarkdown } from "../blocks/insert";
+import { insertImageMarkdown } from "../commands/blocks/insert";
 import { readAsDataUrl } from "./dialogs";
 import { ImageRules } from "./rules";
 

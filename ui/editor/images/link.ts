@@ -1,5 +1,5 @@
 // Markdown image links as the live preview finds them on one line, and the URL each loads.
-import { resolveNoteFilePath } from "../../backend/paths";
+import { resolveNoteFilePath } from "../../rules/paths";
 
 export interface ImageLink {
   /** Offsets in the line: "!" to ")" inclusive-exclusive. */

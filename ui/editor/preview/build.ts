@@ -14,8 +14,8 @@ import {
   styleDeclaration,
   type Blocked,
 } from "./scan";
-import { ListBulletWidget, TaskBoxWidget, taskLine } from "./widgets";
-import { currentAlignment, isBoundaryLine, type AlignmentBlock } from "../format/alignment";
+import { ListBulletWidget, TaskBoxWidget, taskLine } from "../widgets/lists";
+import { currentAlignment, isBoundaryLine, type AlignmentBlock } from "../commands/format/alignment";
 
 export interface BuildInput {
   state: EditorState;

@@ -25,7 +25,7 @@ import type { SyntaxNode, Tree } from "@lezer/common";
 import { buildRange, hrLine, type BuildInput } from "./build";
 import { previewHooks, type FencedBlock } from "./hooks";
 import { lineClass, type Entry } from "./entries";
-import { collectBoundaries, pairBoundaries, type AlignmentBlock, type Boundary } from "../format/alignment";
+import { collectBoundaries, pairBoundaries, type AlignmentBlock, type Boundary } from "../commands/format/alignment";
 
 export interface LivePreviewConfig {
   notePath: string | null;

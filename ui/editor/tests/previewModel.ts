@@ -3,7 +3,7 @@
 import { EditorState, type Extension } from "@codemirror/state";
 import { ensureSyntaxTree } from "@codemirror/language";
 import type { DecorationSet } from "@codemirror/view";
-import { noteMarkdown } from "../markdownSyntax";
+import { noteMarkdown } from "../syntax/markdownSyntax";
 import { livePreview, previewCatchUp, previewDecorations, previewLagging } from "../preview/livePreview";
 import { hideMark, headingMarkHide } from "../preview/entries";
 

@@ -8,7 +8,7 @@ import { EditorView, keymap } from "@codemirror/view";
 import { ensureSyntaxTree, syntaxTree } from "@codemirror/language";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { NoteEditor, type NoteEditorHandle, type NoteEditorProps } from "../../NoteEditor";
-import { stockNoteMarkdown } from "../../markdownSyntax";
+import { stockNoteMarkdown } from "../../syntax/markdownSyntax";
 import { previewHooks } from "../../preview/hooks";
 import { editorHooks } from "../../editorHooks";
 import { decorateImageSelection, decorateImages } from "../../images/decorate";

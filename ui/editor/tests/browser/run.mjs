@@ -1,23 +1,15 @@
 // Browser tests of NoteEditor: real key presses and mouse events in headless Chromium.
-// Texts mark the selection with "|" (a cursor) or "«" and "»" (a range).
+// Texts mark the selection as selection.mjs writes it.
 import assert from "node:assert/strict";
 import { openEditorPage } from "./harness.mjs";
+import { markSelection, parseSelection } from "../selection.mjs";
 
 const { page, errors, close } = await openEditorPage();
 const tests = [];
 const test = (name, fn) => tests.push({ name, fn });
 
-function parse(marked) {
-  const cursor = marked.indexOf("|");
-  if (cursor >= 0 && !marked.includes("«")) return { doc: marked.replace("|", ""), anchor: cursor, head: cursor };
-  const a = marked.indexOf("«");
-  const b = marked.indexOf("»") - 1;
-  if (a < 0) return { doc: marked, anchor: 0, head: 0 };
-  return { doc: marked.replace("«", "").replace("»", ""), anchor: a, head: b };
-}
-
 async function mount(marked, options = {}) {
-  const { doc, anchor, head } = parse(marked);
+  const { doc, anchor, head } = parseSelection(marked);
   await page.evaluate(
     (options, anchor, head) => {
       window.editorPage.mount(options);
@@ -31,15 +23,10 @@ async function mount(marked, options = {}) {
   );
 }
 
-const marked = () =>
-  page.evaluate(() => {
-    const text = window.editorPage.text();
-    const { anchor, head } = window.editorPage.selection();
-    const from = Math.min(anchor, head);
-    const to = Math.max(anchor, head);
-    if (from === to) return text.slice(0, from) + "|" + text.slice(from);
-    return text.slice(0, from) + "«" + text.slice(from, to) + "»" + text.slice(to);
-  });
+const marked = async () => {
+  const { text, anchor, head } = await page.evaluate(() => ({ text: window.editorPage.text(), ...window.editorPage.selection() }));
+  return markSelection(text, anchor, head);
+};
 const head = () => page.evaluate(() => window.editorPage.selection().head);
 
 async function press(...keys) {

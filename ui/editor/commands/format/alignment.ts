@@ -4,7 +4,7 @@
 import { Text as CMText, type EditorState, type Text } from "@codemirror/state";
 import { syntaxTree } from "@codemirror/language";
 import { IterMode, type Tree } from "@lezer/common";
-import { noteMarkdownParser } from "../markdownSyntax";
+import { noteMarkdownParser } from "../../syntax/markdownSyntax";
 
 export type Align = "left" | "center" | "right";
 

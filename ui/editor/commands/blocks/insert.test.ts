@@ -1,11 +1,11 @@
 import { describe, expect, it } from "vitest";
 import { EditorState, type TransactionSpec } from "@codemirror/state";
 import type { EditorView } from "@codemirror/view";
-import { insertImageMarkdown } from "../blocks/insert";
-import { findCodeLanguage, noteMarkdown } from "../markdownSyntax";
-import { livePreview } from "../preview/livePreview";
-import { marked, stateOf } from "./formatModel";
-import { visibleText } from "./previewModel";
+import { insertImageMarkdown } from "./insert";
+import { findCodeLanguage, noteMarkdown } from "../../syntax/markdownSyntax";
+import { livePreview } from "../../preview/livePreview";
+import { marked, stateOf } from "../../tests/states";
+import { visibleText } from "../../tests/previewModel";
 import { ensureSyntaxTree } from "@codemirror/language";
 
 function fakeView(text: string) {

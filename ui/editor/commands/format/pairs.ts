@@ -3,7 +3,7 @@
 import type { EditorState } from "@codemirror/state";
 import { syntaxTree } from "@codemirror/language";
 import { IterMode, type SyntaxNode } from "@lezer/common";
-import { isEscaped, scanTagPairs } from "../preview/scan";
+import { isEscaped, scanTagPairs } from "../../preview/scan";
 import { stripInlineFormatting } from "./strip";
 import type { Span } from "./lineFacts";
 

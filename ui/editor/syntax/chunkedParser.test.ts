@@ -2,9 +2,9 @@ import { describe, expect, it } from "vitest";
 import { IterMode, TreeFragment, type Tree } from "@lezer/common";
 import { EditorState } from "@codemirror/state";
 import { ensureSyntaxTree } from "@codemirror/language";
-import { ChunkedParser } from "../chunkedParser";
-import { noteMarkdown, noteMarkdownParser } from "../markdownSyntax";
-import { highlightRanges } from "../highlighting";
+import { ChunkedParser } from "./chunkedParser";
+import { noteMarkdown, noteMarkdownParser } from "./markdownSyntax";
+import { highlightRanges } from "./highlighting";
 import { HighlightStyle } from "@codemirror/language";
 import { highlightTree, tags } from "@lezer/highlight";
 

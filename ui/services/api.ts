@@ -9,10 +9,10 @@ import { draftJournal, type DraftJournal } from "../drafts/journal";
 import { localStore, mirrorKey, removeOrphan, restoreFromJournal, scanOrphans, type OrphanDraft } from "../drafts/mirror";
 import { mergeDraftHits } from "../drafts/search";
 import * as bridge from "./bridge";
-import { isValidNoteName, isWindowsSafeName } from "./names";
-import { fileUrlToPath, lastSegment, resolveNoteFilePath } from "./paths";
-import { canExportPdf, detectPlatform, revealLabel } from "./platform";
-import { ensureTitleLine, replaceTitleKeepingWrapper, setTitleLine, stripTitleWrappers, titleFromText } from "./titles";
+import { isValidNoteName, isWindowsSafeName } from "../rules/names";
+import { fileUrlToPath, lastSegment, resolveNoteFilePath } from "../rules/paths";
+import { canExportPdf, detectPlatform, revealLabel } from "../rules/platform";
+import { ensureTitleLine, replaceTitleKeepingWrapper, setTitleLine, stripTitleWrappers, titleFromText } from "../rules/titles";
 import type {
   NotebookNode,
   NoteVersionInfo,

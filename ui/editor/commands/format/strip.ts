@@ -4,7 +4,7 @@
 import type { EditorState } from "@codemirror/state";
 import { syntaxTree } from "@codemirror/language";
 import { IterMode } from "@lezer/common";
-import { scanTagPairs } from "../preview/scan";
+import { scanTagPairs } from "../../preview/scan";
 
 const passes: [RegExp, string][] = [
   [/\*\*([^*]+)\*\*/g, "$1"],

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ChangeReport } from "../changeReport";
-import { addPendingEdits, flushPendingEdits } from "../../drafts/pendingEdits";
-import { DraftStore } from "../../drafts/DraftStore";
+import { ChangeReport } from "./changeReport";
+import { addPendingEdits, flushPendingEdits } from "../drafts/pendingEdits";
+import { DraftStore } from "../drafts/DraftStore";
 
 describe("ChangeReport", () => {
   beforeEach(() => vi.useFakeTimers());

@@ -3,10 +3,10 @@ import { EditorSelection, type EditorState, type TransactionSpec } from "@codemi
 import { isolateHistory } from "@codemirror/commands";
 import type { EditorView } from "@codemirror/view";
 import { lineRange, stripBlockPrefixes } from "../format/lineFacts";
-import { translate } from "../i18n";
-import { imageStore, type ImageStore } from "../imageStore";
-import { cleanImageLabel } from "../images/alt";
-import { formatImageDestination, imageLinkText, shellSchemes } from "../images/link";
+import { translate } from "../../i18n";
+import { imageStore, type ImageStore } from "../../imageStore";
+import { cleanImageLabel } from "../../images/alt";
+import { formatImageDestination, imageLinkText, shellSchemes } from "../../images/link";
 
 export const defaultCalloutColour = "#fff6d6";
 

@@ -1,5 +1,5 @@
 import { translate } from "../i18n/translate";
-import { shell } from "./shell";
+import { shell } from "../services/shell";
 
 export type Platform = "macos" | "windows" | "other";
 

@@ -1,11 +1,11 @@
 import { describe, expect, it } from "vitest";
 import type { EditorView } from "@codemirror/view";
-import { formatEdit } from "../format/runFormatCommand";
-import { readFormatMarks } from "../format/marks";
-import { stripInlineFormatting } from "../format/strip";
-import { findAlignmentBlocksInText } from "../format/alignment";
-import type { FormatCommand } from "../format/types";
-import { marked, stateOf } from "./formatModel";
+import { formatEdit } from "./runFormatCommand";
+import { readFormatMarks } from "./marks";
+import { stripInlineFormatting } from "./strip";
+import { findAlignmentBlocksInText } from "./alignment";
+import type { FormatCommand } from "./types";
+import { marked, stateOf } from "../../tests/states";
 
 const run = (text: string, cmd: FormatCommand): string => {
   const state = stateOf(text);

@@ -16,7 +16,7 @@ import {
   keyFencedBlocks,
   quotePrefix,
   readListLine,
-} from "./lineShapes";
+} from "../syntax/lineShapes";
 
 type Rule = (view: EditorView) => boolean;
 

@@ -3,7 +3,7 @@ import type { EditorState } from "@codemirror/state";
 import { contentSelection, headingLevel, lineRange, type Span } from "./lineFacts";
 import { enclosingNode, markerPairOnLine, runPairs, shortestContaining, tagPairs } from "./pairs";
 import { currentAlignment, findAlignmentBlocks, isBoundaryLine, type AlignmentBlock } from "./alignment";
-import { previewAlignmentBlocks } from "../preview/livePreview";
+import { previewAlignmentBlocks } from "../../preview/livePreview";
 import type { FormatMarks } from "./types";
 
 const cssValue = (text: string, property: string): string | null => {

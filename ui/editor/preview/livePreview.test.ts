@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { EditorState } from "@codemirror/state";
 import { ensureSyntaxTree } from "@codemirror/language";
-import { previewDecorations } from "../preview/livePreview";
-import { drawn, previewExtensions, previewState, settled, visibleText } from "./previewModel";
+import { previewDecorations } from "./livePreview";
+import { drawn, previewExtensions, previewState, settled, visibleText } from "../tests/previewModel";
 
 const classesAt = (state: EditorState, pos: number) => {
   const out: string[] = [];

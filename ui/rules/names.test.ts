@@ -1,0 +1,54 @@
+import { describe, expect, it } from "vitest";
+import { isValidNoteName, isWindowsSafeName } from "./names";
+
+describe("isWindowsSafeName", () => {
+  it.each([
+    ["Plan", true],
+    ["", false],
+    ["ends with dot.", false],
+    ["ends with space ", false],
+    ["a:b", false],
+    ["a<b", false],
+    ["a>b", false],
+    ['a"b', false],
+    ["a/b", false],
+    ["a\\b", false],
+    ["a|b", false],
+    ["a?b", false],
+    ["a*b", false],
+    ["tab\there", false],
+    ["NUL", false],
+    ["nul .txt", false],
+    ["con", false],
+    ["CON.txt", false],
+    ["COM1 .md", false],
+    ["com¹", false],
+    ["LPT9", false],
+    ["CON  ", false],
+    ["NULL", true],
+    ["CONSOLE", true],
+    ["COM0", true],
+    ["COM10", true],
+    ["笔记", true],
+  ])("%j → %s", (name, expected) => {
+    expect(isWindowsSafeName(name)).toBe(expected);
+  });
+});
+
+describe("isValidNoteName", () => {
+  it.each([
+    ["Plan", true],
+    ["  Plan  ", true],
+    ["   ", false],
+    ["  .hidden", false],
+    ["a/b", false],
+    ["a\\b", false],
+    ["a:b", false],
+    // The Windows rules hold on every platform.
+    ["CON", false],
+    ["what?", false],
+    ["trailing.", false],
+  ])("%j → %s", (name, expected) => {
+    expect(isValidNoteName(name)).toBe(expected);
+  });
+});
