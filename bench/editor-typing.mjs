@@ -4,6 +4,7 @@
 // Not a test: it prints p50/p95 and the ratio to the plain editor.
 //   node bench/editor-typing.mjs [keys per run, default 200]
 import { openEditorPage } from "../ui/editor/tests/browser/harness.mjs";
+import { installFrameProbe, measureEvents, ms as f, pct } from "./support/frames.mjs";
 
 const keys = Number(process.argv[2] ?? 200);
 
@@ -33,71 +34,7 @@ function note(size) {
 const doc = note(1024 * 1024);
 const { page, close } = await openEditorPage({ viewport: { width: 1200, height: 800 } });
 
-// The page marks each key's start (its keydown) and end (after the frame that draws it)
-// in the trace; the figure is the main thread's busy time between the two, so waits for
-// the next frame or for a scheduler slot do not count, while everything the key costs
-// (handlers, the parse, decorations, style, layout and paint) does.
-await page.evaluate(() => {
-  let pending = null;
-  const after = (fn) => {
-    const ch = new MessageChannel();
-    ch.port1.onmessage = fn;
-    ch.port2.postMessage(0);
-  };
-  window.addEventListener(
-    "keydown",
-    () => {
-      console.timeStamp("bench-key-start");
-      after(() =>
-        requestAnimationFrame(() =>
-          after(() => {
-            console.timeStamp("bench-key-end");
-            pending?.();
-            pending = null;
-          }),
-        ),
-      );
-    },
-    true,
-  );
-  window.benchProbe = { next: () => new Promise((resolve) => (pending = resolve)) };
-});
-
-/** Main-thread busy time (ms) of each marked key in a trace: until the end of the first
- *  frame painted after the key (`screen`: what delays the key on screen), and until the
- *  end mark (`all`: also what the page does right after that frame). */
-function keyTimes(trace) {
-  const events = JSON.parse(trace).traceEvents;
-  const marks = events.filter((e) => e.name === "TimeStamp" && /^bench-key-/.test(e.args?.data?.message ?? ""));
-  if (!marks.length) throw new Error("the trace holds no key marks");
-  const { pid, tid } = marks[0];
-  const onMain = (name) =>
-    events.filter((e) => e.pid === pid && e.tid === tid && e.ph === "X" && e.name === name).sort((x, y) => x.ts - y.ts);
-  const tasks = onMain("RunTask");
-  const paints = onMain("Paint");
-  const busy = (from, to) => {
-    let sum = 0;
-    for (const t of tasks) {
-      if (t.ts >= to) break;
-      sum += Math.max(0, Math.min(t.ts + t.dur, to) - Math.max(t.ts, from));
-    }
-    return sum / 1000;
-  };
-  const screen = [];
-  const all = [];
-  let start = null;
-  for (const m of marks) {
-    if (m.args.data.message === "bench-key-start") start = m.ts;
-    else if (start !== null) {
-      const paint = paints.find((p) => p.ts > start && p.ts < m.ts);
-      const frame = paint && tasks.find((t) => t.ts <= paint.ts && paint.ts < t.ts + t.dur);
-      screen.push(busy(start, frame ? frame.ts + frame.dur : m.ts));
-      all.push(busy(start, m.ts));
-      start = null;
-    }
-  }
-  return { screen, all };
-}
+await installFrameProbe(page, "keydown");
 
 const settle = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -120,37 +57,17 @@ async function run(mount) {
     still = len === last ? still + 1 : 0;
     last = len;
   }
-  const measure = async (key) => {
-    // Warm up first: the engine compiles and optimises the handlers on the first keys.
-    for (let i = 0; i < 20; i++) {
-      const next = page.evaluate(() => window.benchProbe.next());
-      await page.keyboard.press(typeof key === "function" ? key(i) : key);
-      await next;
-    }
-    await page.tracing.start({ categories: ["devtools.timeline", "disabled-by-default-devtools.timeline"] });
-    for (let i = 0; i < keys; i++) {
-      const next = page.evaluate(() => window.benchProbe.next());
-      await page.keyboard.press(typeof key === "function" ? key(i) : key);
-      await next;
-    }
-    return keyTimes(Buffer.from(await page.tracing.stop()).toString("utf8"));
-  };
+  const measure = (key) => measureEvents(page, keys, (i) => page.keyboard.press(typeof key === "function" ? key(i) : key));
   const typing = await measure((i) => "abcdefghij"[i % 10]);
   const arrows = await measure((i) => (Math.floor(i / 25) % 2 === 0 ? "ArrowDown" : "ArrowUp"));
   return { typing, arrows };
 }
-
-const pct = (list, p) => {
-  const s = [...list].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
-};
 
 const preview = await run((text) => window.editorPage.mount({ value: text, titleMeta: { timeLabel: "最近修改 现在" } }));
 const plain = await run((text) => window.editorPage.mountPlain(text));
 const bare = await run((text) => window.editorPage.mountPlain(text, false));
 await close();
 
-const f = (x) => x.toFixed(2).padStart(7) + " ms";
 console.log(`Main-thread time per key on a ${(doc.length / 1048576).toFixed(2)} MB note, ${keys} keys per run (headless Chromium)`);
 console.log("                     until on screen        with the work right after the frame");
 console.log("                       p50         p95         p95");

@@ -101,7 +101,9 @@ export class ImageWidget extends WidgetType {
     size.hidden = true;
     wrap.appendChild(size);
 
-    image.addEventListener("mousedown", (e) => {
+    // A press anywhere else on the widget (the image, or the error line in its place) selects
+    // the whole link; the buttons and handles stop their presses before they get here.
+    wrap.addEventListener("mousedown", (e) => {
       if (e.button !== 0) return;
       e.preventDefault();
       selectLink(view, wrap);

@@ -9,9 +9,10 @@ import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2" };
+const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2", ".png": "image/png" };
 
-export async function openEditorPage({ viewport = { width: 1000, height: 700 } } = {}) {
+/** `files`: a folder whose files the page may load under "/files/" (as a library's images). */
+export async function openEditorPage({ viewport = { width: 1000, height: 700 }, files = null } = {}) {
   const out = mkdtempSync(join(tmpdir(), "jq-editor-page-"));
   await build({
     root: here,
@@ -22,8 +23,9 @@ export async function openEditorPage({ viewport = { width: 1000, height: 700 } }
   });
   const server = createServer((req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url, "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
-    const file = join(out, path === "/" ? "index.html" : path);
-    if (!file.startsWith(out) || !existsSync(file)) {
+    const [base, rest] = files && path.startsWith("/files/") ? [files, path.slice("/files/".length)] : [out, path];
+    const file = join(base, rest === "/" ? "index.html" : rest);
+    if (!file.startsWith(base) || !existsSync(file)) {
       res.writeHead(404).end();
       return;
     }

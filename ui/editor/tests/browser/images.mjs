@@ -50,15 +50,15 @@ export default function imageTests({ test, page, errors }) {
     await loaded();
     assert.equal(Math.round((await box(".cm-lp-image-wrap")).width), 200);
     assert.equal(await page.$(".cm-lp-image-selected"), null);
+    const drawn = await page.evaluate(() => window.editorPage.imageDrawCount.value);
     await clickImage();
     const link = `![square](${src})`;
     assert.deepEqual(await page.evaluate(() => window.editorPage.selection()), { anchor: 4, head: 4 + link.length });
     assert.ok(await page.$(".cm-lp-image-selected .jq-image-handle-se"));
-    const drawn = await page.evaluate(() => window.editorPage.imageDrawCount.value);
     await drag(".jq-image-handle-se", 100, 0);
     assert.equal(await text(), `# T\n![square|250](${src})\nafter`);
     assert.equal(Math.round((await box(".cm-lp-image-wrap")).width), 250);
-    // The same image with a new width keeps its element: nothing reloads.
+    // Selecting it and giving it a new width keep its element: nothing reloads.
     assert.equal(await page.evaluate(() => window.editorPage.imageDrawCount.value), drawn);
     assert.ok(await page.$(".cm-lp-image-selected"), "still selected after the write-back");
     await page.keyboard.down("Control");

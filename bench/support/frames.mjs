@@ -1,0 +1,89 @@
+// Main-thread cost of one input event in headless Chromium, read from a trace. The page marks
+// each event's start and the end of the frame that draws it; the figure is the main thread's
+// busy time between the two, so waits for the next frame or for a scheduler slot do not count,
+// while everything the event costs (handlers, the parse, decorations, style, layout and paint)
+// does. Shared by the editor benchmarks.
+
+/** Marks every event of the given types (keydown, pointermove) in the page; `benchProbe.next()`
+ *  resolves once the frame after the next marked event is done. */
+export async function installFrameProbe(page, ...types) {
+  await page.evaluate((types) => {
+    let pending = null;
+    const after = (fn) => {
+      const ch = new MessageChannel();
+      ch.port1.onmessage = fn;
+      ch.port2.postMessage(0);
+    };
+    const mark = () => {
+      console.timeStamp("bench-key-start");
+      after(() =>
+        requestAnimationFrame(() =>
+          after(() => {
+            console.timeStamp("bench-key-end");
+            pending?.();
+            pending = null;
+          }),
+        ),
+      );
+    };
+    for (const type of types) window.addEventListener(type, mark, true);
+    window.benchProbe = { next: () => new Promise((resolve) => (pending = resolve)) };
+  }, types);
+}
+
+/** Main-thread busy time (ms) of each marked event in a trace: until the end of the first
+ *  frame painted after it (`screen`: what delays it on screen), and until the end mark
+ *  (`all`: also what the page does right after that frame). */
+export function eventTimes(trace) {
+  const events = JSON.parse(trace).traceEvents;
+  const marks = events.filter((e) => e.name === "TimeStamp" && /^bench-key-/.test(e.args?.data?.message ?? ""));
+  if (!marks.length) throw new Error("the trace holds no event marks");
+  const { pid, tid } = marks[0];
+  const onMain = (name) =>
+    events.filter((e) => e.pid === pid && e.tid === tid && e.ph === "X" && e.name === name).sort((x, y) => x.ts - y.ts);
+  const tasks = onMain("RunTask");
+  const paints = onMain("Paint");
+  const busy = (from, to) => {
+    let sum = 0;
+    for (const t of tasks) {
+      if (t.ts >= to) break;
+      sum += Math.max(0, Math.min(t.ts + t.dur, to) - Math.max(t.ts, from));
+    }
+    return sum / 1000;
+  };
+  const screen = [];
+  const all = [];
+  let start = null;
+  for (const m of marks) {
+    if (m.args.data.message === "bench-key-start") start = m.ts;
+    else if (start !== null) {
+      const paint = paints.find((p) => p.ts > start && p.ts < m.ts);
+      const frame = paint && tasks.find((t) => t.ts <= paint.ts && paint.ts < t.ts + t.dur);
+      screen.push(busy(start, frame ? frame.ts + frame.dur : m.ts));
+      all.push(busy(start, m.ts));
+      start = null;
+    }
+  }
+  return { screen, all };
+}
+
+/** Traces `count` events sent by `send(i)` after a warm-up of 20 (the engine compiles and
+ *  optimises the handlers on the first ones). */
+export async function measureEvents(page, count, send) {
+  const one = async (i) => {
+    const next = page.evaluate(() => window.benchProbe.next());
+    await send(i);
+    await next;
+  };
+  for (let i = 0; i < 20; i++) await one(i);
+  await page.tracing.start({ categories: ["devtools.timeline", "disabled-by-default-devtools.timeline"] });
+  for (let i = 0; i < count; i++) await one(i);
+  return eventTimes(Buffer.from(await page.tracing.stop()).toString("utf8"));
+}
+
+export const pct = (list, p) => {
+  const s = [...list].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
+};
+
+export const ms = (x) => x.toFixed(2).padStart(7) + " ms";
