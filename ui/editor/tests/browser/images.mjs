@@ -67,6 +67,35 @@ export default function imageTests({ test, page, errors }) {
     assert.equal(await text(), `# T\n${link}\nafter`);
   });
 
+  test("images: typing above 200 images, or moving the cursor, redraws none of them", async () => {
+    const src = await png(40, 30);
+    const lines = ["# T", "top line"];
+    for (let i = 0; i < 200; i++) lines.push(`![图 ${i}|${60 + (i % 4) * 10}](${src})`, `text ${i}`);
+    await mount(lines.join("\n"));
+    await page.evaluate(() => {
+      const view = window.editorPage.view();
+      view.dispatch({ selection: { anchor: view.state.doc.line(2).to } });
+      view.focus();
+    });
+    await loaded();
+    const before = await page.evaluate(() => {
+      const imgs = [...document.querySelectorAll(".cm-lp-image")];
+      imgs.forEach((img, i) => (img.dataset.seen = String(i)));
+      return { made: window.editorPage.imageDrawCount.value, shown: imgs.length };
+    });
+    assert.ok(before.shown >= 10, `${before.shown} images in view`);
+    await page.keyboard.type("abc");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("new line");
+    await page.keyboard.press("ArrowUp");
+    await page.keyboard.press("Backspace");
+    const after = await page.evaluate(() => ({
+      made: window.editorPage.imageDrawCount.value,
+      fresh: [...document.querySelectorAll(".cm-lp-image")].filter((img) => !img.dataset.seen).length,
+    }));
+    assert.deepEqual(after, { made: before.made, fresh: 0 });
+  });
+
   test("images: the width stays within 40 px and the content width, and the readout shows while dragging", async () => {
     const src = await png(200, 200);
     await mount(`# T\n![|120](${src})\n`);
