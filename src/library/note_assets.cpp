@@ -93,6 +93,7 @@ Result<std::string> run_store_note_asset(std::string_view note_path, std::string
   if (!image.ok()) return std::move(image).error();
   if (image->content.size() > kMaxImageBytes) return AppError::message(std::string(kImageTooLarge));
 
+  QUORIN_TRY(refuse_link_on_the_way(note_dir / "assets"));
   fs::path target = unique_child_path(note_dir / "assets", image->name);
   QUORIN_TRY(write_atomic(target, image->content));
   return "assets/" + target.filename().string();

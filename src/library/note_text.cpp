@@ -35,6 +35,7 @@ bool within_window(const fs::path& snapshot, std::chrono::system_clock::time_poi
 
 Status record_version_snapshot(const fs::path& folder, std::string_view old_text, SnapshotPolicy policy) {
   fs::path versions = folder / "versions";
+  QUORIN_TRY(refuse_link_on_the_way(versions));  // neither the snapshot nor the pruning may land outside
   std::error_code ec;
   if (!fs::is_directory(versions, ec) && !fs::create_directory(versions, ec) && ec) return AppError::io(ec);
 

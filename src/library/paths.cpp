@@ -104,6 +104,11 @@ Result<fs::path> resolve_library_path(std::string_view path) {
   return built;
 }
 
+Status refuse_link_on_the_way(const fs::path& folder) {
+  if (platform::is_link(folder)) return AppError::message(std::string(kPathThroughLink));
+  return {};
+}
+
 Status validate_name(std::string_view name) {
   auto windows_refusal = [] { return AppError::message("名称包含 Windows 不支持的字符、保留名称或结尾空格/句点"); };
   if (!is_valid_windows_name(name)) return windows_refusal();

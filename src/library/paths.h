@@ -31,6 +31,10 @@ Result<fs::path> trash_root();
 // library or pass through a link. The folder need not exist.
 Result<fs::path> resolve_library_path(std::string_view path);
 
+// The link rule for a folder below the data folder that a command writes into, prunes or deletes
+// from (a note's "versions" or "assets", "Trash", a trash entry): refused when it is a link.
+Status refuse_link_on_the_way(const fs::path& folder);
+
 // Checks a user-supplied note title or notebook name; callers store it trimmed.
 Status validate_name(std::string_view name);
 

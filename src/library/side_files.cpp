@@ -139,7 +139,7 @@ bool is_note_dir(const fs::path& folder) {
   std::string name = folder.filename().string();
   if (!is_valid_utf8(name)) name.clear();
   if (!name.empty() && name.front() == '.') return false;
-  return fs::exists(folder / (name + ".md"), ec);
+  return fs::is_regular_file(folder / (name + ".md"), ec);
 }
 
 namespace {

@@ -57,7 +57,7 @@ void rename_in_order(std::vector<std::string>& list, const std::string& old_name
 std::optional<size_t> position_in_order(const std::vector<std::string>& list, const std::string& name);
 void insert_in_order(std::vector<std::string>& list, size_t index, const std::string& name);
 
-// A visible folder holding an item named like the folder plus ".md" (links followed).
+// A visible folder holding a regular file named like the folder plus ".md" (links followed).
 bool is_note_dir(const fs::path& folder);
 
 // Checks a note folder and adds "assets", "versions" and a default ".note.json" where missing.

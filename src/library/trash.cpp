@@ -55,9 +55,15 @@ bool is_trash_id(std::string_view id) {
   return id.size() == 45 && id.substr(0, urn.size()) == urn && is_hyphenated_uuid(id.substr(urn.size()));
 }
 
+Result<fs::path> checked_trash_root() {
+  QUORIN_ASSIGN(fs::path trash, trash_root());
+  QUORIN_TRY(refuse_link_on_the_way(trash));
+  return trash;
+}
+
 Result<fs::path> trash_entry_path(std::string_view id) {
   if (!is_trash_id(id)) return AppError::message("无效的回收站条目");
-  QUORIN_ASSIGN(fs::path trash, trash_root());
+  QUORIN_ASSIGN(fs::path trash, checked_trash_root());
   return trash / std::string(id);
 }
 

@@ -30,6 +30,10 @@ struct TrashMeta {
 // 32 digits, hyphenated in braces, or "urn:uuid:" and the hyphenated form.
 bool is_trash_id(std::string_view id);
 
+// "<data folder>/Trash", refused when it is a link: every entry is written, moved or deleted
+// through it.
+Result<fs::path> checked_trash_root();
+
 // The entry folder of an id: "<data folder>/Trash/<id>". Only UUID text is accepted, so the
 // result never leaves the trash.
 Result<fs::path> trash_entry_path(std::string_view id);

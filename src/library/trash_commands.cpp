@@ -19,7 +19,7 @@ namespace {
 
 // The folders directly in "Trash" (links followed), in name order.
 Result<std::vector<fs::path>> trash_entries() {
-  QUORIN_ASSIGN(fs::path trash, trash_root());
+  QUORIN_ASSIGN(fs::path trash, checked_trash_root());
   std::vector<fs::path> entries;
   std::error_code ec;
   fs::directory_iterator it(trash, ec);
@@ -86,6 +86,8 @@ Result<Json> list_trash() {
 
 Result<Json> restore_trash_item(const Text& id) {
   QUORIN_ASSIGN(fs::path entry, trash_entry_path(id));
+  // The payload is moved into the library: it must come from the trash itself.
+  QUORIN_TRY(refuse_link_on_the_way(entry));
   QUORIN_ASSIGN(std::string bytes, read_file_bytes(entry / std::string(kTrashRecord)));
   QUORIN_ASSIGN(TrashMeta meta, deserialize_trash_meta(bytes));
   QUORIN_ASSIGN(fs::path target, resolve_library_path(meta.original_path));

@@ -203,7 +203,7 @@ Result<Json> restore_backup(const std::string& backup_file) {
   fs::path staged_library = staging.path() / kLibraryFolderName;
   QUORIN_TRY(write_fixed_notebook_meta(staged_library / ".notebook.json"));
 
-  QUORIN_ASSIGN(fs::path live_trash, trash_root());  // new ids are fresh UUIDs: trash_entry_path holds
+  QUORIN_ASSIGN(fs::path live_trash, checked_trash_root());  // new ids are fresh UUIDs: trash_entry_path holds
   std::vector<std::pair<fs::path, fs::path>> moves;
   std::vector<fs::path> staged_entries;
   for (fs::directory_iterator it(staging.path() / kTrashFolderName, ec), end; it != end; it.increment(ec)) {

@@ -100,13 +100,14 @@ TEST(EnsureNoteDir, RefusesWhatIsNotANote) {
   fs::create_directories(home.base() / "Book" / "Child");
   fs::create_directories(home.base() / "Folder" / "Folder.md");
   write_file(home.base() / ".hidden" / ".hidden.md", "");
-  for (const char* name : {"Book", ".hidden", "missing"}) {
+  // A folder named like the note's Markdown file is no Markdown file.
+  for (const char* name : {"Book", ".hidden", "missing", "Folder"}) {
     auto status = ensure_note_dir(home.base() / name);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().text(), "笔记不存在或已移到回收站");
   }
   EXPECT_EQ(folder_names(home.base() / "Book"), std::vector<std::string>{"Child"});
-  EXPECT_TRUE(ensure_note_dir(home.base() / "Folder").ok());  // any item of that name counts
+  EXPECT_EQ(folder_names(home.base() / "Folder"), std::vector<std::string>{"Folder.md"});
 }
 
 TEST(EnsureNoteDir, AFileWhereAFolderBelongsFails) {
