@@ -1,20 +1,27 @@
-// Start of a window's page. The order matters: the language is read (and followed across
-// windows) first, then the window's drafts are recovered (windowDrafts waits for the journal),
-// and only then does anything render.
-import "./i18n/language";
-import "./drafts/windowDrafts";
+// Start of a window's page, in this order: the language is read (and followed across windows),
+// then the window's drafts are recovered (after the journal is read), then the services are made
+// and the root renders. No other module of the page does work when it is imported.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./app/App";
-import { BackendApi } from "./services/api";
-import { exposeTestHooks } from "./services/testHooks";
+import { ServicesProvider, type Services } from "./app/services";
+import { createPageJournal } from "./drafts/journal";
+import { startWindowDraftStore } from "./drafts/windowDrafts";
+import { startLanguage } from "./i18n/language";
+import { bridge, createBackendApi, exposeTestHooks, noteTextTransport } from "./services";
 
-exposeTestHooks({ drafts: BackendApi.drafts, findOrphanDrafts: () => BackendApi.findOrphanDrafts() });
+startLanguage();
+const journal = createPageJournal();
+const drafts = await startWindowDraftStore(bridge.currentWindowLabel(), noteTextTransport(bridge.invoke), journal);
+const services: Services = { api: createBackendApi(drafts, bridge, journal), drafts };
+exposeTestHooks({ drafts, findOrphanDrafts: () => services.api.findOrphanDrafts() });
 
 const root = document.getElementById("root");
 if (!root) throw new Error("index.html has no #root element");
 createRoot(root).render(
   <StrictMode>
-    <App />
+    <ServicesProvider services={services}>
+      <App />
+    </ServicesProvider>
   </StrictMode>,
 );

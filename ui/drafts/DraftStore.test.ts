@@ -332,3 +332,27 @@ describe("use disk", () => {
     expect(store.get("Work/Plan")!.draft).toBe("# Plan\nkeep");
   });
 });
+
+describe("pending edits and the draft store", () => {
+  it("a save collects the text an editor has not handed over yet", async () => {
+    const writes: string[] = [];
+    const store = new DraftStore({
+      read: async () => "disk",
+      write: async (_p, content) => void writes.push(content),
+    });
+    await store.open("n");
+    let typed: string | null = "disk and more";
+    const unregister = store.addPendingEdits(() => {
+      if (typed !== null) store.stage("n", typed);
+      typed = null;
+    });
+    try {
+      await store.save("n");
+      expect(writes).toEqual(["disk and more"]);
+      store.flushPendingEdits();
+      expect(store.get("n")?.draft).toBe("disk and more");
+    } finally {
+      unregister();
+    }
+  });
+});

@@ -9,7 +9,7 @@ import { errorMessage } from "../i18n/translate";
 import { setTitleLine } from "../rules/titles";
 import { lastSegment } from "../rules/paths";
 import type { PathChange } from "../services/types";
-import { flushPendingEdits } from "./pendingEdits";
+import { PendingEdits } from "./pendingEdits";
 
 export interface DraftEntry {
   path: string;
@@ -44,11 +44,22 @@ export class DraftStore {
   private readonly queues = new Map<string, Promise<void>>();
   private readonly listeners = new Set<() => void>();
   private version = 0;
+  private readonly pending = new PendingEdits();
 
   constructor(
     private readonly transport: DraftTransport,
     private readonly persist: DraftPersist = () => {},
   ) {}
+
+  /** Registers an editor's flush of text not yet handed over; returns the function that unregisters it. */
+  addPendingEdits(flush: () => void): () => void {
+    return this.pending.add(flush);
+  }
+
+  /** Hands every editor's pending text over now. */
+  flushPendingEdits(): void {
+    this.pending.flush();
+  }
 
   subscribe(listener: () => void): () => void {
     this.listeners.add(listener);
@@ -119,7 +130,7 @@ export class DraftStore {
   }
 
   async save(path: string): Promise<void> {
-    flushPendingEdits();
+    this.flushPendingEdits();
     for (let running = this.queues.get(path); running; running = this.queues.get(path)) {
       await running; // a failed run fails this save too: no retry
     }
@@ -159,7 +170,7 @@ export class DraftStore {
   }
 
   async flush(): Promise<void> {
-    flushPendingEdits();
+    this.flushPendingEdits();
     const done = new Set<string>();
     for (;;) {
       const next = [...this.documents.keys()].find((p) => !done.has(p));
@@ -170,7 +181,7 @@ export class DraftStore {
   }
 
   async checkExternal(path: string): Promise<void> {
-    flushPendingEdits();
+    this.flushPendingEdits();
     const entry = this.documents.get(path);
     if (!entry || entry.saving) return;
     const base = entry.base;
@@ -241,7 +252,7 @@ export class DraftStore {
   }
 
   async useDisk(path: string): Promise<void> {
-    flushPendingEdits();
+    this.flushPendingEdits();
     await this.queues.get(path)?.catch(() => {});
     const text = await this.transport.read(path);
     this.documents.set(path, { path, base: text, draft: text, saving: false });
@@ -257,7 +268,7 @@ export class DraftStore {
   }
 
   async relocate(change: PathChange): Promise<void> {
-    flushPendingEdits();
+    this.flushPendingEdits();
     const { from, to, kind, before, after } = change;
     const affected = (p: string) => p === from || (kind === "notebook" && p.startsWith(from + "/"));
     await Promise.allSettled([...this.queues].filter(([p]) => affected(p)).map(([, run]) => run));

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { MemoryJournal, MemoryStorage, installStorage, sleep } from "../test/fakes";
+import { FakeLibrary, MemoryJournal, MemoryStorage, installStorage, sleep } from "../test/fakes";
 import { DraftJournal } from "./journal";
 import { mirrorKey, restoreFromJournal, writeMirror } from "./mirror";
 import { startWindowDraftStore } from "./windowDrafts";
@@ -126,7 +126,7 @@ describe("putting the journal back into local storage", () => {
     backend.records.set(KEY, list("A typed more"));
     backend.records.set(mirrorKey("content-x"), list("other window"));
 
-    const store = await startWindowDraftStore("main", journal);
+    const store = await startWindowDraftStore("main", new FakeLibrary(), journal);
     expect(store.entries().map((e) => [e.path, e.draft, e.error])).toEqual([["W/a", "A typed more", "发现上次未保存的草稿"]]);
     expect(JSON.parse(storage.getItem(KEY)!)[0].draft).toBe("A typed more");
     expect(storage.getItem(mirrorKey("content-x"))).toBeNull(); // not this window's key
@@ -145,7 +145,7 @@ describe("putting the journal back into local storage", () => {
     backend.stalled = true;
     backend.records.set(KEY, list("newer"));
     const started = Date.now();
-    const store = await startWindowDraftStore("main", journal);
+    const store = await startWindowDraftStore("main", new FakeLibrary(), journal);
     expect(Date.now() - started).toBeLessThan(2500);
     expect(store.get("W/a")!.draft).toBe("same");
   });

@@ -277,8 +277,8 @@ function pageIndexedDb(): IDBFactory | null {
   }
 }
 
-/** The page's journal; a no-op where there is no IndexedDB. */
-export const draftJournal = (() => {
+/** The page's journal; a no-op where there is no IndexedDB. Made once, at the page's start. */
+export function createPageJournal(): DraftJournal {
   const factory = pageIndexedDb();
   return new DraftJournal(factory ? () => openIndexedDbJournal(factory) : null);
-})();
+}

@@ -3,7 +3,7 @@
 // orphan drafts that any window can recover. Every write goes to the journal too (journal.ts),
 // which is on disk at once where local storage lags by about a second.
 import type { DraftEntry } from "./DraftStore";
-import { draftJournal, type DraftJournal } from "./journal";
+import type { DraftJournal } from "./journal";
 
 export const MIRROR_PREFIX = "quorinnote-editor.drafts.";
 
@@ -26,7 +26,7 @@ export function writeMirror(
   storage: Storage | null,
   key: string,
   entries: readonly DraftEntry[],
-  journal: DraftJournal = draftJournal,
+  journal: DraftJournal,
 ): void {
   if (!storage) return;
   const text = JSON.stringify(entries);
@@ -42,7 +42,7 @@ export function writeMirror(
 export async function restoreFromJournal(
   storage: Storage | null,
   keys: readonly string[] | ((key: string) => boolean),
-  journal: DraftJournal = draftJournal,
+  journal: DraftJournal,
 ): Promise<string[]> {
   if (!storage || !journal.usable) return [];
   let records: Map<string, string>;
@@ -105,7 +105,7 @@ export function scanOrphans(storage: Storage | null, liveKeys: ReadonlySet<strin
 }
 
 /** Removes a recovered draft from its key; the key stays, possibly as "[]". */
-export function removeOrphan(storage: Storage | null, orphan: OrphanDraft, journal: DraftJournal = draftJournal): void {
+export function removeOrphan(storage: Storage | null, orphan: OrphanDraft, journal: DraftJournal): void {
   if (!storage) return;
   const remaining = (readMirror(storage, orphan.storageKey) ?? []).filter(
     (item) => !(isUnsavedItem(item) && item.path === orphan.path && item.draft === orphan.draft),

@@ -1,9 +1,8 @@
 import { useSyncExternalStore } from "react";
 import type { DraftStore } from "./DraftStore";
-import { draftStore } from "./windowDrafts";
 
 /** The store's version; the component draws again on every change of any entry. */
-export function useDrafts(store: DraftStore = draftStore): number {
+export function useDrafts(store: DraftStore): number {
   return useSyncExternalStore(
     (listener) => store.subscribe(listener),
     () => store.snapshot(),

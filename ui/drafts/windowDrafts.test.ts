@@ -1,6 +1,9 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { MemoryStorage, installStorage } from "../test/fakes";
+import { FakeLibrary, MemoryStorage, installStorage } from "../test/fakes";
+import { DraftJournal } from "./journal";
 import { createWindowDraftStore } from "./windowDrafts";
+
+const start = () => createWindowDraftStore("main", new FakeLibrary(), new DraftJournal(null));
 
 let restore: (() => void) | null = null;
 afterEach(() => {
@@ -16,7 +19,7 @@ describe("the window's draft store", () => {
     storage.setItem(key, JSON.stringify([{ path: "W/a", base: "A", draft: "A typed" }]));
     storage.setItem("quorinnote-editor.drafts.content-x", JSON.stringify([{ path: "W/b", base: "B", draft: "B typed" }]));
 
-    const store = createWindowDraftStore("main");
+    const store = start();
     expect(store.entries().map((e) => [e.path, e.draft, e.error])).toEqual([["W/a", "A typed", "发现上次未保存的草稿"]]);
     store.stage("W/a", "A typed more");
     expect(JSON.parse(storage.getItem(key)!)[0].draft).toBe("A typed more");
@@ -28,9 +31,9 @@ describe("the window's draft store", () => {
     const storage = new MemoryStorage();
     restore = installStorage(storage);
     storage.setItem("quorinnote-editor.drafts.main", "{");
-    expect(createWindowDraftStore("main").entries()).toEqual([]);
+    expect(start().entries()).toEqual([]);
     restore();
     restore = installStorage(undefined as unknown as Storage);
-    expect(createWindowDraftStore("main").entries()).toEqual([]);
+    expect(start().entries()).toEqual([]);
   });
 });

@@ -1,19 +1,13 @@
-// The window's DraftStore, made when the page's script loads, before anything renders, and
-// seeded with the drafts this window's mirror kept from its last run.
-import { currentWindowLabel, invoke } from "../services/bridge";
-import { DraftStore } from "./DraftStore";
-import { draftJournal, type DraftJournal } from "./journal";
+// The window's DraftStore, made at the page's start before anything renders, and seeded with
+// the drafts this window's mirror kept from its last run. The transport to the notes' text is
+// handed in: the draft store knows no services.
+import { DraftStore, type DraftTransport } from "./DraftStore";
+import type { DraftJournal } from "./journal";
 import { localStore, mirrorKey, readMirror, restoreFromJournal, writeMirror } from "./mirror";
 
-export function createWindowDraftStore(label: string = currentWindowLabel(), journal: DraftJournal = draftJournal): DraftStore {
+export function createWindowDraftStore(label: string, transport: DraftTransport, journal: DraftJournal): DraftStore {
   const key = mirrorKey(label);
-  const store = new DraftStore(
-    {
-      read: (path) => invoke<string>("read_note", { path }),
-      write: (path, content, expectedContent) => invoke("write_note", { path, content, expectedContent }),
-    },
-    (unsaved) => writeMirror(localStore(), key, unsaved, journal),
-  );
+  const store = new DraftStore(transport, (unsaved) => writeMirror(localStore(), key, unsaved, journal));
   const stored = readMirror(localStore(), key);
   if (stored) store.recover(stored);
   return store;
@@ -24,12 +18,7 @@ export function createWindowDraftStore(label: string = currentWindowLabel(), jou
  * run ended before local storage reached the disk. No other window writes this key while this one
  * starts, so the journal's text is the newer one.
  */
-export async function startWindowDraftStore(
-  label: string = currentWindowLabel(),
-  journal: DraftJournal = draftJournal,
-): Promise<DraftStore> {
+export async function startWindowDraftStore(label: string, transport: DraftTransport, journal: DraftJournal): Promise<DraftStore> {
   await restoreFromJournal(localStore(), [mirrorKey(label)], journal);
-  return createWindowDraftStore(label, journal);
+  return createWindowDraftStore(label, transport, journal);
 }
-
-export const draftStore = await startWindowDraftStore();

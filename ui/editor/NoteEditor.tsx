@@ -1,8 +1,10 @@
 // The note editor: one CodeMirror view with the live preview, the program's key and
 // title rules, and an imperative handle for the note page, the toolbar and the menus.
+// What it needs from the program comes in as props: `host` (links, images, file addresses,
+// pending text; see host.ts) and `extensions`, the constructs that plug in through the
+// `previewHooks` and `editorHooks` facets. Both are fixed for the view's life.
 import { forwardRef, useEffect, useImperativeHandle, useRef } from "react";
 import { ChangeReport } from "./changeReport";
-import { addPendingEdits } from "../drafts/pendingEdits";
 import { Annotation, Compartment, EditorSelection, EditorState, type Extension } from "@codemirror/state";
 import { EditorView, dropCursor, keymap } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap, isolateHistory } from "@codemirror/commands";
@@ -19,7 +21,8 @@ import { announceFormatMarks, readFormatMarks } from "./commands/format/marks";
 import { activeFormatTarget, setActiveFormatTarget } from "./commands/format/target";
 import { insertCalloutBlock, insertImageMarkdown } from "./commands/blocks/insert";
 import type { FormatCommand, FormatMarks } from "./commands/format/types";
-import { editorHooks } from "./editorHooks";
+import { editorHooksOf, type EditorHooks } from "./editorHooks";
+import { editorHost, type EditorHost } from "./host";
 import { editorMouseHandlers } from "./mouse";
 import { runClipboard, type ClipboardKind } from "./commands/clipboard";
 import { currentLanguage, editorPhrases, translate } from "./i18n";
@@ -37,6 +40,8 @@ export interface NoteEditorProps {
   titleMeta?: TitleMeta;
   onContextMenu?: (request: { x: number; y: number; selection: string }) => void;
   onSlashAction?: (action: string) => void;
+  host?: Partial<EditorHost>;
+  extensions?: Extension;
 }
 
 export interface NoteEditorHandle {
@@ -78,12 +83,13 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
     libraryRootPath = null,
     titleMeta,
   } = props;
-  const host = useRef<HTMLDivElement>(null);
+  const parent = useRef<HTMLDivElement>(null);
   const viewRef = useRef<EditorView | null>(null);
   const latest = useRef(props);
   const shownText = useRef(value);
   const report = useRef<ChangeReport | null>(null);
   latest.current = props;
+  const hooks = useRef<readonly EditorHooks[]>([]);
   const compartments = useRef({ theme: new Compartment(), preview: new Compartment(), hint: new Compartment(), meta: new Compartment() });
 
   const configure = () => {
@@ -91,7 +97,9 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
     const source = !!p.sourceMode;
     return {
       theme: editorTheme(p.fontSize ?? 15, source, isDarkAppearance()),
-      preview: source ? [] : [livePreview(p.notePath ?? null, p.libraryRootPath ?? null), ...editorHooks.previewExtras()],
+      preview: source
+        ? []
+        : [livePreview(p.notePath ?? null, p.libraryRootPath ?? null), ...hooks.current.flatMap((h) => h.previewExtras?.() ?? [])],
       hint: blankNoteHint(p.placeholder ?? ""),
       meta: source ? [] : titleMetadata(p.titleMeta),
     };
@@ -99,6 +107,8 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
 
   useEffect(() => {
     const c = compartments.current;
+    const constructs = props.extensions ?? [];
+    hooks.current = editorHooksOf(constructs);
     const conf = configure();
     const isSource = () => !!latest.current.sourceMode;
     const formatKey = (cmd: FormatCommand) => (view: EditorView) => {
@@ -123,7 +133,9 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       c.preview.of(conf.preview),
       c.hint.of(conf.hint),
       c.meta.of(conf.meta),
-      editorHooks.slashMenu((action) => latest.current.onSlashAction?.(action)),
+      editorHost.of(props.host ?? {}),
+      constructs,
+      hooks.current.map((h) => h.slashMenu?.((action) => latest.current.onSlashAction?.(action)) ?? []),
       keymap.of([
         { key: "Mod-a", run: (view) => selectAllRule(view, isSource()), preventDefault: true },
         { key: "Mod-b", run: formatKey({ type: "bold" }), preventDefault: true },
@@ -145,11 +157,11 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
         onContextMenu: () => latest.current.onContextMenu,
         announce: (view) => announceFormatMarks(marksOf(view)),
       }),
-      editorHooks.dropHandlers(() => latest.current.notePath ?? null),
+      hooks.current.map((h) => h.dropHandlers?.(() => latest.current.notePath ?? null) ?? []),
     ];
     const view = new EditorView({
       state: EditorState.create({ doc: value, extensions }),
-      parent: host.current!,
+      parent: parent.current!,
     });
     viewRef.current = view;
     const changes = new ChangeReport(() => {
@@ -161,7 +173,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       if (text !== latest.current.value) latest.current.onChange(text);
     });
     report.current = changes;
-    const unregister = addPendingEdits(() => changes.flush());
+    const unregister = view.state.facet(editorHost).addPendingEdits(() => changes.flush());
     return () => {
       unregister();
       changes.flush();
@@ -261,7 +273,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
   }, []);
 
   const className = "jq-cm-editor" + (sourceMode ? " is-source" : "") + (readOnly ? " is-reading" : "");
-  return <div ref={host} className={className} />;
+  return <div ref={parent} className={className} />;
 });
 
 export { setActiveFormatTarget };

@@ -1,7 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ChangeReport } from "./changeReport";
-import { addPendingEdits, flushPendingEdits } from "../drafts/pendingEdits";
-import { DraftStore } from "../drafts/DraftStore";
 
 describe("ChangeReport", () => {
   beforeEach(() => vi.useFakeTimers());
@@ -29,29 +27,5 @@ describe("ChangeReport", () => {
     expect(send).toHaveBeenCalledTimes(1);
     vi.advanceTimersByTime(1000);
     expect(send).toHaveBeenCalledTimes(1);
-  });
-});
-
-describe("pending edits and the draft store", () => {
-  it("a save collects the text an editor has not handed over yet", async () => {
-    const writes: string[] = [];
-    const store = new DraftStore({
-      read: async () => "disk",
-      write: async (_p, content) => void writes.push(content),
-    });
-    await store.open("n");
-    let typed: string | null = "disk and more";
-    const unregister = addPendingEdits(() => {
-      if (typed !== null) store.stage("n", typed);
-      typed = null;
-    });
-    try {
-      await store.save("n");
-      expect(writes).toEqual(["disk and more"]);
-      flushPendingEdits();
-      expect(store.get("n")?.draft).toBe("disk and more");
-    } finally {
-      unregister();
-    }
   });
 });

@@ -4,7 +4,7 @@ import { EditorSelection, type Extension } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { syntaxTree } from "@codemirror/language";
 import type { SyntaxNode } from "@lezer/common";
-import { BackendApi } from "../services";
+import { editorHost } from "./host";
 import { setActiveFormatTarget } from "./commands/format/target";
 import { translate, translateError } from "./i18n";
 
@@ -57,7 +57,7 @@ export function editorMouseHandlers(options: MouseOptions): Extension {
       const address = linkAddress(view, pos);
       if (!address || !/^(?:https?|mailto):/i.test(address)) return false;
       event.preventDefault();
-      BackendApi.openExternal(address).catch((err: unknown) => {
+      view.state.facet(editorHost).openLink(address).catch((err: unknown) => {
         window.alert(translate("无法打开链接：{0}", translateError(err)));
       });
       return true;

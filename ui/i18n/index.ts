@@ -4,6 +4,7 @@ export {
   subscribeLanguage,
   applyLanguage,
   storeLanguage,
+  startLanguage,
   readStoredLanguage,
   LANGUAGE_KEY,
   type Language,

@@ -1,5 +1,5 @@
 // The interface language: one value per program, kept in the shared local storage and followed
-// across windows through the storage event.
+// across windows through the storage event. Chinese until startLanguage reads the stored one.
 
 export type Language = "zh-CN" | "en";
 
@@ -22,7 +22,7 @@ export function readStoredLanguage(): Language {
   }
 }
 
-let language: Language = readStoredLanguage();
+let language: Language = "zh-CN";
 const listeners = new Set<(language: Language) => void>();
 
 export function currentLanguage(): Language {
@@ -55,7 +55,10 @@ export function onStorageEvent(event: Pick<StorageEvent, "key">): void {
   if (event.key === null || event.key === LANGUAGE_KEY) applyLanguage(readStoredLanguage());
 }
 
-if (typeof document !== "undefined") document.documentElement.lang = language;
-if (typeof window !== "undefined" && typeof window.addEventListener === "function") {
-  window.addEventListener("storage", onStorageEvent);
+/** At the page's start, before anything is drawn: the stored language, followed from then on. */
+export function startLanguage(): void {
+  applyLanguage(readStoredLanguage());
+  if (typeof window !== "undefined" && typeof window.addEventListener === "function") {
+    window.addEventListener("storage", onStorageEvent);
+  }
 }

@@ -42,3 +42,9 @@ export function lastSegment(path: string): string {
   const i = path.lastIndexOf("/");
   return i < 0 ? path : path.slice(i + 1);
 }
+
+/** A file URL naming an absolute path, for pages where nothing serves the library's files. */
+export function pathToFileUrl(path: string): string {
+  const p = path.replace(/\\/g, "/");
+  return "file://" + encodeURI(p.startsWith("/") ? p : "/" + p).replace(/[?#]/g, encodeURIComponent);
+}

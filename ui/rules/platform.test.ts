@@ -37,14 +37,7 @@ describe("canExportPdf and revealLabel", () => {
     ["Win32", false, true],
     ["MacIntel", false, true],
   ])("%s, inside the shell %s: %s", (platform, inside, expected) => {
-    const g = globalThis as { window?: unknown };
-    const hadWindow = "window" in g;
-    if (inside) g.window = { __QUORIN_SHELL__: { windowLabel: "main", platform: "linux" } };
-    try {
-      withNavigator(platform, () => expect(canExportPdf()).toBe(expected));
-    } finally {
-      if (inside && !hadWindow) delete g.window;
-    }
+    withNavigator(platform, () => expect(canExportPdf(inside)).toBe(expected));
   });
 
   it("names the folder action by the platform and the language", () => {

@@ -1,5 +1,4 @@
 import { translate } from "../i18n/translate";
-import { shell } from "../services/shell";
 
 export type Platform = "macos" | "windows" | "other";
 
@@ -14,8 +13,8 @@ export function detectPlatform(nav: NavigatorWithUAData | undefined = globalThis
 }
 
 /** Our shell prints PDFs on every platform it runs on, so inside it the action is always offered. */
-export function canExportPdf(): boolean {
-  if (shell()) return true;
+export function canExportPdf(insideShell: boolean): boolean {
+  if (insideShell) return true;
   const platform = detectPlatform();
   return platform === "macos" || platform === "windows";
 }

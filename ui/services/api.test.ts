@@ -4,7 +4,7 @@ import { mirrorKey } from "../drafts/mirror";
 import { applyLanguage } from "../i18n/language";
 import { DraftJournal } from "../drafts/journal";
 import { CONFLICT, FakeLibrary, MemoryJournal, MemoryStorage, installStorage } from "../test/fakes";
-import { createBackendApi } from "./api";
+import { createBackendApi, noteTextTransport } from "./api";
 import * as realBridge from "./bridge";
 import type { PathChange, SearchHit } from "./types";
 
@@ -25,10 +25,7 @@ function setup(
     if (!answer) return null as T;
     return (await answer(args)) as T;
   };
-  const drafts = new DraftStore({
-    read: (path) => invoke<string>("read_note", { path }),
-    write: (path, content, expectedContent) => invoke("write_note", { path, content, expectedContent }),
-  });
+  const drafts = new DraftStore(noteTextTransport(invoke));
   const bridge = {
     ...realBridge,
     invoke,
@@ -95,6 +92,19 @@ describe("arguments", () => {
     const inside = setup();
     await inside.api.setAppLanguage("en");
     expect(inside.sent("set_app_language")).toEqual([{ language: "en" }]);
+  });
+
+  it("storeImage learns the library root and stores a file URL as its path", async () => {
+    const { api, answers, sent } = setup();
+    answers.set("library_root_path", () => "/data/Notebooks");
+    answers.set("store_note_asset", () => "assets/a b.png");
+    expect(await api.storeImage("W/n", "file:///home/u/a%20b.png")).toBe("assets/a b.png");
+    expect(sent("store_note_asset")).toEqual([{ notePath: "W/n", sourcePath: "/home/u/a b.png" }]);
+    expect(api.cachedLibraryRoot()).toBe("/data/Notebooks");
+  });
+
+  it("offers the PDF export inside the shell whatever the platform", () => {
+    expect(setup().api.canExportPdf()).toBe(true);
   });
 });
 

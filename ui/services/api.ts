@@ -1,11 +1,11 @@
-// BackendApi: every command the page sends goes through here. Wrappers never catch a failure:
+// BackendApi: every command the page sends goes through here; main.tsx makes the page's one,
+// over the window's DraftStore, and hands it down. Wrappers never catch a failure:
 // the caller shows translateError of the back end's text in its own place. Wrappers that move,
 // trash or export notes save the window's drafts first and change the drafts only after the
 // command succeeded (flush, command, then relocate or forget).
 import { translate } from "../i18n/translate";
-import type { DraftStore } from "../drafts/DraftStore";
-import { draftStore } from "../drafts/windowDrafts";
-import { draftJournal, type DraftJournal } from "../drafts/journal";
+import type { DraftStore, DraftTransport } from "../drafts/DraftStore";
+import type { DraftJournal } from "../drafts/journal";
 import { localStore, mirrorKey, removeOrphan, restoreFromJournal, scanOrphans, type OrphanDraft } from "../drafts/mirror";
 import { mergeDraftHits } from "../drafts/search";
 import * as bridge from "./bridge";
@@ -23,9 +23,22 @@ import type {
   TrashItem,
 } from "./types";
 
-export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge = bridge, journal: DraftJournal = draftJournal) {
+/** How the draft store reads and writes a note's text. */
+export function noteTextTransport(invoke: typeof bridge.invoke): DraftTransport {
+  return {
+    read: (path) => invoke<string>("read_note", { path }),
+    write: (path, content, expectedContent) => invoke("write_note", { path, content, expectedContent }),
+  };
+}
+
+export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge, journal: DraftJournal) {
   const { invoke } = shellBridge;
   let cachedRoot: string | null = null;
+
+  async function libraryRootPath(): Promise<string> {
+    cachedRoot = await invoke<string>("library_root_path");
+    return cachedRoot;
+  }
 
   async function runPathCommand(command: string, args: Record<string, unknown>): Promise<string> {
     await drafts.flush();
@@ -58,7 +71,7 @@ export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge 
 
     // Page services, reachable beside the wrappers.
     detectPlatform,
-    canExportPdf,
+    canExportPdf: () => canExportPdf(shellBridge.insideShell()),
     revealLabel,
     fileUrlToPath,
     resolveNoteFilePath,
@@ -113,13 +126,16 @@ export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge 
     restoreTrashItem: (id: string) => invoke<null>("restore_trash_item", { id }),
     deleteTrashItem: (id: string) => invoke<null>("permanently_delete_trash_item", { id }),
     emptyTrash: () => invoke<null>("empty_trash"),
-    async libraryRootPath(): Promise<string> {
-      cachedRoot = await invoke<string>("library_root_path");
-      return cachedRoot;
-    },
+    libraryRootPath,
     cachedLibraryRoot: () => cachedRoot,
     revealInExplorer: (path: string) => invoke<null>("reveal_in_finder", { path }),
     storeNoteAsset: (notePath: string, sourcePath: string) => invoke<string>("store_note_asset", { notePath, sourcePath }),
+    /** An image the editor inserts (a path or file URL), copied into the note's assets. */
+    async storeImage(notePath: string, source: string): Promise<string> {
+      await libraryRootPath();
+      const sourcePath = /^file:/i.test(source) ? fileUrlToPath(source) : source;
+      return invoke<string>("store_note_asset", { notePath, sourcePath });
+    },
     async searchNotes(query: string): Promise<SearchHit[]> {
       const hits = await invoke<SearchHit[]>("search_notes", { query });
       return mergeDraftHits(query, hits, drafts.entries());
@@ -178,5 +194,3 @@ export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge 
 }
 
 export type BackendApiType = ReturnType<typeof createBackendApi>;
-
-export const BackendApi = createBackendApi(draftStore);

@@ -1,5 +1,6 @@
 // The page's road to the shell: commands, events, window metadata and the native services.
 // Every rejection carries the error text as it came (the back end's text, or the shell's).
+import { pathToFileUrl } from "../rules/paths";
 import {
   OUTSIDE_SHELL,
   shell,
@@ -43,8 +44,7 @@ export function toLocalFileUrl(path: string): string {
   const s = shell();
   if (s) return s.localFileUrl(path);
   // Nothing serves library files outside the program; a file URL at least names the file.
-  const p = path.replace(/\\/g, "/");
-  return "file://" + encodeURI(p.startsWith("/") ? p : "/" + p).replace(/[?#]/g, encodeURIComponent);
+  return pathToFileUrl(path);
 }
 
 export const dialogs = {

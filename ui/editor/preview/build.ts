@@ -130,7 +130,7 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
       case "Image":
         return false;
       case "Table":
-        if (previewHooks.decorateTable?.(cx, node.node)) return false;
+        if (input.state.facet(previewHooks).decorateTable?.(cx, node.node)) return false;
         return false;
       case "TableHeader":
       case "TableRow":
@@ -301,7 +301,7 @@ function linePasses(
     }
   }
 
-  previewHooks.decorateImages?.(context(input, add), lineFrom, text);
+  input.state.facet(previewHooks).decorateImages?.(context(input, add), lineFrom, text);
   if (!text.includes("<") && !text.includes("==")) return;
   const tagPairs = (name: string, onPair: (openText: string) => [string, string?] | null) => {
     for (const p of scanTagPairs(text, name, blocked)) {
@@ -343,8 +343,9 @@ export function buildRange(input: BuildInput, from: number, to: number): BuildOu
   };
   const cx = context(input, add);
 
-  if (!cellMode && previewHooks.decorateFencedBlock)
-    for (const f of fences) if (f.from <= to && f.to >= from) previewHooks.decorateFencedBlock(cx, f);
+  const hooks = state.facet(previewHooks);
+  if (!cellMode && hooks.decorateFencedBlock)
+    for (const f of fences) if (f.from <= to && f.to >= from) hooks.decorateFencedBlock(cx, f);
 
   const facts = syntaxPass(input, from, to, add);
 
@@ -375,7 +376,7 @@ export function buildRange(input: BuildInput, from: number, to: number): BuildOu
     linePasses(input, line.from, line.text, facts, blocked, add);
     if (!cellMode) {
       if (!quoteLine.test(line.text)) colour = null;
-      else if (previewHooks.decorateQuoteLine) colour = previewHooks.decorateQuoteLine(cx, line.from, line.to, colour);
+      else if (hooks.decorateQuoteLine) colour = hooks.decorateQuoteLine(cx, line.from, line.to, colour);
     }
   }
 
@@ -397,13 +398,14 @@ function alignmentPass(input: BuildInput, from: number, to: number, add: (e: Ent
       if (line.length) add({ from: line.from, to: line.to, deco: hideMark });
     }
   }
-  if (!previewHooks.decorateAlignedLine) return;
+  const { decorateAlignedLine } = state.facet(previewHooks);
+  if (!decorateAlignedLine) return;
   const first = doc.lineAt(from).number;
   const last = doc.lineAt(to).number;
   for (let n = first; n <= last; n++) {
     if (isBoundaryLine(near, n)) continue;
     const align = currentAlignment(near, n);
-    if (align !== "left") previewHooks.decorateAlignedLine(cx, doc.line(n).from, align);
+    if (align !== "left") decorateAlignedLine(cx, doc.line(n).from, align);
   }
 }
 

@@ -1,7 +1,14 @@
-// Slots through which the constructs with widgets of their own (code blocks, tables,
-// images, quotes and callouts, alignment classes) plug into the live-preview build.
-// An empty slot adds nothing, so the preview draws everything else without them.
-import type { EditorState, Text } from "@codemirror/state";
+// The facet through which the constructs with widgets of their own (code blocks, tables,
+// images, quotes and callouts, alignment classes) plug into the live-preview build:
+//
+//   previewHooks.of({ decorateTable(cx, table) { ...; return true; } })
+//
+// Each construct provides one `PreviewHooks` object with the passes it takes part in; the
+// facet combines them into one. Where a pass answers, the providers are asked in order:
+// fenced blocks are the union of every provider's, a table is taken by the first provider
+// that returns true, a quote line's colour is handed from one provider to the next. A pass
+// no provider has adds nothing, so the preview draws everything else without it.
+import { Facet, type EditorState, type Text } from "@codemirror/state";
 import type { SyntaxNode } from "@lezer/common";
 import type { Entry } from "./entries";
 
@@ -37,4 +44,26 @@ export interface PreviewHooks {
   decorateSelection?(cx: PreviewContext): void;
 }
 
-export const previewHooks: PreviewHooks = {};
+function combine(all: readonly PreviewHooks[]): PreviewHooks {
+  const having = <K extends keyof PreviewHooks>(key: K) =>
+    all.filter((h) => h[key]).map((h) => (h[key] as (...args: unknown[]) => unknown).bind(h)) as unknown as NonNullable<PreviewHooks[K]>[];
+  const out: PreviewHooks = {};
+  const fences = having("findFencedBlocks");
+  if (fences.length === 1) out.findFencedBlocks = fences[0];
+  else if (fences.length) out.findFencedBlocks = (state) => fences.flatMap((f) => f(state)).sort((a, b) => a.from - b.from);
+  const fenced = having("decorateFencedBlock");
+  if (fenced.length) out.decorateFencedBlock = (cx, block) => fenced.forEach((f) => f(cx, block));
+  const tables = having("decorateTable");
+  if (tables.length) out.decorateTable = (cx, table) => tables.some((f) => f(cx, table));
+  const quotes = having("decorateQuoteLine");
+  if (quotes.length) out.decorateQuoteLine = (cx, from, to, colour) => quotes.reduce((c, f) => f(cx, from, to, c), colour);
+  const images = having("decorateImages");
+  if (images.length) out.decorateImages = (cx, from, text) => images.forEach((f) => f(cx, from, text));
+  const aligned = having("decorateAlignedLine");
+  if (aligned.length) out.decorateAlignedLine = (cx, from, align) => aligned.forEach((f) => f(cx, from, align));
+  const selection = having("decorateSelection");
+  if (selection.length) out.decorateSelection = (cx) => selection.forEach((f) => f(cx));
+  return out;
+}
+
+export const previewHooks = Facet.define<PreviewHooks, PreviewHooks>({ combine });

@@ -64,7 +64,8 @@ function input(state: EditorState, tree: Tree, fences: FencedBlock[], alignBlock
 }
 
 function findFences(state: EditorState): FencedBlock[] {
-  return state.facet(previewConfig).cellMode || !previewHooks.findFencedBlocks ? [] : previewHooks.findFencedBlocks(state);
+  const hooks = state.facet(previewHooks);
+  return state.facet(previewConfig).cellMode || !hooks.findFencedBlocks ? [] : hooks.findFencedBlocks(state);
 }
 
 function lastTopStart(tree: Tree, state: EditorState): number {
@@ -85,9 +86,10 @@ function selectionSet(state: EditorState, decos: DecorationSet): DecorationSet {
       if (rule) out.push(activeRule.range(from));
     }
   }
-  if (previewHooks.decorateSelection) {
+  const { decorateSelection } = state.facet(previewHooks);
+  if (decorateSelection) {
     const entries: Entry[] = [];
-    previewHooks.decorateSelection({
+    decorateSelection({
       state,
       doc: state.doc,
       ...state.facet(previewConfig),
@@ -289,7 +291,8 @@ function changedSpans<T extends { from: number; to: number }>(
 
 function update(value: PreviewValue, tr: Transaction): PreviewValue {
   const state = tr.state;
-  if (tr.startState.facet(previewConfig) !== state.facet(previewConfig)) return fullBuild(state);
+  if (tr.startState.facet(previewConfig) !== state.facet(previewConfig) || tr.startState.facet(previewHooks) !== state.facet(previewHooks))
+    return fullBuild(state);
   const tree = syntaxTree(state);
   if (value.failed) return tr.docChanged || tr.selection || tree !== value.tree ? fullBuild(state) : value;
   if (!tr.docChanged && tree === value.tree && !tr.annotation(previewCatchUp)) {

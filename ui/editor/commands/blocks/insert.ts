@@ -4,7 +4,7 @@ import { isolateHistory } from "@codemirror/commands";
 import type { EditorView } from "@codemirror/view";
 import { lineRange, stripBlockPrefixes } from "../format/lineFacts";
 import { translate } from "../../i18n";
-import { imageStore, type ImageStore } from "../../imageStore";
+import { editorHost, type ImageStore } from "../../host";
 import { cleanImageLabel } from "../../images/alt";
 import { formatImageDestination, imageLinkText, shellSchemes } from "../../images/link";
 
@@ -80,7 +80,7 @@ export async function insertImageMarkdown(
   source: string,
   alt?: string,
   notePath?: string | null,
-  store: ImageStore = imageStore,
+  store: ImageStore = view.state.facet(editorHost),
 ): Promise<void> {
   const { from, to } = view.state.selection.main;
   const selected = view.state.sliceDoc(from, to);

@@ -16,10 +16,12 @@ import { imageDropHandlers } from "../../images/drop";
 import { imageDrawCount } from "../../images/widget";
 import { CropDialog, InsertImageDialog } from "../../images/dialogs";
 
-previewHooks.decorateImages = decorateImages;
-previewHooks.decorateSelection = decorateImageSelection;
 const alerts: string[] = [];
-editorHooks.dropHandlers = (notePath) => imageDropHandlers(notePath, (t) => void alerts.push(t));
+// The constructs the page's editors get, as the note page hands them in.
+const constructs = [
+  previewHooks.of({ decorateImages, decorateSelection: decorateImageSelection }),
+  editorHooks.of({ dropHandlers: (notePath) => imageDropHandlers(notePath, (t) => void alerts.push(t)) }),
+];
 
 type MountOptions = Partial<Omit<NoteEditorProps, "onChange" | "onContextMenu">> & { value: string; contextMenu?: boolean };
 
@@ -37,6 +39,7 @@ function Host({ options }: { options: MountOptions }) {
   return (
     <NoteEditor
       ref={handle}
+      extensions={constructs}
       {...options}
       value={value}
       onChange={(text) => {

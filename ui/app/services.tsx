@@ -1,0 +1,40 @@
+// The one context through which the page's services reach the views. main.tsx makes them once
+// per page and wraps the root in ServicesProvider; nothing else holds them.
+import { createContext, useContext, useMemo, type ReactNode } from "react";
+import type { DraftStore } from "../drafts/DraftStore";
+import type { EditorHost } from "../editor";
+import type { BackendApiType } from "../services";
+
+export interface Services {
+  /** Every command and the shell's services. */
+  api: BackendApiType;
+  /** The window's one owner of note text (also `api.drafts`). */
+  drafts: DraftStore;
+}
+
+const ServicesContext = createContext<Services | null>(null);
+
+export function ServicesProvider({ services, children }: { services: Services; children: ReactNode }) {
+  return <ServicesContext.Provider value={services}>{children}</ServicesContext.Provider>;
+}
+
+export function useServices(): Services {
+  const services = useContext(ServicesContext);
+  if (!services) throw new Error("useServices is called outside ServicesProvider");
+  return services;
+}
+
+/** What a note editor needs from the program: its `host` prop. */
+export function editorHostOf({ api, drafts }: Services): EditorHost {
+  return {
+    openLink: async (url) => void (await api.openExternal(url)),
+    storeImage: (notePath, source) => api.storeImage(notePath, source),
+    localFileUrl: (path) => api.toLocalFileUrl(path),
+    addPendingEdits: (flush) => drafts.addPendingEdits(flush),
+  };
+}
+
+export function useEditorHost(): EditorHost {
+  const services = useServices();
+  return useMemo(() => editorHostOf(services), [services]);
+}

@@ -1,0 +1,8 @@
+// The editor's view-free parse functions: what the printable renderer may use of the editor.
+// Nothing here makes a view or touches the page.
+export { noteMarkdownParser, findCodeLanguage, highlightCodeTokens, type CodeToken } from "./syntax/markdownSyntax";
+export { findAlignmentBlocksInText, type AlignmentBlock, type Align } from "./commands/format/alignment";
+export { parseImageAlt, type ImageAltMeta, type CropRect } from "./images/alt";
+export { findImageLinks, type ImageLink } from "./images/link";
+export { isTableStart, parseMarkdownTable, type TableModel, type TableAlign } from "./tables/markdown";
+export { readTableMetaInText, normalizeTableMeta, type TableMeta, type CellRecord } from "./tables/meta";
