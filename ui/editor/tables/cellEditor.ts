@@ -1,0 +1,79 @@
+// The small editor inside one table cell: the note grammar, the live preview in cell
+// mode, its own history, and the keys of a cell (formats, Enter to leave the table,
+// Shift-Enter for a line break inside the cell).
+import { EditorState, type Extension } from "@codemirror/state";
+import { EditorView, keymap } from "@codemirror/view";
+import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
+import { stockNoteMarkdown } from "../markdownSyntax";
+import { livePreview } from "../preview/livePreview";
+import { runFormatCommand } from "../format/runFormatCommand";
+
+export interface CellEditorHooks {
+  onDocChange(text: string): void;
+  onFocusOrSelection(): void;
+  onCompositionEnd(): void;
+  onLeave(): void;
+}
+
+const refuseChanges = EditorState.transactionFilter.of((tr) => (tr.startState.readOnly && tr.docChanged ? [] : tr));
+
+export function createCellEditor(
+  parent: HTMLElement,
+  text: string,
+  readOnly: boolean,
+  hooks: CellEditorHooks,
+  preview: Extension,
+): EditorView {
+  const format = (type: string) => (view: EditorView) => {
+    runFormatCommand(view, { type });
+    return true;
+  };
+  const whenNotComposing = (run: (view: EditorView) => void) => (view: EditorView) => {
+    if (view.composing) return false;
+    run(view);
+    return true;
+  };
+  return new EditorView({
+    parent,
+    state: EditorState.create({
+      doc: text,
+      extensions: [
+        EditorState.readOnly.of(readOnly),
+        EditorView.editable.of(!readOnly),
+        readOnly ? EditorView.contentAttributes.of({ role: "document", "aria-readonly": "true" }) : [],
+        refuseChanges,
+        stockNoteMarkdown(),
+        history(),
+        preview,
+        EditorView.lineWrapping,
+        keymap.of([
+          { key: "Mod-b", run: format("bold"), preventDefault: true },
+          { key: "Mod-i", run: format("italic"), preventDefault: true },
+          { key: "Mod-u", run: format("underline"), preventDefault: true },
+          { key: "Mod-Shift-x", run: format("strike"), preventDefault: true },
+          { key: "Enter", run: whenNotComposing(() => hooks.onLeave()) },
+          {
+            key: "Shift-Enter",
+            run: whenNotComposing((view) => {
+              if (view.state.readOnly) return;
+              view.dispatch(view.state.replaceSelection("\n"), { scrollIntoView: true, userEvent: "input" });
+            }),
+          },
+          ...historyKeymap,
+          ...defaultKeymap,
+        ]),
+        EditorView.updateListener.of((update) => {
+          if (update.docChanged) hooks.onDocChange(update.state.doc.toString().replace(/\r\n/g, "\n"));
+          if ((update.selectionSet || update.focusChanged) && update.view.hasFocus) hooks.onFocusOrSelection();
+        }),
+        EditorView.domEventHandlers({
+          compositionend: () => void hooks.onCompositionEnd(),
+          focus: () => void hooks.onFocusOrSelection(),
+        }),
+      ],
+    }),
+  });
+}
+
+/** The default preview of a cell: the live preview in cell mode, without note paths. */
+export const cellPreview = (): Extension => livePreview(null, null, true);

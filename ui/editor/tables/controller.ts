@@ -1,0 +1,603 @@
+// The live side of a table widget: the drawn grid with one editor per cell, the working
+// model and metadata, the delayed write-back into the note, the cell menu, resizing and
+// the table's format target. The widget objects themselves are plain values that
+// CodeMirror compares and swaps; the controller lives with the DOM and survives them.
+//
+// Positions: a widget is kept while text above it changes, so the table's start is
+// always taken from the view (`posAtDOM`) when it is used; the tracker plugin maps the
+// last known start through every change, for the moment the DOM is gone.
+import type { Extension } from "@codemirror/state";
+import { EditorSelection } from "@codemirror/state";
+import { EditorView } from "@codemirror/view";
+import { isolateHistory } from "@codemirror/commands";
+import { translate } from "../i18n";
+import { runFormatCommand } from "../format/runFormatCommand";
+import { readFormatMarks, announceFormatMarks } from "../format/marks";
+import { activeFormatTarget, releaseActiveFormatTarget, setActiveFormatTarget, type FormatTarget } from "../format/target";
+import type { FormatCommand, FormatMarks } from "../format/types";
+import { parseMarkdownTable, type TableAlign, type TableModel } from "./markdown";
+import { writeTableText, type TableMeta } from "./meta";
+import {
+  addColumnRight,
+  addRowBelow,
+  cellActions,
+  cellKey,
+  cellRecord,
+  deleteColumn,
+  deleteRow,
+  mergeDown,
+  mergeRight,
+  parseCellKey,
+  setCellAlign,
+  spansOf,
+  unmerge,
+  type CellActions,
+  type Grid,
+} from "./grid";
+import { takeCellStyles } from "./styles";
+import { createCellEditor } from "./cellEditor";
+import { baseWidths, resizeTo, tableWidthLimits, type ResizeStart } from "./resize";
+
+export const WRITE_DELAY_MS = 120;
+const inlineFormats = new Set(["bold", "italic", "underline", "strike", "highlight", "color"]);
+const toolbarAreas = ".jq-md-tb, .jq-md-tb__pop--portal";
+
+const controllers = new WeakMap<HTMLElement, TableController>();
+
+export function controllerOf(dom: Element | null): TableController | undefined {
+  return dom instanceof HTMLElement ? controllers.get(dom) : undefined;
+}
+
+/** Live tables of a view, whose last known starts the view's tracker maps. */
+export interface TableRegistry {
+  add(table: TableController): void;
+  delete(table: TableController): void;
+}
+
+export interface TableSource {
+  /** The note's text of the table's range (the table and its comment line). */
+  raw: string;
+  /** Length of the table's own text at the start of `raw`. */
+  tableLength: number;
+  start: number;
+  meta: TableMeta;
+}
+
+interface Caret {
+  key: string;
+  anchor: number;
+  head: number;
+}
+
+type MenuAction = keyof CellActions;
+const menuEntries: [MenuAction, string][] = [
+  ["mergeRight", "向右合并"],
+  ["mergeDown", "向下合并"],
+  ["unmerge", "取消合并"],
+  ["deleteRow", "删除行"],
+  ["deleteColumn", "删除列"],
+];
+
+export class TableController {
+  readonly dom: HTMLDivElement;
+  /** The note text this display stands for; the table's range is its length from `start`. */
+  raw: string;
+  start: number;
+  /** Text of this controller's last write while it keeps its display, until adopted. */
+  pendingText: string | null = null;
+  private meta: TableMeta = {};
+  private model: TableModel | null = null;
+  private table: HTMLTableElement | null = null;
+  private readonly editors = new Map<string, EditorView>();
+  private readonly cells = new Map<string, HTMLTableCellElement>();
+  private readonly timers = new Set<ReturnType<typeof setTimeout>>();
+  private selected: string | null = null;
+  private menu: { key: string; el: HTMLElement } | null = null;
+  private outside: ((event: MouseEvent) => void) | null = null;
+  private destroyed = false;
+  private readonly readOnly: boolean;
+  readonly target: FormatTarget;
+
+  constructor(
+    readonly view: EditorView,
+    source: TableSource,
+    private readonly cellPreview: Extension,
+    private readonly registry: TableRegistry | null,
+  ) {
+    this.raw = source.raw;
+    this.start = source.start;
+    this.readOnly = view.state.readOnly;
+    this.dom = document.createElement("div");
+    this.dom.className = "cm-lp-table-wrap cm-lp-table-wrap--editable";
+    this.dom.contentEditable = "false";
+    controllers.set(this.dom, this);
+    this.target = {
+      applyFormat: (command) => this.applyFormat(command),
+      insertImage: () => {},
+      insertCallout: () => {},
+      getFormatMarks: () => this.formatMarks(),
+    };
+    registry?.add(this);
+    this.draw(source);
+  }
+
+  // --- drawing ---------------------------------------------------------------------
+
+  private draw(source: TableSource): void {
+    const model = parseMarkdownTable(source.raw.slice(0, source.tableLength));
+    if (!model) {
+      this.dom.classList.add("is-invalid");
+      this.dom.textContent = source.raw;
+      return;
+    }
+    this.model = model;
+    this.meta = JSON.parse(JSON.stringify(source.meta ?? {})) as TableMeta;
+    const table = document.createElement("table");
+    table.className = "cm-lp-table cm-lp-table--editable";
+    this.table = table;
+    const head = table.createTHead().insertRow();
+    const body = table.createTBody();
+    const rows = [model.header, ...model.rows];
+    rows.forEach((cells, r) => {
+      const tr = r === 0 ? head : body.insertRow();
+      cells.forEach((_text, c) => {
+        if (cellRecord(this.meta, r, c)?.hidden) return;
+        tr.appendChild(this.drawCell(r, c, r === 0 ? "th" : "td"));
+      });
+    });
+    this.applySizes();
+    this.dom.appendChild(table);
+    this.dom.addEventListener("mouseleave", () => {
+      for (const cell of this.cells.values()) cell.classList.remove("is-selected");
+    });
+    this.listenOutside();
+  }
+
+  private drawCell(r: number, c: number, tag: "th" | "td"): HTMLTableCellElement {
+    const key = cellKey(r, c);
+    const cell = document.createElement(tag);
+    cell.dataset.cell = key;
+    const spans = spansOf(this.meta, r, c);
+    if (spans.cols > 1) cell.colSpan = spans.cols;
+    if (spans.rows > 1) cell.rowSpan = spans.rows;
+    cell.style.textAlign = this.alignOf(r, c);
+    const record = cellRecord(this.meta, r, c);
+    let text = this.textAt(r, c);
+    if (record) {
+      const styled = takeCellStyles(text, record);
+      if (styled.text !== text) this.setText(r, c, (text = styled.text));
+      this.meta.cells![key] = styled.record;
+    }
+    const host = document.createElement("div");
+    host.className = "cm-lp-cell-editor";
+    cell.appendChild(host);
+    const editor = createCellEditor(
+      host,
+      text,
+      this.readOnly,
+      {
+        onDocChange: (value) => {
+          this.setText(r, c, value);
+          this.schedule();
+        },
+        onFocusOrSelection: () => this.select(key),
+        onCompositionEnd: () => this.schedule(),
+        onLeave: () => this.leave(),
+      },
+      this.cellPreview,
+    );
+    this.editors.set(key, editor);
+    this.cells.set(key, cell);
+    cell.addEventListener("mousedown", () => this.select(key));
+    if (!this.readOnly) this.drawControls(cell, r, c);
+    return cell;
+  }
+
+  private drawControls(cell: HTMLTableCellElement, r: number, c: number): void {
+    const key = cellKey(r, c);
+    const colHandle = document.createElement("span");
+    colHandle.className = "cm-lp-table-resize cm-lp-table-resize--col";
+    colHandle.addEventListener("mousedown", (e) => this.startResize(e, key, "column"));
+    const rowHandle = document.createElement("span");
+    rowHandle.className = "cm-lp-table-resize cm-lp-table-resize--row";
+    rowHandle.addEventListener("mousedown", (e) => this.startResize(e, key, "row"));
+    cell.append(colHandle, rowHandle);
+
+    const trigger = button("cm-lp-table-cell-trigger", "⋯", "单元格操作");
+    trigger.addEventListener("click", () => this.toggleMenu(key));
+    cell.appendChild(trigger);
+
+    const last = this.lastShownColumn(r);
+    if (r === 0) {
+      const add = button("cm-lp-table-add cm-lp-table-add--col", "", "在右侧新增一列");
+      add.addEventListener("click", () => this.change((g) => addColumnRight(g, c + spansOf(this.meta, r, c).cols - 1)));
+      cell.appendChild(add);
+    }
+    if (c === last) {
+      const add = button("cm-lp-table-add cm-lp-table-add--row", "", "在下方新增一行");
+      add.addEventListener("click", () => this.change((g) => addRowBelow(g, r)));
+      cell.appendChild(add);
+    }
+  }
+
+  /** The row's last column when its cell there is shown (a hidden one gets no add button). */
+  private lastShownColumn(r: number): number {
+    const last = (this.model?.header.length ?? 0) - 1;
+    return cellRecord(this.meta, r, last)?.hidden ? -1 : last;
+  }
+
+  private textAt(r: number, c: number): string {
+    return (r === 0 ? this.model!.header : this.model!.rows[r - 1])[c] ?? "";
+  }
+  private setText(r: number, c: number, text: string): void {
+    const row = r === 0 ? this.model!.header : this.model!.rows[r - 1];
+    row[c] = text;
+  }
+
+  private alignOf(r: number, c: number): TableAlign {
+    return cellRecord(this.meta, r, c)?.align ?? this.model?.aligns[c] ?? "left";
+  }
+
+  private applySizes(): void {
+    if (!this.table) return;
+    this.table.style.width = this.meta.width ? `${this.meta.width}px` : "100%";
+    for (const [key, cell] of this.cells) {
+      const [r, c] = parseCellKey(key)!;
+      const w = this.meta.cols?.[c];
+      const h = this.meta.rows?.[r];
+      cell.style.width = typeof w === "number" && w > 0 ? `${w}px` : "";
+      cell.style.height = typeof h === "number" && h > 0 ? `${h}px` : "";
+    }
+  }
+
+  // --- selection and the format target ---------------------------------------------
+
+  private select(key: string): void {
+    if (this.destroyed || !this.cells.has(key)) return;
+    this.selected = key;
+    for (const [k, cell] of this.cells) cell.classList.toggle("is-selected", k === key);
+    setActiveFormatTarget(this.target);
+    announceFormatMarks(this.formatMarks());
+  }
+
+  private deselect(): void {
+    for (const cell of this.cells.values()) cell.classList.remove("is-selected");
+    this.selected = null;
+    if (activeFormatTarget() === this.target) {
+      releaseActiveFormatTarget(this.target);
+      announceFormatMarks({});
+    }
+  }
+
+  private formatMarks(): FormatMarks {
+    const editor = this.selected ? this.editors.get(this.selected) : undefined;
+    if (!editor || !this.selected) return {};
+    const [r, c] = parseCellKey(this.selected)!;
+    return { ...readFormatMarks(editor.state), align: this.alignOf(r, c) };
+  }
+
+  private applyFormat(command: FormatCommand): void {
+    const key = this.selected;
+    const editor = key ? this.editors.get(key) : undefined;
+    if (!key || !editor || this.readOnly) return;
+    const [r, c] = parseCellKey(key)!;
+    if (command.type === "align") {
+      if (command.align !== "left" && command.align !== "center" && command.align !== "right") return;
+      this.meta = setCellAlign({ model: this.model!, meta: this.meta }, r, c, command.align).meta;
+      this.cells.get(key)!.style.textAlign = command.align;
+    } else if (inlineFormats.has(command.type)) {
+      if (editor.state.selection.main.empty) editor.dispatch({ selection: EditorSelection.single(0, editor.state.doc.length) });
+      runFormatCommand(editor, command);
+    } else return;
+    this.cancelWrites();
+    this.write(true, true);
+    announceFormatMarks(this.formatMarks());
+  }
+
+  // --- writing back ----------------------------------------------------------------
+
+  private schedule(): void {
+    this.cancelWrites();
+    const timer = setTimeout(() => {
+      this.timers.delete(timer);
+      this.write(true, true);
+    }, WRITE_DELAY_MS);
+    this.timers.add(timer);
+  }
+
+  private cancelWrites(): void {
+    for (const t of this.timers) clearTimeout(t);
+    this.timers.clear();
+  }
+
+  private composing(): boolean {
+    for (const editor of this.editors.values()) if (editor.composing) return true;
+    return false;
+  }
+
+  /** The table's range in the note now, or null when the note no longer holds the text
+   *  this display was drawn from. */
+  private range(): { from: number; to: number } | null {
+    if (this.dom.isConnected) {
+      try {
+        this.start = this.view.posAtDOM(this.dom);
+      } catch {
+        // Not in the view's document any more: keep the mapped start.
+      }
+    }
+    const from = this.start;
+    const to = from + this.raw.length;
+    return this.view.state.sliceDoc(from, to) === this.raw ? { from, to } : null;
+  }
+
+  /** The note's text for the working table. */
+  private text(): string | null {
+    return this.model ? writeTableText(this.model, this.meta) : null;
+  }
+
+  write(keepCaret: boolean, keepDisplay: boolean): void {
+    if (this.destroyed || this.readOnly || this.composing()) return;
+    const text = this.text();
+    const range = this.range();
+    if (text === null || !range || text === this.raw) return;
+    const editor = keepCaret && this.selected ? this.editors.get(this.selected) : undefined;
+    const caret: Caret | null = editor
+      ? { key: this.selected!, anchor: editor.state.selection.main.anchor, head: editor.state.selection.main.head }
+      : null;
+    this.pendingText = keepDisplay ? text : null;
+    this.view.dispatch({
+      changes: { from: range.from, to: range.to, insert: text },
+      effects: this.view.scrollSnapshot(),
+      annotations: isolateHistory.of("full"),
+      userEvent: "input.table",
+    });
+    if (caret) queueMicrotask(() => restoreCaret(this.view, range.from, caret));
+  }
+
+  /** A pending write goes out now (the host needs the note's text). */
+  flush(): void {
+    if (!this.timers.size) return;
+    this.cancelWrites();
+    this.write(false, true);
+  }
+
+  /** A newer widget of the same display takes over after this controller's own write. */
+  adopt(source: TableSource): boolean {
+    if (this.destroyed || this.pendingText === null || this.pendingText !== source.raw) return false;
+    this.raw = source.raw;
+    this.start = source.start;
+    this.pendingText = null;
+    return true;
+  }
+
+  /** Enter in a cell: the table is written and the cursor goes to a new paragraph line
+   *  under it, one blank line below, so what is typed there is not read as a table row. */
+  private leave(): void {
+    this.cancelWrites();
+    const text = this.text();
+    const range = this.range();
+    if (text === null || !range) return;
+    const insert = text + "\n\n";
+    this.pendingText = text;
+    this.deselect();
+    this.view.dispatch({
+      changes: { from: range.from, to: range.to, insert },
+      selection: EditorSelection.single(range.from + insert.length),
+      scrollIntoView: true,
+      annotations: isolateHistory.of("full"),
+      userEvent: "input.table",
+    });
+    this.view.focus();
+  }
+
+  /** A structural change: applied to the working table and written at once, redrawn. */
+  private change(op: (grid: Grid) => Grid | null): void {
+    if (!this.model || this.readOnly) return;
+    const next = op({ model: this.model, meta: this.meta });
+    this.closeMenus();
+    if (!next) return;
+    this.model = next.model;
+    this.meta = next.meta;
+    this.cancelWrites();
+    this.write(true, false);
+  }
+
+  // --- cell menu -----------------------------------------------------------------------
+
+  private toggleMenu(key: string): void {
+    this.select(key);
+    const wasOpen = this.menu?.key === key;
+    this.closeMenus();
+    if (!wasOpen) this.openMenu(key);
+  }
+
+  private openMenu(key: string): void {
+    const cell = this.cells.get(key);
+    if (!cell || !this.model) return;
+    const [r, c] = parseCellKey(key)!;
+    const enabled = cellActions({ model: this.model, meta: this.meta }, r, c);
+    const menu = document.createElement("div");
+    menu.className = "cm-lp-table-menu";
+    menu.setAttribute("role", "menu");
+    menu.addEventListener("mousedown", (e) => e.preventDefault());
+    const ops: Record<MenuAction, (g: Grid) => Grid | null> = {
+      mergeRight: (g) => mergeRight(g, r, c),
+      mergeDown: (g) => mergeDown(g, r, c),
+      unmerge: (g) => unmerge(g, r, c),
+      deleteRow: (g) => deleteRow(g, r),
+      deleteColumn: (g) => deleteColumn(g, c),
+    };
+    for (const [action, label] of menuEntries) {
+      const item = document.createElement("button");
+      item.type = "button";
+      item.className = "cm-lp-table-menu__item";
+      item.setAttribute("role", "menuitem");
+      item.dataset.action = action;
+      item.textContent = translate(label);
+      item.disabled = !enabled[action];
+      item.addEventListener("click", () => {
+        if (!item.disabled) this.change(ops[action]);
+      });
+      menu.appendChild(item);
+    }
+    cell.appendChild(menu);
+    cell.classList.add("is-menu-open");
+    this.menu = { key, el: menu };
+  }
+
+  private closeMenus(): void {
+    if (!this.menu) return;
+    this.menu.el.remove();
+    this.cells.get(this.menu.key)?.classList.remove("is-menu-open");
+    this.menu = null;
+  }
+
+  private listenOutside(): void {
+    if (this.outside) window.removeEventListener("mousedown", this.outside, true);
+    this.outside = (event: MouseEvent) => {
+      const target = event.target instanceof Element ? event.target : null;
+      if (target && this.dom.contains(target) && target.closest(".cm-lp-table-menu, .cm-lp-table-cell-trigger")) return;
+      this.closeMenus();
+      if (target && (target.closest(toolbarAreas) || this.dom.contains(target))) return;
+      this.deselect();
+    };
+    window.addEventListener("mousedown", this.outside, true);
+  }
+
+  // --- resizing ------------------------------------------------------------------------
+
+  private startResize(event: MouseEvent, key: string, kind: "column" | "row"): void {
+    if (event.button !== 0 || !this.table || !this.model) return;
+    event.preventDefault();
+    event.stopPropagation();
+    this.cancelWrites();
+    const cell = this.cells.get(key)!;
+    const [r, c] = parseCellKey(key)!;
+    const spans = spansOf(this.meta, r, c);
+    const start = this.measure(cell, r + spans.rows - 1, c + spans.cols - 1, kind);
+    const x0 = event.clientX;
+    const y0 = event.clientY;
+    const scroller = this.view.scrollDOM;
+    const scroll = { top: scroller.scrollTop, left: scroller.scrollLeft, x: window.scrollX, y: window.scrollY };
+    const root = document.documentElement;
+    const saved = { cursor: root.style.cursor, userSelect: root.style.userSelect };
+    root.style.cursor = kind === "column" ? "col-resize" : "row-resize";
+    root.style.userSelect = "none";
+    const base = this.meta;
+    const move = (e: MouseEvent) => {
+      this.meta = resizeTo(base, start, e.clientX - x0, e.clientY - y0);
+      this.applySizes();
+      scroller.scrollTop = scroll.top;
+      scroller.scrollLeft = scroll.left;
+      window.scrollTo(scroll.x, scroll.y);
+    };
+    const up = () => {
+      window.removeEventListener("mousemove", move, true);
+      window.removeEventListener("mouseup", up, true);
+      root.style.cursor = saved.cursor;
+      root.style.userSelect = saved.userSelect;
+      this.write(false, true);
+    };
+    window.addEventListener("mousemove", move, true);
+    window.addEventListener("mouseup", up, true);
+  }
+
+  private measure(cell: HTMLTableCellElement, row: number, col: number, kind: "column" | "row"): ResizeStart {
+    const box = cell.getBoundingClientRect();
+    const tableBox = this.table!.getBoundingClientRect();
+    if (kind === "row") {
+      const height = (cell.rowSpan > 1 ? this.rowElement(row)?.getBoundingClientRect().height : box.height) || 42;
+      return { mode: "row", row, height };
+    }
+    const next = cell.nextElementSibling instanceof HTMLTableCellElement ? cell.nextElementSibling : null;
+    const width = box.width || 120;
+    if (Math.abs(tableBox.right - box.right) <= 2 || !next) {
+      const style = getComputedStyle(this.dom);
+      const inner = this.dom.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      const columns = this.model!.header.length;
+      const limits = tableWidthLimits(inner, columns);
+      const total = tableBox.width || limits.max;
+      const headerWidths = this.model!.header.map((_t, c) => {
+        const head = this.cells.get(cellKey(0, c));
+        return head ? head.getBoundingClientRect().width / Math.max(1, head.colSpan) : null;
+      });
+      return { mode: "table", width: total, maxWidth: limits.max, minWidth: limits.min, bases: baseWidths(total, headerWidths, this.meta.cols) };
+    }
+    return { mode: "column", col, width, next: next.getBoundingClientRect().width };
+  }
+
+  private rowElement(row: number): HTMLTableRowElement | null {
+    return this.table?.rows.item(row) ?? null;
+  }
+
+  // --- the end ---------------------------------------------------------------------------
+
+  /** Focuses a cell's editor with a selection clamped to its text. */
+  focusCell(caret: Caret): void {
+    const editor = this.editors.get(caret.key);
+    if (!editor || this.destroyed) return;
+    const len = editor.state.doc.length;
+    editor.dispatch({ selection: EditorSelection.single(Math.min(caret.anchor, len), Math.min(caret.head, len)) });
+    editor.contentDOM.focus({ preventScroll: true });
+  }
+
+  destroy(): void {
+    if (this.destroyed) return;
+    // A cell edit still waiting for its write goes out right after the update that is
+    // removing this display, as long as the note still holds the table it was drawn from.
+    const pending = this.timers.size ? this.text() : null;
+    this.cancelWrites();
+    this.destroyed = true;
+    for (const editor of this.editors.values()) editor.destroy();
+    this.editors.clear();
+    if (this.outside) window.removeEventListener("mousedown", this.outside, true);
+    this.outside = null;
+    if (activeFormatTarget() === this.target) releaseActiveFormatTarget(this.target);
+    if (pending === null || pending === this.raw) {
+      this.registry?.delete(this);
+      return;
+    }
+    queueMicrotask(() => {
+      this.registry?.delete(this);
+      const from = this.start;
+      const to = from + this.raw.length;
+      if (this.view.state.sliceDoc(from, to) !== this.raw) return;
+      this.view.dispatch({
+        changes: { from, to, insert: pending },
+        annotations: isolateHistory.of("full"),
+        userEvent: "input.table",
+      });
+    });
+  }
+}
+
+function button(className: string, text: string, label: string): HTMLButtonElement {
+  const b = document.createElement("button");
+  b.type = "button";
+  b.className = className;
+  b.textContent = text;
+  b.setAttribute("aria-label", translate(label));
+  b.title = translate(label);
+  b.setAttribute("data-no-window-drag", "");
+  // Presses on the table's buttons never take the focus from the cell.
+  b.addEventListener("mousedown", (e) => e.preventDefault());
+  return b;
+}
+
+/** After a write: the cell editor of the table now drawn at `from` gets the caret back. */
+function restoreCaret(view: EditorView, from: number, caret: Caret): void {
+  for (const el of view.contentDOM.querySelectorAll(".cm-lp-table-wrap")) {
+    const table = controllerOf(el);
+    if (!table) continue;
+    let at: number;
+    try {
+      at = view.posAtDOM(el);
+    } catch {
+      continue;
+    }
+    if (at === from) {
+      table.focusCell(caret);
+      return;
+    }
+  }
+}

@@ -1,0 +1,85 @@
+// The table widget: a block replacement of a table (and its metadata line) by an
+// editable grid. Widgets are compared by their text only, never by position, so text
+// typed above a table keeps its grid; the grid itself lives in its controller.
+import type { Extension } from "@codemirror/state";
+import { ViewPlugin, WidgetType, type EditorView, type ViewUpdate } from "@codemirror/view";
+import type { TableMeta } from "./meta";
+import { TableController, controllerOf, type TableRegistry, type TableSource } from "./controller";
+import { cellPreview } from "./cellEditor";
+import { tableTheme } from "./theme";
+
+export class TableWidget extends WidgetType {
+  private readonly metaText: string;
+  constructor(
+    /** The note's text from the table's start to its end (its comment line included). */
+    readonly raw: string,
+    /** The table's own text length at the start of `raw`. */
+    readonly tableLength: number,
+    /** Where the table stood when this widget was made; live uses ask the view. */
+    readonly start: number,
+    readonly end: number,
+    readonly meta: TableMeta,
+  ) {
+    super();
+    this.metaText = JSON.stringify(meta);
+  }
+
+  private get source(): TableSource {
+    return { raw: this.raw, tableLength: this.tableLength, start: this.start, meta: this.meta };
+  }
+
+  eq(other: TableWidget): boolean {
+    return other.raw === this.raw && other.tableLength === this.tableLength && other.metaText === this.metaText;
+  }
+
+  toDOM(view: EditorView): HTMLElement {
+    return new TableController(view, this.source, cellPreview(), view.plugin(tableTracker)).dom;
+  }
+
+  /** Takes over the display after the table's own write (its pending text is the new text). */
+  updateDOM(dom: HTMLElement): boolean {
+    return controllerOf(dom)?.adopt(this.source) ?? false;
+  }
+
+  destroy(dom: HTMLElement): void {
+    controllerOf(dom)?.destroy();
+  }
+
+  ignoreEvent(): boolean {
+    return true;
+  }
+
+  get estimatedHeight(): number {
+    let rows = 0;
+    for (let i = 0; i < this.tableLength; i++) if (this.raw.charCodeAt(i) === 10) rows++;
+    return 20 + rows * 42;
+  }
+}
+
+/** Keeps the last known start of every live table mapped through the view's changes. */
+class TableTracker implements TableRegistry {
+  private readonly tables = new Set<TableController>();
+  add(table: TableController) {
+    this.tables.add(table);
+  }
+  delete(table: TableController) {
+    this.tables.delete(table);
+  }
+  update(update: ViewUpdate) {
+    if (!update.docChanged) return;
+    for (const t of this.tables) t.start = update.changes.mapPos(t.start, 1);
+  }
+  flush() {
+    for (const t of [...this.tables]) t.flush();
+  }
+}
+
+const tableTracker = ViewPlugin.fromClass(TableTracker);
+
+/** The tables' part of the note editor (with the live preview). */
+export const tableSupport = (): Extension => [tableTracker, tableTheme];
+
+/** Writes every table's pending cell edit into the note now. */
+export function flushTableWrites(view: EditorView): void {
+  view.plugin(tableTracker)?.flush();
+}
