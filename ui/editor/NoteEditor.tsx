@@ -25,6 +25,7 @@ import { editorHooksOf, type EditorHooks } from "./editorHooks";
 import { editorHost, type EditorHost } from "./host";
 import { editorMouseHandlers } from "./mouse";
 import { runClipboard, type ClipboardKind } from "./commands/clipboard";
+import { flushTableWrites } from "./tables/widget";
 import { currentLanguage, editorPhrases, translate } from "./i18n";
 import "./editor.css";
 
@@ -173,9 +174,14 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       if (text !== latest.current.value) latest.current.onChange(text);
     });
     report.current = changes;
-    const unregister = view.state.facet(editorHost).addPendingEdits(() => changes.flush());
+    // A table cell's edit waits a moment for its write: whoever needs the text gets it too.
+    const unregister = view.state.facet(editorHost).addPendingEdits(() => {
+      flushTableWrites(view);
+      changes.flush();
+    });
     return () => {
       unregister();
+      flushTableWrites(view);
       changes.flush();
       report.current = null;
       view.destroy();

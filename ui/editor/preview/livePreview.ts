@@ -17,6 +17,7 @@ import {
   type EditorState,
   type Extension,
   type Range,
+  type Text,
   type Transaction,
 } from "@codemirror/state";
 import { Decoration, EditorView, ViewPlugin, type DecorationSet } from "@codemirror/view";
@@ -116,7 +117,7 @@ function fullBuild(state: EditorState): PreviewValue {
       tree,
       stale: tree.length < state.doc.length ? [[lastTopStart(tree, state), state.doc.length]] : [],
       skeleton: RangeSet.of(
-        skeletonOf(tree, 0, tree.length < state.doc.length ? lastTopStart(tree, state) - 1 : state.doc.length),
+        skeletonOf(tree, state.doc, 0, tree.length < state.doc.length ? lastTopStart(tree, state) - 1 : state.doc.length),
       ),
       fences,
       boundaries,
@@ -166,10 +167,24 @@ class BlockSpan extends RangeValue {
   }
 }
 
-function skeletonOf(tree: Tree, from: number, to: number): Range<BlockSpan>[] {
+/** A comment line right under a table: the table's widget takes it in. */
+function isTableComment(node: SyntaxNode, doc: Text): boolean {
+  const prev = node.prevSibling;
+  return node.name === "CommentBlock" && prev?.name === "Table" && doc.lineAt(node.from).number === doc.lineAt(prev.to).number + 1;
+}
+
+/** Where the drawing of a top-level block ends: a table's with the comment line under it. */
+function blockEnd(node: SyntaxNode, doc: Text): number {
+  const next = node.name === "Table" ? node.nextSibling : null;
+  return next && isTableComment(next, doc) ? next.to : node.to;
+}
+
+function skeletonOf(tree: Tree, doc: Text, from: number, to: number): Range<BlockSpan>[] {
   const out: Range<BlockSpan>[] = [];
   for (let n = topChildAfter(tree, from - 1); n && n.from <= to; n = n.nextSibling) {
-    if (n.from >= from && n.to <= to) out.push(new BlockSpan(n.type.id).range(n.from, n.to));
+    if (isTableComment(n, doc)) continue;
+    const end = blockEnd(n, doc);
+    if (n.from >= from && end <= to) out.push(new BlockSpan(n.type.id).range(n.from, end));
   }
   return out;
 }
@@ -184,7 +199,7 @@ class RegionFinder {
   private known(node: SyntaxNode): boolean {
     let found = false;
     this.skeleton.between(node.from, node.from, (f, t, v) => {
-      if (f === node.from && t === node.to && v.type === node.type.id) found = true;
+      if (f === node.from && t === blockEnd(node, this.state.doc) && v.type === node.type.id) found = true;
     });
     return found;
   }
@@ -202,7 +217,8 @@ class RegionFinder {
       const first = topChildAfter(this.tree, a - 1);
       if (first && first.from <= b) a = Math.min(a, first.from);
       const last = topChildBefore(this.tree, b + 1);
-      if (last && last.to >= a) b = Math.max(b, last.to);
+      if (last && last.to >= a) b = Math.max(b, blockEnd(last, doc));
+      if (first && first.from <= b && isTableComment(first, doc)) a = Math.min(a, first.prevSibling!.from);
       this.skeleton.between(a, b, (f, t) => {
         a = Math.min(a, f);
         b = Math.max(b, t);
@@ -403,7 +419,7 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
     const filter = (f: number, t: number) => f < from || t > to;
     decos = decos.update({ filter, filterFrom: from, filterTo: to, add: out.decos, sort: true });
     reps = reps.update({ filter, filterFrom: from, filterTo: to, add: out.reps, sort: true });
-    skeleton = skeleton.update({ filter, filterFrom: from, filterTo: to, add: skeletonOf(tree, from, to) });
+    skeleton = skeleton.update({ filter, filterFrom: from, filterTo: to, add: skeletonOf(tree, doc, from, to) });
     atomic = atomic.update({ filter, filterFrom: from, filterTo: to, add: out.atomic, sort: true });
   }
   return {

@@ -4,9 +4,10 @@
 import { EditorState, type Extension } from "@codemirror/state";
 import { EditorView, keymap } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
-import { stockNoteMarkdown } from "../markdownSyntax";
+import { stockNoteMarkdown } from "../syntax/markdownSyntax";
 import { livePreview } from "../preview/livePreview";
-import { runFormatCommand } from "../format/runFormatCommand";
+import { previewHooks, type PreviewHooks } from "../preview/hooks";
+import { runFormatCommand } from "../commands/format/runFormatCommand";
 
 export interface CellEditorHooks {
   onDocChange(text: string): void;
@@ -75,5 +76,6 @@ export function createCellEditor(
   });
 }
 
-/** The default preview of a cell: the live preview in cell mode, without note paths. */
-export const cellPreview = (): Extension => livePreview(null, null, true);
+/** A cell's preview: the live preview in cell mode, without note paths, with the passes the
+ *  note's preview has (images are drawn in cells too). */
+export const cellPreview = (hooks: PreviewHooks): Extension => [livePreview(null, null, true), previewHooks.of(hooks)];

@@ -11,10 +11,10 @@ import { EditorSelection } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { isolateHistory } from "@codemirror/commands";
 import { translate } from "../i18n";
-import { runFormatCommand } from "../format/runFormatCommand";
-import { readFormatMarks, announceFormatMarks } from "../format/marks";
-import { activeFormatTarget, releaseActiveFormatTarget, setActiveFormatTarget, type FormatTarget } from "../format/target";
-import type { FormatCommand, FormatMarks } from "../format/types";
+import { runFormatCommand } from "../commands/format/runFormatCommand";
+import { readFormatMarks, announceFormatMarks } from "../commands/format/marks";
+import { activeFormatTarget, releaseActiveFormatTarget, setActiveFormatTarget, type FormatTarget } from "../commands/format/target";
+import type { FormatCommand, FormatMarks } from "../commands/format/types";
 import { parseMarkdownTable, type TableAlign, type TableModel } from "./markdown";
 import { writeTableText, type TableMeta } from "./meta";
 import {

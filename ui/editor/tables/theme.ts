@@ -44,7 +44,13 @@ export const tableTheme = EditorView.baseTheme({
     transition: "background 0.14s, box-shadow 0.14s",
     boxSizing: "border-box",
     overflowWrap: "anywhere",
+    zIndex: 0,
   },
+  // Each cell is a layer: the hovered one (with its buttons) and the one with an open
+  // menu rise above their neighbours.
+  ".cm-lp-table td:hover": { zIndex: 2 },
+  ".cm-lp-table th:hover": { zIndex: 3 },
+  ".cm-lp-table .is-menu-open": { zIndex: 5 },
   ".cm-lp-table th:first-child, .cm-lp-table td:first-child": { borderLeft: line },
   ".cm-lp-table thead th": {
     borderTop: line,

@@ -6,6 +6,7 @@ import { ViewPlugin, WidgetType, type EditorView, type ViewUpdate } from "@codem
 import type { TableMeta } from "./meta";
 import { TableController, controllerOf, type TableRegistry, type TableSource } from "./controller";
 import { cellPreview } from "./cellEditor";
+import { previewHooks } from "../preview/hooks";
 import { tableTheme } from "./theme";
 
 export class TableWidget extends WidgetType {
@@ -33,7 +34,8 @@ export class TableWidget extends WidgetType {
   }
 
   toDOM(view: EditorView): HTMLElement {
-    return new TableController(view, this.source, cellPreview(), view.plugin(tableTracker)).dom;
+    const preview = cellPreview(view.state.facet(previewHooks));
+    return new TableController(view, this.source, preview, view.plugin(tableTracker)).dom;
   }
 
   /** Takes over the display after the table's own write (its pending text is the new text). */

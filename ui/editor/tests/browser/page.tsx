@@ -15,12 +15,14 @@ import { decorateImageSelection, decorateImages } from "../../images/decorate";
 import { imageDropHandlers } from "../../images/drop";
 import { imageDrawCount } from "../../images/widget";
 import { CropDialog, InsertImageDialog } from "../../images/dialogs";
+import { tableConstruct } from "../../tables/construct";
 
 const alerts: string[] = [];
 // The constructs the page's editors get, as the note page hands them in.
 const constructs = [
   previewHooks.of({ decorateImages, decorateSelection: decorateImageSelection }),
   editorHooks.of({ dropHandlers: (notePath) => imageDropHandlers(notePath, (t) => void alerts.push(t)) }),
+  tableConstruct(),
 ];
 
 type MountOptions = Partial<Omit<NoteEditorProps, "onChange" | "onContextMenu">> & { value: string; contextMenu?: boolean };
@@ -28,6 +30,7 @@ type MountOptions = Partial<Omit<NoteEditorProps, "onChange" | "onContextMenu">>
 const handle = createRef<NoteEditorHandle>();
 let root: Root | null = null;
 let setValue: (v: string) => void = () => {};
+let setProps: (p: Partial<MountOptions>) => void = () => {};
 const changes: string[] = [];
 const menus: { x: number; y: number; selection: string }[] = [];
 const formatEvents: unknown[] = [];
@@ -35,12 +38,14 @@ window.addEventListener("jq-editor-format-changed", (e) => formatEvents.push((e 
 
 function Host({ options }: { options: MountOptions }) {
   const [value, set] = useState(options.value);
+  const [props, changeProps] = useState(options);
   setValue = set;
+  setProps = (p) => changeProps((old) => ({ ...old, ...p }));
   return (
     <NoteEditor
       ref={handle}
       extensions={constructs}
-      {...options}
+      {...props}
       value={value}
       onChange={(text) => {
         // Only the latest few: the benchmark types hundreds of keys into a 1 MB note.
@@ -83,6 +88,8 @@ const editorPage = {
   view: () => plain ?? handle.current!.getView()!,
   handle: () => handle.current!,
   setValue: (v: string) => flushSync(() => setValue(v)),
+  /** Changes props of the mounted editor (its mode, for example). */
+  setProps: (p: Partial<MountOptions>) => flushSync(() => setProps(p)),
   text: () => editorPage.view().state.doc.toString(),
   treeLength: () => syntaxTree(editorPage.view().state).length,
   /** Parses up to `pos` at once, as the background parse would in time. */

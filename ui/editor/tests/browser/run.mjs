@@ -285,6 +285,7 @@ test("alignment wraps lines in hidden div lines and never wraps the title", asyn
 });
 
 (await import("./images.mjs")).default({ test, page, errors });
+(await import("./tables.mjs")).default({ test, page, errors });
 
 // --- run --------------------------------------------------------------------------------
 

@@ -1,0 +1,286 @@
+// Browser tests of the table grid in the note editor, with the keyboard and the mouse:
+// the delayed write-back, composition, leaving the table, the cell menu, the add
+// buttons, resizing, formats from the toolbar, and positions that move.
+import assert from "node:assert/strict";
+
+export default function tableTests({ test, page }) {
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+  const table3 = "| Name | Qty | Note |\n| --- | :---: | --- |\n| apple | 3 | fresh |\n| pear | 5 | ripe |";
+  const note = (table = table3, after = "\nAfter.\n") => `# T\n\nAbove.\n\n${table}\n${after}`;
+
+  async function mount(value) {
+    await page.evaluate((value) => window.editorPage.mount({ value }), value);
+    await page.waitForSelector(".cm-lp-table-wrap");
+  }
+  const text = () => page.evaluate(() => window.editorPage.text());
+  const tableText = async () => {
+    const t = await text();
+    const from = t.indexOf("| ");
+    const end = t.indexOf("\n\n", from);
+    return t.slice(from, end < 0 ? undefined : end);
+  };
+  const metaOf = async () => {
+    const m = /<!-- jq-table (\S+) -->/.exec(await text());
+    return m ? JSON.parse(decodeURIComponent(m[1])) : null;
+  };
+
+  /** Clicks at the end of a cell's text. */
+  async function clickCell(key) {
+    const box = await (await page.$(`[data-cell="${key}"] .cm-content`)).boundingBox();
+    await page.mouse.click(box.x + box.width - 2, box.y + box.height / 2);
+  }
+  async function openMenu(key) {
+    await page.hover(`[data-cell="${key}"]`);
+    await page.click(`[data-cell="${key}"] .cm-lp-table-cell-trigger`);
+    await page.waitForSelector(`[data-cell="${key}"] .cm-lp-table-menu`);
+  }
+  const menuState = (key) =>
+    page.evaluate(
+      (key) => Object.fromEntries([...document.querySelectorAll(`[data-cell="${key}"] .cm-lp-table-menu__item`)].map((b) => [b.dataset.action, !b.disabled])),
+      key,
+    );
+  const clickMenu = (key, action) => page.click(`[data-cell="${key}"] .cm-lp-table-menu__item[data-action="${action}"]`);
+
+  /** Milliseconds from the last key to the note's change, watched in the page. */
+  async function watchWrite() {
+    await page.evaluate(() => {
+      const view = window.editorPage.view();
+      const before = view.state.doc.toString();
+      window.tableWatch = { lastKey: 0, wrote: 0 };
+      window.addEventListener("keydown", () => (window.tableWatch.lastKey = performance.now()), { capture: true });
+      const poll = () => {
+        if (view.state.doc.toString() !== before) window.tableWatch.wrote = performance.now();
+        else requestAnimationFrame(poll);
+      };
+      poll();
+    });
+  }
+
+  test("typing in a cell writes the note 120 ms after the last key, and one undo in the note takes it back", async () => {
+    await mount(note());
+    const before = await text();
+    await clickCell("1:0");
+    await watchWrite();
+    await page.keyboard.type("s|x", { delay: 30 });
+    assert.equal(await text(), before, "nothing written while typing");
+    await page.waitForFunction(() => window.tableWatch.wrote > 0, { timeout: 2000 });
+    const { lastKey, wrote } = await page.evaluate(() => window.tableWatch);
+    assert.ok(wrote - lastKey >= 115 && wrote - lastKey < 600, `written ${Math.round(wrote - lastKey)} ms after the last key`);
+    assert.equal(await tableText(), table3.replace("| apple |", "| apples\\|x |"));
+    // The caret stays in the cell through the write: typing goes on there.
+    await page.keyboard.type("y");
+    await sleep(300);
+    assert.ok((await tableText()).includes("| apples\\|xy |"));
+    // Back in the note, one undo removes the last write whole, the next one the first.
+    await page.mouse.click(...(await page.evaluate(() => {
+      const r = [...document.querySelectorAll(".cm-line")].find((l) => l.textContent === "Above.").getBoundingClientRect();
+      return [r.left + 40, r.top + r.height / 2];
+    })));
+    await page.keyboard.down("Control");
+    await page.keyboard.press("z");
+    await page.keyboard.up("Control");
+    assert.ok((await tableText()).includes("| apples\\|x |"), await tableText());
+    await page.keyboard.down("Control");
+    await page.keyboard.press("z");
+    await page.keyboard.up("Control");
+    assert.equal(await text(), before);
+    assert.equal(await page.$eval('[data-cell="1:0"]', (c) => c.textContent.startsWith("apple") && !c.textContent.includes("s|")), true);
+  });
+
+  test("an input method's composition writes nothing until it ends", async () => {
+    await mount(note());
+    const before = await text();
+    await clickCell("2:0");
+    const cdp = await page.createCDPSession();
+    await cdp.send("Input.imeSetComposition", { text: "zhong", selectionStart: 5, selectionEnd: 5 });
+    await sleep(400);
+    assert.equal(await text(), before, "nothing written during the composition");
+    await cdp.send("Input.insertText", { text: "中" });
+    await page.waitForFunction((b) => window.editorPage.text() !== b, { timeout: 2000 }, before);
+    assert.ok((await tableText()).includes("| pear中 |"), await tableText());
+  });
+
+  test("Enter leaves the table onto a new paragraph line under its comment; Shift-Enter breaks the line in the cell", async () => {
+    const meta = "<!-- jq-table %7B%22width%22%3A500%7D -->";
+    await mount(note(table3 + "\n" + meta, "Next line\n"));
+    await clickCell("1:2");
+    await page.keyboard.down("Shift");
+    await page.keyboard.press("Enter");
+    await page.keyboard.up("Shift");
+    await page.keyboard.type("more");
+    await page.keyboard.press("Enter");
+    assert.equal(await text(), note(table3.replace("| fresh |", "| fresh<br>more |") + "\n" + meta + "\n", "\nNext line\n"));
+    await page.keyboard.type("x");
+    const after = await page.evaluate(() => {
+      const t = window.editorPage.text();
+      return { text: t, head: window.editorPage.selection().head, lines: [...document.querySelectorAll(".cm-content > .cm-line")].map((l) => l.textContent) };
+    });
+    assert.ok(after.text.includes(meta + "\n\nx\nNext line"), JSON.stringify(after.text));
+    assert.equal(after.head, after.text.indexOf("x\nNext") + 1);
+    // What was typed is a paragraph of its own, not a row swallowed by the grid.
+    assert.ok(after.lines.includes("x"), JSON.stringify(after.lines));
+    assert.equal(await page.$$eval(".cm-lp-table tbody tr", (r) => r.length), 2);
+  });
+
+  test("merge right in the header and unmerge, as the metadata keeps them; deleting a body row undoes every merge", async () => {
+    await mount(note());
+    await openMenu("0:0");
+    assert.deepEqual(await menuState("0:0"), { mergeRight: true, mergeDown: false, unmerge: false, deleteRow: false, deleteColumn: true });
+    await clickMenu("0:0", "mergeRight");
+    await page.waitForFunction(() => document.querySelector('[data-cell="0:0"]')?.colSpan === 2);
+    assert.deepEqual(await metaOf(), { cells: { "0:0": { colSpan: 2 }, "0:1": { hidden: true } } });
+    assert.equal(await page.$('[data-cell="0:1"]'), null);
+    assert.ok((await tableText()).startsWith("| Name | Qty | Note |"), "the hidden cell keeps its text");
+    await openMenu("0:0");
+    await clickMenu("0:0", "unmerge");
+    await page.waitForSelector('[data-cell="0:1"]');
+    assert.equal(await metaOf(), null);
+    // Merge down in the body, then delete a row: the merge goes with it.
+    await openMenu("1:1");
+    await clickMenu("1:1", "mergeDown");
+    await page.waitForFunction(() => document.querySelector('[data-cell="1:1"]')?.rowSpan === 2);
+    assert.deepEqual(await metaOf(), { cells: { "1:1": { rowSpan: 2 }, "2:1": { hidden: true } } });
+    await openMenu("1:0");
+    await clickMenu("1:0", "deleteRow");
+    await page.waitForFunction(() => document.querySelectorAll(".cm-lp-table tbody tr").length === 1);
+    assert.equal(await metaOf(), null);
+    assert.equal(await tableText(), "| Name | Qty | Note |\n| --- | :---: | --- |\n| pear | 5 | ripe |");
+    assert.equal(await page.$$eval(".cm-lp-table-menu", (m) => m.length), 0, "the menu closes");
+  });
+
+  test("deleting the only body row or the only column is disabled and does nothing", async () => {
+    const single = "| A |\n| --- |\n| 1 |";
+    await mount(note(single));
+    await openMenu("1:0");
+    assert.deepEqual(await menuState("1:0"), { mergeRight: false, mergeDown: false, unmerge: false, deleteRow: false, deleteColumn: false });
+    await clickMenu("1:0", "deleteRow");
+    await clickMenu("1:0", "deleteColumn");
+    assert.equal(await tableText(), single);
+    // A press outside closes the menu.
+    await page.mouse.click(600, 660);
+    assert.equal(await page.$(".cm-lp-table-menu"), null);
+  });
+
+  test("the add buttons add a column right of a header cell and a row below a row", async () => {
+    await mount(note());
+    await page.hover('[data-cell="0:0"]');
+    await page.click('[data-cell="0:0"] .cm-lp-table-add--col');
+    await page.waitForSelector('[data-cell="0:3"]');
+    await page.hover('[data-cell="1:3"]');
+    await page.click('[data-cell="1:3"] .cm-lp-table-add--row');
+    await page.waitForSelector('[data-cell="3:3"]');
+    assert.equal(
+      await tableText(),
+      "| Name |  | Qty | Note |\n| --- | --- | :---: | --- |\n| apple |  | 3 | fresh |\n|  |  |  |  |\n| pear |  | 5 | ripe |",
+    );
+  });
+
+  async function drag(handle, dx) {
+    const box = await (await page.$(handle)).boundingBox();
+    const x = box.x + box.width / 2;
+    const y = box.y + box.height / 2;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + dx / 2, y, { steps: 4 });
+    await page.mouse.move(x + dx, y, { steps: 4 });
+    await page.mouse.up();
+  }
+  const widths = () => page.$$eval(".cm-lp-table thead th", (cells) => cells.map((c) => Math.round(c.getBoundingClientRect().width)));
+
+  test("dragging the last column's edge resizes the table within its limits; an inner edge moves only two columns", async () => {
+    await mount(note());
+    const before = await widths();
+    await page.hover('[data-cell="0:2"]');
+    await drag('[data-cell="0:2"] .cm-lp-table-resize--col', -300);
+    await sleep(50);
+    let meta = await metaOf();
+    const tableWidth = await page.$eval(".cm-lp-table", (t) => Math.round(t.getBoundingClientRect().width));
+    assert.equal(meta.width, tableWidth);
+    assert.equal(meta.cols.length, 3);
+    assert.ok(Math.abs(meta.width - (before.reduce((a, b) => a + b) - 300)) <= 2, JSON.stringify(meta));
+    await page.hover('[data-cell="0:2"]');
+    await drag('[data-cell="0:2"] .cm-lp-table-resize--col', 5000);
+    meta = await metaOf();
+    const inner = await page.$eval(".cm-lp-table-wrap", (w) => w.clientWidth - parseFloat(getComputedStyle(w).paddingLeft) - parseFloat(getComputedStyle(w).paddingRight));
+    assert.equal(meta.width, Math.floor(inner));
+    const cols = meta.cols;
+    await page.hover('[data-cell="0:0"]');
+    await drag('[data-cell="0:0"] .cm-lp-table-resize--col', 5000);
+    meta = await metaOf();
+    assert.equal(meta.cols[0] + meta.cols[1], cols[0] + cols[1]);
+    assert.equal(meta.cols[1], 40);
+    assert.equal(meta.cols[2], cols[2]);
+    assert.deepEqual(await widths(), meta.cols);
+  });
+
+  test("bold from the toolbar with a cell selected and no selection in it makes the whole cell bold", async () => {
+    await mount(note());
+    await clickCell("2:2");
+    await page.evaluate(() => window.editorPage.handle().applyFormat({ type: "bold" }));
+    assert.ok((await tableText()).includes("| **ripe** |"), await tableText());
+    await page.evaluate(() => window.editorPage.handle().applyFormat({ type: "align", align: "right" }));
+    assert.deepEqual(await metaOf(), { cells: { "2:2": { align: "right" } } });
+    assert.equal(await page.$eval('[data-cell="2:2"]', (c) => c.style.textAlign), "right");
+    const marks = await page.evaluate(() => window.editorPage.handle().getFormatMarks());
+    assert.equal(marks.bold, true);
+    assert.equal(marks.align, "right");
+    // A press in the note outside the table hands formatting back to the note.
+    await page.mouse.click(600, 660);
+    assert.equal((await page.evaluate(() => window.editorPage.handle().getFormatMarks())).bold, false);
+  });
+
+  test("typing above a table keeps its grid; a redraw keeps a pending cell edit; a newer text wins", async () => {
+    await mount(note());
+    await page.evaluate(() => {
+      window.firstWrap = document.querySelector(".cm-lp-table-wrap");
+      window.firstEditor = document.querySelector('[data-cell="1:0"] .cm-editor');
+    });
+    await page.mouse.click(...(await page.evaluate(() => {
+      const r = [...document.querySelectorAll(".cm-line")].find((l) => l.textContent === "Above.").getBoundingClientRect();
+      return [r.left + 10, r.top + r.height / 2];
+    })));
+    await page.keyboard.press("End");
+    await page.keyboard.type(" More words", { delay: 10 });
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("A new line.", { delay: 10 });
+    await sleep(100);
+    assert.equal(await page.evaluate(() => document.querySelector(".cm-lp-table-wrap") === window.firstWrap), true);
+    assert.equal(await page.evaluate(() => document.querySelector('[data-cell="1:0"] .cm-editor') === window.firstEditor), true);
+    // The grid's write still lands in the right place after the table moved down.
+    await clickCell("1:0");
+    await page.keyboard.type("!");
+    await sleep(300);
+    assert.ok((await text()).includes("Above. More words\nA new line.\n\n| Name | Qty | Note |\n| --- | :---: | --- |\n| apple! |"), await text());
+    // A redraw before the write fires (a switch to source mode) still writes the edit.
+    await clickCell("2:0");
+    await page.keyboard.type("?");
+    await page.evaluate(() => window.editorPage.setProps({ sourceMode: true }));
+    await sleep(50);
+    assert.ok((await text()).includes("| pear? |"), await text());
+    // A newer text from outside replaces the table before the write: it wins.
+    await page.evaluate(() => window.editorPage.setProps({ sourceMode: false }));
+    await page.waitForSelector(".cm-lp-table-wrap");
+    await clickCell("2:0");
+    await page.keyboard.type("#");
+    await page.evaluate(() => window.editorPage.setValue("# T\n\n| A | B |\n| --- | --- |\n| x | y |\n"));
+    await sleep(300);
+    assert.equal(await text(), "# T\n\n| A | B |\n| --- | --- |\n| x | y |\n");
+  });
+
+  test("screenshots of the grid at the smallest window", async () => {
+    await page.setViewport({ width: 900, height: 560 });
+    const meta = "<!-- jq-table " + encodeURIComponent(JSON.stringify({ cells: { "0:0": { colSpan: 2 }, "0:1": { hidden: true }, "1:2": { bold: true, bg: "#ffe08a" } } })) + " -->";
+    await mount(note("| 项目 | 负责人 | 状态 |\n| --- | :---: | ---: |\n| 前端 | 小王 | 进行中 |\n| 后端 | 小李 | done |\n" + meta));
+    const drawn = await text();
+    await clickCell("2:1");
+    await page.hover('[data-cell="2:1"]');
+    await page.click('[data-cell="2:1"] .cm-lp-table-cell-trigger');
+    await page.screenshot({ path: `${process.env.SHOTS ?? "/tmp"}/table-grid.png` });
+    // Whole-cell styles are drawn as Markdown in the cell; the note changes only at a write.
+    const shown = await page.$eval('[data-cell="1:2"] .cm-content', (c) => [c.textContent, !!c.querySelector(".cm-lp-mark"), !!c.querySelector(".cm-lp-strong")]);
+    assert.deepEqual(shown, ["进行中", true, true]);
+    assert.equal(await text(), drawn);
+    await page.setViewport({ width: 1000, height: 700 });
+  });
+}
