@@ -19,3 +19,4 @@ export { insertCalloutBlock, insertImageMarkdown } from "./commands/blocks/inser
 export type { FormatCommand, FormatMarks } from "./commands/format/types";
 export { writeMarkdownTable } from "./tables/markdown";
 export { readTableMeta, writeTableText } from "./tables/meta";
+export { tableConstruct } from "./tables/construct";
