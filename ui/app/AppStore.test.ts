@@ -1,0 +1,214 @@
+import { describe, expect, test } from "vitest";
+import type { NotebookNode, NoteSummary, PathChange } from "../backend/types";
+import { DraftStore } from "../drafts/DraftStore";
+import { FakeLibrary, MemoryStorage } from "../test/fakes";
+import { AppStore, insertName, type AppBackend } from "./AppStore";
+import { createPreferences, FAVORITES_KEY } from "./preferences";
+import { mergeNotebookTrees } from "./treeMerge";
+
+const note = (id: string): NoteSummary => ({
+  id,
+  title: id.slice(id.lastIndexOf("/") + 1),
+  notebookPath: id.slice(0, id.lastIndexOf("/")),
+  icon: "document",
+  colorHex: null,
+  createdAt: null,
+  modifiedAt: "2026-01-01T00:00:00+00:00",
+});
+const notebook = (id: string, notes: string[], children: NotebookNode[] = []): NotebookNode => ({
+  id,
+  name: id.slice(id.lastIndexOf("/") + 1),
+  parentPath: id.includes("/") ? id.slice(0, id.lastIndexOf("/")) : null,
+  icon: "folder.fill",
+  colorHex: null,
+  notes: notes.map((n) => note(`${id}/${n}`)),
+  children,
+});
+
+let uuids = 0;
+const ids = { uuid: () => `${String(++uuids).padStart(8, "0")}-0000-4000-8000-000000000000` };
+
+function setup(files: Record<string, string> = { "A/one": "# one\n", "A/two": "# two\n", "A/Sub/three": "# three\n" }) {
+  const library = new FakeLibrary(files);
+  const drafts = new DraftStore(library);
+  const storage = new MemoryStorage();
+  const calls: string[] = [];
+  let tree = [notebook("A", ["one", "two"], [notebook("A/Sub", ["three"])]), notebook("B", [])];
+  let flushFailure: string | null = null;
+  const api = {
+    drafts,
+    flushDrafts: async () => {
+      calls.push("flush");
+      if (flushFailure) throw flushFailure;
+      await drafts.flush();
+    },
+    listNotebooks: async () => (calls.push("list_notebooks"), structuredClone(tree)),
+    listTrash: async () => (calls.push("list_trash"), []),
+    openNote: (path: string) => (calls.push(`read ${path}`), drafts.open(path)),
+    stageDraft: async (path: string, text: string) => drafts.stage(path, text),
+    saveNoteText: async () => {},
+    trashNote: async (path: string) => void calls.push(`trash ${path}`),
+    trashNotebook: async (path: string) => void calls.push(`trash ${path}`),
+    renameNote: async (path: string, title: string) => path.slice(0, path.lastIndexOf("/") + 1) + title,
+    renameNotebook: async (path: string, name: string) => path.slice(0, path.lastIndexOf("/") + 1) + name,
+  } as unknown as AppBackend;
+  const store = new AppStore(api, createPreferences(storage), ids);
+  return {
+    store,
+    drafts,
+    library,
+    storage,
+    calls,
+    setTree: (t: NotebookNode[]) => (tree = t),
+    failFlush: (e: string | null) => (flushFailure = e),
+  };
+}
+
+const tabKeys = (store: AppStore) =>
+  store.getState().tabs.map((t) => (typeof t.page === "string" ? t.page : "note" in t.page ? t.page.note : `nb:${t.page.notebook}`));
+
+describe("tree merge", () => {
+  test("an unchanged listing keeps the old list; a changed note replaces only its path to the root", () => {
+    const old = [notebook("A", ["one", "two"], [notebook("A/Sub", ["three"])]), notebook("B", ["x"])];
+    expect(mergeNotebookTrees(old, structuredClone(old))).toBe(old);
+
+    const changed = structuredClone(old);
+    changed[0].children[0].notes[0].modifiedAt = "2026-02-02T00:00:00+00:00";
+    const merged = mergeNotebookTrees(old, changed);
+    expect(merged).not.toBe(old);
+    expect(merged[1]).toBe(old[1]);
+    expect(merged[0].notes).toBe(old[0].notes);
+    expect(merged[0].children[0]).not.toBe(old[0].children[0]);
+    expect(merged[0].children[0].notes[0]).toEqual(changed[0].children[0].notes[0]);
+  });
+
+  test("a record with an extra or missing key is not taken for the old one", () => {
+    const old = [notebook("A", ["one"])];
+    const next = structuredClone(old);
+    delete (next[0].notes[0] as Partial<NoteSummary>).createdAt;
+    expect(mergeNotebookTrees(old, next)[0].notes[0]).not.toBe(old[0].notes[0]);
+  });
+
+  test("refresh of an unchanged library notifies nobody", async () => {
+    const { store } = setup();
+    await store.bootstrap();
+    expect([...store.getState().expandedNotebooks]).toEqual(["A", "B"]);
+    let renders = 0;
+    store.subscribe(() => renders++);
+    await store.refresh();
+    await store.refresh();
+    expect(renders).toBe(0);
+  });
+});
+
+describe("navigation", () => {
+  test("select loads the note into the main pane; a split's secondary focus does not", async () => {
+    const { store, calls } = setup();
+    await store.select({ note: "A/one" });
+    expect(store.getState()).toMatchObject({ notePath: "A/one", noteDraft: "# one\n", loading: false });
+    await store.select({ note: "A/two" });
+    await store.beginTabSplit(store.getState().activeTabId, "horizontal");
+    calls.length = 0;
+    await store.select({ note: "A/Sub/three" });
+    const s = store.getState();
+    expect(s.split?.secondaryTabIds).toHaveLength(2);
+    expect(s.split?.focusedPane).toBe("secondary");
+    expect(s.notePath).toBe("A/two");
+    expect(calls).toEqual(["flush"]);
+  });
+
+  test("a failed flush stops the navigation with the save error in the banner", async () => {
+    const { store, failFlush } = setup();
+    failFlush("CONFLICT: 笔记已被其他窗口或软件修改，原文件未覆盖");
+    await store.select("trash");
+    expect(store.getState().selected).toBe("workspaceHome");
+    expect(store.getState().tabs).toHaveLength(1);
+    expect(store.getState().error).toBe("保存失败，已保留当前编辑：CONFLICT: 笔记已被其他窗口或软件修改，原文件未覆盖");
+  });
+
+  test("closing the active tab shows the primary pane's last tab", async () => {
+    const { store } = setup();
+    await store.select({ note: "A/one" });
+    await store.select({ note: "A/two" });
+    await store.activateTab("tab-home");
+    await store.closeTab("tab-home");
+    expect(store.getState()).toMatchObject({ notePath: "A/two", selected: { note: "A/two" } });
+  });
+
+  test("trashing the notebook behind every tab leaves one home tab and no split", async () => {
+    const { store } = setup();
+    await store.select({ note: "A/one" });
+    await store.select({ notebook: "A/Sub" });
+    await store.closeTab("tab-home");
+    await store.beginTabSplit(store.getState().tabs[1].id, "vertical");
+    await store.deleteNotebook("A");
+    const s = store.getState();
+    expect(s.split).toBeNull();
+    expect(s.tabs).toHaveLength(1);
+    expect(s.tabs[0]).toMatchObject({ page: "workspaceHome" });
+    expect(s.tabs[0].id).toMatch(/^tab-home-/);
+    expect(s.activeTabId).toBe(s.tabs[0].id);
+    expect(s).toMatchObject({ selected: "workspaceHome", notePath: null, noteDraft: "" });
+    expect(s.expandedNotebooks.has("A")).toBe(false);
+  });
+});
+
+describe("retargeting", () => {
+  test("a note rename changes only that exact path", async () => {
+    const { store, storage } = setup({ "A/one": "# one\n", "A/one more": "# one more\n" });
+    store.toggleFavorite({ note: "A/one" });
+    store.toggleFavorite({ note: "A/one more" });
+    await store.select({ note: "A/one more" });
+    await store.select({ note: "A/one" });
+    store.retargetAfterPathChange("A/one", "A/uno", "note");
+    expect(tabKeys(store)).toEqual(["workspaceHome", "A/one more", "A/uno"]);
+    expect(store.getState().tabs[2].title).toBe("uno");
+    expect(store.getState()).toMatchObject({ notePath: "A/uno", selected: { note: "A/uno" } });
+    expect(JSON.parse(storage.getItem(FAVORITES_KEY)!)).toEqual(["note:A/uno", "note:A/one more"]);
+  });
+
+  test("a notebook rename moves its pages, the pages below it, expansion and favourites by prefix", async () => {
+    const { store, storage } = setup();
+    await store.bootstrap();
+    store.toggleNotebook("A/Sub");
+    for (const page of [{ notebook: "A" }, { notebook: "A/Sub" }, { note: "A/Sub/three" }, { notebook: "AB" }] as const)
+      store.toggleFavorite(page);
+    await store.select({ notebook: "A/Sub" });
+    await store.select({ note: "A/Sub/three" });
+    store.retargetAfterPathChange("A", "Z", "notebook");
+    expect(tabKeys(store)).toEqual(["workspaceHome", "nb:Z/Sub", "Z/Sub/three"]);
+    expect(store.getState().notePath).toBe("Z/Sub/three");
+    expect([...store.getState().expandedNotebooks].sort()).toEqual(["B", "Z", "Z/Sub"]);
+    expect(JSON.parse(storage.getItem(FAVORITES_KEY)!)).toEqual(["notebook:Z", "notebook:Z/Sub", "note:Z/Sub/three", "notebook:AB"]);
+  });
+
+  test("another window's rename moves the open draft with its tab", async () => {
+    const { store, drafts, library } = setup();
+    await store.select({ note: "A/one" });
+    await store.setDraft("# one\nedited");
+    library.files.set("A/uno", library.files.get("A/one")!.replace("# one", "# uno"));
+    library.files.delete("A/one");
+    const change: PathChange = { from: "A/one", to: "A/uno", kind: "note", before: "# one\n", after: "# uno\n" };
+    await store.applyPathChange(change);
+    expect(store.getState()).toMatchObject({ notePath: "A/uno", selected: { note: "A/uno" }, noteDraft: "# uno\nedited" });
+    expect(drafts.get("A/uno")?.draft).toBe("# uno\nedited");
+  });
+
+  test("favourites are read fresh before a change, so another window's addition survives", () => {
+    const { store, storage } = setup();
+    store.toggleFavorite("trash");
+    // Another window added a favourite after this store read the list.
+    storage.setItem(FAVORITES_KEY, JSON.stringify(["trash", "note:A/one"]));
+    store.toggleFavorite("settings");
+    expect(JSON.parse(storage.getItem(FAVORITES_KEY)!)).toEqual(["trash", "note:A/one", "settings"]);
+  });
+});
+
+test.each([
+  [["a", "b", "c"], "a", "c", ["b", "a", "c"]],
+  [["a", "b", "c"], "c", null, ["a", "b", "c"]],
+  [["a", "b"], "x", "missing", ["a", "b", "x"]],
+  [["a", "b"], "x", "a", ["x", "a", "b"]],
+])("insertName(%j, %s before %s) = %j", (names, name, before, expected) => {
+  expect(insertName(names, name, before)).toEqual(expected);
+});

@@ -1,0 +1,581 @@
+// The window's one state container. Components read it through `useAppState` and change it only
+// through its actions; only the actions talk to the back end. State is replaced, never mutated,
+// so a selector that returns an unchanged part draws nothing.
+import type { BackendApiType } from "../backend/api";
+import type { NotebookNode, PathChange } from "../backend/types";
+import { translate, translateError } from "../i18n/translate";
+import { notePathOf, pageKeyOf, samePage, type PageRef } from "./pageRef";
+import type { Preferences } from "./preferences";
+import { FAVORITES_KEY, clampSidebarWidth } from "./preferences";
+import { retargetFavoriteKeys, retargetNotebookSet, retargetPage, retargetPath, retargetTabs, type PathKind, type Retarget } from "./retarget";
+import * as tabRules from "./tabs";
+import { homeTab, type FollowUp, type Pane, type SplitOrientation, type SplitState, type Tab, type TabIds, type TabState } from "./tabs";
+import { mergeNotebookTrees } from "./treeMerge";
+
+export interface AppState {
+  notebooks: NotebookNode[];
+  selected: PageRef;
+  tabs: Tab[];
+  activeTabId: string;
+  split: SplitState | null;
+  noteDraft: string;
+  notePath: string | null;
+  sidebarCollapsed: boolean;
+  sidebarWidth: number;
+  expandedNotebooks: ReadonlySet<string>;
+  searchText: string;
+  trashCount: number;
+  favoriteKeys: string[];
+  loading: boolean;
+  error: string | null;
+}
+
+export type AppBackend = Pick<
+  BackendApiType,
+  | "drafts"
+  | "flushDrafts"
+  | "listNotebooks"
+  | "listTrash"
+  | "openNote"
+  | "stageDraft"
+  | "saveNoteText"
+  | "trashNote"
+  | "trashNotebook"
+  | "renameNote"
+  | "renameNotebook"
+  | "moveNote"
+  | "moveNotebook"
+  | "reorderNotes"
+  | "createNote"
+  | "createNotebook"
+  | "setNotebookAppearance"
+  | "setNoteAppearance"
+  | "revealInExplorer"
+>;
+
+const defaultIds: TabIds = { uuid: () => crypto.randomUUID() };
+
+const isBelow = (path: string, parent: string) => path.startsWith(parent + "/");
+
+function findNotebook(list: readonly NotebookNode[], path: string): NotebookNode | undefined {
+  for (const nb of list) {
+    if (nb.id === path) return nb;
+    if (isBelow(path, nb.id)) {
+      const found = findNotebook(nb.children, path);
+      if (found) return found;
+    }
+  }
+  return undefined;
+}
+
+/** Insert a name before another (or at the end when that one is absent), after removing it. */
+export function insertName(names: readonly string[], name: string, before: string | null): string[] {
+  const rest = names.filter((n) => n !== name);
+  const at = before === null ? -1 : rest.indexOf(before);
+  if (at < 0) return [...rest, name];
+  rest.splice(at, 0, name);
+  return rest;
+}
+
+const lastSegment = (path: string) => path.slice(path.lastIndexOf("/") + 1);
+
+export class AppStore {
+  private state: AppState;
+  private readonly listeners = new Set<() => void>();
+
+  constructor(
+    private readonly api: AppBackend,
+    private readonly prefs: Preferences,
+    private readonly ids: TabIds = defaultIds,
+  ) {
+    this.state = {
+      notebooks: [],
+      selected: "workspaceHome",
+      tabs: [homeTab()],
+      activeTabId: tabRules.HOME_TAB_ID,
+      split: null,
+      noteDraft: "",
+      notePath: null,
+      sidebarCollapsed: false,
+      sidebarWidth: prefs.getSidebarWidth(),
+      expandedNotebooks: new Set(),
+      searchText: "",
+      trashCount: 0,
+      favoriteKeys: prefs.getFavoriteKeys(),
+      loading: false,
+      error: null,
+    };
+  }
+
+  getState = (): AppState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => {
+      this.listeners.delete(listener);
+    };
+  };
+
+  private set(patch: Partial<AppState>): void {
+    this.state = { ...this.state, ...patch };
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  private report(error: unknown): void {
+    this.set({ error: translateError(error) });
+  }
+
+  private tabState(): TabState {
+    const { tabs, activeTabId, split, selected } = this.state;
+    return { tabs, activeTabId, split, selected };
+  }
+
+  /** Saves the window's drafts; on failure the banner says so and the navigation stops. */
+  private async flushBeforeNavigation(): Promise<boolean> {
+    try {
+      await this.api.flushDrafts();
+      return true;
+    } catch (e) {
+      this.set({ error: translate("保存失败，已保留当前编辑：{0}", translateError(e)) });
+      return false;
+    }
+  }
+
+  /** Follows another window's change of the favourites. */
+  followStorage(target: Pick<Window, "addEventListener" | "removeEventListener">): () => void {
+    const onStorage = (e: StorageEvent) => {
+      if (e.key === FAVORITES_KEY || e.key === null) this.set({ favoriteKeys: this.prefs.getFavoriteKeys() });
+    };
+    target.addEventListener("storage", onStorage as EventListener);
+    return () => target.removeEventListener("storage", onStorage as EventListener);
+  }
+
+  // ---- the tree -------------------------------------------------------------------------------
+
+  bootstrap = async (): Promise<void> => {
+    this.set({ loading: true, error: null });
+    try {
+      const notebooks = await this.api.listNotebooks();
+      const trash = await this.api.listTrash();
+      this.set({
+        notebooks,
+        trashCount: trash.length,
+        expandedNotebooks: new Set(notebooks.map((nb) => nb.id)),
+        loading: false,
+      });
+    } catch (e) {
+      this.set({ loading: false, error: translateError(e) });
+    }
+  };
+
+  refresh = async (): Promise<void> => {
+    const listed = await this.api.listNotebooks();
+    const trash = await this.api.listTrash();
+    const notebooks = mergeNotebookTrees(this.state.notebooks, listed);
+    if (notebooks !== this.state.notebooks || trash.length !== this.state.trashCount) {
+      this.set({ notebooks, trashCount: trash.length });
+    }
+  };
+
+  // ---- navigation -----------------------------------------------------------------------------
+
+  select = async (page: PageRef): Promise<void> => {
+    if (await this.flushBeforeNavigation()) await this.show(page);
+  };
+
+  private async show(page: PageRef): Promise<void> {
+    const placed = tabRules.placeSelect(this.tabState(), page, this.ids);
+    const tabPatch = { selected: placed.selected, tabs: placed.tabs, activeTabId: placed.activeTabId, split: placed.split };
+    const note = notePathOf(page);
+    if (!note) {
+      this.set({ ...tabPatch, notePath: null, noteDraft: "" });
+      return;
+    }
+    if (placed.split && placed.split.focusedPane === "secondary") {
+      // The panes of a split view read their own note text.
+      this.set({ ...tabPatch, loading: false });
+      return;
+    }
+    this.set({ ...tabPatch, loading: true });
+    try {
+      const text = await this.api.openNote(note);
+      if (samePage(this.state.selected, page)) this.set({ notePath: note, noteDraft: text, loading: false });
+    } catch (e) {
+      this.set({ loading: false, error: translateError(e) });
+    }
+  }
+
+  activateTab = async (id: string, pane?: Pane): Promise<void> => {
+    if (await this.flushBeforeNavigation()) await this.activate(id, pane);
+  };
+
+  private async activate(id: string, pane?: Pane): Promise<void> {
+    const s = this.tabState();
+    const tab = tabRules.findTab(s, id);
+    if (!tab) return;
+    const into = tabRules.activationPane(s, id, pane);
+    if (s.split && into === "secondary") {
+      this.set({ split: { ...s.split, secondaryActiveId: id, focusedPane: "secondary" }, selected: tab.page });
+      return;
+    }
+    this.set({ activeTabId: id, split: s.split ? { ...s.split, focusedPane: "primary" } : null });
+    await this.show(tab.page);
+  }
+
+  private async apply(change: tabRules.TabChange): Promise<void> {
+    const { tabs, activeTabId, split, selected } = change.state;
+    this.set({ tabs, activeTabId, split, selected });
+    await this.follow(change.then);
+  }
+
+  private async follow(then: FollowUp): Promise<void> {
+    if (!then) return;
+    if ("select" in then) await this.show(then.select);
+    else await this.activate(then.activate, then.pane);
+  }
+
+  closeTab = async (id: string): Promise<void> => {
+    if (await this.flushBeforeNavigation()) await this.apply(tabRules.closeTab(this.tabState(), id));
+  };
+
+  closeOtherTabs = async (id: string): Promise<void> => {
+    if (await this.flushBeforeNavigation()) await this.apply(tabRules.closeOtherTabs(this.tabState(), id));
+  };
+
+  closeAllTabs = async (): Promise<void> => {
+    if (await this.flushBeforeNavigation()) await this.apply(tabRules.closeAllTabs(this.tabState(), this.ids));
+  };
+
+  reorderTabs = (id: string, index: number, pane?: Pane): void => {
+    const next = tabRules.reorderTabs(this.tabState(), id, index, pane);
+    if (next.tabs !== this.state.tabs || next.split !== this.state.split) this.set({ tabs: next.tabs, split: next.split });
+  };
+
+  beginTabSplit = async (id: string, orientation: SplitOrientation): Promise<void> => {
+    if (!(await this.flushBeforeNavigation())) return;
+    const next = tabRules.beginTabSplit(this.tabState(), id, orientation);
+    if (next.split !== this.state.split) this.set({ activeTabId: next.activeTabId, split: next.split, selected: next.selected });
+  };
+
+  endTabSplit = async (): Promise<void> => {
+    if (await this.flushBeforeNavigation()) await this.apply(tabRules.endTabSplit(this.tabState()));
+  };
+
+  setSplitRatio = (ratio: number): void => {
+    const split = this.state.split;
+    if (!split || !Number.isFinite(ratio)) return;
+    const clamped = tabRules.clampSplitRatio(ratio);
+    if (clamped !== split.ratio) this.set({ split: { ...split, ratio: clamped } });
+  };
+
+  focusSplitPane = (pane: Pane): void => {
+    const split = this.state.split;
+    if (!split || split.focusedPane === pane) return;
+    const tab = tabRules.paneTab(this.tabState(), pane);
+    this.set({ split: { ...split, focusedPane: pane }, ...(tab ? { selected: tab.page } : {}) });
+  };
+
+  toggleTabPin = (id: string): void => {
+    const next = tabRules.toggleTabPin(this.tabState(), id);
+    if (next.tabs !== this.state.tabs) this.set({ tabs: next.tabs });
+  };
+
+  reloadTab = async (id: string): Promise<void> => {
+    const tab = tabRules.findTab(this.tabState(), id);
+    if (!tab) return;
+    const note = notePathOf(tab.page);
+    if (!note) {
+      await this.select(tab.page);
+      return;
+    }
+    try {
+      const text = await this.api.openNote(note);
+      if (this.state.activeTabId === id) this.set({ notePath: note, noteDraft: text });
+    } catch (e) {
+      this.report(e);
+    }
+  };
+
+  // ---- favourites, sidebar, search --------------------------------------------------------------
+
+  /** Reads the stored list right before writing it, so another window's change is not lost. */
+  private updateFavorites(change: (keys: string[]) => string[]): void {
+    const next = change(this.prefs.getFavoriteKeys());
+    this.prefs.setFavoriteKeys(next);
+    this.set({ favoriteKeys: next });
+  }
+
+  toggleFavorite = (page: PageRef): void => {
+    const key = pageKeyOf(page);
+    this.updateFavorites((keys) => (keys.includes(key) ? keys.filter((k) => k !== key) : [...keys, key]));
+  };
+
+  toggleSidebar = (): void => this.set({ sidebarCollapsed: !this.state.sidebarCollapsed });
+
+  setSidebarWidth = (width: number): void => {
+    if (!Number.isFinite(width)) return;
+    const clamped = clampSidebarWidth(width);
+    this.prefs.setSidebarWidth(clamped);
+    if (clamped !== this.state.sidebarWidth) this.set({ sidebarWidth: clamped });
+  };
+
+  toggleNotebook = (path: string): void => {
+    const next = new Set(this.state.expandedNotebooks);
+    if (!next.delete(path)) next.add(path);
+    this.set({ expandedNotebooks: next });
+  };
+
+  private expand(path: string | null): void {
+    if (!path || this.state.expandedNotebooks.has(path)) return;
+    this.set({ expandedNotebooks: new Set([...this.state.expandedNotebooks, path]) });
+  }
+
+  setSearchText = (text: string): void => {
+    if (text !== this.state.searchText) this.set({ searchText: text });
+  };
+
+  clearError = (): void => {
+    if (this.state.error !== null) this.set({ error: null });
+  };
+
+  // ---- the loaded note --------------------------------------------------------------------------
+
+  setDraft = async (text: string): Promise<void> => {
+    const path = this.state.notePath;
+    if (path) await this.api.stageDraft(path, text);
+    this.set({ noteDraft: text });
+  };
+
+  saveDraft = async (): Promise<void> => {
+    const { notePath, noteDraft } = this.state;
+    if (notePath) await this.api.saveNoteText(notePath, noteDraft);
+  };
+
+  // ---- paths that change ------------------------------------------------------------------------
+
+  retargetAfterPathChange(from: string, to: string, kind: PathKind): void {
+    if (from === to) return;
+    const change: Retarget = { from, to, kind };
+    const s = this.state;
+    const notePath = s.notePath === null ? null : (retargetPath(s.notePath, change, "note") ?? s.notePath);
+    this.updateFavorites((keys) => retargetFavoriteKeys(keys, change));
+    this.set({
+      tabs: retargetTabs(s.tabs, change),
+      selected: retargetPage(s.selected, change),
+      notePath,
+      expandedNotebooks: retargetNotebookSet(s.expandedNotebooks, change),
+    });
+  }
+
+  applyPathChange = async (change: PathChange): Promise<void> => {
+    const drafts = this.api.drafts;
+    await drafts.relocate(change);
+    this.retargetAfterPathChange(change.from, change.to, change.kind);
+    const path = this.state.notePath;
+    const entry = path ? drafts.get(path) : undefined;
+    if (entry && entry.draft !== this.state.noteDraft) this.set({ noteDraft: entry.draft });
+    for (const e of drafts.entries().map((x) => x.path)) await drafts.checkExternal(e);
+    await this.refresh();
+  };
+
+  dropTrashedPages(path: string, kind: PathKind): void {
+    const s = this.state;
+    const hit = (p: string) => p === path || (kind === "notebook" && isBelow(p, path));
+    const affected = (page: PageRef) => {
+      if (typeof page !== "object") return false;
+      if ("note" in page) return hit(page.note);
+      return kind === "notebook" && hit(page.notebook);
+    };
+    let tabs = s.tabs.filter((t) => !affected(t.page));
+    if (tabs.length === 0) tabs = [{ ...homeTab(), id: `tab-home-${this.ids.uuid().slice(0, 6)}` }];
+    const alive = new Set(tabs.map((t) => t.id));
+
+    let split: SplitState | null = null;
+    if (s.split) {
+      const secondaryTabIds = s.split.secondaryTabIds.filter((id) => alive.has(id));
+      const primaryLeft = tabs.some((t) => !secondaryTabIds.includes(t.id));
+      if (secondaryTabIds.length > 0 && primaryLeft) {
+        const secondaryActiveId = secondaryTabIds.includes(s.split.secondaryActiveId) ? s.split.secondaryActiveId : secondaryTabIds[0];
+        split = { ...s.split, secondaryTabIds, secondaryActiveId };
+      }
+    }
+    const inPrimary = (id: string) => alive.has(id) && !(split?.secondaryTabIds.includes(id) ?? false);
+    const primary = tabs.filter((t) => inPrimary(t.id));
+    const activeTabId = inPrimary(s.activeTabId) ? s.activeTabId : (primary[0] ?? tabs[0]).id;
+    const secondaryFocus = split?.focusedPane === "secondary";
+    const selectedTab = tabs.find((t) => t.id === (secondaryFocus ? split!.secondaryActiveId : activeTabId))!;
+
+    const noteAffected = s.notePath !== null && hit(s.notePath);
+    this.updateFavorites((keys) =>
+      keys.filter((key) => {
+        if (key.startsWith("note:")) return !hit(key.slice("note:".length));
+        if (kind === "notebook" && key.startsWith("notebook:")) return !hit(key.slice("notebook:".length));
+        return true;
+      }),
+    );
+    const expandedNotebooks =
+      kind === "notebook" ? new Set([...s.expandedNotebooks].filter((p) => !hit(p))) : s.expandedNotebooks;
+    this.set({
+      tabs,
+      activeTabId,
+      split,
+      selected: selectedTab.page,
+      expandedNotebooks,
+      ...(noteAffected ? { notePath: null, noteDraft: "", loading: false } : {}),
+    });
+    if (noteAffected || activeTabId !== s.activeTabId || (s.split && !split)) {
+      void this.activate(activeTabId, "primary").then(() => {
+        if (split && secondaryFocus) return this.activate(split.secondaryActiveId, "secondary");
+      });
+    }
+  }
+
+  // ---- library actions --------------------------------------------------------------------------
+
+  /** Runs a library action: a failure goes to the banner, and with `rethrow` also to the caller. */
+  private async run<T>(action: () => Promise<T>, rethrow: boolean): Promise<T | undefined> {
+    try {
+      return await action();
+    } catch (e) {
+      this.report(e);
+      if (rethrow) throw e;
+      return undefined;
+    }
+  }
+
+  deleteNote = (path: string) =>
+    this.run(async () => {
+      if (this.state.notePath === path) await this.saveDraft();
+      await this.api.trashNote(path);
+      this.dropTrashedPages(path, "note");
+      await this.refresh();
+    }, false);
+
+  deleteNotebook = (path: string) =>
+    this.run(async () => {
+      const note = this.state.notePath;
+      if (note && isBelow(note, path)) await this.saveDraft();
+      await this.api.trashNotebook(path);
+      this.dropTrashedPages(path, "notebook");
+      await this.refresh();
+    }, false);
+
+  renameNote = (path: string, title: string) =>
+    this.run(async () => {
+      const to = await this.api.renameNote(path, title);
+      this.retargetAfterPathChange(path, to, "note");
+      await this.refresh();
+      if (samePage(this.state.selected, { note: to })) {
+        if (this.state.activeTabId) await this.reloadTab(this.state.activeTabId);
+        else this.set({ notePath: to, noteDraft: await this.api.openNote(to) });
+      }
+      return to;
+    }, true) as Promise<string>;
+
+  renameNotebook = (path: string, name: string) =>
+    this.run(async () => {
+      const to = await this.api.renameNotebook(path, name);
+      this.retargetAfterPathChange(path, to, "notebook");
+      await this.refresh();
+    }, false);
+
+  setNotebookAppearance = (path: string, icon: string, colorHex: string | null = null) =>
+    this.run(async () => {
+      await this.api.setNotebookAppearance(path, icon, colorHex);
+      await this.refresh();
+    }, false);
+
+  setNoteAppearance = (path: string, icon: string, colorHex: string | null = null) =>
+    this.run(async () => {
+      await this.api.setNoteAppearance(path, icon, colorHex);
+      await this.refresh();
+    }, false);
+
+  private selectedIsNote(...paths: string[]): boolean {
+    const note = notePathOf(this.state.selected);
+    return note !== null && paths.includes(note);
+  }
+
+  moveNote = (path: string, notebookPath: string) =>
+    this.run(async () => {
+      const to = await this.api.moveNote(path, notebookPath);
+      const wasSelected = this.selectedIsNote(path, to);
+      this.retargetAfterPathChange(path, to, "note");
+      await this.refresh();
+      this.expand(notebookPath);
+      if (wasSelected) await this.select({ note: to });
+    }, false);
+
+  moveNoteToNotebook = (path: string, notebookPath: string, beforeNotePath?: string | null) =>
+    this.run(async () => {
+      const tree = this.state.notebooks;
+      const source = findNotebook(tree, path.slice(0, path.lastIndexOf("/")));
+      const note = source?.notes.find((n) => n.id === path);
+      if (!source || !note) throw new Error("笔记不存在");
+      const target = findNotebook(tree, notebookPath);
+      if (!target) throw new Error("目标笔记本不存在");
+      const before = beforeNotePath ? (target.notes.find((n) => n.id === beforeNotePath)?.title ?? null) : null;
+      const wasSelected = this.selectedIsNote(path);
+      let to = path;
+      if (source.id === target.id) {
+        await this.api.reorderNotes(target.id, insertName(target.notes.map((n) => n.title), note.title, before));
+      } else {
+        to = await this.api.moveNote(path, target.id);
+        this.retargetAfterPathChange(path, to, "note");
+        await this.api.reorderNotes(target.id, insertName(target.notes.map((n) => n.title), lastSegment(to), before));
+      }
+      await this.refresh();
+      if (wasSelected || this.selectedIsNote(to)) await this.select({ note: to });
+      return to;
+    }, true) as Promise<string>;
+
+  moveNotebookToParent = (path: string, parentPath: string | null, beforeNotebookPath?: string | null) =>
+    this.run(async () => {
+      const to = await this.api.moveNotebook(path, parentPath, beforeNotebookPath ?? null);
+      this.retargetAfterPathChange(path, to, "notebook");
+      await this.refresh();
+      this.expand(parentPath);
+      return to;
+    }, true) as Promise<string>;
+
+  createNoteInNotebook = (notebookPath: string) =>
+    this.run(async () => {
+      const path = await this.api.createNote(notebookPath);
+      await this.refresh();
+      this.expand(notebookPath);
+      await this.select({ note: path });
+      return path;
+    }, true) as Promise<string>;
+
+  createChildNotebook = (parentPath: string) =>
+    this.run(async () => {
+      const path = await this.api.createNotebook(translate("新建笔记本"), parentPath);
+      await this.refresh();
+      this.expand(parentPath);
+      await this.select({ notebook: path });
+      return path;
+    }, true) as Promise<string>;
+
+  createQuickNote = () =>
+    this.run(async () => {
+      let notebook = this.state.notebooks[0]?.id;
+      if (!notebook) {
+        notebook = await this.api.createNotebook(translate("新建笔记本"), null);
+        await this.refresh();
+      }
+      const path = await this.api.createNote(notebook);
+      await this.refresh();
+      await this.select({ note: path });
+      return path;
+    }, true) as Promise<string>;
+
+  createRootNotebook = () =>
+    this.run(async () => {
+      const path = await this.api.createNotebook(translate("新建笔记本"), null);
+      await this.refresh();
+      await this.select({ notebook: path });
+      return path;
+    }, true) as Promise<string>;
+
+  revealPath = (path: string) => this.run(() => this.api.revealInExplorer(path), false);
+}
