@@ -1,27 +1,50 @@
 // Start of a window's page, in this order: the language is read (and followed across windows),
-// then the window's drafts are recovered (after the journal is read), then the services are made
-// and the root renders. No other module of the page does work when it is imported.
+// then the window's drafts are recovered (after the journal is read), then the services and the
+// application state are made and the appearance applied, and only then does the root render, so
+// a dark start shows no light flash. No other module of the page does work when it is imported.
+import "./app/theme.css";
+import "./app/frame.css";
+import "./components/components.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { App } from "./app/App";
-import { ServicesProvider, type Services } from "./app/services";
+import { AppRoot } from "./app/AppRoot";
+import { AppStore } from "./app/AppStore";
+import { applyAppearance, applyFontSize } from "./app/appearance";
+import { DialogService } from "./app/dialogs";
+import { createPreferences } from "./app/preferences";
+import type { Services } from "./app/services";
 import { createPageJournal } from "./drafts/journal";
 import { startWindowDraftStore } from "./drafts/windowDrafts";
 import { startLanguage } from "./i18n/language";
 import { bridge, createBackendApi, exposeTestHooks, noteTextTransport } from "./services";
+import { shell } from "./services/shell";
 
 startLanguage();
 const journal = createPageJournal();
 const drafts = await startWindowDraftStore(bridge.currentWindowLabel(), noteTextTransport(bridge.invoke), journal);
-const services: Services = { api: createBackendApi(drafts, bridge, journal), drafts };
-exposeTestHooks({ drafts, findOrphanDrafts: () => services.api.findOrphanDrafts() });
+const api = createBackendApi(drafts, bridge, journal);
+const prefs = createPreferences();
+const store = new AppStore(api, prefs);
+applyAppearance(prefs.getAppearance());
+applyFontSize(prefs.getEditorFontSize());
+
+const testBuild = shell()?.testHooks === true;
+const services: Services = {
+  api,
+  drafts,
+  store,
+  prefs,
+  dialogs: new DialogService(),
+  // The pages, the sidebar and the search results plug in here as their parts are built.
+  slots: {},
+  renders: testBuild ? {} : undefined,
+};
+exposeTestHooks({ drafts, findOrphanDrafts: () => api.findOrphanDrafts(), store, renders: services.renders ?? {} });
 
 const root = document.getElementById("root");
 if (!root) throw new Error("index.html has no #root element");
 createRoot(root).render(
   <StrictMode>
-    <ServicesProvider services={services}>
-      <App />
-    </ServicesProvider>
+    <AppRoot services={services} />
   </StrictMode>,
 );

@@ -1,6 +1,6 @@
 // The close and quit handshake, the preferences and the tray, and reveal_in_finder, in the real
-// program. The tests play the page's part of the handshake themselves: they listen for the events
-// and answer with finish_close.
+// program. The pages answer the handshake themselves; the tests hold a page's save to act while a
+// request is open.
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -25,8 +25,24 @@ const events = (page) => page.evaluate(() => window.__handshake);
 const nthEvent = (page, n) => waitFor(`event ${n}`, async () => (await events(page))[n - 1]);
 const labels = async (app, page) => (await app.shell(page, "windows.list")).value.sort();
 const finish = (app, page, quit, requestId, success) => app.invoke(page, "finish_close", { quit, requestId, success });
-// The answer that destroys its own window: the page goes before the reply can reach it.
-const finishLast = (app, page, quit, requestId) => finish(app, page, quit, requestId, true).catch(() => null);
+
+// The page answers a close request itself once its drafts are saved. Holding its save keeps the
+// request open, so the test can act in between; release() lets the page's save (and answer) go on,
+// release(error) makes the save fail.
+async function holdSave(page) {
+  await waitFor("the page's test hooks", () => page.evaluate(() => !!window.__QUORIN_TEST__));
+  await page.evaluate(() => {
+    const drafts = window.__QUORIN_TEST__.drafts;
+    const flush = drafts.flush.bind(drafts);
+    drafts.flush = () =>
+      new Promise((resolve, reject) => {
+        window.__releaseSave = (error) => (error ? reject(error) : flush().then(resolve, reject));
+      });
+  });
+}
+const saving = (page) => waitFor("the page saving", () => page.evaluate(() => typeof window.__releaseSave === "function"));
+// The release that destroys its own window: the page goes before the reply can reach it.
+const release = (page, error = null) => page.evaluate((e) => window.__releaseSave(e), error).catch(() => null);
 
 async function twoWindows() {
   const app = await startApp();
@@ -35,12 +51,14 @@ async function twoWindows() {
   const other = await app.page("content-a");
   await record(main);
   await record(other);
+  await holdSave(main);
+  await holdSave(other);
   return { app, main, other };
 }
 
 const running = (app) => app.proc.exitCode === null && app.proc.signalCode === null;
 
-test("a single close asks that window only, and only the right id destroys it", async () => {
+test("a single close asks that window only, and only the page's answer with the right id destroys it", async () => {
   const { app, main, other } = await twoWindows();
   try {
     await app.shell(main, "windows.close", "content-a");
@@ -49,15 +67,16 @@ test("a single close asks that window only, and only the right id destroys it", 
     assert.deepEqual(Object.keys(asked.payload), ["quit", "requestId"]);
     assert.equal(asked.payload.quit, false);
     assert.match(asked.payload.requestId, UUID_V4);
+    await saving(other);
 
-    // Asked again while asked: nothing new.
+    // Asked again while asked: nothing new; an answer with another id does nothing.
     await app.shell(main, "windows.close", "content-a");
     assert.deepEqual(await finish(app, other, false, "00000000-0000-4000-8000-000000000000", true), { ok: true, value: null });
     await sleep(300);
     assert.deepEqual(await labels(app, main), ["content-a", "main"]);
     assert.equal((await events(other)).length, 1);
 
-    await finishLast(app, other, false, asked.payload.requestId);
+    await release(other);
     await waitFor("content-a destroyed", async () => (await labels(app, main)).join() === "main");
     assert.deepEqual(await events(main), []);
     assert.ok(running(app));
@@ -70,10 +89,8 @@ test("closing the last window ends the program with code 0 once its page has ans
   const app = await startApp();
   try {
     const main = await app.page("main");
-    await record(main);
+    await waitFor("the page's test hooks", () => main.evaluate(() => !!window.__QUORIN_TEST__));
     await app.shell(main, "windows.close");
-    const asked = await nthEvent(main, 1);
-    await finishLast(app, main, false, asked.payload.requestId);
     assert.deepEqual(await app.exited, { code: 0, signal: null });
   } finally {
     await app.stop();
@@ -89,10 +106,12 @@ test("a quit asks both windows with one id and exits with code 0 only after both
     assert.equal(a.payload.quit, true);
     assert.match(a.payload.requestId, UUID_V4);
 
-    await finish(app, main, true, a.payload.requestId, true);
+    await saving(main);
+    await release(main);
     await sleep(500);
     assert.ok(running(app), "still running with one window to answer");
-    await finishLast(app, other, true, a.payload.requestId);
+    await saving(other);
+    await release(other);
     assert.deepEqual(await app.exited, { code: 0, signal: null });
   } finally {
     await app.stop();
@@ -105,14 +124,21 @@ test("a failure during a quit cancels it in both windows and leaves both open", 
     await app.invoke(main, "test_tray_menu", { item: "tray-quit" });
     const asked = await nthEvent(main, 1);
     await nthEvent(other, 1);
-    await finish(app, main, true, asked.payload.requestId, true);
-    await finish(app, other, true, asked.payload.requestId, false);
+    await saving(main);
+    await release(main);
+    await saving(other);
+    await release(other, "磁盘已满");
     for (const page of [main, other]) assert.deepEqual(await nthEvent(page, 2), { event: "jqv-close-cancelled", payload: null });
+    assert.equal(
+      await waitFor("the message", () => other.evaluate(() => document.querySelector(".jqv-save-problems [role=alert]")?.textContent)),
+      "尚未保存，窗口保持打开：磁盘已满",
+    );
     // The cancelled quit's id no longer counts.
     await finish(app, other, true, asked.payload.requestId, true);
     await sleep(500);
     assert.ok(running(app));
     assert.deepEqual(await labels(app, main), ["content-a", "main"]);
+    for (const page of [main, other]) assert.equal(await page.$(".jqv-closing"), null);
   } finally {
     await app.stop();
   }

@@ -138,13 +138,9 @@ test("a crashed page is loaded again", async () => {
 });
 
 test("closing a window goes through its close request", async () => {
+  // Its page answers the request itself once its drafts are saved.
   const late = await app.page("content-late");
-  // The page's side of the handshake, should the close be held back.
-  await late.evaluate(() =>
-    window.__QUORIN_SHELL__.listen("jqv-save-before-close", (e) =>
-      window.__QUORIN_SHELL__.invoke("finish_close", { ...e.payload, success: true }),
-    ),
-  );
+  await waitFor("the page's test hooks", () => late.evaluate(() => !!window.__QUORIN_TEST__));
   assert.deepEqual(await app.shell(main, "windows.close", "content-late"), { ok: true, value: null });
   await waitFor("the window to close", async () => !(await app.shell(main, "windows.list")).value.includes("content-late"));
   assert.deepEqual(await app.shell(main, "windows.close", "content-nope"), { ok: false, error: "no window is labelled `content-nope`" });

@@ -1,8 +1,8 @@
 // The window's one state container. Components read it through `useAppState` and change it only
 // through its actions; only the actions talk to the back end. State is replaced, never mutated,
 // so a selector that returns an unchanged part draws nothing.
-import type { BackendApiType } from "../backend/api";
-import type { NotebookNode, PathChange } from "../backend/types";
+import type { BackendApiType } from "../services";
+import type { NotebookNode, PathChange } from "../services/types";
 import { translate, translateError } from "../i18n/translate";
 import { notePathOf, pageKeyOf, samePage, type PageRef } from "./pageRef";
 import type { Preferences } from "./preferences";

@@ -4,15 +4,28 @@ import { createContext, useContext, useMemo, type ReactNode } from "react";
 import type { DraftStore } from "../drafts/DraftStore";
 import type { EditorHost } from "../editor";
 import type { BackendApiType } from "../services";
+import type { AppStore } from "./AppStore";
+import type { DialogService } from "./dialogs";
+import type { FrameSlots } from "./slots";
+import type { Preferences } from "./preferences";
 
 export interface Services {
   /** Every command and the shell's services. */
   api: BackendApiType;
   /** The window's one owner of note text (also `api.drafts`). */
   drafts: DraftStore;
+  /** The window's application state; views read it and call its actions. */
+  store: AppStore;
+  prefs: Preferences;
+  /** Confirmations, prompts and alerts drawn by the page. */
+  dialogs: DialogService;
+  /** The pages, the sidebar and the search results put into the frame. */
+  slots: FrameSlots;
+  /** Render counts of the frame's parts; kept only in the test build. */
+  renders?: Record<string, number>;
 }
 
-const ServicesContext = createContext<Services | null>(null);
+export const ServicesContext = createContext<Services | null>(null);
 
 export function ServicesProvider({ services, children }: { services: Services; children: ReactNode }) {
   return <ServicesContext.Provider value={services}>{children}</ServicesContext.Provider>;

@@ -1,7 +1,7 @@
 // The periodic refresh lists the whole tree every 2.5 s. Merging it into the previous listing
 // keeps the identity of everything that did not change, so components that compare by identity
 // draw nothing when the library is unchanged.
-import type { NotebookNode, NoteSummary } from "../backend/types";
+import type { NotebookNode, NoteSummary } from "../services/types";
 
 function sameRecord(a: object, b: object): boolean {
   const ka = Object.keys(a);

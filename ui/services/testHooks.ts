@@ -1,5 +1,6 @@
 // Only in the test build of the program (its shell object says testHooks): the end-to-end tests
-// drive the window's real draft store, as typing in a note does, and list its orphan drafts.
+// drive the window's real draft store, as typing in a note does, list its orphan drafts, and read
+// the application state and the frame's render counts.
 import type { DraftStore } from "../drafts/DraftStore";
 import type { OrphanDraft } from "../drafts/mirror";
 import { shell } from "./shell";
@@ -7,6 +8,10 @@ import { shell } from "./shell";
 export interface QuorinTestHooks {
   drafts: DraftStore;
   findOrphanDrafts(): Promise<OrphanDraft[]>;
+  /** The window's application state, to read what the frame shows. */
+  store: { getState(): unknown };
+  /** How often each part of the frame has drawn. */
+  renders: Record<string, number>;
 }
 
 declare global {

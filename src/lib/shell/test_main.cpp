@@ -9,6 +9,8 @@
 //   test_destroy_window {label}      closes a window at once, without asking its page
 //   test_tray_state, test_tray_click, test_tray_menu   the tray (lib/shell/tray_test_hooks.h)
 //   test_dialog_answer {path}        answers the open file dialogs: chooses the path, or cancels (null)
+//   test_command_trace               the commands received since the last call, as [window, command]
+//                                    pairs in arrival order; the list starts again empty
 //
 // Its pages' shell object also carries testHooks: true, on which the page exposes its draft store
 // to the tests (docs/shell-bridge.md).
@@ -31,7 +33,17 @@ using quorin::Json;
 using quorin::shell::Answer;
 using quorin::shell::ShellApp;
 
+// Requests arrive on the main thread only, so the trace needs no lock.
+Json command_trace = Json::array();
+
 bool test_command(ShellApp& app, const std::string& window, const std::string& name, const Json& args, Answer answer) {
+  if (name == "test_command_trace") {
+    Json trace = Json::array();
+    trace.swap(command_trace);
+    answer(true, trace);
+    return true;
+  }
+  command_trace.push_back(Json::array({window, name}));
   if (quorin::shell::tray_test_command(app, name, args, answer)) return true;
   if (name == "test_fault_holding_lock") {
     quorin::spawn_blocking(

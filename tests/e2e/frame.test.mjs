@@ -1,0 +1,330 @@
+// The application frame in the real program, driven with the mouse and keyboard: the start, the
+// tabs and the split view, further windows, and what a close does with unsaved drafts.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+import { hasTestCommands, startApp, startWithMain, waitFor } from "./harness.mjs";
+
+const needsTestBuild = { skip: !hasTestCommands() && "needs the test build" };
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const shots = process.env.QUORIN_SCREENSHOTS;
+
+const state = (page, pick) => page.evaluate(`(${pick})(window.__QUORIN_TEST__.store.getState())`);
+const tabTitles = (page) => page.$$eval(".jq-tab .jq-tab__title", (els) => els.map((e) => e.textContent));
+const ready = (page) =>
+  waitFor("the tree in the store", () => page.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
+
+async function tabBox(page, title) {
+  const handle = await waitFor(`the tab ${title}`, async () => {
+    for (const tab of await page.$$(".jq-tab")) {
+      if ((await tab.$eval(".jq-tab__title", (e) => e.textContent)) === title) return tab;
+    }
+    return null;
+  });
+  return handle.boundingBox();
+}
+
+/** Opens a page by clicking its row in the page shown now. */
+async function clickRow(page, text) {
+  const row = await waitFor(`the row ${text}`, async () => {
+    for (const el of await page.$$(".jq-interim__row")) if ((await el.evaluate((e) => e.textContent)) === text) return el;
+    return null;
+  });
+  await row.click();
+}
+
+async function tabMenu(page, title, entry) {
+  const box = await tabBox(page, title);
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: "right" });
+  const item = await waitFor(`the menu entry ${entry}`, async () => {
+    for (const el of await page.$$(".jq-context-menu__item")) if ((await el.evaluate((e) => e.textContent)) === entry) return el;
+    return null;
+  });
+  await item.click();
+}
+
+test("a cold start lists the sample tree into the store and shows one home tab in Chinese glyphs; a stored en gives English", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const listed = (await app.invoke(main, "list_notebooks")).value;
+    assert.deepEqual(await state(main, (s) => s.notebooks), listed);
+    assert.deepEqual(await state(main, (s) => [...s.expandedNotebooks]), listed.map((nb) => nb.id));
+    await waitFor("the home tab", async () => (await tabTitles(main)).join() === "笔记");
+    assert.equal(await main.$(".jq-banner"), null);
+    await main.setViewport({ width: 900, height: 560 });
+    if (shots) await main.screenshot({ path: path.join(shots, "start.png") });
+
+    // The glyphs of the tab's title come from a CJK face, not from a fallback box.
+    const cdp = await main.createCDPSession();
+    await cdp.send("DOM.enable");
+    await cdp.send("CSS.enable");
+    const { root } = await cdp.send("DOM.getDocument");
+    const { nodeId } = await cdp.send("DOM.querySelector", { nodeId: root.nodeId, selector: ".jq-tab__title" });
+    const { fonts } = await cdp.send("CSS.getPlatformFontsForNode", { nodeId });
+    assert.ok(fonts.some((f) => /CJK/.test(f.familyName) && f.glyphCount === 2), JSON.stringify(fonts));
+
+    await main.evaluate(() => localStorage.setItem("quorinnote-editor.language", "en"));
+    await main.reload();
+    await ready(main);
+    await waitFor("the English home tab", async () => (await tabTitles(main)).join() === "Notes");
+    assert.equal(await main.evaluate(() => document.documentElement.lang), "en");
+    assert.equal(await main.$eval(".jq-detail-search input", (e) => e.placeholder), "Search");
+  } finally {
+    await app.stop();
+  }
+});
+
+test("tabs: 3 px is a click and 4 px a drag, pinning, close all, the split ratio, and a trash behind every tab", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await main.setViewport({ width: 900, height: 560 });
+    await ready(main);
+    await clickRow(main, "开始使用");
+    await clickRow(main, "从这里开始");
+    await tabBox(main, "从这里开始");
+    await main.evaluate(() => window.__QUORIN_TEST__.store.select({ notebook: "开始使用" }));
+    await clickRow(main, "编辑与排版示例");
+    await waitFor("four tabs", async () => (await tabTitles(main)).length === 4);
+    assert.deepEqual(await tabTitles(main), ["笔记", "开始使用", "从这里开始", "编辑与排版示例"]);
+
+    // A press, 3 px of travel and a release activate the tab; 4 px drag it instead.
+    const home = await tabBox(main, "笔记");
+    await main.mouse.move(home.x + 30, home.y + 15);
+    await main.mouse.down();
+    await main.mouse.move(home.x + 33, home.y + 15);
+    await main.mouse.up();
+    await waitFor("home active", async () => (await state(main, (s) => s.selected)) === "workspaceHome");
+
+    const last = await tabBox(main, "编辑与排版示例");
+    await main.mouse.move(last.x + 30, last.y + 15);
+    await main.mouse.down();
+    await main.mouse.move(last.x + 26, last.y + 15);
+    assert.equal(await main.$eval(".jq-tab.is-dragging .jq-tab__title", (e) => e.textContent), "编辑与排版示例");
+    await main.mouse.move(home.x + 5, home.y + 15, { steps: 4 });
+    await main.mouse.up();
+    assert.deepEqual(await tabTitles(main), ["编辑与排版示例", "笔记", "开始使用", "从这里开始"]);
+    assert.equal(await state(main, (s) => s.selected), "workspaceHome", "a drag does not activate");
+
+    // Pinning moves the tab to the front; close all keeps it.
+    await tabMenu(main, "从这里开始", "固定");
+    await waitFor("pinned first", async () => (await tabTitles(main))[0] === "从这里开始");
+    assert.equal(await main.$eval(".jq-tab", (e) => e.classList.contains("is-pinned")), true);
+    await tabMenu(main, "笔记", "全部关闭");
+    await waitFor("only the pinned tab", async () => (await tabTitles(main)).join() === "从这里开始");
+    await tabMenu(main, "从这里开始", "取消固定");
+    await main.evaluate(() => window.__QUORIN_TEST__.store.select({ notebook: "开始使用" }));
+    await tabMenu(main, "开始使用", "全部关闭");
+    await waitFor("one home tab", async () => (await tabTitles(main)).join() === "笔记");
+
+    // The split: the divider's ratio stops at 0.8 and at 0.2.
+    await clickRow(main, "开始使用");
+    await clickRow(main, "从这里开始");
+    await tabMenu(main, "从这里开始", "左右分屏");
+    await waitFor("the split", () => main.$(".jq-split.is-horizontal"));
+    const divider = await (await main.$(".jq-split__divider")).boundingBox();
+    await main.mouse.move(divider.x, divider.y + 100);
+    await main.mouse.down();
+    await main.mouse.move(880, divider.y + 100, { steps: 5 });
+    assert.equal(await state(main, (s) => s.split.ratio), 0.8);
+    await main.mouse.move(5, divider.y + 100, { steps: 5 });
+    await main.mouse.up();
+    assert.equal(await state(main, (s) => s.split.ratio), 0.2);
+    if (shots) await main.screenshot({ path: path.join(shots, "split.png") });
+
+    // Trashing the notebook behind every tab leaves one home tab and no split.
+    await tabMenu(main, "笔记", "关闭");
+    await waitFor("home closed", async () => !(await tabTitles(main)).includes("笔记"));
+    await main.evaluate(() => window.__QUORIN_TEST__.store.deleteNotebook("开始使用"));
+    await waitFor("one home tab", async () => (await tabTitles(main)).join() === "笔记");
+    assert.equal(await main.$(".jq-split"), null);
+    assert.match(await state(main, (s) => s.activeTabId), /^tab-home-/);
+    assert.equal(await main.$(".jq-banner"), null);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("a page opened in a new window; a rename and a language change in one window reach the other", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    await clickRow(main, "学习与记录");
+    await clickRow(main, "阅读笔记");
+    await tabMenu(main, "阅读笔记", "收藏");
+    await waitFor("the favourite", async () => (await state(main, (s) => s.favoriteKeys)).includes("note:学习与记录/阅读笔记"));
+    await tabMenu(main, "阅读笔记", "在新窗口打开");
+    const label = await waitFor("the new window", async () =>
+      (await app.shell(main, "windows.list")).value.find((l) => l !== "main"));
+    assert.match(label, /^content-[0-9a-z]+-[0-9a-z]{4}$/);
+    const other = await app.page(label);
+    await ready(other);
+    assert.equal(
+      await other.evaluate(() => location.search),
+      "?bootstrap=" + encodeURIComponent("note:学习与记录/阅读笔记"),
+    );
+    await waitFor("the note's tab", async () => (await tabTitles(other)).includes("阅读笔记"));
+    assert.deepEqual(await state(other, (s) => s.selected), { note: "学习与记录/阅读笔记" });
+
+    // A rename in the new window: the first window's tab and favourite follow.
+    await other.evaluate(() => window.__QUORIN_TEST__.store.renameNote("学习与记录/阅读笔记", "读书笔记"));
+    await waitFor("the retargeted tab", async () => (await tabTitles(main)).includes("读书笔记"));
+    assert.deepEqual(await state(main, (s) => s.selected), { note: "学习与记录/读书笔记" });
+    assert.ok((await state(main, (s) => s.favoriteKeys)).includes("note:学习与记录/读书笔记"));
+
+    // A language change in the first window relabels the second.
+    await main.evaluate(() => localStorage.setItem("quorinnote-editor.language", "en"));
+    await main.evaluate(() => window.dispatchEvent(new StorageEvent("storage", { key: "quorinnote-editor.language" })));
+    await waitFor("the second window in English", async () => (await tabTitles(other)).includes("Notes"));
+  } finally {
+    await app.stop();
+  }
+});
+
+/** Opens a note in the window's draft store and stages a text, as typing in the note does. */
+async function stageDraft(page, notePath, suffix) {
+  return page.evaluate(
+    async (p, s) => {
+      const drafts = window.__QUORIN_TEST__.drafts;
+      const disk = await drafts.open(p);
+      drafts.stage(p, disk + s);
+      return disk + s;
+    },
+    notePath,
+    suffix,
+  );
+}
+
+async function openWindow(app, main, label, page) {
+  assert.equal((await app.shell(main, "windows.create", label, { url: "/?bootstrap=" + encodeURIComponent(page) })).ok, true);
+  const w = await app.page(label);
+  await ready(w);
+  return w;
+}
+
+const labels = async (app, page) => (await app.shell(page, "windows.list")).value.sort();
+const notePath = "工作与计划/每周计划";
+
+test("closing a window writes its draft first; a conflict keeps it open and usable", async () => {
+  const { app, main } = await startWithMain();
+  const file = () => path.join(app.dataDir, "Notebooks", notePath, "每周计划.md");
+  try {
+    await ready(main);
+    const a = await openWindow(app, main, "content-a", "note:" + notePath);
+    const draft = await stageDraft(a, notePath, "\nWritten before the window went.");
+    await app.shell(main, "windows.close", "content-a");
+    await waitFor("content-a gone", async () => (await labels(app, main)).join() === "main");
+    assert.equal(fs.readFileSync(file(), "utf8"), draft);
+
+    const b = await openWindow(app, main, "content-b", "note:" + notePath);
+    await stageDraft(b, notePath, "\nMine.");
+    fs.writeFileSync(file(), "# 每周计划\n\nChanged by another program.\n");
+    await app.shell(main, "windows.close", "content-b");
+    const shown = await waitFor("the kept-open message", () =>
+      b.evaluate(() => document.querySelector(".jqv-save-problems [role=alert]")?.textContent ?? null));
+    assert.match(shown, /^尚未保存，窗口保持打开：CONFLICT: /);
+    assert.deepEqual(await labels(app, main), ["content-b", "main"]);
+    assert.equal(await b.$(".jqv-closing"), null);
+    // Still usable: typing reaches the page again.
+    await b.click(".jq-detail-search input");
+    await b.keyboard.type("plan");
+    assert.equal(await state(b, (s) => s.searchText), "plan");
+    assert.equal(fs.readFileSync(file(), "utf8"), "# 每周计划\n\nChanged by another program.\n");
+  } finally {
+    await app.stop();
+  }
+});
+
+test("a quit where one window fails keeps both open", needsTestBuild, async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const other = await openWindow(app, main, "content-q", "note:" + notePath);
+    await stageDraft(other, notePath, "\nMine.");
+    fs.writeFileSync(path.join(app.dataDir, "Notebooks", notePath, "每周计划.md"), "# 每周计划\n\nTheirs.\n");
+    await app.invoke(main, "test_tray_menu", { item: "tray-quit" });
+    await waitFor("the failure shown", () => other.$(".jqv-save-problems [role=alert]"));
+    await sleep(500);
+    assert.deepEqual(await labels(app, main), ["content-q", "main"]);
+    for (const page of [main, other]) assert.equal(await page.$(".jqv-closing"), null, "released");
+    assert.equal(app.proc.exitCode, null);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("while the closing overlay shows, keys, paste, drops and clicks change nothing", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const w = await openWindow(app, main, "content-o", "workspaceHome");
+    // Hold the window's save, as a slow disk would, so the overlay stays.
+    await w.evaluate(() => {
+      const drafts = window.__QUORIN_TEST__.drafts;
+      const flush = drafts.flush.bind(drafts);
+      drafts.flush = () => new Promise((resolve, reject) => (window.__release = () => flush().then(resolve, reject)));
+    });
+    await w.click(".jq-detail-search input");
+    await app.shell(main, "windows.close", "content-o");
+    await waitFor("the overlay", () => w.$(".jqv-closing"));
+    assert.equal(await w.$eval(".jqv-closing", (e) => e.textContent), "正在保存，请稍候…");
+    await w.keyboard.type("abc");
+    await w.evaluate(() => {
+      const input = document.querySelector(".jq-detail-search input");
+      const data = new DataTransfer();
+      data.setData("text/plain", "pasted");
+      input.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+      input.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+    });
+    await w.mouse.click(300, 200);
+    await clickRowIfAny(w);
+    assert.equal(await state(w, (s) => s.searchText), "");
+    assert.deepEqual(await state(w, (s) => [s.selected, s.tabs.length]), ["workspaceHome", 1]);
+    await w.evaluate(() => window.__release());
+    await waitFor("content-o gone", async () => (await labels(app, main)).join() === "main");
+  } finally {
+    await app.stop();
+  }
+});
+
+async function clickRowIfAny(page) {
+  const box = await page.evaluate(() => {
+    const r = document.querySelector(".jq-interim__row")?.getBoundingClientRect();
+    return r ? { x: r.x + 10, y: r.y + 5 } : null;
+  });
+  if (box) await page.mouse.click(box.x, box.y);
+}
+
+test("an idle tick sends the tree, the trash and one read per open note, and draws nothing", needsTestBuild, async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const other = await openWindow(app, main, "content-idle", "workspaceHome");
+    const notes = (await app.invoke(main, "list_notebooks")).value.flatMap(function all(nb) {
+      return [...nb.notes.map((n) => n.id), ...nb.children.flatMap(all)];
+    });
+    assert.ok(notes.length >= 10);
+    for (const note of notes.slice(0, 10)) await main.evaluate((p) => window.__QUORIN_TEST__.store.select({ note: p }), note);
+    await waitFor("ten note tabs", async () => (await state(main, (s) => s.tabs.length)) === 11);
+    await sleep(3000);
+    await app.invoke(main, "test_command_trace");
+    const before = await main.evaluate(() => ({ ...window.__QUORIN_TEST__.renders }));
+    await sleep(5200);
+    const trace = (await app.invoke(main, "test_command_trace")).value.filter(([, c]) => c !== "test_command_trace");
+    const after = await main.evaluate(() => ({ ...window.__QUORIN_TEST__.renders }));
+    const count = (win, command) => trace.filter(([w, c]) => w === win && c === command).length;
+    const ticks = count("main", "list_notebooks");
+    assert.ok(ticks === 2, `two ticks in 5.2 s: ${JSON.stringify(trace)}`);
+    assert.equal(count("main", "list_trash"), ticks);
+    assert.equal(count("main", "read_note"), 10 * ticks);
+    assert.deepEqual(new Set(trace.filter(([w]) => w === "main").map(([, c]) => c)), new Set(["list_notebooks", "list_trash", "read_note"]));
+    // The second window has no note open: its ticks list the tree and the trash only.
+    assert.equal(count("content-idle", "read_note"), 0);
+    assert.ok(count("content-idle", "list_notebooks") >= 1);
+    assert.deepEqual(after, before, "no part of the frame drew again");
+    await other.evaluate(() => 0);
+  } finally {
+    await app.stop();
+  }
+});

@@ -1,0 +1,123 @@
+// The application frame: sidebar, top bar with the tabs and the search box, the error banner,
+// the close protocol and save problems, the search results, and the page or the split view.
+// Keyed by the language, so every text is drawn again when it changes; the stores keep their state.
+import { useEffect, useRef, type ReactNode } from "react";
+import { translate, translateError } from "../i18n/translate";
+import { useLanguage } from "../i18n/useLanguage";
+import { InterfaceIcon } from "../components/InterfaceIcon";
+import { useAppState, useRenderCount, useServices, useStore } from "./context";
+import { ServicesProvider, type Services } from "./services";
+import { DialogHost } from "./DialogHost";
+import { bootstrapPageFromUrl } from "./pageRef";
+import { PageView } from "./PageView";
+import { SaveGuard } from "./SaveGuard";
+import { SplitView } from "./SplitView";
+import { TabBar } from "./TabBar";
+import { WindowControls } from "./WindowControls";
+import { dragRegionMouseDown } from "./windows";
+
+function SearchBox() {
+  const store = useStore();
+  const text = useAppState((s) => s.searchText);
+  return (
+    <label className="jq-detail-search" data-no-window-drag="">
+      <InterfaceIcon name="magnifying-glass" size={13} />
+      <input
+        type="search"
+        aria-label={translate("搜索笔记")}
+        placeholder={translate("搜索")}
+        value={text}
+        onChange={(e) => store.setSearchText(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key === "Escape") store.setSearchText("");
+        }}
+      />
+    </label>
+  );
+}
+
+function TopBar({ withWindowControls }: { withWindowControls: boolean }) {
+  const { api } = useServices();
+  const split = useAppState((s) => s.split !== null);
+  const collapsed = useAppState((s) => s.sidebarCollapsed);
+  return (
+    <div
+      className={"jq-detail-top" + (collapsed ? " is-sidebar-collapsed" : "")}
+      data-drag-region=""
+      onMouseDown={(e) => dragRegionMouseDown(api, e)}
+    >
+      {withWindowControls && <WindowControls />}
+      {split ? <div className="jq-detail-top__spacer" /> : <TabBar />}
+      <SearchBox />
+    </div>
+  );
+}
+
+export function ErrorBanner() {
+  const store = useStore();
+  const error = useAppState((s) => s.error);
+  if (error === null) return null;
+  return (
+    <div className="jq-banner" role="alert">
+      <span className="jq-banner__text">{translateError(error)}</span>
+      <button type="button" className="jq-banner__close" onClick={store.clearError}>
+        {translate("关闭")}
+      </button>
+    </div>
+  );
+}
+
+function Frame() {
+  useRenderCount("AppRoot");
+  const { slots } = useServices();
+  const split = useAppState((s) => s.split !== null);
+  const selected = useAppState((s) => s.selected);
+  const Sidebar = slots.sidebar;
+  const SearchResults = slots.searchResults;
+  return (
+    <div className="jq-shell">
+      {Sidebar && <Sidebar />}
+      <div className="jq-main">
+        <TopBar withWindowControls={!Sidebar} />
+        <ErrorBanner />
+        <SaveGuard />
+        {SearchResults && <SearchResults />}
+        {split ? (
+          <SplitView />
+        ) : (
+          <div className="jq-main__body">
+            <PageView page={selected} detached={false} />
+          </div>
+        )}
+      </div>
+      <DialogHost />
+    </div>
+  );
+}
+
+function Start({ children }: { children: ReactNode }) {
+  const { store } = useServices();
+  const started = useRef(false);
+  useEffect(() => store.followStorage(window), [store]);
+  useEffect(() => {
+    // Once per window, even when StrictMode runs the effect twice.
+    if (started.current) return;
+    started.current = true;
+    void store.bootstrap().then(() => {
+      const page = bootstrapPageFromUrl();
+      if (page) return store.select(page);
+    });
+  }, [store]);
+  return <>{children}</>;
+}
+
+export function AppRoot({ services }: { services: Services }) {
+  const language = useLanguage();
+  return (
+    <ServicesProvider services={services}>
+      <Start>
+        <Frame key={language} />
+      </Start>
+    </ServicesProvider>
+  );
+}

@@ -1,0 +1,146 @@
+// Save errors, conflicts, missing notes and orphaned drafts, with the user's ways out. Nothing is
+// resolved on its own; the destructive choices ask first.
+import { useState } from "react";
+import type { OrphanDraft } from "../drafts/mirror";
+import { translate, translateError } from "../i18n/translate";
+import { useServices } from "./context";
+
+interface Props {
+  message: string;
+  setMessage: (m: string) => void;
+  orphans: OrphanDraft[];
+  setOrphans: (update: (list: OrphanDraft[]) => OrphanDraft[]) => void;
+}
+
+export function ProblemsPanel({ message, setMessage, orphans, setOrphans }: Props) {
+  const { api, store, dialogs } = useServices();
+  const drafts = api.drafts;
+  const [busy, setBusy] = useState(false);
+  const entries = drafts.entries();
+  const visible = entries.filter((e) => e.error !== undefined && e.error !== e.dismissedError);
+  const hidden = entries.filter((e) => e.error !== undefined && e.error === e.dismissedError);
+
+  const run = async (action: () => Promise<unknown>) => {
+    setBusy(true);
+    setMessage("");
+    try {
+      await action();
+      await store.refresh();
+    } catch (e) {
+      setMessage(translateError(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const hiddenButton =
+    hidden.length > 0 ? (
+      <button type="button" className="jq-toolbar-btn" onClick={() => drafts.showErrors()}>
+        {translate("查看已隐藏的保存提示（{0}）", hidden.length)}
+      </button>
+    ) : null;
+
+  if (!message && visible.length === 0 && orphans.length === 0) return hiddenButton;
+
+  return (
+    <>
+      <section className="jqv-save-problems" aria-label={translate("保存与冲突处理")}>
+        {message && <p role="alert">{message}</p>}
+        {orphans.map((orphan) => (
+          <div key={orphan.storageKey + "\u0000" + orphan.path} className="jqv-save-problems__item">
+            <strong>{orphan.path}</strong>
+            <p>{translate("发现上次独立窗口中未保存的草稿")}</p>
+            <button
+              type="button"
+              disabled={busy}
+              onClick={() =>
+                void run(async () => {
+                  await api.recoverOrphanDraft(orphan);
+                  setOrphans((list) => list.filter((o) => o !== orphan));
+                })
+              }
+            >
+              {translate("恢复为新笔记")}
+            </button>
+          </div>
+        ))}
+        {visible.map((entry) => {
+          const dirty = entry.draft !== entry.base;
+          return (
+            <div key={entry.path} className="jqv-save-problems__item">
+              <strong>{entry.path}</strong>
+              <p role="alert">{translateError(entry.error)}</p>
+              {entry.missing ? (
+                <>
+                  <p>
+                    {translate(
+                      dirty
+                        ? "原笔记已不存在，未保存的草稿仍保留。可另存副本，或在回收站恢复原笔记。"
+                        : "原笔记已不存在，没有未保存的修改。",
+                    )}
+                  </p>
+                  <button type="button" disabled={busy} onClick={() => void store.select("trash")}>
+                    {translate("打开回收站")}
+                  </button>
+                  {dirty && (
+                    <>
+                      <button type="button" disabled={busy} onClick={() => void run(() => api.saveDraftCopy(entry.path))}>
+                        {translate("将草稿另存为副本")}
+                      </button>
+                      <button
+                        type="button"
+                        disabled={busy}
+                        onClick={async () => {
+                          const ok = await dialogs.confirm({
+                            title: translate("放弃草稿"),
+                            message: translate("确定放弃此未保存草稿？此操作无法撤销。"),
+                            danger: true,
+                          });
+                          if (ok) drafts.forget(entry.path);
+                        }}
+                      >
+                        {translate("放弃草稿")}
+                      </button>
+                    </>
+                  )}
+                </>
+              ) : (
+                <>
+                  <button type="button" disabled={busy} onClick={() => void run(() => drafts.save(entry.path))}>
+                    {translate("重试保存")}
+                  </button>
+                  <button type="button" disabled={busy} onClick={() => void run(() => api.saveDraftCopy(entry.path))}>
+                    {translate("将草稿另存为副本")}
+                  </button>
+                  <button
+                    type="button"
+                    disabled={busy}
+                    onClick={async () => {
+                      const ok = await dialogs.confirm({
+                        title: translate("使用磁盘版本"),
+                        message: translate("放弃此未保存草稿，使用磁盘版本？"),
+                        danger: true,
+                      });
+                      if (ok) await run(() => drafts.useDisk(entry.path));
+                    }}
+                  >
+                    {translate("使用磁盘版本")}
+                  </button>
+                </>
+              )}
+              <button type="button" disabled={busy} onClick={() => drafts.dismissError(entry.path)}>
+                {translate("关闭提示")}
+              </button>
+            </div>
+          );
+        })}
+        {message && (
+          <button type="button" onClick={() => setMessage("")}>
+            {translate("关闭提示")}
+          </button>
+        )}
+      </section>
+      {hiddenButton}
+    </>
+  );
+}
