@@ -90,7 +90,8 @@ test("closing the last window ends the program with code 0 once its page has ans
   try {
     const main = await app.page("main");
     await waitFor("the page's test hooks", () => main.evaluate(() => !!window.__QUORIN_TEST__));
-    await app.shell(main, "windows.close");
+    // The page saves and answers at once: its window may go before the reply can reach it.
+    await app.shell(main, "windows.close").catch(() => null);
     assert.deepEqual(await app.exited, { code: 0, signal: null });
   } finally {
     await app.stop();

@@ -222,7 +222,9 @@ test("closing a window writes its draft first; a conflict keeps it open and usab
     fs.writeFileSync(file(), "# 每周计划\n\nChanged by another program.\n");
     await app.shell(main, "windows.close", "content-b");
     const shown = await waitFor("the kept-open message", () =>
-      b.evaluate(() => document.querySelector(".jqv-save-problems [role=alert]")?.textContent ?? null));
+      b.evaluate(() =>
+        [...document.querySelectorAll(".jqv-save-problems [role=alert]")].map((e) => e.textContent).find((t) => t.startsWith("尚未保存")),
+      ));
     assert.match(shown, /^尚未保存，窗口保持打开：CONFLICT: /);
     assert.deepEqual(await labels(app, main), ["content-b", "main"]);
     assert.equal(await b.$(".jqv-closing"), null);
@@ -301,6 +303,8 @@ test("an idle tick sends the tree, the trash and one read per open note, and dra
   try {
     await ready(main);
     const other = await openWindow(app, main, "content-idle", "workspaceHome");
+    // The sample library has nine notes; a tenth makes ten tabs.
+    await main.evaluate(() => window.__QUORIN_TEST__.store.createNoteInNotebook("开始使用"));
     const notes = (await app.invoke(main, "list_notebooks")).value.flatMap(function all(nb) {
       return [...nb.notes.map((n) => n.id), ...nb.children.flatMap(all)];
     });

@@ -16,6 +16,8 @@ import { TabBar } from "./TabBar";
 import { WindowControls } from "./WindowControls";
 import { dragRegionMouseDown } from "./windows";
 
+export const TREE_LISTED_MARK = "jq-tree-listed";
+
 function SearchBox() {
   const store = useStore();
   const text = useAppState((s) => s.searchText);
@@ -104,6 +106,8 @@ function Start({ children }: { children: ReactNode }) {
     if (started.current) return;
     started.current = true;
     void store.bootstrap().then(() => {
+      // The start benchmark reads this: the first frame drawn after the tree reached the store.
+      requestAnimationFrame(() => performance.mark(TREE_LISTED_MARK));
       const page = bootstrapPageFromUrl();
       if (page) return store.select(page);
     });

@@ -1,0 +1,78 @@
+// Idle cost of the frame: the main window with 10 note tabs and one content window, the library
+// unchanged. Prints what each 2.5 s tick sends per window, how often the frame drew meanwhile,
+// and the whole process tree's CPU time over 60 s, next to the minimal Qt WebEngine program idle
+// for the same time.
+//
+//   node bench/frame-idle.mjs [seconds]      (needs the test build, build/quorinnote-editor-test)
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { freePort, rawSession, startApp, testEnvironment, waitFor } from "../tests/e2e/harness.mjs";
+import { build, treeCpuSeconds } from "./support/frame.mjs";
+
+const seconds = Number(process.argv[2] ?? 60);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function minimalIdle() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "quorin-bench-idle-"));
+  fs.mkdirSync(path.join(home, "runtime"), { mode: 0o700 });
+  const port = await freePort();
+  const proc = spawn(build("bench-minimal-webengine"), [], { env: testEnvironment(home, port), stdio: "ignore" });
+  const exited = new Promise((r) => proc.on("exit", r));
+  try {
+    const session = await waitFor("the page", () => rawSession(port).catch(() => null), { timeout: 60000, interval: 50 });
+    session.close();
+    await sleep(5000);
+    const before = treeCpuSeconds(proc.pid);
+    await sleep(seconds * 1000);
+    return treeCpuSeconds(proc.pid) - before;
+  } finally {
+    proc.kill("SIGTERM");
+    await exited;
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+}
+
+const app = await startApp({ program: build("quorinnote-editor-test") });
+let ours;
+try {
+  const main = await app.page("main");
+  await waitFor("the tree", () => main.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
+  await app.shell(main, "windows.create", "content-bench", { url: "/" });
+  const other = await app.page("content-bench");
+  await waitFor("the second tree", () => other.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
+  // The sample library has nine notes; a tenth makes ten tabs.
+  await main.evaluate(() => window.__QUORIN_TEST__.store.createNoteInNotebook("开始使用"));
+  const notes = (await app.invoke(main, "list_notebooks")).value.flatMap(function all(nb) {
+    return [...nb.notes.map((n) => n.id), ...nb.children.flatMap(all)];
+  });
+  for (const note of notes.slice(0, 10)) await main.evaluate((p) => window.__QUORIN_TEST__.store.select({ note: p }), note);
+  await sleep(5000);
+
+  await app.invoke(main, "test_command_trace");
+  const rendersBefore = await main.evaluate(() => ({ ...window.__QUORIN_TEST__.renders }));
+  const cpuBefore = treeCpuSeconds(app.proc.pid);
+  const started = Date.now();
+  await sleep(seconds * 1000);
+  ours = treeCpuSeconds(app.proc.pid) - cpuBefore;
+  const elapsed = (Date.now() - started) / 1000;
+  const trace = (await app.invoke(main, "test_command_trace")).value.filter(([, c]) => c !== "test_command_trace");
+  const rendersAfter = await main.evaluate(() => ({ ...window.__QUORIN_TEST__.renders }));
+
+  const ticks = trace.filter(([w, c]) => w === "main" && c === "list_notebooks").length;
+  const perWindow = {};
+  for (const [w, c] of trace) ((perWindow[w] ??= {})[c] = (perWindow[w][c] ?? 0) + 1);
+  console.log(`${ticks} ticks of the main window in ${elapsed.toFixed(1)} s`);
+  for (const [w, counts] of Object.entries(perWindow))
+    console.log(`  ${w.padEnd(14)} ${Object.entries(counts).map(([c, n]) => `${c} ${(n / ticks).toFixed(2)}/tick`).join(", ")}`);
+  const drawn = Object.keys(rendersAfter).filter((k) => rendersAfter[k] !== rendersBefore[k]);
+  console.log(`frame parts drawn again while idle: ${drawn.length ? drawn.map((k) => `${k} ${rendersAfter[k] - rendersBefore[k]}`).join(", ") : "none"}`);
+} finally {
+  await app.stop();
+}
+const reference = await minimalIdle();
+const share = (cpu) => ((cpu / seconds) * 100).toFixed(2);
+console.log(`process tree CPU over ${seconds} s idle: ${ours.toFixed(2)} s = ${share(ours)} % of one core (target: under 1 %)`);
+console.log(`minimal Qt WebEngine idle:          ${reference.toFixed(2)} s = ${share(reference)} % of one core`);
+console.log(`ratio ${(ours / Math.max(reference, 0.01)).toFixed(2)}x`);

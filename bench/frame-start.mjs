@@ -1,0 +1,87 @@
+// Start of the frame: the median time from starting the program to the first frame drawn with the
+// library listed into the store, on the sample library and on a generated one of 10,000 notes in
+// 500 notebooks. The baseline is the minimal Qt WebEngine program's start-to-load time plus the
+// command driver's list_notebooks time on the same library.
+//
+//   node bench/frame-start.mjs [runs]      (after a build; runs default to 7)
+//
+// Every program gets one unmeasured warm-up start first (the sample library, the web-view profile);
+// the runs then alternate between the program and the baseline.
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { freePort, rawSession, testEnvironment, waitFor } from "../tests/e2e/harness.mjs";
+import { build, generateLibrary, median, startDriver } from "./support/frame.mjs";
+
+const runs = Number(process.argv[2] ?? 7);
+const program = build("quorinnote-editor");
+const minimal = build("bench-minimal-webengine");
+for (const p of [program, minimal, build("command-driver")]) if (!fs.existsSync(p)) throw new Error(`${p} is not built`);
+
+// Resolves with the page's time of `expression` (epoch ms) minus the start.
+async function startTo(binary, home, expression) {
+  const port = await freePort();
+  const started = Date.now();
+  const proc = spawn(binary, [], { env: testEnvironment(home, port), stdio: "ignore" });
+  const exited = new Promise((r) => proc.on("exit", r));
+  try {
+    const session = await waitFor("the page", () => rawSession(port).catch(() => null), { timeout: 60000, interval: 10 });
+    try {
+      const at = await waitFor("the mark", async () => (await session.evaluate(expression)) || 0, { timeout: 60000, interval: 10 });
+      return at - started;
+    } finally {
+      session.close();
+    }
+  } finally {
+    proc.kill("SIGTERM");
+    await exited;
+  }
+}
+
+const FRAME_LISTED =
+  '(() => { const m = performance.getEntriesByName("jq-tree-listed")[0]; return m ? performance.timeOrigin + m.startTime : 0; })()';
+const LOADED = "performance.timing.loadEventEnd";
+
+async function listingMs(home) {
+  const driver = startDriver(home);
+  try {
+    await driver.call("list_notebooks");
+    const times = [];
+    for (let i = 0; i < runs; i++) times.push((await driver.call("list_notebooks")).ms);
+    return median(times);
+  } finally {
+    await driver.stop();
+  }
+}
+
+async function measure(label, prepare) {
+  const homes = [0, 1].map(() => fs.mkdtempSync(path.join(os.tmpdir(), "quorin-bench-frame-")));
+  try {
+    for (const home of homes) {
+      fs.mkdirSync(path.join(home, "runtime"), { mode: 0o700 });
+      prepare(home);
+    }
+    const [programHome, minimalHome] = homes;
+    await startTo(program, programHome, FRAME_LISTED);
+    await startTo(minimal, minimalHome, LOADED);
+    const ours = [];
+    const loads = [];
+    for (let i = 0; i < runs; i++) {
+      ours.push(await startTo(program, programHome, FRAME_LISTED));
+      loads.push(await startTo(minimal, minimalHome, LOADED));
+    }
+    const listing = await listingMs(programHome);
+    const baseline = median(loads) + listing;
+    console.log(`${label}`);
+    console.log(`  frame drawn with the tree listed  median ${median(ours).toFixed(0).padStart(5)} ms   runs ${ours.join(" ")}`);
+    console.log(`  minimal Qt WebEngine load         median ${median(loads).toFixed(0).padStart(5)} ms   runs ${loads.join(" ")}`);
+    console.log(`  command driver list_notebooks     median ${listing.toFixed(1).padStart(5)} ms`);
+    console.log(`  baseline ${baseline.toFixed(0)} ms, ratio ${(median(ours) / baseline).toFixed(2)}x (target: within 1.3x)`);
+  } finally {
+    for (const home of homes) fs.rmSync(home, { recursive: true, force: true });
+  }
+}
+
+await measure("sample library", () => {});
+await measure("generated library, 10,000 notes in 500 notebooks", (home) => generateLibrary(home));

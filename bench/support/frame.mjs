@@ -1,0 +1,122 @@
+// Shared pieces of the frame benchmarks: a generated library, the command driver, and the CPU
+// time and memory of a process with all its children (the web engine runs in several processes).
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import readline from "node:readline";
+import { root } from "../../tests/e2e/harness.mjs";
+
+export const build = (name) => path.join(root, "build", name);
+
+/** 10,000 notes in 500 notebooks: ten top-level notebooks, each holding 49 nested ones. */
+export function generateLibrary(home, notebooks = 500, notesPer = 20) {
+  const library = path.join(home, "data", "QuorinNoteEditor", "Notebooks");
+  fs.mkdirSync(path.join(home, "data", "QuorinNoteEditor", "Trash"), { recursive: true });
+  for (let b = 0; b < notebooks; b++) {
+    const name = `笔记本 ${b}`;
+    const folder = b < 10 ? path.join(library, name) : path.join(library, `笔记本 ${b % 10}`, name);
+    for (let n = 0; n < notesPer; n++) {
+      const title = `笔记 ${n}`;
+      const note = path.join(folder, title);
+      fs.mkdirSync(path.join(note, "assets"), { recursive: true });
+      fs.mkdirSync(path.join(note, "versions"), { recursive: true });
+      fs.writeFileSync(path.join(note, title + ".md"), `# ${title}\n\n正文。\n`);
+      fs.writeFileSync(path.join(note, ".note.json"), '{\n  "icon": "document",\n  "colorHex": null\n}');
+    }
+  }
+}
+
+/** The command driver on a home folder: call(command) answers with its reply and the time it took. */
+export function startDriver(home) {
+  const proc = spawn(build("command-driver"), [], {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, "data") },
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const lines = readline.createInterface({ input: proc.stdout });
+  const waiting = [];
+  lines.on("line", (line) => {
+    const reply = JSON.parse(line);
+    if ("event" in reply) return;
+    waiting.shift()?.(reply);
+  });
+  return {
+    async call(command, args = {}) {
+      const started = process.hrtime.bigint();
+      const reply = await new Promise((resolve) => {
+        waiting.push(resolve);
+        proc.stdin.write(JSON.stringify({ command, args }) + "\n");
+      });
+      if (!reply.ok) throw new Error(`${command}: ${reply.error}`);
+      return { reply, ms: Number(process.hrtime.bigint() - started) / 1e6 };
+    },
+    async stop() {
+      const gone = new Promise((r) => proc.on("exit", r));
+      proc.stdin.end();
+      await gone;
+    },
+  };
+}
+
+function children() {
+  const byParent = new Map();
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!byParent.has(ppid)) byParent.set(ppid, []);
+      byParent.get(ppid).push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return byParent;
+}
+
+/** The process and every descendant. */
+export function processTree(pid) {
+  const byParent = children();
+  const all = [];
+  const walk = (p) => {
+    all.push(p);
+    for (const c of byParent.get(p) ?? []) walk(c);
+  };
+  walk(pid);
+  return all;
+}
+
+const TICKS_PER_SECOND = 100;
+
+/** User and system CPU seconds of the whole tree so far. */
+export function treeCpuSeconds(pid) {
+  let ticks = 0;
+  for (const p of processTree(pid)) {
+    try {
+      const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return ticks / TICKS_PER_SECOND;
+}
+
+/** Proportional set size of the whole tree in MiB: shared pages are split between the sharers. */
+export function treePssMiB(pid) {
+  let kb = 0;
+  for (const p of processTree(pid)) {
+    try {
+      const m = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${p}/smaps_rollup`, "utf8"));
+      if (m) kb += Number(m[1]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return kb / 1024;
+}
+
+export const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};

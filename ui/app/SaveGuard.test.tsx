@@ -1,0 +1,100 @@
+// @vitest-environment jsdom
+import { act, StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { expect, test } from "vitest";
+import { DraftStore } from "../drafts/DraftStore";
+import { FakeLibrary, MemoryStorage, sleep } from "../test/fakes";
+import { AppStore, type AppBackend } from "./AppStore";
+import { ServicesProvider, type FrameServices } from "./context";
+import { DialogService } from "./dialogs";
+import { createPreferences } from "./preferences";
+import { SaveGuard } from "./SaveGuard";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+function harness(library: FakeLibrary) {
+  const drafts = new DraftStore(library);
+  const handlers = new Map<string, Set<(e: { event: string; payload: unknown }) => void>>();
+  const answers: unknown[] = [];
+  const api = {
+    drafts,
+    insideShell: () => true,
+    // Registrations resolve late, after StrictMode has already unmounted the first effect.
+    listenBackendEvent: async (event: string, handler: (e: { event: string; payload: unknown }) => void) => {
+      await sleep(5);
+      if (!handlers.has(event)) handlers.set(event, new Set());
+      handlers.get(event)!.add(handler);
+      return () => handlers.get(event)!.delete(handler);
+    },
+    invoke: async (command: string, args: unknown) => {
+      if (command === "finish_close") answers.push(args);
+      return null;
+    },
+    findOrphanDrafts: async () => [],
+    flushDrafts: () => drafts.flush(),
+    listNotebooks: async () => [],
+    listTrash: async () => [],
+  };
+  const store = new AppStore(api as unknown as AppBackend, createPreferences(new MemoryStorage()));
+  const services = { api, store, prefs: createPreferences(new MemoryStorage()), dialogs: new DialogService(), slots: {} } as unknown as FrameServices;
+  const emit = (event: string, payload: unknown) => {
+    for (const h of handlers.get(event) ?? []) h({ event, payload });
+  };
+  return { drafts, answers, services, emit, listeners: (event: string) => handlers.get(event)?.size ?? 0 };
+}
+
+async function mount(services: FrameServices) {
+  const container = document.createElement("div");
+  document.body.append(container);
+  const root = createRoot(container);
+  await act(async () => {
+    root.render(
+      <StrictMode>
+        <ServicesProvider services={services}>
+          <SaveGuard />
+        </ServicesProvider>
+      </StrictMode>,
+    );
+  });
+  await act(async () => {
+    await sleep(20);
+  });
+  return { root, container };
+}
+
+test("under StrictMode a close request is answered exactly once, after the drafts are on disk", async () => {
+  const library = new FakeLibrary({ "A/one": "# one\n" });
+  const h = harness(library);
+  await h.drafts.open("A/one");
+  h.drafts.stage("A/one", "# one\nedited");
+  const { root } = await mount(h.services);
+  expect(h.listeners("jqv-save-before-close")).toBe(1);
+  await act(async () => {
+    h.emit("jqv-save-before-close", { quit: false, requestId: "r1" });
+    await sleep(20);
+  });
+  expect(h.answers).toEqual([{ quit: false, requestId: "r1", success: true }]);
+  expect(library.files.get("A/one")).toBe("# one\nedited");
+  act(() => root.unmount());
+  expect(h.listeners("jqv-save-before-close")).toBe(0);
+});
+
+test("a failed save answers false, clears the overlay and shows the message", async () => {
+  const library = new FakeLibrary({ "A/one": "# one\n" });
+  const h = harness(library);
+  await h.drafts.open("A/one");
+  h.drafts.stage("A/one", "# one\nmine");
+  library.files.set("A/one", "# one\ntheirs");
+  const { root, container } = await mount(h.services);
+  await act(async () => {
+    h.emit("jqv-save-before-close", { quit: true, requestId: "q" });
+    await sleep(20);
+  });
+  expect(h.answers).toEqual([{ quit: true, requestId: "q", success: false }]);
+  expect(container.querySelector(".jqv-closing")).toBeNull();
+  expect(container.querySelector(".jqv-save-problems [role=alert]")?.textContent).toBe(
+    "尚未保存，窗口保持打开：CONFLICT: 笔记已被其他窗口或软件修改，原文件未覆盖",
+  );
+  expect(library.files.get("A/one")).toBe("# one\ntheirs");
+  act(() => root.unmount());
+});
