@@ -5,7 +5,7 @@ import { expect, test } from "vitest";
 import { DraftStore } from "../drafts/DraftStore";
 import { FakeLibrary, MemoryStorage, sleep } from "../test/fakes";
 import { AppStore, type AppBackend } from "./AppStore";
-import { ServicesProvider, type FrameServices } from "./context";
+import { ServicesProvider, type Services } from "./services";
 import { DialogService } from "./dialogs";
 import { createPreferences } from "./preferences";
 import { SaveGuard } from "./SaveGuard";
@@ -36,14 +36,14 @@ function harness(library: FakeLibrary) {
     listTrash: async () => [],
   };
   const store = new AppStore(api as unknown as AppBackend, createPreferences(new MemoryStorage()));
-  const services = { api, store, prefs: createPreferences(new MemoryStorage()), dialogs: new DialogService(), slots: {} } as unknown as FrameServices;
+  const services = { api, drafts, store, prefs: createPreferences(new MemoryStorage()), dialogs: new DialogService(), slots: {} } as unknown as Services;
   const emit = (event: string, payload: unknown) => {
     for (const h of handlers.get(event) ?? []) h({ event, payload });
   };
   return { drafts, answers, services, emit, listeners: (event: string) => handlers.get(event)?.size ?? 0 };
 }
 
-async function mount(services: FrameServices) {
+async function mount(services: Services) {
   const container = document.createElement("div");
   document.body.append(container);
   const root = createRoot(container);
