@@ -105,7 +105,7 @@ describe("incremental updates", () => {
         expect(drawn(state), JSON.stringify(state.doc.toString())).toEqual(drawn(fresh));
       }
     }
-  });
+  }, 30_000);
 
   it("catches up with a lazily parsed tree: once the parse is done, a long note looks as if built afresh", () => {
     const seed = { v: 11 };

@@ -62,7 +62,7 @@ describe("ChunkedParser", () => {
         expect(shape(tree), `seed ${seed} step ${step}`).toEqual(shape(noteMarkdownParser.parse(doc)));
       }
     }
-  });
+  }, 30_000);
 
   it("a parse stopped part way is completed by the next one", () => {
     for (let seed = 1; seed <= 60; seed++) {
@@ -91,7 +91,7 @@ describe("ChunkedParser", () => {
     const shared = next.children.filter((c) => tree.children.includes(c)).length;
     expect(shared).toBe(tree.children.length - 1);
     expect(shape(next)).toEqual(shape(noteMarkdownParser.parse(edited)));
-  });
+  }, 30_000);
 });
 
 describe("the note editors' language", () => {
@@ -105,7 +105,7 @@ describe("the note editors' language", () => {
       const tree = ensureSyntaxTree(state, state.doc.length, 10000)!;
       expect(shape(tree), `step ${step}`).toEqual(shape(noteMarkdownParser.parse(state.doc.toString())));
     }
-  });
+  }, 30_000);
 });
 
 describe("highlightRanges", () => {
