@@ -214,7 +214,13 @@ export function CropDialog(
     grip.dataset.grip = c;
     box.appendChild(grip);
   }
-  stage.append(image, box);
+  // The darkening around the box is clipped to the stage; the box and its corners are not,
+  // so a corner at the image's edge stays whole.
+  const shade = document.createElement("div");
+  shade.className = "jq-media-crop-shade";
+  const hole = document.createElement("div");
+  shade.appendChild(hole);
+  stage.append(image, shade, box);
 
   const select = document.createElement("select");
   select.setAttribute("aria-label", translate("裁剪比例"));
@@ -233,10 +239,12 @@ export function CropDialog(
   let crop: CropRect = current ? { ...current } : { ...FULL_CROP };
   let aspect = 1;
   const place = () => {
-    box.style.left = crop.x * 100 + "%";
-    box.style.top = crop.y * 100 + "%";
-    box.style.width = crop.w * 100 + "%";
-    box.style.height = crop.h * 100 + "%";
+    for (const el of [box, hole]) {
+      el.style.left = crop.x * 100 + "%";
+      el.style.top = crop.y * 100 + "%";
+      el.style.width = crop.w * 100 + "%";
+      el.style.height = crop.h * 100 + "%";
+    }
   };
   place();
 
@@ -291,6 +299,7 @@ export function CropDialog(
     place();
   });
   cancel.addEventListener("click", close);
+  select.focus();
   applyButton.addEventListener("click", () => {
     apply(crop.w === 1 && crop.h === 1 ? null : { ...crop });
     close();
