@@ -74,10 +74,19 @@ export default function imageTests({ test, page, errors }) {
     await mount(lines.join("\n"));
     await page.evaluate(() => {
       const view = window.editorPage.view();
-      view.dispatch({ selection: { anchor: view.state.doc.line(2).to } });
+      view.dispatch({ selection: { anchor: view.state.doc.line(2).to }, scrollIntoView: true });
       view.focus();
     });
     await loaded();
+    // Images load and take their heights, and the view draws the lines that come into it:
+    // wait until that has settled.
+    await page.evaluate(async () => {
+      const settled = () => new Promise((ok) => setTimeout(ok, 250));
+      for (let last = -1; last !== window.editorPage.imageDrawCount.value; await settled()) {
+        last = window.editorPage.imageDrawCount.value;
+        await Promise.all([...document.querySelectorAll(".cm-lp-image")].map((i) => i.decode().catch(() => {})));
+      }
+    });
     const before = await page.evaluate(() => {
       const imgs = [...document.querySelectorAll(".cm-lp-image")];
       imgs.forEach((img, i) => (img.dataset.seen = String(i)));
