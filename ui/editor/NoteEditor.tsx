@@ -88,6 +88,8 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
   const viewRef = useRef<EditorView | null>(null);
   const latest = useRef(props);
   const shownText = useRef(value);
+  // Texts reported that the owner has not answered with yet, oldest first.
+  const unanswered = useRef<string[]>([]);
   const report = useRef<ChangeReport | null>(null);
   latest.current = props;
   const hooks = useRef<readonly EditorHooks[]>([]);
@@ -171,7 +173,10 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       // a long note's lines lives on in the young heap and makes its collections slow.
       text.charCodeAt(0);
       shownText.current = text;
-      if (text !== latest.current.value) latest.current.onChange(text);
+      if (text !== latest.current.value) {
+        if (unanswered.current.push(text) > 8) unanswered.current.shift();
+        latest.current.onChange(text);
+      }
     });
     report.current = changes;
     // A table cell's edit waits a moment for its write: whoever needs the text gets it too.
@@ -196,6 +201,13 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
     // An edit not yet reported is newer than the value given: report it, and the owner
     // answers with that text.
     if (!view || report.current?.flush()) return;
+    // The owner answers every report in turn, and an answer may come only after a newer
+    // report (a busy page runs the effect late): an older text of our own is no new value.
+    const answered = unanswered.current.indexOf(value);
+    if (answered >= 0) {
+      unanswered.current.splice(0, answered + 1);
+      return;
+    }
     // The text just reported comes back as the same string: no need to compare a long note.
     if (value === shownText.current || view.state.doc.toString() === value) return;
     shownText.current = value;

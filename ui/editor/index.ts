@@ -20,3 +20,7 @@ export type { FormatCommand, FormatMarks } from "./commands/format/types";
 export { writeMarkdownTable } from "./tables/markdown";
 export { readTableMeta, writeTableText } from "./tables/meta";
 export { tableConstruct } from "./tables/construct";
+export { imageConstruct, type ImageConstructOptions } from "./images/construct";
+export { ImageWidget } from "./images/widget";
+export { MediaDialog, InsertImageDialog, CropDialog, type MediaDialogHandle, type InsertImageOptions } from "./images/dialogs";
+export { pickImageFile, type OpenDialog, type OpenDialogOptions } from "./images/rules";

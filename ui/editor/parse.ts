@@ -2,7 +2,10 @@
 // Nothing here makes a view or touches the page.
 export { noteMarkdownParser, findCodeLanguage, highlightCodeTokens, type CodeToken } from "./syntax/markdownSyntax";
 export { findAlignmentBlocksInText, type AlignmentBlock, type Align } from "./commands/format/alignment";
-export { parseImageAlt, type ImageAltMeta, type CropRect } from "./images/alt";
-export { findImageLinks, type ImageLink } from "./images/link";
+export { parseImageAlt, formatImageAlt, isValidCrop, type ImageAltMeta, type CropRect } from "./images/alt";
+export { findImageLinks, resolveImageSource, type ImageLink } from "./images/link";
+// Styles only the two elements it is given.
+export { applyImageCrop } from "./images/crop";
+export { ImageRules, imageAcceptList, isSupportedImageFile } from "./images/rules";
 export { isTableStart, parseMarkdownTable, type TableModel, type TableAlign } from "./tables/markdown";
 export { readTableMetaInText, normalizeTableMeta, type TableMeta, type CellRecord } from "./tables/meta";

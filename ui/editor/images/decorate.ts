@@ -1,29 +1,17 @@
 // The image pass of the live preview: every image link on a line becomes an `ImageWidget`,
 // and the selection pass marks the images that the main selection covers whole.
-import { Facet } from "@codemirror/state";
 import { Decoration } from "@codemirror/view";
 import type { PreviewContext } from "../preview/hooks";
+import { editorHost } from "../host";
 import { findImageLinks, resolveImageSource } from "./link";
 import { ImageWidget } from "./widget";
-
-/** What the host lends the images: how a local file becomes a URL the web view loads. */
-export interface ImageHost {
-  toLocalFileUrl(path: string): string;
-}
-
-const noLocalFiles: ImageHost = {
-  // Without a host nothing serves library files; a file URL at least names the file.
-  toLocalFileUrl: (path) => "file://" + encodeURI(path.replace(/\\/g, "/")),
-};
-
-export const imageHost = Facet.define<ImageHost, ImageHost>({ combine: (v) => v[0] ?? noLocalFiles });
 
 export function decorateImages(cx: PreviewContext, lineFrom: number, text: string): void {
   const links = findImageLinks(text);
   if (!links.length) return;
-  const host = cx.state.facet(imageHost);
+  const { localFileUrl } = cx.state.facet(editorHost);
   for (const link of links) {
-    const src = resolveImageSource(link.rawDest, cx.notePath, cx.libraryRoot, host.toLocalFileUrl);
+    const src = resolveImageSource(link.rawDest, cx.notePath, cx.libraryRoot, localFileUrl);
     cx.add({
       from: lineFrom + link.from,
       to: lineFrom + link.to,

@@ -7,6 +7,7 @@ import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { stockNoteMarkdown } from "../syntax/markdownSyntax";
 import { livePreview } from "../preview/livePreview";
 import { previewHooks, type PreviewHooks } from "../preview/hooks";
+import { editorHost, type EditorHost } from "../host";
 import { runFormatCommand } from "../commands/format/runFormatCommand";
 
 export interface CellEditorHooks {
@@ -77,5 +78,9 @@ export function createCellEditor(
 }
 
 /** A cell's preview: the live preview in cell mode, without note paths, with the passes the
- *  note's preview has (images are drawn in cells too). */
-export const cellPreview = (hooks: PreviewHooks): Extension => [livePreview(null, null, true), previewHooks.of(hooks)];
+ *  note's preview has (images are drawn in cells too, loaded through the note's host). */
+export const cellPreview = (hooks: PreviewHooks, host: EditorHost): Extension => [
+  livePreview(null, null, true),
+  previewHooks.of(hooks),
+  editorHost.of(host),
+];

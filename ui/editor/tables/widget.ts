@@ -7,6 +7,7 @@ import type { TableMeta } from "./meta";
 import { TableController, controllerOf, type TableRegistry, type TableSource } from "./controller";
 import { cellPreview } from "./cellEditor";
 import { previewHooks } from "../preview/hooks";
+import { editorHost } from "../host";
 import { tableTheme } from "./theme";
 
 export class TableWidget extends WidgetType {
@@ -34,7 +35,7 @@ export class TableWidget extends WidgetType {
   }
 
   toDOM(view: EditorView): HTMLElement {
-    const preview = cellPreview(view.state.facet(previewHooks));
+    const preview = cellPreview(view.state.facet(previewHooks), view.state.facet(editorHost));
     return new TableController(view, this.source, preview, view.plugin(tableTracker)).dom;
   }
 

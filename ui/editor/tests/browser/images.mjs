@@ -184,6 +184,35 @@ export default function imageTests({ test, page, errors }) {
     assert.equal(await text(), "# T\n![gone](assets/none.png)\n");
   });
 
+  test("images: table cells draw images too, through the note's host, but a relative link there shows the error line", async () => {
+    const src = await png(30, 30);
+    await page.evaluate((src) => {
+      window.editorPage.mount({
+        value: `# T\n![main](assets/a.png)\n\n| a | b | c |\n| --- | --- | --- |\n| ![cell](assets/a.png) | ![data](${src}) | ![absolute](/lib/N/x/assets/a.png) |\n`,
+        notePath: "N/x",
+        libraryRootPath: "/lib",
+        host: { localFileUrl: (p) => (p === "/lib/N/x/assets/a.png" ? src : "/no/such/file.png") },
+      });
+    }, src);
+    await page.waitForSelector(".cm-lp-table-wrap .cm-lp-image-wrap");
+    await page.waitForFunction(() => [...document.querySelectorAll(".cm-lp-image")].every((i) => i.complete));
+    await page.waitForFunction(() => document.querySelectorAll(".jq-image-error:not([hidden])").length === 1);
+    errors.length = 0; // the cell's failed load, reported by the browser
+    const shown = await page.evaluate(() =>
+      [...document.querySelectorAll(".cm-lp-image-wrap")].map((w) => [
+        w.querySelector(".cm-lp-image").alt,
+        !!w.closest(".cm-lp-table-wrap"),
+        w.querySelector(".jq-image-error").hidden ? "drawn" : "error",
+      ]),
+    );
+    assert.deepEqual(shown, [
+      ["main", false, "drawn"],
+      ["cell", true, "error"],
+      ["data", true, "drawn"],
+      ["absolute", true, "drawn"],
+    ]);
+  });
+
   test("images: the insert dialog refuses a file over 20 MB and an address without a scheme, and inserts https", async () => {
     const dir = mkdtempSync(join(tmpdir(), "jq-image-test-"));
     try {

@@ -9,10 +9,7 @@ import { ensureSyntaxTree, syntaxTree } from "@codemirror/language";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { NoteEditor, type NoteEditorHandle, type NoteEditorProps } from "../../NoteEditor";
 import { stockNoteMarkdown } from "../../syntax/markdownSyntax";
-import { previewHooks } from "../../preview/hooks";
-import { editorHooks } from "../../editorHooks";
-import { decorateImageSelection, decorateImages } from "../../images/decorate";
-import { imageDropHandlers } from "../../images/drop";
+import { imageConstruct } from "../../images/construct";
 import { imageDrawCount } from "../../images/widget";
 import { CropDialog, InsertImageDialog } from "../../images/dialogs";
 import { tableConstruct } from "../../tables/construct";
@@ -20,16 +17,21 @@ import { tableConstruct } from "../../tables/construct";
 const alerts: string[] = [];
 // The constructs the page's editors get, as the note page hands them in.
 const constructs = [
-  previewHooks.of({ decorateImages, decorateSelection: decorateImageSelection }),
-  editorHooks.of({ dropHandlers: (notePath) => imageDropHandlers(notePath, (t) => void alerts.push(t)) }),
+  imageConstruct({ alert: (t) => void alerts.push(t) }),
   tableConstruct(),
 ];
 
-type MountOptions = Partial<Omit<NoteEditorProps, "onChange" | "onContextMenu">> & { value: string; contextMenu?: boolean };
+// `holdAnswers`: the owner answers reported texts only when `answer` is called, one at a time.
+type MountOptions = Partial<Omit<NoteEditorProps, "onChange" | "onContextMenu">> & {
+  value: string;
+  contextMenu?: boolean;
+  holdAnswers?: boolean;
+};
 
 const handle = createRef<NoteEditorHandle>();
 let root: Root | null = null;
 let setValue: (v: string) => void = () => {};
+const held: string[] = [];
 let setProps: (p: Partial<MountOptions>) => void = () => {};
 const changes: string[] = [];
 const menus: { x: number; y: number; selection: string }[] = [];
@@ -50,7 +52,8 @@ function Host({ options }: { options: MountOptions }) {
       onChange={(text) => {
         // Only the latest few: the benchmark types hundreds of keys into a 1 MB note.
         if (changes.push(text) > 10) changes.shift();
-        set(text);
+        if (options.holdAnswers) held.push(text);
+        else set(text);
       }}
       onContextMenu={options.contextMenu ? (m) => menus.push(m) : undefined}
     />
@@ -65,6 +68,7 @@ const editorPage = {
     plain?.destroy();
     plain = null;
     changes.length = 0;
+    held.length = 0;
     menus.length = 0;
     root = createRoot(document.getElementById("root")!);
     flushSync(() => root!.render(<Host options={options} />));
@@ -88,6 +92,7 @@ const editorPage = {
   view: () => plain ?? handle.current!.getView()!,
   handle: () => handle.current!,
   setValue: (v: string) => flushSync(() => setValue(v)),
+  answer: () => flushSync(() => setValue(held.shift()!)),
   /** Changes props of the mounted editor (its mode, for example). */
   setProps: (p: Partial<MountOptions>) => flushSync(() => setProps(p)),
   text: () => editorPage.view().state.doc.toString(),

@@ -220,6 +220,23 @@ test("typed text reaches the owner once per frame, and a value given meanwhile d
   assert.equal(await page.evaluate(() => window.editorPage.changes.at(-1)), "# T\nbodyxyz!");
 });
 
+test("an owner's late answer to an older report does not bring that text back", async () => {
+  await mount("# T\nbody|", { holdAnswers: true });
+  const nextFrame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 20))));
+  await page.keyboard.type("a");
+  await nextFrame();
+  await page.keyboard.type("b");
+  await nextFrame();
+  assert.deepEqual(await page.evaluate(() => window.editorPage.changes.slice(-2)), ["# T\nbodya", "# T\nbodyab"]);
+  await page.evaluate(() => window.editorPage.answer());
+  assert.equal(await page.evaluate(() => window.editorPage.text()), "# T\nbodyab");
+  await page.evaluate(() => window.editorPage.answer());
+  assert.equal(await page.evaluate(() => window.editorPage.text()), "# T\nbodyab");
+  // A value from elsewhere still replaces the text.
+  await page.evaluate(() => window.editorPage.setValue("# T\nfrom disk"));
+  assert.equal(await page.evaluate(() => window.editorPage.text()), "# T\nfrom disk");
+});
+
 // --- inline formats ---------------------------------------------------------------------------
 
 test("inline toggles keep the selected letters and undo in one step each", async () => {
