@@ -1,0 +1,74 @@
+import { describe, expect, it } from "vitest";
+import { ChangeSet, Text } from "@codemirror/state";
+import { findFencedBlocks, readOpeningLine, updateFencedBlocks, type FencedBlock } from "./fences";
+
+const text = (s: string) => Text.of(s.split("\n"));
+/** Blocks as "first line-last line" (1-based), with "open" for an unclosed one. */
+function blocks(s: string): string[] {
+  const doc = text(s);
+  return findFencedBlocks(doc).map((b) => `${doc.lineAt(b.from).number}-${doc.lineAt(b.to).number}${b.closed ? "" : " open"}`);
+}
+
+describe("findFencedBlocks", () => {
+  const rows: [string, string, string[]][] = [
+    ["a backtick block", "a\n```py\nx = 1\n```\nb", ["2-4"]],
+    ["a tilde block", "~~~\nx\n~~~", ["1-3"]],
+    ["four backticks close only with four or more", "````\n```\nx\n````", ["1-4"]],
+    ["a longer closing line closes", "```\nx\n`````", ["1-3"]],
+    ["tildes do not close backticks", "```\n~~~\nx\n```", ["1-4"]],
+    ["an unclosed fence runs to the end", "a\n```js\nx\n\ny", ["2-5 open"]],
+    ["an unclosed fence stops the scan", "```\nx\n```\n```\ny\n```", ["1-3", "4-6"]],
+    ["two blocks in a row", "```\na\n```\n```\nb\n```", ["1-3", "4-6"]],
+    ["a block without code", "```\n```", ["1-2"]],
+    ["indented fences and closing lines with white space", "  ```c++\n x\n   ```  ", ["1-3"]],
+    ["a space between fence and word", "``` py\nx\n```", ["1-3"]],
+    ["a word with signs", "```objective-c#1.x_+\nx\n```", ["1-3"]],
+    ["a second word is no opening line", "```py x\nx\n```", ["3-3 open"]],
+    ["two backticks are no fence", "``\nx\n``", []],
+    ["inline backticks after the fence", "```x```\nb", []],
+    ["a closing line with text is code", "```\n``` x\n```", ["1-3"]],
+    ["an empty note", "", []],
+  ];
+  it.each(rows)("%s", (_name, source, expected) => {
+    expect(blocks(source)).toEqual(expected);
+  });
+
+  it("reads the fence, its leading white space and the language word", () => {
+    expect(readOpeningLine("  ```py  ")).toEqual({ prefix: "  ```", fence: "```", word: "py" });
+    expect(readOpeningLine("~~~~")).toEqual({ prefix: "~~~~", fence: "~~~~", word: "" });
+    expect(readOpeningLine("```py x")).toBeNull();
+  });
+});
+
+// A seeded generator of small notes made of the lines that matter to fences.
+function random(seed: number) {
+  return () => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
+}
+const pieces = ["```", "````", "~~~", "```py", "  ```", "text", "", "`` x", "~~~~ js", "```` ", "a ``` b"];
+
+describe("updateFencedBlocks", () => {
+  it("equals a full scan after random edits", () => {
+    const rnd = random(7);
+    const pick = <T,>(list: T[]) => list[Math.floor(rnd() * list.length)];
+    for (let round = 0; round < 300; round++) {
+      let doc = text(Array.from({ length: 3 + Math.floor(rnd() * 20) }, () => pick(pieces)).join("\n"));
+      let found: FencedBlock[] = findFencedBlocks(doc);
+      for (let step = 0; step < 8; step++) {
+        const specs = [];
+        let pos = 0;
+        for (let k = 0; k < 1 + Math.floor(rnd() * 2) && pos < doc.length; k++) {
+          const from = pos + Math.floor(rnd() * (doc.length - pos));
+          const to = Math.min(doc.length, from + Math.floor(rnd() * 6));
+          const insert = rnd() < 0.5 ? "" : pick(["`", "\n", "~", "```\n", "\n```", "x", "\n\n"]);
+          specs.push({ from, to, insert });
+          pos = to + 1;
+        }
+        const changes = ChangeSet.of(specs, doc.length);
+        const next = changes.apply(doc);
+        found = updateFencedBlocks(found, changes, next);
+        expect(found, JSON.stringify(next.toString())).toEqual(findFencedBlocks(next));
+        doc = next;
+      }
+    }
+  });
+});

@@ -1,0 +1,73 @@
+import { describe, expect, it } from "vitest";
+import { ChangeSet, Text } from "@codemirror/state";
+import { findMathRanges, scanMath, updateMathScan, type MathScan } from "./math";
+
+const tex = (s: string, code: { from: number; to: number }[] = []) =>
+  findMathRanges(s, code).map((r) => (r.display ? `$$${r.tex}$$` : `$${r.tex}$`));
+
+describe("findMathRanges", () => {
+  const rows: [string, string, string[]][] = [
+    ["inline math", "a $x^2$ b", ["$x^2$"]],
+    ["display math, also on one line", "$$x^2$$", ["$$x^2$$"]],
+    ["display math over lines", "$$\nx\n$$ and $y$", ["$$\nx\n$$", "$y$"]],
+    ["escaped dollars are text", "\\$5 and \\$6", []],
+    ["an escaped dollar inside math", "$a\\$b$", ["$a\\$b$"]],
+    ["blank math is passed over", "$ $ and $$  $$", []],
+    ["no closing dollar on the line", "$a\nb$", []],
+    ["an unclosed opener is a plain character", "$a $b$", ["$a $"]],
+    ["a dollar followed by a dollar does not close inline math", "$a$$b$", ["$a$$"]],
+    ["an unclosed display opener falls back to inline math", "$$a$ b", ["$a$"]],
+    ["prices", "costs $5, then $6", ["$5, then $"]],
+    ["the scan goes on after a closer", "$a$b$c$", ["$a$", "$c$"]],
+  ];
+  it.each(rows)("%s: %j", (_name, source, expected) => {
+    expect(tex(source)).toEqual(expected);
+  });
+
+  it("skips math that lies wholly inside one code range", () => {
+    const s = "`$x$` and $y$ and `a $z` b$";
+    const code = [{ from: 0, to: 5 }, { from: 18, to: 24 }];
+    expect(tex(s, code)).toEqual(["$y$", "$z` b$"]);
+  });
+});
+
+function random(seed: number) {
+  return () => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
+}
+const bits = ["$", "$$", "\\", "\\$", "x", " ", "\n", "ab", "$x$", "$$\n"];
+
+describe("updateMathScan", () => {
+  it("equals a full scan after random edits", () => {
+    const rnd = random(11);
+    const pick = <T,>(list: T[]) => list[Math.floor(rnd() * list.length)];
+    for (let round = 0; round < 400; round++) {
+      let doc = Text.of(Array.from({ length: 10 + Math.floor(rnd() * 60) }, () => pick(bits)).join("").split("\n"));
+      let scan: MathScan = scanMath(doc.toString());
+      for (let step = 0; step < 8; step++) {
+        const specs = [];
+        let pos = 0;
+        for (let k = 0; k < 1 + Math.floor(rnd() * 2) && pos <= doc.length; k++) {
+          const from = pos + Math.floor(rnd() * (doc.length - pos + 1));
+          const to = Math.min(doc.length, from + Math.floor(rnd() * 4));
+          specs.push({ from, to, insert: rnd() < 0.4 ? "" : pick(bits) });
+          pos = to + 1;
+        }
+        const changes = ChangeSet.of(specs, doc.length);
+        const next = changes.apply(doc);
+        scan = updateMathScan(scan, changes, next);
+        expect(scan, JSON.stringify(next.toString())).toEqual(scanMath(next.toString()));
+        doc = next;
+      }
+    }
+  });
+
+  it("reads past its first window when a display span runs on", () => {
+    const body = "$$" + "x\n".repeat(6000) + "$$ $a$";
+    let doc = Text.of(body.split("\n"));
+    let scan = scanMath(doc.toString());
+    const changes = ChangeSet.of([{ from: 0, to: 1 }], doc.length);
+    doc = changes.apply(doc);
+    scan = updateMathScan(scan, changes, doc);
+    expect(scan).toEqual(scanMath(doc.toString()));
+  });
+});
