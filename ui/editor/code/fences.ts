@@ -4,6 +4,7 @@
 // "in the block opened by fence F". Where a rescan after an edit is outside at a line the
 // previous result was outside at too, everything below is the previous result, moved.
 import type { ChangeSet, Text } from "@codemirror/state";
+import { changedSpan } from "./changedSpan";
 
 export interface FencedBlock {
   /** Start of the opening line. */
@@ -79,12 +80,7 @@ export function findFencedBlocks(doc: Text): FencedBlock[] {
  */
 export function updateFencedBlocks(before: readonly FencedBlock[], changes: ChangeSet, doc: Text): FencedBlock[] {
   if (changes.empty) return before as FencedBlock[];
-  let fromA = -1;
-  let toB = 0;
-  changes.iterChangedRanges((fa, _ta, _fb, tb) => {
-    if (fromA < 0) fromA = fa;
-    toB = Math.max(toB, tb);
-  });
+  const { fromA, toB } = changedSpan(changes);
   // The rescan starts outside any block: at the block holding the first change, if any.
   let startA = fromA;
   let keep = 0;

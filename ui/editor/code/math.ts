@@ -5,6 +5,7 @@
 // The scan keeps no state across a line start other than "inside a span or not", so after
 // an edit it restarts at a line start and stops where it is outside every old span again.
 import type { ChangeSet, Text } from "@codemirror/state";
+import { changedSpan } from "./changedSpan";
 
 /** A stretch the scan consumed as math, blank or not. */
 export interface MathSpan {
@@ -156,12 +157,7 @@ const strictlyInside = (spans: readonly MathSpan[], pos: number) => {
  */
 export function updateMathScan(before: MathScan, changes: ChangeSet, doc: Text): MathScan {
   if (changes.empty) return before;
-  let fromA = -1;
-  let toB = 0;
-  changes.iterChangedRanges((fa, _ta, _fb, tb) => {
-    if (fromA < 0) fromA = fa;
-    toB = Math.max(toB, tb);
-  });
+  const { fromA, toB } = changedSpan(changes);
   // Restart at a line start the old scan passed outside any span, no later than the
   // first change or than an unclosed opener that text further on could now close.
   let start = fromA;
