@@ -1,0 +1,52 @@
+// The look of quotes, callouts and aligned lines.
+import { EditorView } from "@codemirror/view";
+
+const mix = (colour: string, pct: number) => `color-mix(in srgb, ${colour} ${pct}%, transparent)`;
+
+export const calloutTheme = EditorView.baseTheme({
+  ".cm-line.cm-lp-callout": {
+    background: "var(--jq-callout-bg, #fff6d6)",
+    minHeight: "1.72em",
+    lineHeight: "1.72",
+    padding: "0.18em 0.9em 0.18em 2.8em",
+    position: "relative",
+  },
+  ".cm-line.cm-lp-callout.cm-lp-callout-first": {
+    paddingTop: "0.58em",
+    borderTopLeftRadius: "6px",
+    borderTopRightRadius: "6px",
+  },
+  ".cm-line.cm-lp-callout.cm-lp-callout-last": {
+    paddingBottom: "0.82em",
+    borderBottomLeftRadius: "6px",
+    borderBottomRightRadius: "6px",
+  },
+  ".cm-lp-callout-head-widget": {
+    position: "absolute",
+    left: "0.9em",
+    top: "0.18em",
+    width: "1.34em",
+    height: "1.72em",
+    display: "inline-flex",
+    alignItems: "center",
+    justifyContent: "center",
+    padding: "0",
+    border: "none",
+    borderRadius: "4px",
+    background: "transparent",
+    color: mix("currentColor", 72),
+    cursor: "pointer",
+  },
+  ".cm-lp-callout-first .cm-lp-callout-head-widget": { top: "0.58em" },
+  ".cm-lp-callout-head-widget svg": { width: "1.2em", height: "1.2em", display: "block" },
+  ".cm-lp-callout-head-widget:hover:not(:disabled)": { color: "currentColor", background: mix("currentColor", 7) },
+  ".cm-lp-callout-head-widget:disabled": { cursor: "default" },
+  ".cm-line.cm-lp-quote": {
+    borderLeft: `3px solid ${mix("currentColor", 18)}`,
+    background: mix("currentColor", 2.5),
+    paddingLeft: "0.85em",
+    borderRadius: "8px",
+  },
+  ".cm-lp-align-center": { textAlign: "center" },
+  ".cm-lp-align-right": { textAlign: "right" },
+});

@@ -1,0 +1,150 @@
+// Inline math typeset with KaTeX wherever the main selection does not touch it. The field
+// keeps the dollar scan of the whole note and updates it from the line an edit touched;
+// widgets are made for the viewport only, so neither typing nor moving the cursor costs
+// more than the lines in view.
+import { StateField, type EditorState, type Range } from "@codemirror/state";
+import { Decoration, EditorView, WidgetType, type DecorationSet } from "@codemirror/view";
+import { syntaxTree } from "@codemirror/language";
+import type { Tree } from "@lezer/common";
+import { scanMath, updateMathScan, type MathScan, type MathSpan } from "./math";
+import { sharedLoad } from "./sharedLoad";
+
+type Katex = typeof import("katex").default;
+
+// KaTeX and its style sheet are a chunk of their own, fetched when the first formula shows.
+const loadKatex = sharedLoad<Katex>(() =>
+  Promise.all([import("katex"), import("katex/dist/katex.min.css")]).then(([m]) => m.default),
+);
+
+function typeset(katex: Katex, tex: string, el: HTMLElement) {
+  katex.render(tex, el, { displayMode: false, throwOnError: false, strict: false });
+}
+
+export class MathWidget extends WidgetType {
+  constructor(
+    readonly tex: string,
+    readonly display: boolean,
+  ) {
+    super();
+  }
+  eq(other: MathWidget) {
+    return other.tex === this.tex && other.display === this.display;
+  }
+  toDOM(view: EditorView) {
+    const el = document.createElement("span");
+    el.className = "cm-lp-math-inline";
+    el.contentEditable = "false";
+    const katex = loadKatex.loaded();
+    if (katex) {
+      typeset(katex, this.tex, el);
+      return el;
+    }
+    el.textContent = "$" + this.tex + "$";
+    loadKatex().then(
+      (k) => {
+        if (!el.isConnected) return;
+        typeset(k, this.tex, el);
+        view.requestMeasure();
+      },
+      () => el.classList.add("is-error"),
+    );
+    return el;
+  }
+  // The editor takes clicks on a formula: the cursor goes there and the source shows.
+  ignoreEvent() {
+    return false;
+  }
+}
+
+interface MathValue {
+  scan: MathScan | null; // null after a failed build
+}
+
+function build(state: EditorState): MathValue {
+  try {
+    const text = state.doc.toString();
+    return { scan: text.includes("$") ? scanMath(text) : { spans: [], unclosed: [] } };
+  } catch (err) {
+    console.error("[mathPreview] decoration build failed", err);
+    return { scan: null };
+  }
+}
+
+const codeNodes = new Set(["InlineCode", "FencedCode", "CodeBlock"]);
+
+function inCode(tree: Tree, span: MathSpan): boolean {
+  if (span.to > tree.length) return false;
+  for (let node: ReturnType<Tree["resolve"]> | null = tree.resolve(span.from, 1); node; node = node.parent) {
+    if (codeNodes.has(node.name) && node.from <= span.from && span.to <= node.to) return true;
+  }
+  return false;
+}
+
+function firstSpanFrom(spans: readonly MathSpan[], pos: number): number {
+  let lo = 0;
+  let hi = spans.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (spans[mid].to < pos) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+interface Drawn {
+  value: MathValue;
+  tree: Tree;
+  from: number;
+  to: number;
+  selFrom: number;
+  selTo: number;
+  set: DecorationSet;
+}
+const drawnFor = new WeakMap<EditorView, Drawn>();
+
+function viewportMath(view: EditorView, value: MathValue): DecorationSet {
+  const { scan } = value;
+  if (!scan || !scan.spans.length) return Decoration.none;
+  const state = view.state;
+  const tree = syntaxTree(state);
+  const { from, to } = view.viewport;
+  const sel = state.selection.main;
+  const last = drawnFor.get(view);
+  if (last && last.value === value && last.tree === tree && last.from === from && last.to === to && last.selFrom === sel.from && last.selTo === sel.to) {
+    return last.set;
+  }
+  let set: DecorationSet = Decoration.none;
+  try {
+    const out: Range<Decoration>[] = [];
+    for (let i = firstSpanFrom(scan.spans, from); i < scan.spans.length && scan.spans[i].from <= to; i++) {
+      const span = scan.spans[i];
+      if (span.display) continue;
+      if (sel.from <= span.to && sel.to >= span.from) continue;
+      const tex = state.doc.sliceString(span.from + 1, span.to - 1);
+      if (!tex.trim() || inCode(tree, span)) continue;
+      out.push(Decoration.replace({ widget: new MathWidget(tex, false) }).range(span.from, span.to));
+    }
+    set = Decoration.set(out);
+  } catch (err) {
+    console.error("[mathPreview] decoration build failed", err);
+  }
+  drawnFor.set(view, { value, tree, from, to, selFrom: sel.from, selTo: sel.to, set });
+  return set;
+}
+
+/** Inline math of the note editor (live preview and reading mode, not source mode). */
+export const mathPreview = StateField.define<MathValue>({
+  create: build,
+  update(value, tr) {
+    if (!tr.docChanged) return value;
+    if (!value.scan) return build(tr.state);
+    try {
+      return { scan: updateMathScan(value.scan, tr.changes, tr.state.doc) };
+    } catch (err) {
+      console.error("[mathPreview] decoration build failed", err);
+      return { scan: null };
+    }
+  },
+  provide: (field) => EditorView.decorations.of((view) => viewportMath(view, view.state.field(field))),
+});
+
