@@ -7,6 +7,8 @@ export { editorHooks, type EditorHooks } from "./editorHooks";
 export { livePreview, previewCatchUp, previewLagging } from "./preview/livePreview";
 export { previewHooks, type PreviewHooks, type PreviewContext, type FencedBlock } from "./preview/hooks";
 export { hideMark, lineClass, markClass, type Entry } from "./preview/entries";
+export { codeBlocksAndMath } from "./code/extension";
+export { calloutsAndAlignment } from "./callouts/extension";
 export { AlignmentBoundary, noteMarkdown } from "./syntax/markdownSyntax";
 export * from "./parse";
 export { runFormatCommand } from "./commands/format/runFormatCommand";

@@ -25,12 +25,11 @@ export class CalloutHeadWidget extends WidgetType {
     button.type = "button";
     button.className = "cm-lp-callout-head-widget";
     button.contentEditable = "false";
-    button.disabled = view.state.readOnly;
     button.title = translate("选择高亮块图标");
     button.setAttribute("aria-label", translate("选择高亮块图标"));
     button.setAttribute("aria-haspopup", "dialog");
     button.setAttribute("aria-expanded", "false");
-    button.innerHTML = findBuiltinIcon(this.icon, defaultCalloutIcon).svg; // our own constant drawing
+    this.updateDOM(button, view);
     button.addEventListener("mousedown", (e) => {
       e.preventDefault();
       e.stopPropagation();
@@ -44,14 +43,28 @@ export class CalloutHeadWidget extends WidgetType {
       }
       openCalloutIconPopover({
         anchor: button,
-        icon: findBuiltinIcon(this.icon, defaultCalloutIcon).id,
+        icon: button.dataset.icon ?? defaultCalloutIcon,
         onPick: (id) => pickCalloutIcon(view, view.posAtDOM(button), id),
       });
     });
     return button;
   }
+  // An edit of the marker redraws the head into the same button, so an open pop-over stays.
+  updateDOM(dom: HTMLElement, view: EditorView) {
+    const icon = findBuiltinIcon(this.icon, defaultCalloutIcon);
+    if (dom.dataset.icon !== icon.id) {
+      dom.innerHTML = icon.svg; // our own constant drawing
+      dom.dataset.icon = icon.id;
+    }
+    (dom as HTMLButtonElement).disabled = view.state.readOnly;
+    return true;
+  }
   destroy(dom: HTMLElement) {
-    closeCalloutIconPopover(dom);
+    // The view calls this also when it keeps the button for the next head: close only
+    // when the button has left the page.
+    queueMicrotask(() => {
+      if (!dom.isConnected) closeCalloutIconPopover(dom);
+    });
   }
   ignoreEvent() {
     return true;

@@ -1,11 +1,11 @@
 // Pass 1 of the live preview: fenced code blocks as framed boxes whose fence lines take no
 // height. The blocks live in a field of their own that an edit updates from the line it
 // touched, so neither typing nor moving the cursor rescans a long note.
-import { StateField, type EditorState } from "@codemirror/state";
+import { StateField, type EditorState, type Text } from "@codemirror/state";
 import { Decoration } from "@codemirror/view";
 import { lineClass } from "../preview/entries";
-import type { PreviewContext } from "../preview/hooks";
-import { findFencedBlocks, readOpeningLine, updateFencedBlocks, type FencedBlock } from "./fences";
+import type { FencedBlock, PreviewContext } from "../preview/hooks";
+import { findFencedBlocks, readOpeningLine, updateFencedBlocks } from "./fences";
 import { CodeCopyButton, CodeExitStrip, CodeIndentWidget, CodeLanguageSelect } from "./widgets";
 
 export const fencedBlockField = StateField.define<readonly FencedBlock[]>({
@@ -13,9 +13,19 @@ export const fencedBlockField = StateField.define<readonly FencedBlock[]>({
   update: (blocks, tr) => (tr.docChanged ? updateFencedBlocks(blocks, tr.changes, tr.state.doc) : blocks),
 });
 
-/** The fenced blocks of a state: from the field when the state has it. */
+/** A closed block draws its exit strip unless a blank line follows it. */
+function withExit(doc: Text, block: FencedBlock): FencedBlock {
+  if (!block.closed) return block;
+  const last = doc.lineAt(block.to);
+  const exit = last.number === doc.lines || doc.line(last.number + 1).text.trim() !== "";
+  return { ...block, exit };
+}
+
+/** The fenced blocks of a state (from the field when the state has it), each knowing
+ *  whether it draws its exit strip, so a change of the line below redraws the block. */
 export function fencedBlocksOf(state: EditorState): FencedBlock[] {
-  return (state.field(fencedBlockField, false) as FencedBlock[] | undefined) ?? findFencedBlocks(state.doc);
+  const blocks = state.field(fencedBlockField, false) ?? findFencedBlocks(state.doc);
+  return blocks.map((b) => withExit(state.doc, b));
 }
 
 const leftIndent = Decoration.widget({ widget: new CodeIndentWidget(false), side: -1 });
@@ -47,10 +57,7 @@ export function decorateFencedBlock(cx: PreviewContext, block: FencedBlock): voi
     const word = readOpeningLine(open.text)?.word ?? "";
     cx.add({ from: at, to: at, deco: Decoration.widget({ widget: new CodeLanguageSelect(open.from, open.text, word), side: 3 }) });
   }
-  if (block.closed) {
-    const after = last.number < doc.lines ? doc.line(last.number + 1) : null;
-    if (!after || after.text.trim() !== "") {
-      cx.add({ from: last.to, to: last.to, deco: Decoration.widget({ widget: new CodeExitStrip(last.to), block: true, side: 1 }) });
-    }
+  if ((block.exit ?? withExit(doc, block).exit) === true) {
+    cx.add({ from: last.to, to: last.to, deco: Decoration.widget({ widget: new CodeExitStrip(last.to), block: true, side: 1 }) });
   }
 }

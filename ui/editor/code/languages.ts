@@ -1,5 +1,5 @@
 // The language selector's choices and which one a fence's word shows.
-import { findCodeLanguage } from "../markdownSyntax";
+import { findCodeLanguage } from "../syntax/markdownSyntax";
 
 export interface CodeLanguageChoice {
   value: string;

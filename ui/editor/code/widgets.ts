@@ -62,6 +62,8 @@ export class CodeLanguageSelect extends WidgetType {
     select.value = shown.value;
     stopPress(select, false);
     select.addEventListener("change", () => {
+      // A list left open while the block was redrawn belongs to a selector that is gone.
+      if (!select.isConnected) return;
       const value = select.value;
       select.value = shown.value; // the text decides what is shown, once it changes
       chooseLanguage(view, view.posAtDOM(select), this.openText, value);

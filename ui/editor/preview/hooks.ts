@@ -16,6 +16,8 @@ export interface FencedBlock {
   from: number;
   to: number;
   closed: boolean;
+  /** A closed block that draws something below it; a change of it redraws the block. */
+  exit?: boolean;
 }
 
 export interface PreviewContext {

@@ -336,7 +336,7 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
     });
     fences = findFences(state);
     if (fences !== value.fences && (fences.length || value.fences.length)) {
-      for (const r of changedSpans(value.fences, fences, changes, (x, y) => x.closed === y.closed)) regions.push(finder.expand(r));
+      for (const r of changedSpans(value.fences, fences, changes, (x, y) => x.closed === y.closed && x.exit === y.exit)) regions.push(finder.expand(r));
     }
   }
   // Ranges the tree does not reach yet keep their drawn (mapped) look until it does:

@@ -13,12 +13,17 @@ import { imageConstruct } from "../../images/construct";
 import { imageDrawCount } from "../../images/widget";
 import { CropDialog, InsertImageDialog } from "../../images/dialogs";
 import { tableConstruct } from "../../tables/construct";
+import { findBuiltinIcon } from "../../../icons";
+import { codeBlocksAndMath } from "../../code/extension";
+import { calloutsAndAlignment } from "../../callouts/extension";
 
 const alerts: string[] = [];
 // The constructs the page's editors get, as the note page hands them in.
 const constructs = [
   imageConstruct({ alert: (t) => void alerts.push(t) }),
   tableConstruct(),
+  codeBlocksAndMath(),
+  calloutsAndAlignment(),
 ];
 
 // `holdAnswers`: the owner answers reported texts only when `answer` is called, one at a time.
@@ -112,6 +117,7 @@ const editorPage = {
   formatEvents,
   alerts,
   imageDrawCount,
+  iconSvg: (id: string) => findBuiltinIcon(id).svg,
   InsertImageDialog,
   CropDialog,
   /** A PNG of the given size, drawn in two colours so a crop shows. */

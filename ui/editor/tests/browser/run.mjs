@@ -303,6 +303,8 @@ test("alignment wraps lines in hidden div lines and never wraps the title", asyn
 
 (await import("./images.mjs")).default({ test, page, errors });
 (await import("./tables.mjs")).default({ test, page, errors });
+(await import("./codeMath.mjs")).default({ test, page, mount, marked, press });
+(await import("./callouts.mjs")).default({ test, page, mount, marked, press });
 
 // --- run --------------------------------------------------------------------------------
 

@@ -1,0 +1,16 @@
+// Code blocks and inline math as constructs of the note editor.
+import type { Extension } from "@codemirror/state";
+import { previewHooks } from "../preview/hooks";
+import { editorHooks } from "../editorHooks";
+import { decorateFencedBlock, fencedBlockField, fencedBlocksOf } from "./codeBlocks";
+import { mathPreview } from "./mathPreview";
+import { codeTheme } from "./theme";
+
+/** Pass 1 of the preview, and the math field, both only while the preview is on. */
+export function codeBlocksAndMath(): Extension {
+  return [
+    previewHooks.of({ findFencedBlocks: fencedBlocksOf, decorateFencedBlock }),
+    editorHooks.of({ previewExtras: () => [fencedBlockField, mathPreview] }),
+    codeTheme,
+  ];
+}
