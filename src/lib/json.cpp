@@ -67,6 +67,7 @@ class StrictSax {
   bool string(std::string& v) { return dom_.string(v); }
   bool binary(Json::binary_t& v) { return dom_.binary(v); }
   bool start_object(std::size_t n) {
+    if (!enter()) return false;
     keys_.emplace_back();
     return dom_.start_object(n);
   }
@@ -78,11 +79,15 @@ class StrictSax {
     return dom_.key(k);
   }
   bool end_object() {
+    --depth_;
     keys_.pop_back();
     return dom_.end_object();
   }
-  bool start_array(std::size_t n) { return dom_.start_array(n); }
-  bool end_array() { return dom_.end_array(); }
+  bool start_array(std::size_t n) { return enter() && dom_.start_array(n); }
+  bool end_array() {
+    --depth_;
+    return dom_.end_array();
+  }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
     error_ = AppError::json(bare_description(ex.what()), line_column_at(bytes_, position == 0 ? 1 : position));
     return false;
@@ -91,6 +96,13 @@ class StrictSax {
   std::optional<AppError> error_;
 
  private:
+  bool enter() {
+    if (++depth_ <= kMaxJsonDepth) return true;
+    error_ = AppError::json("recursion limit exceeded", line_column_at(bytes_, consumed_));
+    return false;
+  }
+
+  size_t depth_ = 0;
   nlohmann::detail::json_sax_dom_parser<Json> dom_;
   std::vector<std::set<std::string>> keys_;
   std::string_view bytes_;

@@ -14,6 +14,10 @@ namespace quorin {
 
 using Json = nlohmann::ordered_json;
 
+// Arrays and objects nest at most this deep; a deeper value is refused with "recursion limit
+// exceeded", since copying or destroying it would overflow the stack.
+inline constexpr size_t kMaxJsonDepth = 128;
+
 // Parses exactly one JSON value. Errors are AppError::Json with " at line L column C".
 Result<Json> parse_json_strict(std::string_view bytes);
 

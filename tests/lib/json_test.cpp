@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/driver_client.h"
+#include "support/temp_home.h"
+
 namespace quorin {
 namespace {
 
@@ -53,6 +56,36 @@ TEST(StrictJson, RefusesBomDuplicatesAndTrailingText) {
     EXPECT_EQ(value.error().text().rfind(c.starts, 0), 0u) << value.error().text();
     EXPECT_NE(value.error().text().find(c.position), std::string::npos) << value.error().text();
   }
+}
+
+// Deeper nesting would overflow the stack when the value is copied or destroyed.
+TEST(StrictJson, RefusesNestingDeeperThanTheBound) {
+  auto nested = [](size_t depth, char open, const char* close) {
+    std::string text;
+    for (size_t i = 0; i < depth; ++i) text += open == '{' ? "{\"k\":" : "[";
+    text += "1";
+    for (size_t i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  EXPECT_TRUE(parse_json_strict(nested(kMaxJsonDepth, '[', "]")).ok());
+  EXPECT_TRUE(parse_json_strict(nested(kMaxJsonDepth, '{', "}")).ok());
+  for (auto [open, close] : {std::pair{'[', "]"}, std::pair{'{', "}"}}) {
+    auto deep = parse_json_strict(nested(kMaxJsonDepth + 1, open, close));
+    ASSERT_FALSE(deep.ok());
+    EXPECT_EQ(deep.error().kind(), AppError::Kind::Json);
+    EXPECT_EQ(deep.error().text().rfind("recursion limit exceeded at line 1 column ", 0), 0u) << deep.error().text();
+  }
+  EXPECT_FALSE(parse_json_strict(std::string(100000, '[') + std::string(100000, ']')).ok());
+}
+
+TEST(StrictJson, TheDriverAnswersADeepRequestAndGoesOn) {
+  test::TempHome home;
+  test::DriverClient driver;
+  std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  Json answer = driver.exchange_line(R"({"command":"read_note","args":{"path":"x","deep":)" + deep + "}}").back();
+  EXPECT_EQ(answer["ok"], false);
+  EXPECT_NE(answer["error"].get<std::string>().find("recursion limit exceeded"), std::string::npos) << answer.dump();
+  EXPECT_EQ(driver.call("library_root_path")["ok"], true);
 }
 
 }  // namespace

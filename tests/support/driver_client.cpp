@@ -58,8 +58,10 @@ std::string DriverClient::read_line() {
   }
 }
 
-std::vector<Json> DriverClient::exchange(const Json& request) {
-  std::string text = to_compact_json(request) + "\n";
+std::vector<Json> DriverClient::exchange(const Json& request) { return exchange_line(to_compact_json(request)); }
+
+std::vector<Json> DriverClient::exchange_line(const std::string& request) {
+  std::string text = request + "\n";
   if (::write(to_child_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
     throw std::runtime_error("cannot write to the command driver");
   std::vector<Json> lines;

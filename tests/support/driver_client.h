@@ -18,6 +18,8 @@ class DriverClient {
 
   // Sends one request and returns every line up to and including its answer.
   std::vector<Json> exchange(const Json& request);
+  // The same with the request's text as it is sent (for requests a Json value cannot hold).
+  std::vector<Json> exchange_line(const std::string& request);
   // Sends a command and returns only its answer line.
   Json call(const std::string& command, const Json& args = Json::object(), const std::string& window = "main");
   // The events printed before the last answer.
