@@ -56,8 +56,8 @@ for (const [name, w, h] of [["big", 4000, 3000], ["small", 400, 300]]) {
 }
 
 const lines = ["# Images", ""];
-for (let i = 0; i < 12; i++) lines.push(`Paragraph ${i} above the images, with **bold** and *emphasis* text.`, "");
-for (let i = 0; i < 200; i++) lines.push(`![图 ${i}|${160 + (i % 5) * 40}](assets/noise-${i % sizes.length}.png)`, "", `Text after image ${i}.`, "");
+for (let i = 0; i < 3; i++) lines.push(`Paragraph ${i} above the images, with **bold** and *emphasis* text.`, "");
+for (let i = 0; i < 200; i++) lines.push(`![图 ${i}|${120 + (i % 5) * 30}](assets/noise-${i % sizes.length}.png)`, "", `Text after image ${i}.`, "");
 const doc = lines.join("\n");
 
 const host = { notePath, libraryRootPath: root };

@@ -1,7 +1,7 @@
 // Stand-in note page: the editor over the window's drafts. The main pane edits the store's loaded
 // note; a split pane reads and stages its own note, as the panes of a split view do.
-import { useEffect, useState } from "react";
-import { NoteEditor } from "../editor";
+import { useEffect, useMemo, useState } from "react";
+import { NoteEditor, imageConstruct, tableConstruct } from "../editor";
 import { translateError } from "../i18n/translate";
 import { useAppState, useServices, useStore, type NotePageProps } from "./context";
 import { useEditorHost } from "./services";
@@ -14,6 +14,21 @@ export default function InterimNotePage({ path, detached }: NotePageProps) {
   const noteDraft = useAppState((s) => s.noteDraft);
   const [own, setOwn] = useState<{ text: string } | { error: string } | null>(null);
   const inMain = !detached && loadedPath === path;
+  const constructs = useMemo(() => [tableConstruct(), imageConstruct()], []);
+  // The note's images are read from the library folder.
+  const [libraryRoot, setLibraryRoot] = useState(() => api.cachedLibraryRoot());
+  useEffect(() => {
+    if (libraryRoot !== null) return;
+    let live = true;
+    api.libraryRootPath().then(
+      (root) => live && setLibraryRoot(root),
+      () => {},
+    );
+    return () => {
+      live = false;
+    };
+  }, [api, libraryRoot]);
+  const editorProps = { notePath: path, libraryRootPath: libraryRoot, host, extensions: constructs };
 
   useEffect(() => {
     if (!detached) return;
@@ -30,7 +45,7 @@ export default function InterimNotePage({ path, detached }: NotePageProps) {
   if (inMain) {
     return (
       <div className="jq-interim-note">
-        <NoteEditor value={noteDraft} notePath={path} host={host} onChange={(text) => void store.setDraft(text)} />
+        <NoteEditor {...editorProps} value={noteDraft} onChange={(text) => void store.setDraft(text)} />
       </div>
     );
   }
@@ -39,9 +54,8 @@ export default function InterimNotePage({ path, detached }: NotePageProps) {
   return (
     <div className="jq-interim-note">
       <NoteEditor
+        {...editorProps}
         value={own.text}
-        notePath={path}
-        host={host}
         onChange={(text) => {
           setOwn({ text });
           void api.stageDraft(path, text);

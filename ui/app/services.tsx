@@ -2,7 +2,7 @@
 // per page and wraps the root in ServicesProvider; nothing else holds them.
 import { createContext, useContext, useMemo, type ReactNode } from "react";
 import type { DraftStore } from "../drafts/DraftStore";
-import type { EditorHost } from "../editor";
+import { pickImageFile, type EditorHost } from "../editor";
 import type { BackendApiType } from "../services";
 import type { AppStore } from "./AppStore";
 import type { DialogService } from "./dialogs";
@@ -44,6 +44,7 @@ export function editorHostOf({ api, drafts }: Services): EditorHost {
     storeImage: (notePath, source) => api.storeImage(notePath, source),
     localFileUrl: (path) => api.toLocalFileUrl(path),
     addPendingEdits: (flush) => drafts.addPendingEdits(flush),
+    pickImage: api.insideShell() ? () => pickImageFile(api.dialogs.open) : null,
   };
 }
 

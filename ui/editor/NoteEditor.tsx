@@ -23,6 +23,7 @@ import { insertCalloutBlock, insertImageMarkdown } from "./commands/blocks/inser
 import type { FormatCommand, FormatMarks } from "./commands/format/types";
 import { editorHooksOf, type EditorHooks } from "./editorHooks";
 import { editorHost, type EditorHost } from "./host";
+import { InsertImageDialog } from "./images/dialogs";
 import { editorMouseHandlers } from "./mouse";
 import { runClipboard, type ClipboardKind } from "./commands/clipboard";
 import { flushTableWrites } from "./tables/widget";
@@ -49,6 +50,9 @@ export interface NoteEditorHandle {
   focus(): void;
   applyFormat(command: FormatCommand): void;
   insertImage(source: string, notePath: string | null): Promise<void>;
+  /** Opens the image dialog over this editor; what it inserts goes into the note (not while
+   *  read-only). */
+  openImageDialog(): void;
   insertCallout(colour?: string): void;
   getFormatMarks(): FormatMarks;
   getView(): EditorView | null;
@@ -269,6 +273,14 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
         }),
       insertImage: (source, path) =>
         withView(Promise.resolve(), (view) => insertImageMarkdown(view, source, translate("图片"), path)),
+      openImageDialog: () =>
+        withView(undefined, (view) => {
+          if (view.state.readOnly) return;
+          InsertImageDialog(
+            (source) => insertImageMarkdown(view, source, translate("图片"), latest.current.notePath ?? null),
+            { pickImage: view.state.facet(editorHost).pickImage },
+          );
+        }),
       insertCallout: (colour) => withView(undefined, (view) => insertCalloutBlock(view, colour)),
       getFormatMarks: () => marksOf(viewRef.current),
       getView: () => viewRef.current,

@@ -17,6 +17,9 @@ export interface EditorHost {
   localFileUrl(path: string): string;
   /** Registers the editor's flush of text not yet reported; returns the function that unregisters it. */
   addPendingEdits(flush: () => void): () => void;
+  /** The system's image picker (a path, or null when cancelled); null where there is none, and
+   *  the image dialog uses the page's own file input. */
+  pickImage: (() => Promise<string | null>) | null;
 }
 
 export type ImageStore = Pick<EditorHost, "storeImage">;
@@ -28,6 +31,7 @@ export const detachedHost: EditorHost = {
   storeImage: noHost("storeImage"),
   localFileUrl: pathToFileUrl,
   addPendingEdits: () => () => {},
+  pickImage: null,
 };
 
 /** The first host given wins; what it leaves out comes from the detached host. */

@@ -244,6 +244,40 @@ export default function imageTests({ test, page, errors }) {
     }
   });
 
+  test("images: the editor's image dialog stores a picked file or an address and links it on its own line", async () => {
+    await page.evaluate(() => {
+      window.stored = [];
+      window.editorPage.mount({
+        value: "# T\nab",
+        notePath: "N/x",
+        host: {
+          storeImage: async (note, source) => (window.stored.push([note, source]), `assets/img${window.stored.length}.png`),
+          pickImage: async () => "/home/u/pick.png",
+        },
+      });
+      const view = window.editorPage.view();
+      view.dispatch({ selection: { anchor: 5 } });
+      window.editorPage.handle().openImageDialog();
+    });
+    await page.click(".jq-media-local");
+    await page.waitForFunction(() => !document.querySelector(".jq-media-dialog"));
+    assert.equal(await text(), "# T\na\n![图片](assets/img1.png)\nb");
+    await page.evaluate(() => {
+      const view = window.editorPage.view();
+      view.dispatch({ selection: { anchor: view.state.doc.length } });
+      window.editorPage.handle().openImageDialog();
+    });
+    await page.type(".jq-media-dialog input[type=url]", "https://example.org/a.png");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => !document.querySelector(".jq-media-dialog"));
+    assert.deepEqual(await page.evaluate(() => window.stored), [
+      ["N/x", "/home/u/pick.png"],
+      ["N/x", "https://example.org/a.png"],
+    ]);
+    assert.equal(await text(), "# T\na\n![图片](assets/img1.png)\nb\n![图片](assets/img2.png)");
+    errors.length = 0; // without a library root the two links cannot load, as the browser reports
+  });
+
   test("images: a failed insert shows its error in the dialog, which stays open with its buttons enabled", async () => {
     await mount("# T\n");
     await page.evaluate(() =>
