@@ -129,6 +129,29 @@ export default function imageTests({ test, page, errors }) {
     assert.equal(await text(), `# T\n![图片|${content}](${src})\n`);
   });
 
+  test("images: a cancelled drag writes the old width back; reading mode shows no handles or buttons", async () => {
+    const src = await png(200, 200);
+    await mount(`# T\n![a](${src})\n`);
+    await loaded();
+    await clickImage();
+    const b = await box(".jq-image-handle-se");
+    await page.mouse.move(b.x + 4, b.y + 4);
+    await page.mouse.down();
+    await page.mouse.move(b.x + 84, b.y + 4, { steps: 4 });
+    assert.equal(Math.round((await box(".cm-lp-image-wrap")).width), 240);
+    await page.$eval(".jq-image-handle-se", (h) => h.dispatchEvent(new PointerEvent("pointercancel", { pointerId: 1, bubbles: true })));
+    await page.mouse.up();
+    assert.equal(await text(), `# T\n![a|200](${src})\n`);
+    assert.equal(Math.round((await box(".cm-lp-image-wrap")).width), 200);
+
+    await mount(`# T\n![a](${src})\n`, { readOnly: true });
+    await loaded();
+    await clickImage();
+    assert.ok(await page.$(".cm-lp-image-selected"), "selected, as a selection may be in reading mode");
+    const shown = await page.$$eval(".cm-lp-image-resize, .jq-image-actions", (els) => els.filter((e) => getComputedStyle(e).display !== "none").length);
+    assert.equal(shown, 0);
+  });
+
   test("images: crop 16:9 on a square image writes the band and shows only it; reset removes both suffixes", async () => {
     const src = await png(200, 200);
     await mount(`# T\n![label|160](${src})\n`);
