@@ -31,9 +31,6 @@ interface Drawn {
 const drawnOf = new WeakMap<HTMLElement, Drawn>();
 const handles: ResizeHandle[] = ["nw", "ne", "sw", "se"];
 
-/** Counts every image element created, for the benchmark's "nothing redrawn" figure. */
-export const imageDrawCount = { value: 0 };
-
 export class ImageWidget extends WidgetType {
   constructor(
     readonly rawAlt: string,
@@ -61,7 +58,6 @@ export class ImageWidget extends WidgetType {
     const image = document.createElement("img");
     image.className = "cm-lp-image";
     image.draggable = false;
-    imageDrawCount.value++;
     frame.appendChild(image);
     wrap.appendChild(frame);
 

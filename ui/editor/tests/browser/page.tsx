@@ -10,7 +10,6 @@ import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { NoteEditor, type NoteEditorHandle, type NoteEditorProps } from "../../NoteEditor";
 import { stockNoteMarkdown } from "../../syntax/markdownSyntax";
 import { imageConstruct } from "../../images/construct";
-import { imageDrawCount } from "../../images/widget";
 import { CropDialog, InsertImageDialog } from "../../images/dialogs";
 import { tableConstruct } from "../../tables/construct";
 import { findBuiltinIcon } from "../../../icons";
@@ -18,6 +17,18 @@ import { codeBlocksAndMath } from "../../code/extension";
 import { calloutsAndAlignment } from "../../callouts/extension";
 
 const alerts: string[] = [];
+// Every image element the editors make, each counted once: the tests and the benchmark check
+// that typing and selecting make none anew.
+const imageDrawCount = { value: 0 };
+const seenImages = new WeakSet<Node>();
+new MutationObserver((records) => {
+  for (const r of records)
+    for (const node of r.addedNodes) {
+      if (!(node instanceof HTMLElement)) continue;
+      const images = node.matches(".cm-lp-image") ? [node] : [...node.querySelectorAll(".cm-lp-image")];
+      for (const img of images) if (!seenImages.has(img)) seenImages.add(img), imageDrawCount.value++;
+    }
+}).observe(document, { childList: true, subtree: true });
 // The constructs the page's editors get, as the note page hands them in.
 const constructs = [
   imageConstruct({ alert: (t) => void alerts.push(t) }),
