@@ -1,6 +1,6 @@
 // create_note and create_notebook: a new empty note or notebook under the first free name.
-// Nothing is undone when a later step fails; the order file is written last, so a leftover is
-// only missing from it and still lists after the ordered names.
+// A creation that fails removes the folder it made; the order file is written last and only
+// places the new item, which lists after the ordered names without it.
 
 #include "lib/handlers.h"
 #include "library/files.h"
@@ -8,8 +8,12 @@
 #include "library/library_check.h"
 #include "library/names.h"
 #include "library/paths.h"
+#include "library/renames.h"
 #include "library/side_files.h"
 #include "library/text.h"
+#include "platform/platform.h"
+
+#include <functional>
 
 namespace quorin::commands {
 namespace {
@@ -19,26 +23,38 @@ std::string name_or_default(const OptText& requested, const char* fallback) {
   return *requested;
 }
 
+// Fills a folder made just now; on failure the folder goes again, whatever was put into it.
+Status fill_new_folder(const fs::path& folder, const std::function<Status()>& fill) {
+  QUORIN_TRY(create_new_folder(folder));
+  Status filled = fill();
+  if (!filled.ok()) static_cast<void>(remove_tree(folder));
+  return filled;
+}
+
 }  // namespace
 
-Result<Json> create_note(const Text& notebook_path, const OptText& title) {
+Result<Json> create_note(const Text& given_notebook_path, const OptText& title) {
   QUORIN_TRY(ensure_library());
   std::string wanted = name_or_default(title, "未命名笔记");
   QUORIN_TRY(validate_name(wanted));
-  QUORIN_ASSIGN(fs::path notebook, resolve_library_path(notebook_path));
+  QUORIN_ASSIGN(fs::path notebook, resolve_library_path(given_notebook_path));
+  QUORIN_ASSIGN(std::string notebook_path, normalize_library_path(given_notebook_path));
+  QUORIN_TRY(platform::check_name_length(wanted + ".md"));  // before anything is made
   QUORIN_TRY(create_folder_chain(notebook));
   QUORIN_TRY(ensure_notebook_meta(notebook));
 
   std::string name = unique_child_name(notebook, wanted);
+  QUORIN_TRY(platform::check_name_length(name + ".md"));
   fs::path folder = notebook / name;
-  QUORIN_TRY(create_new_folder(folder));
-  // The heading carries the chosen name, numbered suffix included.
-  QUORIN_TRY(write_atomic_new(folder / (name + ".md"), "# " + name + "\n"));
-  QUORIN_TRY(ensure_note_dir(folder));
+  QUORIN_TRY(fill_new_folder(folder, [&]() -> Status {
+    // The heading carries the chosen name, numbered suffix included.
+    QUORIN_TRY(write_atomic_new(folder / (name + ".md"), "# " + name + "\n"));
+    return ensure_note_dir(folder);
+  }));
 
   OrderFile order = read_order_file(notebook);
   move_to_order_end(order.notes, name);
-  QUORIN_TRY(write_order_file(notebook, order));
+  write_order_after_change(notebook, order);
   return Json(notebook_path + "/" + name);
 }
 
@@ -48,17 +64,17 @@ Result<Json> create_notebook(const OptText& preferred_name, const OptText& paren
   QUORIN_TRY(validate_name(wanted));
   bool top_level = !parent_path || parent_path->empty();
   QUORIN_ASSIGN(fs::path parent, top_level ? library_root() : resolve_library_path(*parent_path));
+  QUORIN_ASSIGN(std::string parent_text, top_level ? Result<std::string>(std::string()) : normalize_library_path(*parent_path));
   QUORIN_TRY(create_folder_chain(parent));
 
   std::string name = unique_child_name(parent, wanted);
   fs::path folder = parent / name;
-  QUORIN_TRY(create_folder_chain(folder));
-  QUORIN_TRY(write_notebook_meta(folder, NotebookMeta{}));
+  QUORIN_TRY(fill_new_folder(folder, [&] { return write_notebook_meta(folder, NotebookMeta{}); }));
 
   OrderFile order = read_order_file(parent);
   move_to_order_end(order.notebooks, name);
-  QUORIN_TRY(write_order_file(parent, order));
-  return Json(top_level ? name : *parent_path + "/" + name);
+  write_order_after_change(parent, order);
+  return Json(top_level ? name : parent_text + "/" + name);
 }
 
 }  // namespace quorin::commands

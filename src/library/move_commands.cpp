@@ -1,5 +1,6 @@
 // move_note and move_notebook. A moved item keeps its name where that is free in the target and
-// otherwise takes the first free numbered name. Nothing is undone when a later step fails.
+// otherwise takes the first free numbered name. A move that answers with an error has changed
+// nothing.
 
 #include "lib/handlers.h"
 #include "library/folders.h"
@@ -33,8 +34,12 @@ bool inside_or_same(const std::string& candidate, const std::string& path) {
 
 }  // namespace
 
-Result<Json> move_note(const CommandContext& ctx, const Text& path, const Text& to_notebook_path) {
-  QUORIN_ASSIGN(std::string before, read_note_content(path));
+Result<Json> move_note(const CommandContext& ctx, const Text& given_path, const Text& given_notebook_path) {
+  QUORIN_ASSIGN(std::string before, read_note_content(given_path));
+  QUORIN_ASSIGN(std::string path, normalize_library_path(given_path));
+  // An unusable target is refused by its resolution below.
+  auto normalized_target = normalize_library_path(given_notebook_path);
+  std::string to_notebook_path = normalized_target.ok() ? *normalized_target : given_notebook_path;
   QUORIN_TRY(ensure_library());
   QUORIN_ASSIGN(fs::path folder, resolve_library_path(path));
   if (!exists_through_links(folder)) return AppError::message("笔记不存在");
@@ -45,18 +50,15 @@ Result<Json> move_note(const CommandContext& ctx, const Text& path, const Text& 
     QUORIN_ASSIGN(fs::path target, resolve_library_path(to_notebook_path));
     QUORIN_TRY(check_target_notebook(target));
     std::string new_name = unique_child_name(target, name);
-    if (new_name != name) QUORIN_TRY(check_markdown_rename(folder, name, new_name));
-    fs::path moved = target / new_name;
-    QUORIN_TRY(platform::rename_no_replace(folder, moved));
-    if (new_name != name) QUORIN_TRY(rename_markdown_file(moved, name, new_name));
+    QUORIN_TRY(rename_note_folder(folder, target / new_name, name, new_name));
 
     fs::path old_notebook = folder.parent_path();
     OrderFile old_order = read_order_file(old_notebook);
     remove_from_order(old_order.notes, name);
-    QUORIN_TRY(write_order_file(old_notebook, old_order));
+    write_order_after_change(old_notebook, old_order);
     OrderFile new_order = read_order_file(target);
     move_to_order_end(new_order.notes, new_name);
-    QUORIN_TRY(write_order_file(target, new_order));
+    write_order_after_change(target, new_order);
     new_path = to_notebook_path + "/" + new_name;
   }
 
@@ -64,9 +66,10 @@ Result<Json> move_note(const CommandContext& ctx, const Text& path, const Text& 
   return announce_path_change(ctx.app, ctx.window, {path, new_path, "note", before, after});
 }
 
-Result<Json> move_notebook(const CommandContext& ctx, const Text& path, const OptText& to_parent_path,
+Result<Json> move_notebook(const CommandContext& ctx, const Text& given_path, const OptText& to_parent_path,
                            const OptText& before_notebook_path) {
   QUORIN_TRY(ensure_library());
+  QUORIN_ASSIGN(std::string path, normalize_library_path(given_path));
   QUORIN_ASSIGN(fs::path folder, resolve_library_path(path));
   QUORIN_TRY(check_notebook_folder(folder));
   std::string name = folder.filename().string();
@@ -77,6 +80,7 @@ Result<Json> move_notebook(const CommandContext& ctx, const Text& path, const Op
   fs::path target;
   if (!target_path.empty()) {
     QUORIN_ASSIGN(target, resolve_library_path(target_path));
+    QUORIN_ASSIGN(target_path, normalize_library_path(target_path));
     if (inside_or_same(target_path, path)) return AppError::message("不能移动到自身或子笔记本下");
   } else {
     QUORIN_ASSIGN(target, library_root());
@@ -98,8 +102,12 @@ Result<Json> move_notebook(const CommandContext& ctx, const Text& path, const Op
     insert_in_order(destination.notebooks, *index, new_name);
   else
     move_to_order_end(destination.notebooks, new_name);
-  QUORIN_TRY(write_order_file(target, destination));
-  if (!same_parent) QUORIN_TRY(write_order_file(parent, source));
+  if (same_parent) {
+    QUORIN_TRY(write_order_file(target, destination));  // the new place in the order is the whole change
+  } else {
+    write_order_after_change(target, destination);
+    write_order_after_change(parent, source);
+  }
 
   std::string new_path = target_path.empty() ? new_name : target_path + "/" + new_name;
   return announce_path_change(ctx.app, ctx.window, {path, new_path, "notebook", std::nullopt, std::nullopt});

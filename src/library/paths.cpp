@@ -70,7 +70,10 @@ bool is_valid_windows_name(std::string_view name) {
   return !is_reserved_stem(name);
 }
 
-Result<fs::path> resolve_library_path(std::string_view path) {
+namespace {
+
+// The names of a library-relative path, after the checks that need no disk.
+Result<std::vector<std::string_view>> path_components(std::string_view path) {
   auto invalid = [] { return AppError::message(std::string(kInvalidRelativePath)); };
   if (path.empty() || path.find('\\') != std::string_view::npos) return invalid();
   if (path.front() == '/') return invalid();  // a root, or a UNC or device prefix
@@ -94,7 +97,24 @@ Result<fs::path> resolve_library_path(std::string_view path) {
     components.push_back(segment);
   }
   if (components.empty()) return invalid();
+  return components;
+}
 
+}  // namespace
+
+Result<std::string> normalize_library_path(std::string_view path) {
+  QUORIN_TRY(resolve_library_path(path));
+  QUORIN_ASSIGN(std::vector<std::string_view> components, path_components(path));
+  std::string out;
+  for (std::string_view component : components) {
+    if (!out.empty()) out += '/';
+    out += component;
+  }
+  return out;
+}
+
+Result<fs::path> resolve_library_path(std::string_view path) {
+  QUORIN_ASSIGN(std::vector<std::string_view> components, path_components(path));
   QUORIN_ASSIGN(fs::path built, library_root());
   for (std::string_view component : components) {
     if (!is_valid_windows_name(component)) return AppError::message(std::string(kWindowsNameInPath));

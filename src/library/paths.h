@@ -27,6 +27,10 @@ Result<fs::path> data_dir();
 Result<fs::path> library_root();
 Result<fs::path> trash_root();
 
+// The path in the form the back end builds: its names joined by single "/", without empty or "."
+// segments ("a//b/" is "a/b"). Refuses what resolve_library_path refuses.
+Result<std::string> normalize_library_path(std::string_view path);
+
 // The absolute folder a library-relative path names; refuses anything that could leave the
 // library or pass through a link. The folder need not exist.
 Result<fs::path> resolve_library_path(std::string_view path);

@@ -1,6 +1,6 @@
 // rename_note and rename_notebook. A rename never replaces anything: letter case does not tell
 // two names apart (as on Windows), and the folder rename itself refuses an existing target.
-// Nothing is undone when a later step fails.
+// A rename that answers with an error has changed nothing.
 
 #include "lib/handlers.h"
 #include "library/folders.h"
@@ -17,8 +17,9 @@
 
 namespace quorin::commands {
 
-Result<Json> rename_note(const CommandContext& ctx, const Text& path, const Text& new_title) {
-  QUORIN_ASSIGN(std::string before, read_note_content(path));
+Result<Json> rename_note(const CommandContext& ctx, const Text& given_path, const Text& new_title) {
+  QUORIN_ASSIGN(std::string before, read_note_content(given_path));
+  QUORIN_ASSIGN(std::string path, normalize_library_path(given_path));
   QUORIN_TRY(ensure_library());
   QUORIN_TRY(validate_name(new_title));
   std::string title = trim_white_space(new_title);
@@ -31,14 +32,11 @@ Result<Json> rename_note(const CommandContext& ctx, const Text& path, const Text
     fs::path notebook = folder.parent_path();
     if (notebook.empty()) return AppError::message("无效路径");
     if (child_name_taken(notebook, title)) return AppError::message("同一笔记本下已存在同名笔记");
-    QUORIN_TRY(check_markdown_rename(folder, old_name, title));
-    fs::path renamed = notebook / title;
-    QUORIN_TRY(platform::rename_no_replace(folder, renamed));
-    QUORIN_TRY(rename_markdown_file(renamed, old_name, title));
+    QUORIN_TRY(rename_note_folder(folder, notebook / title, old_name, title));
 
     OrderFile order = read_order_file(notebook);
     rename_in_order(order.notes, old_name, title);
-    QUORIN_TRY(write_order_file(notebook, order));
+    write_order_after_change(notebook, order);
     new_path = replace_last_segment(path, title);
   }
 
@@ -46,8 +44,9 @@ Result<Json> rename_note(const CommandContext& ctx, const Text& path, const Text
   return announce_path_change(ctx.app, ctx.window, {path, new_path, "note", before, after});
 }
 
-Result<Json> rename_notebook(const CommandContext& ctx, const Text& path, const Text& new_name) {
+Result<Json> rename_notebook(const CommandContext& ctx, const Text& given_path, const Text& new_name) {
   QUORIN_TRY(ensure_library());
+  QUORIN_ASSIGN(std::string path, normalize_library_path(given_path));
   QUORIN_TRY(validate_name(new_name));
   std::string name = trim_white_space(new_name);
   QUORIN_ASSIGN(fs::path folder, resolve_library_path(path));
@@ -63,7 +62,7 @@ Result<Json> rename_notebook(const CommandContext& ctx, const Text& path, const 
 
     OrderFile order = read_order_file(parent);
     rename_in_order(order.notebooks, old_name, name);
-    QUORIN_TRY(write_order_file(parent, order));
+    write_order_after_change(parent, order);
     new_path = replace_last_segment(path, name);
   }
   return announce_path_change(ctx.app, ctx.window, {path, new_path, "notebook", std::nullopt, std::nullopt});

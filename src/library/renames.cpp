@@ -15,6 +15,7 @@ Status check_notebook_folder(const fs::path& folder) {
 
 Status check_markdown_rename(const fs::path& note_folder, const std::string& old_name, const std::string& new_name) {
   std::string new_file = new_name + ".md";
+  QUORIN_TRY(platform::check_name_length(new_file));
   if (exists_through_links(note_folder / (old_name + ".md")) && child_name_taken(note_folder, new_file))
     return AppError::message("笔记文件夹中已有同名文件，未重命名：" + new_file);
   return {};
@@ -27,6 +28,22 @@ Status rename_markdown_file(const fs::path& note_folder, const std::string& old_
   QUORIN_TRY(platform::rename_no_replace(old_file, new_file));
   rewrite_title_heading(new_file, new_name);
   return {};
+}
+
+Status rename_note_folder(const fs::path& folder, const fs::path& target, const std::string& old_name,
+                          const std::string& new_name) {
+  if (new_name != old_name) QUORIN_TRY(check_markdown_rename(folder, old_name, new_name));
+  QUORIN_TRY(platform::rename_no_replace(folder, target));
+  if (new_name == old_name) return {};
+  if (auto renamed = rename_markdown_file(target, old_name, new_name); !renamed.ok()) {
+    static_cast<void>(platform::rename_no_replace(target, folder));
+    return renamed;
+  }
+  return {};
+}
+
+void write_order_after_change(const fs::path& folder, const OrderFile& order) {
+  static_cast<void>(write_order_file(folder, order));
 }
 
 }  // namespace quorin

@@ -95,8 +95,17 @@ Result<Json> restore_trash_item(const Text& id) {
   // Letter case does not tell names apart, as on Windows.
   if (child_name_taken(target.parent_path(), target.filename().string()))
     return AppError::message("目标已存在：" + meta.original_path);
-  QUORIN_TRY(platform::rename_no_replace(entry / std::string(kTrashPayload), target));
-  QUORIN_TRY(remove_tree(entry));
+  const fs::path payload = entry / std::string(kTrashPayload);
+  QUORIN_TRY(platform::rename_no_replace(payload, target));
+  if (auto removed = remove_tree(entry); !removed.ok()) {
+    // The entry cannot go (a read-only "Trash"): the item goes back into it with its record, so
+    // a failed restore leaves it where it was.
+    std::error_code ignored;
+    fs::create_directory(entry, ignored);
+    if (platform::rename_no_replace(target, payload).ok() && !exists_through_links(entry / std::string(kTrashRecord)))
+      static_cast<void>(write_atomic(entry / std::string(kTrashRecord), bytes));
+    return std::move(removed).error();
+  }
   return Json(nullptr);
 }
 

@@ -25,6 +25,10 @@ std::optional<fs::path> user_data_base_dir();
 // Never follows the link; a missing item is not a link.
 bool is_link(const fs::path& path);
 
+// Fails with the system's "name too long" error when a file or folder name is longer than the
+// file system allows, so a multi-step change can be refused before its first step.
+Status check_name_length(std::string_view name);
+
 // Renames a file or folder; fails with "File exists (os error 17)" instead of replacing
 // anything at the destination, an empty folder included.
 Status rename_no_replace(const fs::path& from, const fs::path& to);

@@ -32,6 +32,11 @@ bool is_link(const fs::path& path) {
   return S_ISLNK(st.st_mode);
 }
 
+Status check_name_length(std::string_view name) {
+  if (name.size() > NAME_MAX) return AppError::io(ENAMETOOLONG);
+  return {};
+}
+
 Status rename_no_replace(const fs::path& from, const fs::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
   int err = errno;

@@ -11,7 +11,9 @@ extern char** environ;
 
 namespace quorin::test {
 
-DriverClient::DriverClient(std::vector<std::string> args) {
+DriverClient::DriverClient(std::vector<std::string> args) : DriverClient({}, std::move(args)) {}
+
+DriverClient::DriverClient(std::vector<std::string> launcher, std::vector<std::string> args) {
   int in_pipe[2], out_pipe[2];
   if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
@@ -20,12 +22,13 @@ DriverClient::DriverClient(std::vector<std::string> args) {
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
   posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
-  std::vector<std::string> argv_text{COMMAND_DRIVER_PATH};
+  std::vector<std::string> argv_text = std::move(launcher);
+  argv_text.push_back(COMMAND_DRIVER_PATH);
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
-  if (::posix_spawn(&pid_, COMMAND_DRIVER_PATH, &actions, nullptr, argv.data(), environ) != 0)
+  if (::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
     throw std::runtime_error("cannot start the command driver");
   posix_spawn_file_actions_destroy(&actions);
   ::close(in_pipe[0]);

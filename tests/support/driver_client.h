@@ -12,6 +12,9 @@ class DriverClient {
  public:
   // Starts the driver with the current environment (XDG_DATA_HOME from TempHome) and extra arguments.
   explicit DriverClient(std::vector<std::string> args = {});
+  // The driver started by a launcher program found on PATH (such as setpriv or prlimit, with
+  // their arguments), which runs the driver as its last arguments.
+  DriverClient(std::vector<std::string> launcher, std::vector<std::string> args);
   ~DriverClient();
   DriverClient(const DriverClient&) = delete;
   DriverClient& operator=(const DriverClient&) = delete;
@@ -24,6 +27,7 @@ class DriverClient {
   Json call(const std::string& command, const Json& args = Json::object(), const std::string& window = "main");
   // The events printed before the last answer.
   const std::vector<Json>& last_events() const { return last_events_; }
+  int pid() const { return pid_; }
 
  private:
   std::string read_line();
