@@ -1,6 +1,6 @@
 // Images in the note editor: typing at line 2 of a note with 200 images (local files of 1 to
-// 4 MB, served as the local-file protocol would) next to a plain CodeMirror editor with the
-// same text, with the number of image elements made per key; and dragging a resize handle
+// 4 MB, served as the local-file protocol would) next to the same note with plain links and a
+// plain CodeMirror editor with the same text, with the number of image elements made per key; and dragging a resize handle
 // on a 4000 px image next to the same drag on a 400 px one.
 // Not a test: it prints p50/p95 and the ratios.
 //   node bench/editor-images.mjs [keys and moves per run, default 200]
@@ -78,8 +78,8 @@ const imagesLoaded = () =>
   page.waitForFunction(() => [...document.querySelectorAll(".cm-lp-image")].every((i) => i.complete), { timeout: 60000 });
 const drawn = () => page.evaluate(() => window.editorPage.imageDrawCount.value);
 
-async function typeAtLine2(mount) {
-  await mount(doc);
+async function typeAtLine2(mount, text = doc) {
+  await mount(text);
   await page.evaluate(() => {
     const view = window.editorPage.view();
     view.dispatch({ selection: { anchor: view.state.doc.line(2).from } });
@@ -120,6 +120,8 @@ async function dragHandle(image) {
 }
 
 const images = await typeAtLine2(mountWithHost);
+// The same note with every image written as a plain link: what the image widgets cost.
+const links = await typeAtLine2(mountWithHost, doc.replace(/!\[/g, "["));
 const plain = await typeAtLine2((text) => page.evaluate((t) => window.editorPage.mountPlain(t), text));
 const big = await dragHandle("big");
 const small = await dragHandle("small");
@@ -134,12 +136,14 @@ console.log("                      until on screen        with the work right af
 console.log("                        p50         p95         p95");
 for (const [name, r] of [
   ["NoteEditor", images.times],
+  ["as links", links.times],
   ["plain CM", plain.times],
 ]) {
   console.log(`typing  ${name.padEnd(11)} ${ms(pct(r.screen, 50))}  ${ms(pct(r.screen, 95))}  ${ms(pct(r.all, 95))}`);
 }
 const ratio = (a, b, p) => (pct(a.screen, p) / pct(b.screen, p)).toFixed(2).padStart(7) + " x";
 console.log(`typing  ratio       ${ratio(images.times, plain.times, 50)}  ${ratio(images.times, plain.times, 95)}   (NoteEditor / plain CM)`);
+console.log(`typing  ratio       ${ratio(images.times, links.times, 50)}  ${ratio(images.times, links.times, 95)}   (NoteEditor / the same note as links)`);
 console.log(`images drawn in view: ${images.shown}; image elements made while typing: ${images.made} (${(images.made / count).toFixed(2)} per key)`);
 console.log(`Dragging a resize handle, ${count} pointer moves per run`);
 for (const [name, r] of [
