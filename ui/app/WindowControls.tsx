@@ -27,10 +27,12 @@ export function useFullScreen(): boolean {
 export function WindowControls({ className }: { className?: string }) {
   const { api } = useServices();
   const full = useFullScreen();
-  const windows = api.detectPlatform() === "windows";
+  const platform = api.detectPlatform();
+  const windows = platform === "windows";
   const extra = className ? " " + className : "";
   if (!full) {
-    if (windows) return null;
+    // Only macOS draws its own buttons over the page; elsewhere the system's title bar has them.
+    if (platform !== "macos") return null;
     return <div className={"jq-window-traffic is-native" + extra} />;
   }
   const ignore = () => {};
