@@ -8,7 +8,7 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { freePort, rawSession, startApp, testEnvironment, waitFor } from "../tests/e2e/harness.mjs";
+import { freePort, puppeteer, rawSession, startApp, testEnvironment, waitFor } from "../tests/e2e/harness.mjs";
 import { build, treeCpuSeconds } from "./support/frame.mjs";
 
 const seconds = Number(process.argv[2] ?? 60);
@@ -37,10 +37,11 @@ async function minimalIdle() {
 const app = await startApp({ program: build("quorinnote-editor-test") });
 let ours;
 try {
-  const main = await app.page("main");
+  let main = await app.page("main");
   await waitFor("the tree", () => main.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
   await app.shell(main, "windows.create", "content-bench", { url: "/" });
   const other = await app.page("content-bench");
+  // Its page is only drawn, never driven: one more window of the program, idle.
   await waitFor("the second tree", () => other.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
   // The sample library has nine notes; a tenth makes ten tabs.
   await main.evaluate(() => window.__QUORIN_TEST__.store.createNoteInNotebook("开始使用"));
@@ -52,11 +53,15 @@ try {
 
   await app.invoke(main, "test_command_trace");
   const rendersBefore = await main.evaluate(() => ({ ...window.__QUORIN_TEST__.renders }));
+  // No debugging client stays attached while the figure is taken, as with the minimal program.
+  app.browser.disconnect();
   const cpuBefore = treeCpuSeconds(app.proc.pid);
   const started = Date.now();
   await sleep(seconds * 1000);
   ours = treeCpuSeconds(app.proc.pid) - cpuBefore;
   const elapsed = (Date.now() - started) / 1000;
+  app.browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${app.port}`, defaultViewport: null });
+  main = await app.page("main");
   const trace = (await app.invoke(main, "test_command_trace")).value.filter(([, c]) => c !== "test_command_trace");
   const rendersAfter = await main.evaluate(() => ({ ...window.__QUORIN_TEST__.renders }));
 

@@ -74,7 +74,7 @@ async function measure(label, prepare) {
     const listing = await listingMs(programHome);
     const baseline = median(loads) + listing;
     console.log(`${label}`);
-    console.log(`  frame drawn with the tree listed  median ${median(ours).toFixed(0).padStart(5)} ms   runs ${ours.join(" ")}`);
+    console.log(`  frame drawn with the tree listed  median ${median(ours).toFixed(0).padStart(5)} ms   runs ${ours.map(Math.round).join(" ")}`);
     console.log(`  minimal Qt WebEngine load         median ${median(loads).toFixed(0).padStart(5)} ms   runs ${loads.join(" ")}`);
     console.log(`  command driver list_notebooks     median ${listing.toFixed(1).padStart(5)} ms`);
     console.log(`  baseline ${baseline.toFixed(0)} ms, ratio ${(median(ours) / baseline).toFixed(2)}x (target: within 1.3x)`);
@@ -85,3 +85,5 @@ async function measure(label, prepare) {
 
 await measure("sample library", () => {});
 await measure("generated library, 10,000 notes in 500 notebooks", (home) => generateLibrary(home));
+// A keep-alive socket of the debugging port's fetches can hold node open after the last run.
+process.exit(0);

@@ -1,14 +1,15 @@
 // Start of a window's page, in this order: the language is read (and followed across windows),
-// then the window's drafts are recovered (after the journal is read), then the services and the
-// application state are made and the appearance applied, and only then does the root render, so
-// a dark start shows no light flash. No other module of the page does work when it is imported.
+// then the window's drafts are recovered (after the journal is read; the first listing of the
+// tree is sent meanwhile), then the services and the application state are made and the
+// appearance applied, and only then does the root render, so a dark start shows no light flash.
+// No other module of the page does work when it is imported.
 import "./app/theme.css";
 import "./app/frame.css";
 import "./components/components.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./app/AppRoot";
-import { AppStore } from "./app/AppStore";
+import { AppStore, firstListing } from "./app/AppStore";
 import { applyAppearance, applyFontSize } from "./app/appearance";
 import { DialogService } from "./app/dialogs";
 import { createPreferences } from "./app/preferences";
@@ -16,10 +17,16 @@ import type { Services } from "./app/services";
 import { createPageJournal } from "./drafts/journal";
 import { startWindowDraftStore } from "./drafts/windowDrafts";
 import { startLanguage } from "./i18n/language";
-import { bridge, createBackendApi, exposeTestHooks, noteTextTransport } from "./services";
+import { bridge, createBackendApi, exposeTestHooks, noteTextTransport, type NotebookNode, type TrashItem } from "./services";
 import { shell } from "./services/shell";
 
 startLanguage();
+// The tree is listed while the drafts are recovered; the store takes it when the frame mounts.
+const listing = firstListing({
+  listNotebooks: () => bridge.invoke<NotebookNode[]>("list_notebooks"),
+  listTrash: () => bridge.invoke<TrashItem[]>("list_trash"),
+});
+listing.catch(() => {}); // the store reports a failure when it takes the listing
 const journal = createPageJournal();
 const drafts = await startWindowDraftStore(bridge.currentWindowLabel(), noteTextTransport(bridge.invoke), journal);
 const api = createBackendApi(drafts, bridge, journal);
@@ -37,6 +44,7 @@ const services: Services = {
   dialogs: new DialogService(),
   // The pages, the sidebar and the search results plug in here as their parts are built.
   slots: {},
+  firstListing: listing,
   renders: testBuild ? {} : undefined,
 };
 exposeTestHooks({ drafts, findOrphanDrafts: () => api.findOrphanDrafts(), store, renders: services.renders ?? {} });

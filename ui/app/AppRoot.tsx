@@ -98,14 +98,15 @@ function Frame() {
 }
 
 function Start({ children }: { children: ReactNode }) {
-  const { store } = useServices();
+  const services = useServices();
+  const { store } = services;
   const started = useRef(false);
   useEffect(() => store.followStorage(window), [store]);
   useEffect(() => {
     // Once per window, even when StrictMode runs the effect twice.
     if (started.current) return;
     started.current = true;
-    void store.bootstrap().then(() => {
+    void store.bootstrap(services.firstListing).then(() => {
       // The start benchmark reads this: the first frame drawn after the tree reached the store.
       requestAnimationFrame(() => performance.mark(TREE_LISTED_MARK));
       const page = bootstrapPageFromUrl();

@@ -2,7 +2,7 @@
 // through its actions; only the actions talk to the back end. State is replaced, never mutated,
 // so a selector that returns an unchanged part draws nothing.
 import type { BackendApiType } from "../services";
-import type { NotebookNode, PathChange } from "../services/types";
+import type { NotebookNode, PathChange, TrashItem } from "../services/types";
 import { translate, translateError } from "../i18n/translate";
 import { notePathOf, pageKeyOf, samePage, type PageRef } from "./pageRef";
 import type { Preferences } from "./preferences";
@@ -52,6 +52,14 @@ export type AppBackend = Pick<
   | "setNoteAppearance"
   | "revealInExplorer"
 >;
+
+export type FirstListing = [NotebookNode[], TrashItem[]];
+
+/** list_notebooks, then list_trash. */
+export async function firstListing(api: Pick<AppBackend, "listNotebooks" | "listTrash">): Promise<FirstListing> {
+  const notebooks = await api.listNotebooks();
+  return [notebooks, await api.listTrash()];
+}
 
 const defaultIds: TabIds = { uuid: () => crypto.randomUUID() };
 
@@ -152,11 +160,11 @@ export class AppStore {
 
   // ---- the tree -------------------------------------------------------------------------------
 
-  bootstrap = async (): Promise<void> => {
+  /** The first listing. `early` is one the page's start already sent, while the drafts loaded. */
+  bootstrap = async (early?: Promise<FirstListing>): Promise<void> => {
     this.set({ loading: true, error: null });
     try {
-      const notebooks = await this.api.listNotebooks();
-      const trash = await this.api.listTrash();
+      const [notebooks, trash] = await (early ?? firstListing(this.api));
       this.set({
         notebooks,
         trashCount: trash.length,
@@ -300,7 +308,12 @@ export class AppStore {
 
   /** Reads the stored list right before writing it, so another window's change is not lost. */
   private updateFavorites(change: (keys: string[]) => string[]): void {
-    const next = change(this.prefs.getFavoriteKeys());
+    const stored = this.prefs.getFavoriteKeys();
+    const next = change(stored);
+    if (next.length === stored.length && next.every((k, i) => k === stored[i])) {
+      if (next.join("\n") !== this.state.favoriteKeys.join("\n")) this.set({ favoriteKeys: stored });
+      return;
+    }
     this.prefs.setFavoriteKeys(next);
     this.set({ favoriteKeys: next });
   }

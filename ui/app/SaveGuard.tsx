@@ -1,7 +1,8 @@
 // Keeps the window's drafts safe and in step with the disk: answers the back end's close
 // handshake (each request exactly once), applies other windows' path changes in order, checks
 // the open notes and the tree every 2.5 s and on focus, and shows the save problems.
-import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { useEffect, useRef, useState } from "react";
+import { useDrafts } from "../drafts/useDrafts";
 import type { PathChange, SaveBeforeClosePayload } from "../services/types";
 import type { OrphanDraft } from "../drafts/mirror";
 import { translate, translateError } from "../i18n/translate";
@@ -28,7 +29,7 @@ function openPaths(s: AppState): Set<string> {
 export function SaveGuard() {
   const { api, store } = useServices();
   const drafts = api.drafts;
-  useSyncExternalStore(drafts.subscribe.bind(drafts), () => drafts.snapshot());
+  useDrafts(drafts);
   const [closing, setClosing] = useState(false);
   const [message, setMessage] = useState("");
   const [orphans, setOrphans] = useState<OrphanDraft[]>([]);

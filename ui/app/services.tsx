@@ -4,7 +4,7 @@ import { createContext, useContext, useMemo, type ReactNode } from "react";
 import type { DraftStore } from "../drafts/DraftStore";
 import { pickImageFile, type EditorHost } from "../editor";
 import type { BackendApiType } from "../services";
-import type { AppStore } from "./AppStore";
+import type { AppStore, FirstListing } from "./AppStore";
 import type { DialogService } from "./dialogs";
 import type { FrameSlots } from "./slots";
 import type { Preferences } from "./preferences";
@@ -21,6 +21,8 @@ export interface Services {
   dialogs: DialogService;
   /** The pages, the sidebar and the search results put into the frame. */
   slots: FrameSlots;
+  /** The first listing, sent as the page started so it overlaps the draft recovery. */
+  firstListing?: Promise<FirstListing>;
   /** Render counts of the frame's parts; kept only in the test build. */
   renders?: Record<string, number>;
 }
