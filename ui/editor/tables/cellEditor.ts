@@ -17,6 +17,14 @@ export interface CellEditorHooks {
   onLeave(): void;
 }
 
+// One language support for every cell: building the Markdown parser configuration is the
+// dearest part of a cell editor, and a table has hundreds of cells.
+let cellLanguage: Extension | null = null;
+const cellMarkdown = () => (cellLanguage ??= stockNoteMarkdown());
+
+/** What a cell's text is drawn with: the note grammar and the preview. */
+export const cellLook = (preview: Extension): Extension => [cellMarkdown(), preview];
+
 const refuseChanges = EditorState.transactionFilter.of((tr) => (tr.startState.readOnly && tr.docChanged ? [] : tr));
 
 export function createCellEditor(
@@ -44,9 +52,8 @@ export function createCellEditor(
         EditorView.editable.of(!readOnly),
         readOnly ? EditorView.contentAttributes.of({ role: "document", "aria-readonly": "true" }) : [],
         refuseChanges,
-        stockNoteMarkdown(),
+        cellLook(preview),
         history(),
-        preview,
         EditorView.lineWrapping,
         keymap.of([
           { key: "Mod-b", run: format("bold"), preventDefault: true },

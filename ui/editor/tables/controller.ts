@@ -7,7 +7,7 @@
 // always taken from the view (`posAtDOM`) when it is used; the tracker plugin maps the
 // last known start through every change, for the moment the DOM is gone.
 import type { Extension } from "@codemirror/state";
-import { EditorSelection } from "@codemirror/state";
+import { EditorSelection, EditorState } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { isolateHistory } from "@codemirror/commands";
 import { translate } from "../i18n";
@@ -35,7 +35,8 @@ import {
   type Grid,
 } from "./grid";
 import { takeCellStyles } from "./styles";
-import { createCellEditor } from "./cellEditor";
+import { cellLook, createCellEditor } from "./cellEditor";
+import { drawStaticCell } from "./cellStatic";
 import { baseWidths, resizeTo, tableWidthLimits, type ResizeStart } from "./resize";
 
 export const WRITE_DELAY_MS = 120;
@@ -88,7 +89,9 @@ export class TableController {
   private meta: TableMeta = {};
   private model: TableModel | null = null;
   private table: HTMLTableElement | null = null;
+  /** Cell editors made so far; the other cells show their text drawn without one. */
   private readonly editors = new Map<string, EditorView>();
+  private readonly hosts = new Map<string, HTMLElement>();
   private readonly cells = new Map<string, HTMLTableCellElement>();
   private readonly timers = new Set<ReturnType<typeof setTimeout>>();
   private selected: string | null = null;
@@ -171,9 +174,26 @@ export class TableController {
     const host = document.createElement("div");
     host.className = "cm-lp-cell-editor";
     cell.appendChild(host);
+    this.hosts.set(key, host);
+    if (!drawStaticCell(host, text, cellLook(this.cellPreview))) this.editorOf(key);
+    this.cells.set(key, cell);
+    cell.addEventListener("mousedown", (e) => this.press(e, key));
+    if (!this.readOnly) this.drawControls(cell, r, c);
+    return cell;
+  }
+
+  /** The cell's editor, made on first use in place of its drawn text. */
+  private editorOf(key: string): EditorView | undefined {
+    const made = this.editors.get(key);
+    if (made || this.destroyed || !this.model) return made;
+    const host = this.hosts.get(key);
+    const at = parseCellKey(key);
+    if (!host || !at) return undefined;
+    const [r, c] = at;
+    host.textContent = "";
     const editor = createCellEditor(
       host,
-      text,
+      this.textAt(r, c),
       this.readOnly,
       {
         onDocChange: (value) => {
@@ -187,10 +207,29 @@ export class TableController {
       this.cellPreview,
     );
     this.editors.set(key, editor);
-    this.cells.set(key, cell);
-    cell.addEventListener("mousedown", () => this.select(key));
-    if (!this.readOnly) this.drawControls(cell, r, c);
-    return cell;
+    return editor;
+  }
+
+  /** A press on a cell selects it; on its text it also puts the caret there. */
+  private press(event: MouseEvent, key: string): void {
+    const target = event.target instanceof Element ? event.target : null;
+    const onControl = !!target?.closest("button, .cm-lp-table-resize, .cm-lp-table-menu");
+    if (!onControl && event.button === 0 && !this.editors.has(key)) {
+      const editor = this.editorOf(key);
+      if (editor) {
+        event.preventDefault();
+        const point = { x: event.clientX, y: event.clientY };
+        // Focus taken inside the press is lost again when it ends; and the new editor has
+        // measured itself by then, so the press point finds its place in the text.
+        setTimeout(() => {
+          if (this.destroyed) return;
+          const pos = editor.posAtCoords(point) ?? editor.state.doc.length;
+          editor.dispatch({ selection: EditorSelection.single(pos) });
+          editor.contentDOM.focus({ preventScroll: true });
+        });
+      }
+    }
+    this.select(key);
   }
 
   private drawControls(cell: HTMLTableCellElement, r: number, c: number): void {
@@ -254,8 +293,10 @@ export class TableController {
 
   private select(key: string): void {
     if (this.destroyed || !this.cells.has(key)) return;
+    if (this.selected !== key || !this.cells.get(key)!.classList.contains("is-selected")) {
+      for (const [k, cell] of this.cells) cell.classList.toggle("is-selected", k === key);
+    }
     this.selected = key;
-    for (const [k, cell] of this.cells) cell.classList.toggle("is-selected", k === key);
     setActiveFormatTarget(this.target);
     announceFormatMarks(this.formatMarks());
   }
@@ -270,16 +311,19 @@ export class TableController {
   }
 
   private formatMarks(): FormatMarks {
-    const editor = this.selected ? this.editors.get(this.selected) : undefined;
-    if (!editor || !this.selected) return {};
+    if (!this.selected || !this.model) return {};
     const [r, c] = parseCellKey(this.selected)!;
-    return { ...readFormatMarks(editor.state), align: this.alignOf(r, c) };
+    // A cell without its editor yet is read from a state of its text: reading makes no editor.
+    const state =
+      this.editors.get(this.selected)?.state ??
+      EditorState.create({ doc: this.textAt(r, c), extensions: cellLook(this.cellPreview) });
+    return { ...readFormatMarks(state), align: this.alignOf(r, c) };
   }
 
   private applyFormat(command: FormatCommand): void {
     const key = this.selected;
-    const editor = key ? this.editors.get(key) : undefined;
-    if (!key || !editor || this.readOnly) return;
+    const editor = key && !this.readOnly ? this.editorOf(key) : undefined;
+    if (!key || !editor) return;
     const [r, c] = parseCellKey(key)!;
     if (command.type === "align") {
       if (command.align !== "left" && command.align !== "center" && command.align !== "right") return;
@@ -534,7 +578,7 @@ export class TableController {
 
   /** Focuses a cell's editor with a selection clamped to its text. */
   focusCell(caret: Caret): void {
-    const editor = this.editors.get(caret.key);
+    const editor = this.editorOf(caret.key);
     if (!editor || this.destroyed) return;
     const len = editor.state.doc.length;
     editor.dispatch({ selection: EditorSelection.single(Math.min(caret.anchor, len), Math.min(caret.head, len)) });

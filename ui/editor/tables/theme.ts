@@ -6,6 +6,9 @@ const text = "var(--jq-text, currentColor)";
 const surface = "var(--jq-surface, #fff)";
 const mix = (colour: string, pct: number) => `color-mix(in srgb, ${colour} ${pct}%, transparent)`;
 const line = `1px solid ${mix(text, 10)}`;
+/** A cell control while its cell is hovered or holds the focus. */
+const inUse = (control: string) =>
+  [":hover", ":focus-within"].flatMap((state) => [`.cm-lp-table th${state} > ${control}`, `.cm-lp-table td${state} > ${control}`]).join(", ");
 
 export const tableTheme = EditorView.baseTheme({
   ".cm-lp-table-wrap": {
@@ -44,12 +47,12 @@ export const tableTheme = EditorView.baseTheme({
     transition: "background 0.14s, box-shadow 0.14s",
     boxSizing: "border-box",
     overflowWrap: "anywhere",
-    zIndex: 0,
   },
-  // Each cell is a layer: the hovered one (with its buttons) and the one with an open
-  // menu rise above their neighbours.
-  ".cm-lp-table td:hover": { zIndex: 2 },
-  ".cm-lp-table th:hover": { zIndex: 3 },
+  // The cell in use (hovered, focused or with its menu open) rises above its neighbours
+  // with its buttons; the others hold no layer and draw no buttons at all, since a grid of
+  // hundreds of cells with hidden controls costs every frame of the note.
+  ".cm-lp-table td:hover, .cm-lp-table td:focus-within": { zIndex: 2 },
+  ".cm-lp-table th:hover, .cm-lp-table th:focus-within": { zIndex: 3 },
   ".cm-lp-table .is-menu-open": { zIndex: 5 },
   ".cm-lp-table th:first-child, .cm-lp-table td:first-child": { borderLeft: line },
   ".cm-lp-table thead th": {
@@ -74,11 +77,20 @@ export const tableTheme = EditorView.baseTheme({
     boxShadow: `inset 0 0 0 1px ${mix(accent, 34)}`,
   },
   ".cm-lp-cell-editor": { display: "block", minHeight: "1.5em", textAlign: "inherit" },
+  ".cm-lp-cell-static": {
+    whiteSpace: "pre-wrap",
+    wordBreak: "break-word",
+    overflowWrap: "anywhere",
+    lineHeight: "1.5",
+    cursor: "text",
+  },
+  ".cm-lp-cell-line": { minHeight: "1.5em" },
   ".cm-lp-cell-editor .cm-editor": { background: "transparent", outline: "none" },
   ".cm-lp-cell-editor .cm-editor.cm-focused": { outline: "none" },
   ".cm-lp-cell-editor .cm-scroller": { lineHeight: "1.5", fontFamily: "inherit", overflow: "visible" },
-  ".cm-lp-cell-editor .cm-content": { padding: "0", minHeight: "1.5em", textAlign: "inherit" },
-  ".cm-lp-cell-editor .cm-line": { padding: "0", textAlign: "inherit" },
+  // The note editor's own line rules reach into the cells' editors: a cell's lines are plain.
+  ".cm-lp-cell-editor .cm-content": { padding: "0", minHeight: "1.5em", textAlign: "inherit", fontWeight: "inherit" },
+  ".cm-lp-cell-editor .cm-line": { padding: "0 !important", minHeight: "1.5em !important", textAlign: "inherit" },
 
   ".cm-lp-table-add": {
     position: "absolute",
@@ -90,9 +102,7 @@ export const tableTheme = EditorView.baseTheme({
     background: surface,
     color: accent,
     cursor: "pointer",
-    opacity: "0",
-    transform: "scale(0.82)",
-    transition: "opacity 0.14s, transform 0.14s",
+    display: "none",
     zIndex: 3,
   },
   ".cm-lp-table-add::before, .cm-lp-table-add::after": {
@@ -108,13 +118,11 @@ export const tableTheme = EditorView.baseTheme({
   ".cm-lp-table-add::after": { transform: "translate(-50%, -50%) rotate(90deg)" },
   ".cm-lp-table-add--col": { top: "-8px", right: "-8px" },
   ".cm-lp-table-add--row": { bottom: "-8px", right: "-8px" },
-  ".cm-lp-table th:hover > .cm-lp-table-add, .cm-lp-table td:hover > .cm-lp-table-add, .cm-lp-table-add:focus-visible": {
-    opacity: "0.96",
-    transform: "scale(1)",
-  },
+  [inUse(".cm-lp-table-add")]: { display: "block", opacity: "0.96", animation: "cm-lp-table-pop 0.14s ease-out" },
+  "@keyframes cm-lp-table-pop": { from: { opacity: "0", transform: "scale(0.82)" }, to: { opacity: "0.96", transform: "scale(1)" } },
 
-  ".cm-lp-table-resize": { position: "absolute", zIndex: 2, opacity: "0" },
-  ".cm-lp-table th:hover > .cm-lp-table-resize, .cm-lp-table td:hover > .cm-lp-table-resize": { opacity: "0.62" },
+  ".cm-lp-table-resize": { position: "absolute", zIndex: 2, display: "none" },
+  [inUse(".cm-lp-table-resize")]: { display: "block", opacity: "0.62" },
   ".cm-lp-table-resize--col": { top: "0", bottom: "0", right: "-4px", width: "8px", cursor: "col-resize" },
   ".cm-lp-table-resize--col::after": {
     content: '""',
@@ -141,11 +149,11 @@ export const tableTheme = EditorView.baseTheme({
     color: "inherit",
     fontSize: "13px",
     cursor: "pointer",
-    opacity: "0",
+    display: "none",
     zIndex: 3,
   },
-  ".cm-lp-table th:hover > .cm-lp-table-cell-trigger, .cm-lp-table td:hover > .cm-lp-table-cell-trigger, .cm-lp-table .is-selected > .cm-lp-table-cell-trigger, .cm-lp-table .is-menu-open > .cm-lp-table-cell-trigger":
-    { opacity: "0.9" },
+  [inUse(".cm-lp-table-cell-trigger") + ", .cm-lp-table .is-selected > .cm-lp-table-cell-trigger, .cm-lp-table .is-menu-open > .cm-lp-table-cell-trigger"]:
+    { display: "block", opacity: "0.9" },
 
   ".cm-lp-table-menu": {
     position: "absolute",

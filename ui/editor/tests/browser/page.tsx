@@ -15,6 +15,7 @@ import { tableConstruct } from "../../tables/construct";
 import { findBuiltinIcon } from "../../../icons";
 import { codeBlocksAndMath } from "../../code/extension";
 import { calloutsAndAlignment } from "../../callouts/extension";
+import { flushTableWrites } from "../../tables/widget";
 
 const alerts: string[] = [];
 // Every image element the editors make, each counted once: the tests and the benchmark check
@@ -109,6 +110,8 @@ const editorPage = {
   handle: () => handle.current!,
   setValue: (v: string) => flushSync(() => setValue(v)),
   answer: () => flushSync(() => setValue(held.shift()!)),
+  /** Writes the tables' pending cell edits now, as the draft store asks before a save. */
+  flushTables: () => flushTableWrites(editorPage.view()),
   /** Changes props of the mounted editor (its mode, for example). */
   setProps: (p: Partial<MountOptions>) => flushSync(() => setProps(p)),
   text: () => editorPage.view().state.doc.toString(),

@@ -25,10 +25,11 @@ export default function tableTests({ test, page }) {
     return m ? JSON.parse(decodeURIComponent(m[1])) : null;
   };
 
-  /** Clicks at the end of a cell's text. */
+  /** Clicks right of a cell's (short) text, clear of the cell's buttons: the caret goes to its end. */
   async function clickCell(key) {
-    const box = await (await page.$(`[data-cell="${key}"] .cm-content`)).boundingBox();
-    await page.mouse.click(box.x + box.width - 2, box.y + box.height / 2);
+    const box = await (await page.$(`[data-cell="${key}"] .cm-lp-cell-editor`)).boundingBox();
+    await page.mouse.click(box.x + box.width * 0.6, box.y + box.height / 2);
+    await page.waitForFunction((key) => document.activeElement?.closest("[data-cell]")?.dataset.cell === key, {}, key);
   }
   async function openMenu(key) {
     await page.hover(`[data-cell="${key}"]`);
@@ -234,7 +235,7 @@ export default function tableTests({ test, page }) {
     await mount(note());
     await page.evaluate(() => {
       window.firstWrap = document.querySelector(".cm-lp-table-wrap");
-      window.firstEditor = document.querySelector('[data-cell="1:0"] .cm-editor');
+      window.firstEditor = document.querySelector('[data-cell="1:0"] .cm-lp-cell-editor');
     });
     await page.mouse.click(...(await page.evaluate(() => {
       const r = [...document.querySelectorAll(".cm-line")].find((l) => l.textContent === "Above.").getBoundingClientRect();
@@ -246,7 +247,7 @@ export default function tableTests({ test, page }) {
     await page.keyboard.type("A new line.", { delay: 10 });
     await sleep(100);
     assert.equal(await page.evaluate(() => document.querySelector(".cm-lp-table-wrap") === window.firstWrap), true);
-    assert.equal(await page.evaluate(() => document.querySelector('[data-cell="1:0"] .cm-editor') === window.firstEditor), true);
+    assert.equal(await page.evaluate(() => document.querySelector('[data-cell="1:0"] .cm-lp-cell-editor') === window.firstEditor), true);
     // The grid's write still lands in the right place after the table moved down.
     await clickCell("1:0");
     await page.keyboard.type("!");
@@ -278,7 +279,7 @@ export default function tableTests({ test, page }) {
     await page.click('[data-cell="2:1"] .cm-lp-table-cell-trigger');
     await page.screenshot({ path: `${process.env.SHOTS ?? "/tmp"}/table-grid.png` });
     // Whole-cell styles are drawn as Markdown in the cell; the note changes only at a write.
-    const shown = await page.$eval('[data-cell="1:2"] .cm-content', (c) => [c.textContent, !!c.querySelector(".cm-lp-mark"), !!c.querySelector(".cm-lp-strong")]);
+    const shown = await page.$eval('[data-cell="1:2"] .cm-lp-cell-editor', (c) => [c.textContent, !!c.querySelector(".cm-lp-mark"), !!c.querySelector(".cm-lp-strong")]);
     assert.deepEqual(shown, ["进行中", true, true]);
     assert.equal(await text(), drawn);
     await page.setViewport({ width: 1000, height: 700 });

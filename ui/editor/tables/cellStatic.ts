@@ -1,0 +1,51 @@
+// A cell drawn as its editor would draw it, without an editor: the cell-mode preview of its
+// text as plain elements. A table has hundreds of cells, and every editor view measures its
+// own layout, so a grid of views is slow to draw; a cell gets its editor when it is used.
+import { EditorState, RangeSet, type Extension } from "@codemirror/state";
+import { ensureSyntaxTree } from "@codemirror/language";
+import type { Decoration } from "@codemirror/view";
+import { previewDecorations } from "../preview/livePreview";
+
+/** Draws `text` into `parent`; false when the text holds a widget (an image), which only
+ *  an editor can draw. */
+export function drawStaticCell(parent: HTMLElement, text: string, extensions: Extension): boolean {
+  const state = EditorState.create({ doc: text, extensions });
+  ensureSyntaxTree(state, state.doc.length, 200);
+  const drawn = previewDecorations(state.update({}).state);
+  if (!drawn) return false;
+  const sets = [drawn.decos, drawn.reps];
+  let widget = false;
+  for (const set of sets) set.between(0, state.doc.length, (_f, _t, d) => void (widget ||= !!d.spec.widget));
+  if (widget) return false;
+  const box = document.createElement("div");
+  box.className = "cm-lp-cell-static";
+  const doc = state.doc;
+  for (let n = 1; n <= doc.lines; n++) {
+    const line = doc.line(n);
+    const el = document.createElement("div");
+    el.className = "cm-lp-cell-line";
+    RangeSet.spans(sets, line.from, line.to, {
+      span(from, to, active) {
+        if (to <= from) return;
+        let node: Node = document.createTextNode(doc.sliceString(from, to));
+        for (let i = active.length - 1; i >= 0; i--) node = wrap(node, active[i] as Decoration);
+        el.appendChild(node);
+      },
+      // Hidden marks draw nothing.
+      point() {},
+    });
+    if (!el.firstChild) el.appendChild(document.createElement("br"));
+    box.appendChild(el);
+  }
+  parent.appendChild(box);
+  return true;
+}
+
+function wrap(node: Node, mark: Decoration): Node {
+  const spec = mark.spec as { class?: string; attributes?: Record<string, string>; tagName?: string };
+  const el = document.createElement(spec.tagName ?? "span");
+  if (spec.class) el.className = spec.class;
+  for (const [k, v] of Object.entries(spec.attributes ?? {})) el.setAttribute(k, v);
+  el.appendChild(node);
+  return el;
+}
