@@ -104,6 +104,8 @@ void fault_holding_lock(PendingReply& pending) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Unsynchronised streams read a large request in blocks instead of one character at a time.
+  std::ios::sync_with_stdio(false);
   std::vector<std::string> windows{"main"};
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
