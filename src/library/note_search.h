@@ -28,6 +28,14 @@ struct SearchHit {
 
 Result<std::vector<SearchHit>> run_note_search(std::string_view query);
 
+// A lower-cased query, with what makes matching it cheap worked out once.
+struct PreparedQuery {
+  explicit PreparedQuery(std::string lowered);
+  std::string text;
+  // Bytes that every text containing the query (letter case ignored) holds unchanged; often empty.
+  std::string anchor;
+};
+
 // Appends the hits of these notebooks and their subtrees (a notebook's own notes first) until
 // the list holds kMaxSearchHits. `query` is already lower-cased.
 void search_notebook_tree(const std::vector<NotebookNode>& notebooks, std::string_view query,

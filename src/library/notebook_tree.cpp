@@ -62,7 +62,7 @@ std::optional<TimePoint> modified_time(const fs::path& file) {
 }
 
 std::vector<NoteSummary> summarize_notes(std::vector<fs::path> notes, const std::vector<std::string>& order,
-                                         const std::string& notebook_id) {
+                                         const std::string& notebook_id, TreeDetail detail) {
   sort_by_order_list(notes, order);
   std::vector<NoteSummary> out;
   out.reserve(notes.size());
@@ -71,6 +71,10 @@ std::vector<NoteSummary> summarize_notes(std::vector<fs::path> notes, const std:
     note.title = display_name(folder);
     note.id = notebook_id + "/" + note.title;
     note.notebook_path = notebook_id;
+    if (detail == TreeDetail::Names) {
+      out.push_back(std::move(note));
+      continue;
+    }
     NoteMeta meta = read_note_meta(folder);
     note.icon = std::move(meta.icon);
     note.color_hex = std::move(meta.color_hex);
@@ -86,7 +90,8 @@ std::vector<NoteSummary> summarize_notes(std::vector<fs::path> notes, const std:
 using Ancestors = std::vector<platform::FileId>;
 
 Result<std::vector<NotebookNode>> scan_children(FolderEntries entries, const OrderFile& order,
-                                                const std::optional<std::string>& parent_id, Ancestors& ancestors) {
+                                                const std::optional<std::string>& parent_id, Ancestors& ancestors,
+                                                TreeDetail detail) {
   sort_by_order_list(entries.notebooks, order.notebooks);
   std::vector<NotebookNode> out;
   out.reserve(entries.notebooks.size());
@@ -98,15 +103,17 @@ Result<std::vector<NotebookNode>> scan_children(FolderEntries entries, const Ord
     node.name = display_name(folder);
     node.id = parent_id ? *parent_id + "/" + node.name : node.name;
     node.parent_path = parent_id;
-    NotebookMeta meta = read_notebook_meta(folder);
-    node.icon = std::move(meta.icon);
-    node.color_hex = std::move(meta.color_hex);
+    if (detail == TreeDetail::Full) {
+      NotebookMeta meta = read_notebook_meta(folder);
+      node.icon = std::move(meta.icon);
+      node.color_hex = std::move(meta.color_hex);
+    }
 
     QUORIN_ASSIGN(FolderEntries inner, read_folder_entries(folder));
     OrderFile inner_order = read_order_file(folder);
-    node.notes = summarize_notes(std::move(inner.notes), inner_order.notes, node.id);
+    node.notes = summarize_notes(std::move(inner.notes), inner_order.notes, node.id, detail);
     if (identity) ancestors.push_back(*identity);
-    auto children = scan_children(std::move(inner), inner_order, node.id, ancestors);
+    auto children = scan_children(std::move(inner), inner_order, node.id, ancestors, detail);
     if (identity) ancestors.pop_back();
     if (!children.ok()) return std::move(children).error();
     node.children = std::move(children).value();
@@ -169,20 +176,21 @@ void sort_by_order_list(std::vector<fs::path>& paths, const std::vector<std::str
 
 Result<std::vector<NoteSummary>> list_notebook_notes(const fs::path& folder, const std::string& notebook_id) {
   QUORIN_ASSIGN(FolderEntries entries, read_folder_entries(folder));
-  return summarize_notes(std::move(entries.notes), read_order_file(folder).notes, notebook_id);
+  return summarize_notes(std::move(entries.notes), read_order_file(folder).notes, notebook_id, TreeDetail::Full);
 }
 
-Result<std::vector<NotebookNode>> scan_notebook_dir(const fs::path& folder, const std::optional<std::string>& parent_id) {
+Result<std::vector<NotebookNode>> scan_notebook_dir(const fs::path& folder, const std::optional<std::string>& parent_id,
+                                                    TreeDetail detail) {
   QUORIN_ASSIGN(FolderEntries entries, read_folder_entries(folder));
   Ancestors ancestors;
   if (auto identity = platform::file_id(folder)) ancestors.push_back(*identity);
-  return scan_children(std::move(entries), read_order_file(folder), parent_id, ancestors);
+  return scan_children(std::move(entries), read_order_file(folder), parent_id, ancestors, detail);
 }
 
-Result<std::vector<NotebookNode>> list_notebooks_tree() {
+Result<std::vector<NotebookNode>> list_notebooks_tree(TreeDetail detail) {
   QUORIN_TRY(ensure_library());
   QUORIN_ASSIGN(fs::path root, library_root());
-  return scan_notebook_dir(root, std::nullopt);
+  return scan_notebook_dir(root, std::nullopt, detail);
 }
 
 Json serialize_notebook_nodes(const std::vector<NotebookNode>& nodes) {

@@ -36,14 +36,18 @@ struct NotebookNode {
   std::vector<NotebookNode> children;
 };
 
+// How much the walk reads: everything, or only names, ids and the order (no side files, no times).
+enum class TreeDetail { Full, Names };
+
 // Runs the library check, then lists the notebooks of the library root (notes lying directly in
 // the root are not part of the tree).
-Result<std::vector<NotebookNode>> list_notebooks_tree();
+Result<std::vector<NotebookNode>> list_notebooks_tree(TreeDetail detail = TreeDetail::Full);
 
 // The notebooks directly in a folder, each with its notes and whole subtree. A folder that cannot
 // be enumerated fails the whole walk. A link that leads back to one of its own ancestors is
 // skipped, so the walk always ends.
-Result<std::vector<NotebookNode>> scan_notebook_dir(const fs::path& folder, const std::optional<std::string>& parent_id);
+Result<std::vector<NotebookNode>> scan_notebook_dir(const fs::path& folder, const std::optional<std::string>& parent_id,
+                                                    TreeDetail detail = TreeDetail::Full);
 
 // The notes directly in a notebook folder.
 Result<std::vector<NoteSummary>> list_notebook_notes(const fs::path& folder, const std::string& notebook_id);

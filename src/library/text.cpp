@@ -3,6 +3,9 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace quorin {
 namespace {
 
@@ -44,11 +47,41 @@ bool decode_utf8(std::string_view text, std::vector<char32_t>& out) {
 }
 
 bool is_valid_utf8(std::string_view text) {
-  int32_t i = 0, length = static_cast<int32_t>(text.size());
-  while (i < length) {
-    UChar32 c;
-    U8_NEXT(text.data(), i, length, c);
-    if (c < 0) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    // ASCII runs, eight bytes at a time: most notes and names are mostly ASCII.
+    while (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (word & 0x8080808080808080ull) break;
+      p += 8;
+    }
+    if (p == end) break;
+    unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    // The well-formed sequences of the Unicode standard (no overlong forms, surrogates or
+    // values above U+10FFFF), as ICU's U8_NEXT accepts them.
+    auto continuation = [&](ptrdiff_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+      return end - p > i && p[i] >= low && p[i] <= high;
+    };
+    if (c >= 0xC2 && c <= 0xDF) {
+      if (!continuation(1)) return false;
+      p += 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      unsigned char low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+      if (!continuation(1, low, high) || !continuation(2)) return false;
+      p += 3;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      unsigned char low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+      if (!continuation(1, low, high) || !continuation(2) || !continuation(3)) return false;
+      p += 4;
+    } else {
+      return false;
+    }
   }
   return true;
 }

@@ -85,6 +85,12 @@ class ExistingFile {
 // Reads a whole file (links followed).
 Result<std::string> read_whole_file(const fs::path& path);
 
+// Reads a note folder's Markdown file into `text` when the folder is complete and plain: the
+// folder, "assets" and "versions" are folders, ".note.json" and the Markdown file are regular
+// files, and none of them is a link. False when anything differs or fails (the caller then takes
+// the general route, which reports or repairs it).
+bool read_plain_note(const fs::path& folder, const std::string& markdown_name, std::string& text);
+
 // Fills the buffer from the system's cryptographic random source.
 void fill_random(void* buffer, size_t size);
 

@@ -143,11 +143,11 @@ Status ExistingFile::sync() { return sync_fd(fd_); }
 
 Status ExistingFile::close() { return close_fd(fd_); }
 
-Result<std::string> read_whole_file(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return AppError::io(errno);
+namespace {
+
+// Reads what is left of an open file into `out`; returns 0 or the error number.
+int read_to_end(int fd, std::string& out) {
   struct stat st{};
-  std::string out;
   // A buffer of the file's size plus one byte reads it in one go and sees the end without
   // regrowing; a fixed slack per file would make every small read a large allocation.
   bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
@@ -158,16 +158,45 @@ Result<std::string> read_whole_file(const fs::path& path) {
     ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return AppError::io(err);
+      return errno;
     }
     if (n == 0) break;
     used += static_cast<size_t>(n);
   }
-  ::close(fd);
   out.resize(used);
+  return 0;
+}
+
+bool is_plain(int dir, const char* name, bool folder) {
+  struct stat st{};
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  return folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+Result<std::string> read_whole_file(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return AppError::io(errno);
+  std::string out;
+  int err = read_to_end(fd, out);
+  ::close(fd);
+  if (err != 0) return AppError::io(err);
   return out;
+}
+
+bool read_plain_note(const fs::path& folder, const std::string& markdown_name, std::string& text) {
+  // Everything is opened relative to the folder, so the long path is looked up once.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return false;
+  bool plain = is_plain(dir, "assets", true) && is_plain(dir, "versions", true) && is_plain(dir, ".note.json", false);
+  int fd = plain ? ::openat(dir, markdown_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+  ::close(dir);
+  if (fd < 0) return false;
+  struct stat st{};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_to_end(fd, text) == 0;
+  ::close(fd);
+  return ok;
 }
 
 Status sync_filesystem(const fs::path& path) {
