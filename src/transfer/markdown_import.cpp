@@ -91,7 +91,7 @@ Status check_target(const fs::path& target, const fs::path& root) {
 }
 
 // Builds one note folder in the staged notebook.
-Status build_note(const ImportEntry& entry, const fs::path& staged_notebook, uint64_t& total) {
+Status build_note(const ImportEntry& entry, const fs::path& staged_notebook, uint64_t& total, FolderNamesCache& names) {
   std::error_code ec;
   uintmax_t size = fs::file_size(entry.file, ec);
   if (ec) return AppError::io(ec);
@@ -102,14 +102,17 @@ Status build_note(const ImportEntry& entry, const fs::path& staged_notebook, uin
   fs::path folder = staged_notebook / relative.parent_path();
   std::string stem = entry.file.stem().string();
   if (stem.empty() || !is_valid_utf8(stem) || !is_valid_windows_name(stem)) return AppError::message("无效文件名");
-  std::string name = unique_child_name(folder, stem);
+  FolderNames& taken = names.in(folder);
+  std::string name = taken.unique(stem);
   fs::path note = folder / name;
   fs::create_directories(note / "assets", ec);
   if (ec) return AppError::io(ec);
+  taken.add(name);
   if (!fs::create_directory(note / "versions", ec)) return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists));
   QUORIN_ASSIGN(std::string rewritten, rewrite_markdown_images(text, entry.file, entry.base, note, total));
-  QUORIN_TRY(write_atomic(note / (name + ".md"), rewritten));
-  return write_atomic(note / ".note.json", kFixedNoteMeta);
+  // Flushed once for the whole staging, before the merge moves anything into the library.
+  QUORIN_TRY(write_atomic(note / (name + ".md"), rewritten, Sync::Deferred));
+  return write_atomic(note / ".note.json", kFixedNoteMeta, Sync::Deferred);
 }
 
 bool is_library_note(const fs::path& folder) {
@@ -119,12 +122,8 @@ bool is_library_note(const fs::path& folder) {
 }
 
 // Name collisions ignore letter case, and links are not followed.
-std::string free_name_in(const fs::path& folder, const std::string& name) {
-  auto taken = [&](const std::string& candidate) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(folder / candidate, ec))) return true;
-    return child_name_taken(folder, candidate);
-  };
+std::string free_name_in(const FolderNames& names, const std::string& name) {
+  auto taken = [&](const std::string& candidate) { return names.has_entry(candidate) || names.taken(candidate); };
   if (!taken(name)) return name;
   for (unsigned long n = 2;; ++n) {
     std::string candidate = name + " " + std::to_string(n);
@@ -132,7 +131,8 @@ std::string free_name_in(const fs::path& folder, const std::string& name) {
   }
 }
 
-Status merge_into_notebook(const fs::path& staged, const fs::path& library_folder, std::vector<fs::path>& moved) {
+Status merge_into_notebook(const fs::path& staged, const fs::path& library_folder, std::vector<fs::path>& moved,
+                           FolderNamesCache& names) {
   std::error_code ec;
   std::vector<fs::path> children;
   for (fs::directory_iterator it(staged, ec), end; it != end; it.increment(ec)) {
@@ -154,14 +154,16 @@ Status merge_into_notebook(const fs::path& staged, const fs::path& library_folde
     if (!staged_note && fs::exists(existing_status)) {
       if (fs::is_symlink(existing_status)) return AppError::message(std::string(kLinkOrSpecialFile));
       if (fs::is_directory(existing_status) && !is_library_note(existing)) {
-        QUORIN_TRY(merge_into_notebook(child, existing, moved));
+        QUORIN_TRY(merge_into_notebook(child, existing, moved, names));
         continue;
       }
     }
-    std::string free = free_name_in(library_folder, name);
+    FolderNames& taken = names.in(library_folder);
+    std::string free = free_name_in(taken, name);
     if (staged_note && free != name)
       QUORIN_TRY(platform::rename_no_replace(child / (name + ".md"), child / (free + ".md")));
     QUORIN_TRY(platform::rename_no_replace(child, library_folder / free));
+    taken.add(free);
     moved.push_back(library_folder / free);
   }
   return {};
@@ -209,11 +211,17 @@ Result<Json> import_markdown(const std::vector<std::string>& paths, const std::s
     fs::create_directories(staged_notebook / relative.parent_path(), ec);
     if (ec) return AppError::io(ec);
   }
+  // Taken names are read once per folder and kept up to date, so a large flat folder costs one
+  // listing instead of one per note.
   uint64_t total = 0;
-  for (const ImportEntry& entry : entries) QUORIN_TRY(build_note(entry, staged_notebook, total));
+  FolderNamesCache staged_names;
+  for (const ImportEntry& entry : entries) QUORIN_TRY(build_note(entry, staged_notebook, total, staged_names));
+
+  QUORIN_TRY(platform::sync_filesystem(staging.path()));
 
   std::vector<fs::path> moved;
-  auto merged = merge_into_notebook(staged_notebook, target, moved);
+  FolderNamesCache library_names;
+  auto merged = merge_into_notebook(staged_notebook, target, moved, library_names);
   if (!merged.ok()) {
     for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
       std::error_code ignored;
