@@ -29,27 +29,38 @@ std::string base64_encode(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> base64_decode_strict(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  size_t padding = 0;
-  if (!text.empty() && text.back() == '=') padding = (text.size() >= 2 && text[text.size() - 2] == '=') ? 2 : 1;
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  const size_t data_end = text.size() - padding;
-  uint32_t buffer = 0;
-  int bits = 0;
-  for (size_t i = 0; i < data_end; ++i) {
-    int8_t v = kDecode[static_cast<unsigned char>(text[i])];
-    if (v < 0) return std::nullopt;  // "=" inside the text, white space, anything else
-    buffer = (buffer << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
-    }
+bool base64_decode_strict_into(std::string_view text, std::string& out) {
+  out.clear();
+  if (text.size() % 4 != 0) return false;
+  if (text.empty()) return true;
+  size_t padding = text.back() != '=' ? 0 : text[text.size() - 2] == '=' ? 2 : 1;
+  out.resize(text.size() / 4 * 3 - padding);
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  auto* o = reinterpret_cast<unsigned char*>(out.data());
+  auto value = [](unsigned char c) { return static_cast<uint32_t>(static_cast<uint8_t>(kDecode[c])); };
+  // Whole groups of four characters; an invalid one has the high bit set in its table value.
+  const size_t groups = text.size() / 4 - (padding ? 1 : 0);
+  for (size_t g = 0; g < groups; ++g, in += 4, o += 3) {
+    uint32_t a = value(in[0]), b = value(in[1]), c = value(in[2]), d = value(in[3]);
+    if ((a | b | c | d) & 0x80) return false;  // "=" inside the text, white space, anything else
+    uint32_t bits = a << 18 | b << 12 | c << 6 | d;
+    o[0] = static_cast<unsigned char>(bits >> 16);
+    o[1] = static_cast<unsigned char>(bits >> 8);
+    o[2] = static_cast<unsigned char>(bits);
   }
-  // The bits left over are padding bits of the last character: they must be zero.
-  if (bits > 0 && (buffer & ((1u << bits) - 1)) != 0) return std::nullopt;
+  if (padding == 0) return true;
+  // The last group: two or three characters, then padding; the bits left over must be zero.
+  uint32_t a = value(in[0]), b = value(in[1]), c = padding == 1 ? value(in[2]) : 0;
+  if ((a | b | c) & 0x80) return false;
+  uint32_t bits = a << 18 | b << 12 | c << 6;
+  o[0] = static_cast<unsigned char>(bits >> 16);
+  if (padding == 1) o[1] = static_cast<unsigned char>(bits >> 8);
+  return (bits & (padding == 1 ? 0xFFu : 0xFFFFu)) == 0;
+}
+
+std::optional<std::string> base64_decode_strict(std::string_view text) {
+  std::string out;
+  if (!base64_decode_strict_into(text, out)) return std::nullopt;
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "library/files.h"
 #include "library/names.h"
 #include "library/paths.h"
+#include "library/text.h"
 #include "library/times.h"
 #include "library/trash.h"
 #include "platform/platform.h"
@@ -22,10 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Views into the backup's text (or its parsed document, which outlives them).
 struct BackupEntry {
-  std::string path;
-  const Json* data = nullptr;  // null: a folder
-  const Json* sha256 = nullptr;
+  std::string_view path;
+  std::optional<std::string_view> data;  // none: a folder
+  std::optional<std::string_view> sha256;
 };
 
 struct ParsedBackup {
@@ -33,6 +35,51 @@ struct ParsedBackup {
   uint64_t version = 0;
   std::vector<BackupEntry> entries;
 };
+
+std::string_view string_view_of(const Json& value) { return value.get_ref<const std::string&>(); }
+
+// Reads a backup laid out exactly as create_backup writes it, keeping views into the text instead
+// of building a document: {"format":"…","version":1,"entries":[{"path":"…","data":"…","sha256":"…"}
+// or {"path":"…","data":null,"sha256":null}, …]}. False at the first byte that differs (escapes,
+// white space, another key order): such a file goes through the general JSON reader. Only valid
+// JSON passes, once the staging has decoded every data string as strict Base64.
+bool read_fixed_layout(std::string_view text, ParsedBackup& backup) {
+  auto take = [&](std::string_view expected) {
+    if (!text.starts_with(expected)) return false;
+    text.remove_prefix(expected.size());
+    return true;
+  };
+  // The rest of a string up to its closing quote, which is consumed.
+  auto until_quote = [&](std::string_view& out) {
+    size_t end = text.find('"');
+    if (end == std::string_view::npos) return false;
+    out = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    return true;
+  };
+  if (!take(R"({"format":"QuorinNoteEditor","version":1,"entries":[)")) return false;
+  backup.format = kBackupFormat;
+  backup.version = 1;
+  for (bool first = true; !take("]}"); first = false) {
+    if (!first && !take(",")) return false;
+    BackupEntry entry;
+    if (!take(R"({"path":")") || !until_quote(entry.path)) return false;
+    for (char c : entry.path)
+      if (c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+    if (!is_valid_utf8(entry.path)) return false;
+    if (take(R"(,"data":null,"sha256":null})")) {
+      backup.entries.push_back(entry);
+      continue;
+    }
+    std::string_view data, digest;
+    if (!take(R"(,"data":")") || !until_quote(data) || !take(R"(,"sha256":")") || !until_quote(digest) || !take("}"))
+      return false;
+    entry.data = data;
+    entry.sha256 = digest;
+    backup.entries.push_back(entry);
+  }
+  return text.empty();
+}
 
 AppError type_error(const Json& found, const std::string& expected) {
   return AppError::json("invalid type: " + describe_json_value(found) + ", expected " + expected);
@@ -62,10 +109,10 @@ Result<std::vector<const Json*>> record_fields(const Json& value, const char* na
   return fields;
 }
 
-Result<const Json*> optional_string_field(const Json* value) {
-  if (!value || value->is_null()) return static_cast<const Json*>(nullptr);
+Result<std::optional<std::string_view>> optional_string_field(const Json* value) {
+  if (!value || value->is_null()) return std::optional<std::string_view>();
   if (!value->is_string()) return type_error(*value, "a string");
-  return value;
+  return std::optional<std::string_view>(string_view_of(*value));
 }
 
 Result<ParsedBackup> parse_backup(const Json& root) {
@@ -85,7 +132,7 @@ Result<ParsedBackup> parse_backup(const Json& root) {
     QUORIN_ASSIGN(auto entry_fields, record_fields(item, "struct Entry", {{"path", true}, {"data", false}, {"sha256", false}}));
     if (!entry_fields[0]->is_string()) return type_error(*entry_fields[0], "a string");
     BackupEntry entry;
-    entry.path = entry_fields[0]->get<std::string>();
+    entry.path = string_view_of(*entry_fields[0]);
     QUORIN_ASSIGN(entry.data, optional_string_field(entry_fields[1]));
     QUORIN_ASSIGN(entry.sha256, optional_string_field(entry_fields[2]));
     backup.entries.push_back(std::move(entry));
@@ -96,21 +143,21 @@ Result<ParsedBackup> parse_backup(const Json& root) {
 uint64_t count_note_entries(const std::vector<BackupEntry>& entries) {
   uint64_t count = 0;
   for (const auto& entry : entries) {
-    const std::string& p = entry.path;
-    if (p.rfind("Notebooks/", 0) == 0 && p.size() >= 10 && p.compare(p.size() - 10, 10, ".note.json") == 0) ++count;
+    if (entry.path.starts_with("Notebooks/") && entry.path.ends_with(".note.json")) ++count;
   }
   return count;
 }
 
 Status stage_entries(const fs::path& staging, const std::vector<BackupEntry>& entries) {
-  std::unordered_set<std::string> seen;
+  std::unordered_set<std::string_view> seen;
   uint64_t encoded_total = 0, decoded_total = 0;
+  std::string bytes;  // one buffer for every file: decoded straight into it
   for (const BackupEntry& entry : entries) {
     QUORIN_TRY(validate_relative_path(entry.path));
-    std::string root = entry.path.substr(0, entry.path.find('/'));
+    std::string_view root = entry.path.substr(0, entry.path.find('/'));
     if ((root != kLibraryFolderName && root != kTrashFolderName) || !seen.insert(entry.path).second)
       return AppError::message("备份路径无效或重复");
-    fs::path target = staging / entry.path;
+    fs::path target = staging / std::string(entry.path);
     std::error_code ec;
     if (!entry.data) {
       fs::create_directories(target, ec);
@@ -120,18 +167,16 @@ Status stage_entries(const fs::path& staging, const std::vector<BackupEntry>& en
     // Names differing only in letter case would collide on Windows: treat them as one.
     if (child_name_taken(target.parent_path(), target.filename().string()))
       return AppError::message("备份中的文件路径冲突");
-    const std::string& text = entry.data->get_ref<const std::string&>();
+    std::string_view text = *entry.data;
     if (encoded_total + text.size() > kBackupMaxFileBytes) return AppError::message("备份超过大小限制");
-    auto bytes = base64_decode_strict(text);
-    if (!bytes) return AppError::message("备份数据损坏");
-    if (decoded_total + bytes->size() > kMaxOperationBytes) return AppError::message("备份超过 256 MB 限制");
-    if (!entry.sha256 || entry.sha256->get_ref<const std::string&>() != sha256_hex(*bytes))
-      return AppError::message("备份校验失败，数据未恢复");
+    if (!base64_decode_strict_into(text, bytes)) return AppError::message("备份数据损坏");
+    if (decoded_total + bytes.size() > kMaxOperationBytes) return AppError::message("备份超过 256 MB 限制");
+    if (!entry.sha256 || *entry.sha256 != sha256_hex(bytes)) return AppError::message("备份校验失败，数据未恢复");
     encoded_total += text.size();
-    decoded_total += bytes->size();
+    decoded_total += bytes.size();
     fs::create_directories(target.parent_path(), ec);
     if (ec) return AppError::io(ec);
-    QUORIN_TRY(write_atomic(target, *bytes, Sync::Deferred));
+    QUORIN_TRY(write_atomic(target, bytes, Sync::Deferred));
   }
   std::error_code ec;
   if (!fs::is_directory(staging / kLibraryFolderName, ec) || !fs::is_directory(staging / kTrashFolderName, ec))
@@ -176,27 +221,19 @@ Result<std::string> unique_notebook_name(const std::string& base) {
   return AppError::message("无法生成不重复的名称");
 }
 
-Result<Json> restore_backup(const std::string& backup_file) {
-  fs::path file{backup_file};
-  std::error_code ec;
-  fs::file_status status = fs::symlink_status(file, ec);
-  if (ec) return AppError::io(ec);
-  if (fs::is_symlink(status)) return AppError::message(std::string(kLinkOrSpecialFile));
-  if (fs::is_directory(status)) return AppError::message("备份文件无效或过大");
-  uintmax_t size = fs::file_size(file, ec);
-  if (ec) return AppError::io(ec);
-  if (size > kBackupMaxFileBytes) return AppError::message("备份文件无效或过大");
-  QUORIN_ASSIGN(std::string bytes, read_file_bytes(file));
-  QUORIN_ASSIGN(Json root, parse_json_strict(bytes));
-  bytes.clear();
-  bytes.shrink_to_fit();
-  QUORIN_ASSIGN(ParsedBackup backup, parse_backup(root));
-  if (backup.format != kBackupFormat || backup.version != 1 || backup.entries.size() > kBackupMaxEntries)
-    return AppError::message("不支持的备份格式");
+namespace {
 
+// Stages the entries and moves them into the library. `fast` marks entries read by the
+// fixed-layout reader, whose staging failure is left to the general reader to report (`retry`):
+// that reader may find an earlier fault in the document, since it checks the whole document first.
+Result<Json> restore_entries(const ParsedBackup& backup, bool fast, bool& retry) {
+  retry = false;
   QUORIN_ASSIGN(fs::path staging_path, create_staging_dir());
   StagingFolder staging(staging_path);
-  QUORIN_TRY(stage_entries(staging.path(), backup.entries));
+  if (auto staged = stage_entries(staging.path(), backup.entries); !staged.ok()) {
+    retry = fast;
+    return std::move(staged).error();
+  }
 
   std::string base = "恢复 " + format_local_time(std::chrono::system_clock::now(), "%Y%m%d-%H%M%S");
   QUORIN_ASSIGN(std::string name, unique_notebook_name(base));
@@ -206,6 +243,7 @@ Result<Json> restore_backup(const std::string& backup_file) {
   QUORIN_ASSIGN(fs::path live_trash, checked_trash_root());  // new ids are fresh UUIDs: trash_entry_path holds
   std::vector<std::pair<fs::path, fs::path>> moves;
   std::vector<fs::path> staged_entries;
+  std::error_code ec;
   for (fs::directory_iterator it(staging.path() / kTrashFolderName, ec), end; it != end; it.increment(ec)) {
     if (ec) break;
     staged_entries.push_back(it->path());
@@ -231,6 +269,40 @@ Result<Json> restore_backup(const std::string& backup_file) {
   result["path"] = name;
   result["noteCount"] = count_note_entries(backup.entries);
   return result;
+}
+
+}  // namespace
+
+Result<Json> restore_backup(const std::string& backup_file) {
+  fs::path file{backup_file};
+  std::error_code ec;
+  fs::file_status status = fs::symlink_status(file, ec);
+  if (ec) return AppError::io(ec);
+  if (fs::is_symlink(status)) return AppError::message(std::string(kLinkOrSpecialFile));
+  if (fs::is_directory(status)) return AppError::message("备份文件无效或过大");
+  uintmax_t size = fs::file_size(file, ec);
+  if (ec) return AppError::io(ec);
+  if (size > kBackupMaxFileBytes) return AppError::message("备份文件无效或过大");
+  QUORIN_ASSIGN(std::string bytes, read_file_bytes(file));
+
+  // Our own backups take the fixed-layout reader: no document, no copies of the Base64 text.
+  {
+    ParsedBackup backup;
+    if (read_fixed_layout(bytes, backup) && backup.entries.size() <= kBackupMaxEntries) {
+      bool retry = false;
+      auto restored = restore_entries(backup, true, retry);
+      if (!retry) return restored;
+    }
+  }
+
+  QUORIN_ASSIGN(Json root, parse_json_strict(bytes));
+  bytes.clear();
+  bytes.shrink_to_fit();
+  QUORIN_ASSIGN(ParsedBackup backup, parse_backup(root));
+  if (backup.format != kBackupFormat || backup.version != 1 || backup.entries.size() > kBackupMaxEntries)
+    return AppError::message("不支持的备份格式");
+  bool retry = false;
+  return restore_entries(backup, false, retry);
 }
 
 }  // namespace quorin
