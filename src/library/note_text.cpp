@@ -47,7 +47,13 @@ Status record_version_snapshot(const fs::path& folder, std::string_view old_text
   std::string name = "v-" + format_local_time(now, "%Y%m%d-%H%M%S-%3f") + ".md";
   QUORIN_TRY(write_atomic(versions / name, old_text));
 
-  QUORIN_ASSIGN(std::vector<SnapshotEntry> kept, list_snapshots(versions));
+  // The folder now holds what was listed plus the new snapshot (the storage lock keeps other
+  // writers out), so it is not listed again.
+  std::vector<SnapshotEntry>& kept = existing;
+  SnapshotEntry added{versions / name, name};
+  auto at = std::lower_bound(kept.begin(), kept.end(), added,
+                             [](const SnapshotEntry& a, const SnapshotEntry& b) { return a.name < b.name; });
+  if (at == kept.end() || at->name != name) kept.insert(at, std::move(added));
   for (size_t i = 0; i + kMaxSnapshots < kept.size(); ++i) {
     std::error_code ignored;  // a snapshot that cannot be deleted still counts as pruned
     fs::remove(kept[i].path, ignored);
