@@ -44,6 +44,18 @@ Status write_atomic_new(const fs::path& target, std::string_view data) {
   return write_through_temp(target, data, Replace::Never, Sync::Now);
 }
 
+Status write_staged_file(const fs::path& target, std::string_view data) {
+  auto file = platform::NewFile::create(target);
+  if (!file.ok()) return std::move(file).error();
+  Status written = file->write_all(data);
+  if (written.ok()) written = file->close();
+  if (!written.ok()) {
+    std::error_code ignored;
+    fs::remove(target, ignored);
+  }
+  return written;
+}
+
 Result<std::string> read_file_bytes(const fs::path& path) { return platform::read_whole_file(path); }
 
 Result<std::string> read_text_file(const fs::path& path) {

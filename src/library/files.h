@@ -26,6 +26,11 @@ Status write_atomic(const fs::path& target, std::string_view data, Sync sync = S
 // anything, so a file that appeared at the target meanwhile is left untouched (the rename fails).
 Status write_atomic_new(const fs::path& target, std::string_view data);
 
+// Creates a file that must not exist yet and writes the bytes, without a temporary file or a
+// flush: for a staging folder that nobody reads until the operation commits it (after flushing
+// the file system once). On failure no partial file remains.
+Status write_staged_file(const fs::path& target, std::string_view data);
+
 // Reads a whole file as bytes.
 Result<std::string> read_file_bytes(const fs::path& path);
 

@@ -105,14 +105,16 @@ Status build_note(const ImportEntry& entry, const fs::path& staged_notebook, uin
   FolderNames& taken = names.in(folder);
   std::string name = taken.unique(stem);
   fs::path note = folder / name;
-  fs::create_directories(note / "assets", ec);
-  if (ec) return AppError::io(ec);
+  // The folder is free and the staging is ours alone: each item is made once, never replaced.
+  auto exists_error = [&] { return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists)); };
+  if (!fs::create_directory(note, ec)) return exists_error();
   taken.add(name);
-  if (!fs::create_directory(note / "versions", ec)) return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists));
+  if (!fs::create_directory(note / "assets", ec)) return exists_error();
+  if (!fs::create_directory(note / "versions", ec)) return exists_error();
   QUORIN_ASSIGN(std::string rewritten, rewrite_markdown_images(text, entry.file, entry.base, note, total));
   // Flushed once for the whole staging, before the merge moves anything into the library.
-  QUORIN_TRY(write_atomic(note / (name + ".md"), rewritten, Sync::Deferred));
-  return write_atomic(note / ".note.json", kFixedNoteMeta, Sync::Deferred);
+  QUORIN_TRY(write_staged_file(note / (name + ".md"), rewritten));
+  return write_staged_file(note / ".note.json", kFixedNoteMeta);
 }
 
 bool is_library_note(const fs::path& folder) {
