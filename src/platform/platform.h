@@ -91,6 +91,11 @@ Result<std::string> read_whole_file(const fs::path& path);
 // the general route, which reports or repairs it).
 bool read_plain_note(const fs::path& folder, const std::string& markdown_name, std::string& text);
 
+// Lets the allocator keep freed memory for reuse instead of handing it back to the system after
+// every large request: each give-back flushes the address space on every core, which cost more
+// than the rest of a save. Call once at start-up.
+void keep_freed_memory_for_reuse();
+
 // Fills the buffer from the system's cryptographic random source.
 void fill_random(void* buffer, size_t size);
 

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/random.h>
@@ -207,6 +208,13 @@ Status sync_filesystem(const fs::path& path) {
   ::close(fd);
   if (rc != 0) return AppError::io(err);
   return {};
+}
+
+void keep_freed_memory_for_reuse() {
+  // Blocks up to 32 MB come from the heap and 64 MB of free heap is kept; larger blocks (a
+  // backup file) are still mapped and returned on release.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 void fill_random(void* buffer, size_t size) {

@@ -22,6 +22,7 @@
 #include "lib/dispatcher.h"
 #include "lib/json.h"
 #include "lib/storage_lock.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ void fault_holding_lock(PendingReply& pending) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quorin::platform::keep_freed_memory_for_reuse();
   // Unsynchronised streams read a large request in blocks instead of one character at a time.
   std::ios::sync_with_stdio(false);
   std::vector<std::string> windows{"main"};
