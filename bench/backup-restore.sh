@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Backs up and restores a generated library of about 200 MB through the command driver and prints
-# the median times next to a baseline that reads the same files once with `sha256sum` and once
-# with `base64 -w0`, and the ratios. Usage: bench/backup-restore.sh [build dir] [runs]
+# Backs up and restores a generated library of about 200 MB through the command driver, each run
+# taking turns with its floor, and prints the medians and the ratios:
+#   backup   vs  sha256sum of every file + base64 -w0 of every file
+#   restore  vs  sha256sum of the backup + base64 -d of a Base64 file as large as the backup
+#                + cp -r of the library's files (time), and the sha256sum and base64 -d parts
+#                alone (user CPU time); its peak memory vs the size of the backup file.
+# Usage: bench/backup-restore.sh [build dir] [runs]
 set -euo pipefail
 build=${1:-build}
 runs=${2:-3}
@@ -29,29 +33,54 @@ for b in range(40):
         open(os.path.join(d, "assets", "img.png"), "wb").write(os.urandom(40000))
 PY
 
-now() { date +%s.%N; }
+# Runs a command and prints "wall user maxrss_kb" for it (its children included).
+measure() {
+  python3 - "$@" <<'PY'
+import resource, subprocess, sys, time
+start = time.monotonic()
+subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
+wall = time.monotonic() - start
+usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(f"{wall:.4f} {usage.ru_utime:.4f} {usage.ru_maxrss}")
+PY
+}
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 request() { printf '{"command":"transfer_library","args":{"operation":"%s","paths":["%s"],"targetNotebookPath":null}}\n' "$1" "$2"; }
+call() { request "$1" "$2" | "$driver" | grep -q '"ok":true' || { echo "$1 failed" >&2; exit 1; }; }
+export -f request call
+export driver
 
-backup_times=() restore_times=() base_times=()
-for i in $(seq "$runs"); do
+backup=$work/backup.jqvbackup
+call backup "$backup"  # the warm-up, and the file the restores read
+size=$(stat -c %s "$backup")
+# A Base64 file as large as the backup, for the decoding part of the floor.
+head -c $((size * 3 / 4)) /dev/urandom | base64 -w0 >"$work/random.b64"
+copy=$work/copy
+
+backup_t=() backup_base=() restore_t=() restore_user=() restore_rss=() floor_t=() floor_user=()
+for i in $(seq 0 "$runs"); do
   out=$work/backup-$i.jqvbackup
-  t0=$(now); request backup "$out" | "$driver" | grep -q '"ok":true' || { echo "$1 failed" >&2; exit 1; }; t1=$(now)
-  backup_times+=("$(echo "$t1 - $t0" | bc)")
-  t0=$(now); request restore "$out" | "$driver" | grep -q '"ok":true' || { echo "$1 failed" >&2; exit 1; }; t1=$(now)
-  restore_times+=("$(echo "$t1 - $t0" | bc)")
+  read -r bw _ _ < <(measure bash -c "call backup '$out'")
+  read -r bb _ _ < <(measure bash -c "find '$lib' -type f -print0 | xargs -0 sha256sum >/dev/null; find '$lib' -type f -print0 | xargs -0 cat | base64 -w0 >/dev/null")
+  rm -f "$out"
+  read -r rw ru rr < <(measure "$driver" < <(request restore "$backup"))
   # Keep the library at its original size for the next run.
   find "$lib" -mindepth 1 -maxdepth 1 -name '恢复 *' -exec rm -rf {} +
-  t0=$(now)
-  find "$lib" -type f -print0 | xargs -0 sha256sum >/dev/null
-  find "$lib" -type f -print0 | xargs -0 cat | base64 -w0 >/dev/null
-  t1=$(now)
-  base_times+=("$(echo "$t1 - $t0" | bc)")
+  read -r sw su _ < <(measure sha256sum "$backup")
+  read -r dw du _ < <(measure bash -c "base64 -d '$work/random.b64' >/dev/null")
+  read -r cw _ _ < <(measure cp -r "$lib" "$copy")
+  rm -rf "$copy"
+  [ "$i" -eq 0 ] && continue  # the warm-up
+  backup_t+=("$bw") backup_base+=("$bb") restore_t+=("$rw") restore_user+=("$ru") restore_rss+=("$rr")
+  floor_t+=("$(echo "$sw + $dw + $cw" | bc -l)") floor_user+=("$(echo "$su + $du" | bc -l)")
 done
-size=$(du -sm "$lib" | cut -f1)
-b=$(printf '%s\n' "${backup_times[@]}" | median)
-r=$(printf '%s\n' "${restore_times[@]}" | median)
-base=$(printf '%s\n' "${base_times[@]}" | median)
-printf 'library: %s MB, %s runs\n' "$size" "$runs"
-printf 'backup   median %.3f s   baseline (sha256sum + base64 -w0) %.3f s   ratio %.2f\n' "$b" "$base" "$(echo "$b / $base" | bc -l)"
-printf 'restore  median %.3f s   baseline (sha256sum + base64 -w0) %.3f s   ratio %.2f\n' "$r" "$base" "$(echo "$r / $base" | bc -l)"
+m() { printf '%s\n' "$@" | median; }
+b=$(m "${backup_t[@]}") bb=$(m "${backup_base[@]}")
+r=$(m "${restore_t[@]}") f=$(m "${floor_t[@]}")
+ru=$(m "${restore_user[@]}") fu=$(m "${floor_user[@]}")
+rss=$(m "${restore_rss[@]}")
+printf 'library: %s MB, backup file %.1f MB, medians of %s runs taking turns\n' "$(du -sm "$lib" | cut -f1)" "$(echo "$size / 1000000" | bc -l)" "$runs"
+printf 'backup   %.3f s   floor (sha256sum + base64 -w0 of the files) %.3f s   ratio %.2f\n' "$b" "$bb" "$(echo "$b / $bb" | bc -l)"
+printf 'restore  %.3f s   floor (sha256sum + base64 -d + cp -r) %.3f s   ratio %.2f\n' "$r" "$f" "$(echo "$r / $f" | bc -l)"
+printf 'restore  user CPU %.3f s   sha256sum + base64 -d %.3f s   ratio %.2f\n' "$ru" "$fu" "$(echo "$ru / $fu" | bc -l)"
+printf 'restore  peak memory %.1f MB   backup file %.1f MB   ratio %.2f\n' "$(echo "$rss * 1024 / 1000000" | bc -l)" "$(echo "$size / 1000000" | bc -l)" "$(echo "$rss * 1024 / $size" | bc -l)"
