@@ -6,7 +6,7 @@
 import "./app/theme.css";
 import "./app/frame.css";
 import "./components/components.css";
-import { StrictMode } from "react";
+import { StrictMode, lazy } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./app/AppRoot";
 import { AppStore, firstListing } from "./app/AppStore";
@@ -43,7 +43,10 @@ const services: Services = {
   prefs,
   dialogs: new DialogService(),
   // The pages, the sidebar and the search results plug in here as their parts are built.
-  slots: {},
+  slots: {
+    // The editor is the largest part of the page; it loads when a note is first shown.
+    notePage: lazy(() => import("./pages/note/NotePage")),
+  },
   firstListing: listing,
   renders: testBuild ? {} : undefined,
 };

@@ -11,6 +11,7 @@ import { retargetFavoriteKeys, retargetNotebookSet, retargetPage, retargetPath, 
 import * as tabRules from "./tabs";
 import { homeTab, type FollowUp, type Pane, type SplitOrientation, type SplitState, type Tab, type TabIds, type TabState } from "./tabs";
 import { mergeNotebookTrees } from "./treeMerge";
+import { PendingReveal } from "./reveal";
 
 export interface AppState {
   notebooks: NotebookNode[];
@@ -90,6 +91,8 @@ const lastSegment = (path: string) => path.slice(path.lastIndexOf("/") + 1);
 export class AppStore {
   private state: AppState;
   private readonly listeners = new Set<() => void>();
+  /** The search hit a note page is to move its cursor to. */
+  readonly reveal = new PendingReveal();
 
   constructor(
     private readonly api: AppBackend,
@@ -346,6 +349,9 @@ export class AppStore {
   setSearchText = (text: string): void => {
     if (text !== this.state.searchText) this.set({ searchText: text });
   };
+
+  /** Shows a failure of a page's own action in the banner. */
+  reportError = (error: unknown): void => this.report(error);
 
   clearError = (): void => {
     if (this.state.error !== null) this.set({ error: null });

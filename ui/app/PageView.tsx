@@ -1,13 +1,11 @@
 // The page of a tab. Each kind of page comes from the frame's slots; until a page of its own is
 // plugged in, a plain stand-in shows what the store holds so every tab, split and window works.
-import { lazy, Suspense } from "react";
+import { Suspense } from "react";
 import { useRenderCount, useServices } from "./context";
 import { notePathOf, notebookPathOf, pageKeyOf, type PageRef } from "./pageRef";
 import { InterimNotesList, InterimPlainPage } from "./interimPages";
 import type { Pane } from "./tabs";
 
-// The editor is the largest part of the page; it loads when a note is first shown.
-const InterimNotePage = lazy(() => import("./InterimNotePage"));
 
 export function PageView({ page, detached, pane }: { page: PageRef; detached: boolean; pane?: Pane }) {
   useRenderCount("PageView");
@@ -15,10 +13,11 @@ export function PageView({ page, detached, pane }: { page: PageRef; detached: bo
   const note = notePathOf(page);
   if (note !== null) {
     const NotePage = slots.notePage;
-    if (NotePage) return <NotePage key={note} path={note} detached={detached} pane={pane} />;
+    if (!NotePage) return <InterimPlainPage page={page} />;
+    // The note page may load lazily: it carries the editor, the largest part of the page.
     return (
       <Suspense fallback={null}>
-        <InterimNotePage key={note} path={note} detached={detached} pane={pane} />
+        <NotePage key={note} path={note} detached={detached} pane={pane} />
       </Suspense>
     );
   }

@@ -3,9 +3,9 @@ import { useContext, useSyncExternalStore } from "react";
 import type { AppState, AppStore } from "./AppStore";
 import { ServicesContext, useServices } from "./services";
 
-export { useServices } from "./services";
+export { useServices, useNoteActions, useEditorHost } from "./services";
 export type { Services } from "./services";
-export type { FrameSlots, NotePageProps, NotebookPageProps, PlainPageProps } from "./slots";
+export type { FrameSlots, NotePageProps, NotebookPageProps, PlainPageProps, FormatToolbarProps, FormatToolbarRevealProps, NoteTransfer } from "./slots";
 
 /** A part of the store's state; the component draws again only when that part changes identity. */
 export function useAppState<T>(select: (state: AppState) => T): T {

@@ -8,6 +8,7 @@ import type { AppStore, FirstListing } from "./AppStore";
 import type { DialogService } from "./dialogs";
 import type { FrameSlots } from "./slots";
 import type { Preferences } from "./preferences";
+import { NoteActions } from "./noteActions";
 
 export interface Services {
   /** Every command and the shell's services. */
@@ -53,4 +54,10 @@ export function editorHostOf({ api, drafts }: Services): EditorHost {
 export function useEditorHost(): EditorHost {
   const services = useServices();
   return useMemo(() => editorHostOf(services), [services]);
+}
+
+/** The note page's actions over this window's services. */
+export function useNoteActions(): NoteActions {
+  const { api, drafts, store } = useServices();
+  return useMemo(() => new NoteActions(api, drafts, store), [api, drafts, store]);
 }

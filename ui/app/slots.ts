@@ -1,6 +1,7 @@
 // What later parts of the program put into the frame. Each slot left empty has a plain stand-in,
 // so every tab, split and window works before its page exists.
-import type { ComponentType } from "react";
+import type { ComponentType, ReactNode } from "react";
+import type { NoteEditorHandle } from "../editor";
 import type { Pane } from "./tabs";
 
 /** A note page. In a split pane, or in a window opened for it, it is detached and reads its own text. */
@@ -19,6 +20,32 @@ export interface PlainPageProps {
   pane?: Pane;
 }
 
+/** The format toolbar above a note's editor. */
+export interface FormatToolbarProps {
+  /** The note's editor while it is mounted. */
+  editor: () => NoteEditorHandle | null;
+  notePath: string;
+  historyOpen: boolean;
+  onToggleHistory: () => void;
+  /** The note page's trailing buttons (outline and more), drawn at the bar's end. */
+  trailing: ReactNode;
+  /** Hides the toolbar; the page shows the reveal bar instead and remembers the choice. */
+  onHide: () => void;
+}
+/** The bar that stands in for the hidden format toolbar. */
+export interface FormatToolbarRevealProps {
+  trailing: ReactNode;
+  onShow: () => void;
+}
+
+/** A note's transfers: the note page's export entries run them. */
+export interface NoteTransfer {
+  busy: boolean;
+  message: string | null;
+  error: string | null;
+  run(kind: "export-note" | "pdf"): void;
+}
+
 export interface FrameSlots {
   /** Left of the main column; it holds the WindowControls and the drag strip. */
   sidebar?: ComponentType;
@@ -28,4 +55,8 @@ export interface FrameSlots {
   notesList?: ComponentType<NotebookPageProps>;
   trashPage?: ComponentType<PlainPageProps>;
   settingsPage?: ComponentType<PlainPageProps>;
+  formatToolbar?: ComponentType<FormatToolbarProps>;
+  formatToolbarReveal?: ComponentType<FormatToolbarRevealProps>;
+  /** The transfer runner of one note, as a hook the note page calls once per draw. */
+  useNoteTransfer?: (notePath: string) => NoteTransfer;
 }

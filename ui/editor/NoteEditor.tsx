@@ -240,7 +240,19 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       ],
     });
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [fontSize, libraryRootPath, notePath, sourceMode, titleMeta]);
+  }, [fontSize, libraryRootPath, notePath, sourceMode]);
+
+  // The title's time changes with every save: it redraws only the title's line, not the preview.
+  const firstMeta = useRef(true);
+  useEffect(() => {
+    if (firstMeta.current) {
+      firstMeta.current = false;
+      return;
+    }
+    const view = viewRef.current;
+    if (view) view.dispatch({ effects: compartments.current.meta.reconfigure(configure().meta) });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [titleMeta]);
 
   useImperativeHandle(ref, (): NoteEditorHandle => {
     const withView = <T,>(fallback: T, run: (view: EditorView) => T): T => {

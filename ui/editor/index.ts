@@ -26,3 +26,4 @@ export { imageConstruct, type ImageConstructOptions } from "./images/construct";
 export { ImageWidget } from "./images/widget";
 export { MediaDialog, InsertImageDialog, CropDialog, type MediaDialogHandle, type InsertImageOptions } from "./images/dialogs";
 export { pickImageFile, type OpenDialog, type OpenDialogOptions } from "./images/rules";
+export { headingTracker, collectHeadings, type HeadingSpan } from "./syntax/headingTracker";

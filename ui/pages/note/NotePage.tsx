@@ -1,0 +1,429 @@
+// The page of one note, in the main pane or a split pane; made anew for every path. Line 1 is
+// the note's name: it is set when the page becomes active, and a changed title renames the note
+// 900 ms after its last change. Every edit is staged in the window's drafts and saved 600 ms
+// after the last one (never while the note reports a conflict).
+//
+// The main pane shows the store's loaded note (`noteDraft` while `notePath` is this path); a
+// split pane reads and keeps its own text. Both follow the draft entry of the note.
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { Ellipsis, ListTree } from "lucide-react";
+import {
+  NoteEditor,
+  calloutsAndAlignment,
+  codeBlocksAndMath,
+  headingTracker,
+  imageConstruct,
+  tableConstruct,
+  type HeadingSpan,
+  type NoteEditorHandle,
+} from "../../editor";
+import type { Text } from "@codemirror/state";
+import { useAppState, useEditorHost, useNoteActions, useServices, type NotePageProps, type NoteTransfer } from "../../app/context";
+import { useEditorPrefs } from "../../app/appearance";
+import { browserStorage, readKey, writeKey } from "../../app/preferences";
+import { lineStartOffset, REVEAL_SEARCH_EVENT } from "../../app/reveal";
+import { ContextMenu, type ContextMenuItem } from "../../components/ContextMenu";
+import { translate, translateError } from "../../i18n/translate";
+import { isValidNoteName } from "../../rules/names";
+import { lastSegment } from "../../rules/paths";
+import { ensureTitleLine, setTitleLine, titleFromText } from "../../rules/titles";
+import type { DraftEntry } from "../../drafts/DraftStore";
+import { HistoryPanel } from "./HistoryPanel";
+import { Outline } from "./Outline";
+import { outlineHeadings, parseOutlineWidth, parseToolbarOpen, OUTLINE_WIDTH_KEY, TOOLBAR_OPEN_KEY } from "./outline";
+import { StatusBar, formatClock, type SaveStatus } from "./StatusBar";
+import { useLanguage } from "../../i18n/useLanguage";
+import { contextMenuItems, noteMenuItems, type InsertKind, type NoteMode } from "./menus";
+import "./note.css";
+
+const AUTOSAVE_MS = 600;
+const RENAME_MS = 900;
+const CONFLICT_MARK = "CONFLICT:";
+
+function statusOf(entry: Readonly<DraftEntry>): SaveStatus {
+  if (entry.error !== undefined) return "error";
+  if (entry.saving) return "saving";
+  return entry.draft !== entry.base ? "dirty" : "saved";
+}
+
+/** The second, as the status bar and the title show it. */
+const nowSecond = () => Math.floor(Date.now() / 1000) * 1000;
+
+const idleTransfer: NoteTransfer = { busy: false, message: null, error: null, run: () => {} };
+const noTransfer = () => idleTransfer;
+
+type Menu = { x: number; y: number } | null;
+
+export default function NotePage({ path, detached }: NotePageProps) {
+  const { store, prefs, dialogs, slots } = useServices();
+  const actions = useNoteActions();
+  const host = useEditorHost();
+  const { fontSize: editorFontSize, pageBackground } = useEditorPrefs(prefs);
+  const name = lastSegment(path);
+  const language = useLanguage();
+
+  // ---- the text ---------------------------------------------------------------------------
+  const mainText = useAppState((s) => (s.notePath === path ? s.noteDraft : null));
+  const [own, setOwn] = useState<string | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const active = detached ? own !== null : mainText !== null;
+  const text = (detached ? own : mainText) ?? "";
+
+  const [status, setStatus] = useState<SaveStatus>("saved");
+  const [lastSaved, setLastSaved] = useState(nowSecond);
+  const [root, setRoot] = useState<string | null>(() => actions.cachedRoot());
+
+  const editor = useRef<NoteEditorHandle | null>(null);
+  const latest = useRef({ active, text });
+  latest.current = { active, text };
+  const renaming = useRef(false);
+
+  const show = useCallback(
+    (next: string) => {
+      if (detached) {
+        actions.stage(path, next);
+        setOwn(next);
+      } else void store.setDraft(next);
+    },
+    [actions, detached, path, store],
+  );
+
+  useEffect(() => {
+    let live = true;
+    actions.libraryRoot().then(
+      (r) => live && setRoot(r),
+      () => {},
+    );
+    return () => {
+      live = false;
+    };
+  }, [actions]);
+
+  useEffect(() => {
+    if (!detached) return;
+    let live = true;
+    actions.open(path).then(
+      (t) => {
+        if (!live) return;
+        const shown = ensureTitleLine(t, name);
+        if (shown !== t) actions.stage(path, shown);
+        setOwn(shown);
+      },
+      (e) => live && setLoadError(translateError(e)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [actions, detached, name, path]);
+
+  // The note's draft entry is the truth: its text is shown, and its state becomes the status.
+  useEffect(() => {
+    const sync = () => {
+      const entry = actions.entry(path);
+      if (!entry) return;
+      if (detached) setOwn((old) => (old === null || old === entry.draft ? old : entry.draft));
+      else {
+        const s = store.getState();
+        if (s.notePath === path && s.noteDraft !== entry.draft) void store.setDraft(entry.draft);
+      }
+      const next = statusOf(entry);
+      setStatus(next);
+      if (next === "saved") setLastSaved(nowSecond());
+    };
+    sync();
+    return actions.subscribe(sync);
+  }, [actions, detached, path, store]);
+
+  // Line 1 is the note's name when the page becomes active.
+  useEffect(() => {
+    if (!active) return;
+    const current = latest.current.text;
+    const titled = setTitleLine(current, name);
+    if (titled !== current) show(titled);
+    // Only on becoming active: later edits keep what the user typed in line 1.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [active]);
+
+  const onChange = useCallback(
+    (next: string) => {
+      if (!latest.current.active) return;
+      show(ensureTitleLine(next, name));
+    },
+    [name, show],
+  );
+
+  // Autosave, 600 ms after the last edit.
+  useEffect(() => {
+    if (!active) return;
+    const entry = actions.entry(path);
+    if (!entry || entry.draft === entry.base || entry.error?.includes(CONFLICT_MARK)) return;
+    const timer = window.setTimeout(() => {
+      actions.save(path).catch(() => setStatus("error"));
+    }, AUTOSAVE_MS);
+    return () => window.clearTimeout(timer);
+  }, [actions, active, path, text]);
+
+  // Rename by title, 900 ms after line 1 last changed to a usable name other than the note's.
+  const title = active ? titleFromText(text) : null;
+  useEffect(() => {
+    if (!active || title === null || title === name || !isValidNoteName(title)) return;
+    const timer = window.setTimeout(async () => {
+      if (renaming.current) return;
+      renaming.current = true;
+      try {
+        try {
+          if (detached) await actions.saveText(path, latest.current.text);
+          else await store.saveDraft();
+        } catch (e) {
+          store.reportError(e);
+          return;
+        }
+        // A failed rename is in the banner already.
+        await store.renameNote(path, title).catch(() => {});
+      } finally {
+        renaming.current = false;
+      }
+    }, RENAME_MS);
+    return () => window.clearTimeout(timer);
+  }, [actions, active, detached, name, path, store, title]);
+
+  // Reveal from search: the pending hit of this note, taken once.
+  const reveal = useCallback(() => {
+    if (!latest.current.active) return;
+    const hit = store.reveal.take(path);
+    if (!hit) return;
+    const offset = lineStartOffset(latest.current.text, hit.line);
+    requestAnimationFrame(() => editor.current?.gotoOffset(offset));
+  }, [path, store]);
+  useEffect(reveal, [reveal, active, text]);
+  useEffect(() => {
+    window.addEventListener(REVEAL_SEARCH_EVENT, reveal);
+    return () => window.removeEventListener(REVEAL_SEARCH_EVENT, reveal);
+  }, [reveal]);
+
+  // ---- modes, panels and menus ------------------------------------------------------------
+  const [mode, setMode] = useState<NoteMode>("live");
+  const [outlineOpen, setOutlineOpen] = useState(false);
+  const [outlineWidth, setOutlineWidth] = useState(() => parseOutlineWidth(readKey(browserStorage(), OUTLINE_WIDTH_KEY)));
+  const [toolbarOpen, setToolbarOpen] = useState(() => parseToolbarOpen(readKey(browserStorage(), TOOLBAR_OPEN_KEY)));
+  const [historyOpen, setHistoryOpen] = useState(false);
+  const [noteMenu, setNoteMenu] = useState<Menu>(null);
+  const [outlineMenu, setOutlineMenu] = useState<Menu>(null);
+  const [editorMenu, setEditorMenu] = useState<(Menu & { selection: string }) | null>(null);
+  const [spans, setSpans] = useState<{ headings: HeadingSpan[]; doc: Text } | null>(null);
+
+  const changeOutlineWidth = useCallback((width: number) => {
+    setOutlineWidth(width);
+    writeKey(browserStorage(), OUTLINE_WIDTH_KEY, String(width));
+  }, []);
+  const showToolbar = useCallback((open: boolean) => {
+    setToolbarOpen(open);
+    writeKey(browserStorage(), TOOLBAR_OPEN_KEY, open ? "1" : "0");
+  }, []);
+
+  const headings = useMemo(
+    () => (spans && outlineOpen ? outlineHeadings(spans.headings, (from, to) => spans.doc.sliceString(from, to)) : []),
+    [spans, outlineOpen],
+  );
+
+  // What the page's editors get: the constructs, and the outline's idle parse of the whole text.
+  const constructs = useMemo(
+    () => [
+      imageConstruct({ alert: (message) => void dialogs.alert(message, translate("插入图片")) }),
+      tableConstruct(),
+      codeBlocksAndMath(),
+      calloutsAndAlignment(),
+    ],
+    [dialogs],
+  );
+  const editorExtensions = useMemo(
+    () => [constructs, headingTracker((found, doc) => setSpans({ headings: found, doc }))],
+    [constructs],
+  );
+
+  const runInsert = useCallback(
+    (kind: InsertKind | string) => {
+      const ed = editor.current;
+      if (!ed) return;
+      if (kind === "image" || kind === "image-local" || kind === "image-url") ed.openImageDialog();
+      else if (kind === "callout") ed.insertCallout();
+      else ed.applyFormat({ type: "insert", kind });
+    },
+    [],
+  );
+  // The slash menu's entry runs after the key that chose it.
+  const onSlashAction = useCallback((kind: string) => void window.setTimeout(() => runInsert(kind), 0), [runInsert]);
+
+  const restore = useCallback((id: string) => actions.restoreVersion(path, id, onChange).then(() => setHistoryOpen(false)), [actions, onChange, path]);
+
+  const useNoteTransfer = slots.useNoteTransfer ?? noTransfer;
+  const transfer = useNoteTransfer(path);
+
+  const toggles = {
+    mode,
+    outlineOpen,
+    historyOpen,
+    toggleOutline: () => setOutlineOpen((o) => !o),
+    toggleReading: () => setMode((m) => (m === "reading" ? "live" : "reading")),
+    toggleSource: () => setMode((m) => (m === "source" ? "live" : "source")),
+    toggleHistory: () => setHistoryOpen((o) => !o),
+  };
+  const noteItems = (): ContextMenuItem[] =>
+    noteMenuItems(toggles, {
+      busy: transfer.busy,
+      canExportPdf: actions.canExportPdf(),
+      run: (kind) => transfer.run(kind),
+    });
+
+  const trailing: ReactNode = (
+    <>
+      <button
+        type="button"
+        className={"jq-title-toggle" + (outlineOpen ? " is-active" : "")}
+        title={translate(outlineOpen ? "收起标题大纲" : "标题大纲")}
+        aria-label={translate(outlineOpen ? "收起标题大纲" : "标题大纲")}
+        aria-pressed={outlineOpen}
+        onClick={toggles.toggleOutline}
+      >
+        <ListTree size={16} />
+      </button>
+      <button
+        type="button"
+        className={"jq-title-toggle" + (mode !== "live" ? " is-active" : "")}
+        title={translate("更多")}
+        aria-label={translate("更多")}
+        aria-haspopup="menu"
+        onClick={(e) => {
+          const r = e.currentTarget.getBoundingClientRect();
+          setEditorMenu(null);
+          setNoteMenu({ x: r.right - 8, y: r.bottom + 4 });
+        }}
+      >
+        <Ellipsis size={16} />
+      </button>
+    </>
+  );
+
+  const Toolbar = slots.formatToolbar;
+  const Reveal = slots.formatToolbarReveal;
+  let bar: ReactNode;
+  if (mode !== "reading" && toolbarOpen && Toolbar) {
+    bar = (
+      <Toolbar
+        editor={() => editor.current}
+        notePath={path}
+        historyOpen={historyOpen}
+        onToggleHistory={toggles.toggleHistory}
+        trailing={trailing}
+        onHide={() => showToolbar(false)}
+      />
+    );
+  } else if (mode !== "reading" && !toolbarOpen && Reveal) {
+    bar = <Reveal trailing={trailing} onShow={() => showToolbar(true)} />;
+  } else {
+    // Reading mode, and any mode until the format toolbar is plugged in: the trailing buttons only.
+    bar = (
+      <div className="jq-md-tb jq-md-tb--reveal">
+        <div className="jq-md-tb__tools" />
+        <div className="jq-md-tb__trail">{trailing}</div>
+      </div>
+    );
+  }
+
+  const fontSize = Math.max(15, editorFontSize);
+  const titleLabel = translate("最近修改 {0}", formatClock(lastSaved, language));
+  const titleMeta = useMemo(() => ({ timeLabel: titleLabel }), [titleLabel]);
+
+  let body: ReactNode = null;
+  if (loadError !== null) {
+    body = (
+      <p className="jq-note__load-error" role="alert">
+        {loadError}
+      </p>
+    );
+  } else if (active) {
+    body = (
+      <NoteEditor
+        key={mode === "reading" ? "reading" : "editing"}
+        ref={editor}
+        value={text}
+        onChange={onChange}
+        readOnly={mode === "reading"}
+        sourceMode={mode === "source"}
+        fontSize={fontSize}
+        notePath={path}
+        libraryRootPath={root}
+        titleMeta={titleMeta}
+        placeholder={translate("输入 / 插入内容")}
+        onContextMenu={({ x, y, selection }) => {
+          setNoteMenu(null);
+          setEditorMenu({ x, y, selection });
+        }}
+        onSlashAction={onSlashAction}
+        host={host}
+        extensions={editorExtensions}
+      />
+    );
+  }
+
+  return (
+    <div className="jq-note-shell">
+      <div className="jq-note-shell__row">
+        <div className="jq-note" style={pageBackground ? { background: pageBackground } : undefined}>
+          {bar}
+          {(transfer.busy || transfer.message !== null || transfer.error !== null) && (
+            <div className="jq-note-transfer" role={transfer.error !== null ? "alert" : "status"}>
+              {transfer.error ?? (transfer.busy ? translate("处理中…") : transfer.message)}
+            </div>
+          )}
+          <div className="jq-note__body">
+            {outlineOpen && (
+              <Outline
+                headings={headings}
+                width={outlineWidth}
+                onWidth={changeOutlineWidth}
+                onGoto={(offset) => editor.current?.gotoOffset(offset)}
+                onClose={() => setOutlineOpen(false)}
+                onMenu={(x, y) => setOutlineMenu({ x, y })}
+              />
+            )}
+            <div className="jq-note__content">{body}</div>
+            {historyOpen && (
+              <HistoryPanel
+                path={path}
+                actions={actions}
+                onRestore={restore}
+                onClose={() => setHistoryOpen(false)}
+                fontSize={fontSize}
+                libraryRootPath={root}
+                host={host}
+                extensions={constructs}
+              />
+            )}
+          </div>
+          <StatusBar path={path} status={status} lastSaved={lastSaved} />
+        </div>
+      </div>
+      {noteMenu && <ContextMenu x={noteMenu.x} y={noteMenu.y} items={noteItems()} onClose={() => setNoteMenu(null)} />}
+      {outlineMenu && (
+        <ContextMenu
+          x={outlineMenu.x}
+          y={outlineMenu.y}
+          items={[{ id: "close-outline", label: translate("关闭标题大纲"), onSelect: () => setOutlineOpen(false) }]}
+          onClose={() => setOutlineMenu(null)}
+        />
+      )}
+      {editorMenu && (
+        <ContextMenu
+          x={editorMenu.x}
+          y={editorMenu.y}
+          items={contextMenuItems(toggles, editorMenu.selection, {
+            insert: runInsert,
+            clipboard: (kind) => void editor.current?.runClipboard(kind),
+          })}
+          onClose={() => setEditorMenu(null)}
+        />
+      )}
+    </div>
+  );
+}
