@@ -50,7 +50,13 @@ const services: Services = {
   firstListing: listing,
   renders: testBuild ? {} : undefined,
 };
-exposeTestHooks({ drafts, findOrphanDrafts: () => api.findOrphanDrafts(), store, renders: services.renders ?? {} });
+exposeTestHooks({
+  drafts,
+  findOrphanDrafts: () => api.findOrphanDrafts(),
+  store,
+  renders: services.renders ?? {},
+  bench: () => import("./app/benchMount"),
+});
 
 const root = document.getElementById("root");
 if (!root) throw new Error("index.html has no #root element");

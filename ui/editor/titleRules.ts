@@ -128,8 +128,11 @@ function titleMetaSet(state: EditorState): DecorationSet {
   const meta = state.facet(titleMetaFacet);
   const first = state.doc.line(1);
   if (!meta || !/^#\s+\S/.test(first.text)) return Decoration.none;
-  const deco = Decoration.widget({ widget: new TitleMetaWidget(meta.timeLabel), side: 1, block: true });
-  return Decoration.set([deco.range(first.to)] as Range<Decoration>[]);
+  // Before line 2 rather than after line 1: a block widget right after the line the cursor types
+  // at the end of makes the browser's edit there take the line break with it.
+  const second = first.to < state.doc.length;
+  const deco = Decoration.widget({ widget: new TitleMetaWidget(meta.timeLabel), side: second ? -1 : 1, block: true });
+  return Decoration.set([deco.range(second ? first.to + 1 : first.to)] as Range<Decoration>[]);
 }
 
 const titleMetaField = StateField.define<DecorationSet>({

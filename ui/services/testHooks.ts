@@ -12,6 +12,8 @@ export interface QuorinTestHooks {
   store: { getState(): unknown };
   /** How often each part of the frame has drawn. */
   renders: Record<string, number>;
+  /** The benchmarks' baselines drawn over the frame (loaded on first use). */
+  bench?: () => Promise<unknown>;
 }
 
 declare global {

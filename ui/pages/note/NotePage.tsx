@@ -210,7 +210,11 @@ export default function NotePage({ path, detached }: NotePageProps) {
   const [noteMenu, setNoteMenu] = useState<Menu>(null);
   const [outlineMenu, setOutlineMenu] = useState<Menu>(null);
   const [editorMenu, setEditorMenu] = useState<(Menu & { selection: string }) | null>(null);
-  const [spans, setSpans] = useState<{ headings: HeadingSpan[]; doc: Text } | null>(null);
+  // The idle parse's latest headings; the page draws them only while the outline is open.
+  const spans = useRef<{ headings: HeadingSpan[]; doc: Text } | null>(null);
+  const [spansVersion, setSpansVersion] = useState(0);
+  const outlineShown = useRef(outlineOpen);
+  outlineShown.current = outlineOpen;
 
   const changeOutlineWidth = useCallback((width: number) => {
     setOutlineWidth(width);
@@ -221,10 +225,12 @@ export default function NotePage({ path, detached }: NotePageProps) {
     writeKey(browserStorage(), TOOLBAR_OPEN_KEY, open ? "1" : "0");
   }, []);
 
-  const headings = useMemo(
-    () => (spans && outlineOpen ? outlineHeadings(spans.headings, (from, to) => spans.doc.sliceString(from, to)) : []),
-    [spans, outlineOpen],
-  );
+  const headings = useMemo(() => {
+    const found = spans.current;
+    return found && outlineOpen ? outlineHeadings(found.headings, (from, to) => found.doc.sliceString(from, to)) : [];
+    // spansVersion stands for the ref's content.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [spansVersion, outlineOpen]);
 
   // What the page's editors get: the constructs, and the outline's idle parse of the whole text.
   const constructs = useMemo(
@@ -237,7 +243,13 @@ export default function NotePage({ path, detached }: NotePageProps) {
     [dialogs],
   );
   const editorExtensions = useMemo(
-    () => [constructs, headingTracker((found, doc) => setSpans({ headings: found, doc }))],
+    () => [
+      constructs,
+      headingTracker((found, doc) => {
+        spans.current = { headings: found, doc };
+        if (outlineShown.current) setSpansVersion((v) => v + 1);
+      }),
+    ],
     [constructs],
   );
 

@@ -176,6 +176,16 @@ test("the title metadata line is drawn under the title, not in source mode", asy
   assert.equal(await meta(), null);
 });
 
+test("typing at the end of the title, above its metadata line, keeps the line break", async () => {
+  await mount("# Plain\nbody\n", { titleMeta: { timeLabel: "最近修改 今天" } });
+  const box = await (await page.$(".cm-line")).boundingBox();
+  await page.mouse.click(box.x + box.width - 4, box.y + box.height / 2);
+  await press("End");
+  await page.keyboard.type(" 2");
+  assert.equal(await marked(), "# Plain 2|\nbody\n");
+  assert.equal(await page.evaluate(() => document.querySelector(".cm-lp-title-meta")?.textContent ?? null), "最近修改 今天");
+});
+
 // --- task boxes and reading mode -------------------------------------------------------------
 
 test("clicking a task box ticks it in one undo step and strikes the text", async () => {

@@ -1,0 +1,146 @@
+// The note page on a 1 MB note, in the program's own web view (the test build, Chromium 102):
+//  - opening: from choosing the note (as its row in the notes list does) to the first frame with
+//    the editor editable, next to one read_note plus a bare CodeMirror editor with its text;
+//  - typing: main-thread time per key inside the real note page (outline open, status bar,
+//    drafts, autosave), next to NoteEditor alone with the same text in the same web view.
+// Not a test: it prints medians and percentiles with the ratio to the baseline. Every kind gets
+// an unmeasured warm-up first, and the kinds alternate.
+//   node bench/note-page.mjs [opening runs, default 7] [keys, default 200]
+import fs from "node:fs";
+import path from "node:path";
+import { startWithMain, waitFor } from "../tests/e2e/harness.mjs";
+import { installFrameProbe, measureEvents, ms as f, pct } from "./support/frames.mjs";
+
+const runs = Number(process.argv[2] ?? 7);
+const keys = Number(process.argv[3] ?? 200);
+const NOTEBOOK = "工作与计划";
+const NAME = "Bench";
+const notePath = `${NOTEBOOK}/${NAME}`;
+
+function note(size) {
+  const parts = [`# ${NAME}\n\n`];
+  let length = parts[0].length;
+  for (let n = 1; length < size; n++) {
+    const section = [
+      `## Section ${n}\n`,
+      `Some **bold** text, some *emphasis*, \`inline code\`, a [link](https://example.org/${n}) and ==marked== words.\n\n`,
+      `- first item\n- second item with **bold**\n  - nested item\n- [ ] open task\n\n`,
+      `| name | value |\n| --- | --- |\n| a${n} | ${n} |\n\n`,
+      "```js\n" + `function f${n}(a) {\n  return a + ${n};\n}\n` + "```\n\n",
+      `> A quote in section ${n}.\n\n### Sub ${n}\n\nClosing paragraph of section ${n}.\n\n`,
+    ].join("");
+    parts.push(section);
+    length += section.length;
+  }
+  return parts.join("");
+}
+
+const median = (list) => pct(list, 50);
+const text = note(1024 * 1024);
+const { app, main } = await startWithMain();
+try {
+  await waitFor("the tree", () => main.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
+  const dir = path.join(app.dataDir, "Notebooks", notePath);
+  fs.mkdirSync(dir, { recursive: true });
+  fs.writeFileSync(path.join(dir, NAME + ".md"), text);
+  await main.setViewport({ width: 1200, height: 800 });
+  await main.evaluate(() => window.__QUORIN_TEST__.store.refresh());
+
+  // ---- opening ----------------------------------------------------------------------------
+  const openPage = () =>
+    main.evaluate(async (p) => {
+      const { store, drafts } = window.__QUORIN_TEST__;
+      await store.select("workspaceHome");
+      drafts.pruneClosed(new Set());
+      await new Promise((r) => setTimeout(r, 300));
+      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+      const started = performance.now();
+      void store.select({ note: p });
+      for (;;) {
+        await frame();
+        const content = document.querySelector(".jq-note__content .cm-content");
+        if (content?.getAttribute("contenteditable") === "true" && content.querySelector(".cm-line")) break;
+      }
+      // The frame that shows it.
+      await frame();
+      return performance.now() - started;
+    }, notePath);
+  const openBare = () =>
+    main.evaluate(async (p) => {
+      const bench = await window.__QUORIN_TEST__.bench();
+      bench.unmountBench();
+      await new Promise((r) => setTimeout(r, 300));
+      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+      const started = performance.now();
+      await bench.mountPlain(() => window.__QUORIN_SHELL__.invoke("read_note", { path: p }));
+      await frame();
+      await frame();
+      const took = performance.now() - started;
+      bench.unmountBench();
+      return took;
+    }, notePath);
+
+  await openPage();
+  await openBare();
+  const page = [];
+  const bare = [];
+  for (let i = 0; i < runs; i++) {
+    page.push(await openPage());
+    bare.push(await openBare());
+  }
+
+  // ---- typing -----------------------------------------------------------------------------
+  await installFrameProbe(main, "keydown");
+  const settle = (ms) => new Promise((r) => setTimeout(r, ms));
+
+  async function typeRun(kind) {
+    if (kind === "page") {
+      await main.evaluate(async (p) => {
+        const { store, bench } = window.__QUORIN_TEST__;
+        (await bench()).unmountBench();
+        await store.select({ note: p });
+      }, notePath);
+      await waitFor("the editor", () => main.$(".jq-note__content .cm-content[contenteditable=true]"));
+      if (!(await main.$(".jq-note__outline"))) await main.click('.jq-title-toggle[aria-label="标题大纲"]');
+      await waitFor("the outline filled", () => main.$(".jq-note__outline-item"), { timeout: 30000 });
+    } else {
+      await main.evaluate(async (t) => (await window.__QUORIN_TEST__.bench()).mountEditor(t), text);
+    }
+    const root = kind === "page" ? ".jq-note__content" : "#jq-bench";
+    // The cursor into a paragraph in the middle of the note, by a click on a line drawn there.
+    await main.evaluate((r) => {
+      const scroller = document.querySelector(r + " .cm-scroller");
+      scroller.scrollTop = scroller.scrollHeight / 2;
+    }, root);
+    await settle(500);
+    const line = await main.evaluate((r) => {
+      const lines = [...document.querySelectorAll(r + " .cm-line")].filter((l) => /^Closing paragraph/.test(l.textContent));
+      const box = lines[0]?.getBoundingClientRect();
+      return box ? { x: box.x + 40, y: box.y + box.height / 2 } : null;
+    }, root);
+    if (!line) throw new Error("no paragraph line in view");
+    await main.mouse.click(line.x, line.y);
+    await settle(1500);
+    return measureEvents(main, keys, (i) => main.keyboard.press("abcdefghij"[i % 10]));
+  }
+  await typeRun("page");
+  await typeRun("alone");
+  const typingPage = await typeRun("page");
+  const typingAlone = await typeRun("alone");
+
+  const size = (text.length / 1048576).toFixed(2);
+  console.log(`Opening a ${size} MB note to the first editable frame, ${runs} runs after a warm-up (program's web view)`);
+  console.log(`  note page                      median ${f(median(page))}   min ${f(Math.min(...page))}`);
+  console.log(`  read_note + bare CodeMirror    median ${f(median(bare))}   min ${f(Math.min(...bare))}`);
+  const openRatio = median(page) / median(bare);
+  console.log(`  ratio ${openRatio.toFixed(2)} x (target within 1.5 x: ${openRatio <= 1.5 ? "met" : "missed"})`);
+  console.log(`Typing in the ${size} MB note, ${keys} keys after a warm-up: main-thread time per key until on screen`);
+  console.log("                                    p50         p95");
+  console.log(`  note page (outline, status)  ${f(pct(typingPage.screen, 50))}  ${f(pct(typingPage.screen, 95))}`);
+  console.log(`  NoteEditor alone             ${f(pct(typingAlone.screen, 50))}  ${f(pct(typingAlone.screen, 95))}`);
+  const p95 = pct(typingPage.screen, 95);
+  const typeRatio = p95 / pct(typingAlone.screen, 95);
+  console.log(`  p95 ratio ${typeRatio.toFixed(2)} x (target within 1.2 x: ${typeRatio <= 1.2 ? "met" : "missed"}; under 16 ms: ${p95 < 16 ? "met" : "missed"})`);
+} finally {
+  await app.stop();
+}

@@ -1,0 +1,317 @@
+// The note page in the real program, typed into with the keyboard: the title line and the rename
+// by title, autosave and recovery, changes made outside the program, the version history and the
+// reveal of a search hit.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { test } from "node:test";
+import { hasTestCommands, startApp, startWithMain, waitFor } from "./harness.mjs";
+
+const needsTestBuild = { skip: !hasTestCommands() && "needs the test build" };
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const shots = process.env.QUORIN_SCREENSHOTS;
+const NOTEBOOK = "工作与计划";
+
+const state = (page, pick) => page.evaluate(`(${pick})(window.__QUORIN_TEST__.store.getState())`);
+const ready = (page) =>
+  waitFor("the tree in the store", () => page.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
+const noteFile = (app, notePath) => path.join(app.dataDir, "Notebooks", notePath, path.basename(notePath) + ".md");
+const entryOf = (page, notePath) => page.evaluate((p) => window.__QUORIN_TEST__.drafts.get(p) ?? null, notePath);
+
+/** A note folder made on disk, as another program would leave it. */
+function writeNote(app, name, text) {
+  const dir = path.join(app.dataDir, "Notebooks", NOTEBOOK, name);
+  fs.mkdirSync(dir, { recursive: true });
+  fs.writeFileSync(path.join(dir, name + ".md"), text);
+  return `${NOTEBOOK}/${name}`;
+}
+
+/** Opens a note as the sidebar does and waits for its editor. */
+async function openNote(page, notePath) {
+  await page.evaluate(async (p) => {
+    const store = window.__QUORIN_TEST__.store;
+    await store.refresh();
+    await store.select({ note: p });
+  }, notePath);
+  await waitFor("the note's editor", () => page.$(".jq-note__content .cm-content"));
+  await waitFor("the loaded note", async () => (await state(page, (s) => s.notePath)) === notePath);
+}
+
+/** The text of the note's editor as it holds it. */
+const editorText = (page) =>
+  page.evaluate(() => {
+    const lines = [...document.querySelectorAll(".jq-note__content .cm-content .cm-line")];
+    return lines.map((l) => l.textContent).join("\n");
+  });
+
+/** Puts the cursor at the end of line 1 with the mouse and the keyboard. */
+async function toEndOfTitle(page) {
+  const line = await page.$(".jq-note__content .cm-content .cm-line");
+  const box = await line.boundingBox();
+  await page.mouse.click(box.x + box.width - 4, box.y + box.height / 2);
+  await page.keyboard.press("End");
+}
+
+async function toEndOfNote(page) {
+  await page.click(".jq-note__content .cm-content");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("End");
+  await page.keyboard.up("Control");
+}
+
+async function trace(app, page) {
+  return (await app.invoke(page, "test_command_trace")).value.map(([, c]) => c);
+}
+
+async function menuEntry(page, label) {
+  const item = await waitFor(`the menu entry ${label}`, async () => {
+    for (const el of await page.$$(".jq-context-menu__item")) {
+      if ((await el.evaluate((e) => e.querySelector(".jq-context-menu__label")?.textContent ?? e.textContent)) === label) return el;
+    }
+    return null;
+  });
+  await item.click();
+}
+
+test("line 1: a note without a heading shows its name; a changed title renames it after 900 ms; the old name typed back or a bad title sends nothing", needsTestBuild, async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const notePath = writeNote(app, "Plain", "Just the body.\n");
+    await openNote(main, notePath);
+    await waitFor("the title line", async () => (await editorText(main)).startsWith("Plain\nJust the body."));
+    assert.equal(await state(main, (s) => s.noteDraft), "# Plain\nJust the body.\n");
+    await waitFor("the title saved", () => fs.readFileSync(noteFile(app, notePath), "utf8") === "# Plain\nJust the body.\n");
+
+    await toEndOfTitle(main);
+    await trace(app, main);
+    // Typed, then taken back within 900 ms: no rename.
+    await main.keyboard.type("X");
+    await sleep(400);
+    await main.keyboard.press("Backspace");
+    await sleep(1400);
+    assert.ok(!(await trace(app, main)).includes("rename_note"));
+
+    // ":" and a leading "." are never sent.
+    await main.keyboard.type(":b");
+    await sleep(1400);
+    await main.keyboard.press("Backspace");
+    await main.keyboard.press("Backspace");
+    await main.keyboard.press("Home");
+    await main.keyboard.type(".");
+    await sleep(1400);
+    await main.keyboard.press("Backspace");
+    await sleep(1400);
+    assert.ok(!(await trace(app, main)).includes("rename_note"));
+
+    await main.keyboard.press("End");
+    const typedAt = Date.now();
+    await main.keyboard.type(" 2");
+    const renamed = `${NOTEBOOK}/Plain 2`;
+    await waitFor("the renamed note", async () => (await state(main, (s) => s.notePath)) === renamed, { timeout: 5000 });
+    const took = Date.now() - typedAt;
+    assert.ok(took >= 850, `renamed ${took} ms after the last key`);
+    assert.equal((await trace(app, main)).filter((c) => c === "rename_note").length, 1);
+    assert.ok(fs.existsSync(noteFile(app, renamed)));
+    assert.ok(!fs.existsSync(path.join(app.dataDir, "Notebooks", notePath)));
+    await waitFor("the tab renamed", async () =>
+      (await main.$$eval(".jq-tab .jq-tab__title", (els) => els.map((e) => e.textContent))).includes("Plain 2"));
+    assert.deepEqual(await state(main, (s) => s.tabs.map((t) => t.page.note).filter(Boolean)), [renamed]);
+    // The new page shows the same text and goes on typing into the renamed note.
+    await toEndOfNote(main);
+    await main.keyboard.type(" More.");
+    await waitFor("the typing saved", () => fs.readFileSync(noteFile(app, renamed), "utf8") === "# Plain 2\nJust the body.\n More.");
+  } finally {
+    await app.stop();
+  }
+});
+
+test("typed text reaches the file, survives closing and reopening the window, and a kill inside the autosave delay is offered again", async () => {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "quorin-e2e-note-"));
+  let app;
+  try {
+    app = await startApp({ home });
+    let main = await app.page("main");
+    await ready(main);
+    const notePath = `${NOTEBOOK}/每周计划`;
+    const disk = fs.readFileSync(noteFile(app, notePath), "utf8");
+
+    assert.equal((await app.shell(main, "windows.create", "content-n", { url: "/?bootstrap=" + encodeURIComponent("note:" + notePath) })).ok, true);
+    let win = await app.page("content-n");
+    await ready(win);
+    await waitFor("the note's editor", () => win.$(".jq-note__content .cm-content"));
+    await toEndOfNote(win);
+    await win.keyboard.type("Typed in a window.");
+    await waitFor("autosave", () => fs.readFileSync(noteFile(app, notePath), "utf8").endsWith("Typed in a window."));
+    assert.equal(fs.readFileSync(noteFile(app, notePath), "utf8"), disk.replace(/\n*$/, "\n") + "Typed in a window.");
+    await waitFor("the saved state", () => win.$(".jq-note-statusbar__dot.is-saved"));
+    await app.shell(main, "windows.close", "content-n");
+    await waitFor("the window gone", async () => (await app.shell(main, "windows.list")).value.length === 1);
+    assert.equal((await app.shell(main, "windows.create", "content-m", { url: "/?bootstrap=" + encodeURIComponent("note:" + notePath) })).ok, true);
+    win = await app.page("content-m");
+    await ready(win);
+    await waitFor("the text again", async () => (await state(win, (s) => s.noteDraft)).endsWith("Typed in a window."));
+    await waitFor("the note's editor", () => win.$(".jq-note__content .cm-content"));
+    await toEndOfNote(win);
+    await waitFor("the editor showing it", async () => (await editorText(win)).includes("Typed in a window."));
+    await app.shell(main, "windows.close", "content-m");
+
+    // Typed in the main window and killed 200 ms later, before autosave.
+    await openNote(main, notePath);
+    await sleep(1500); // the start-up's own storage writes land first
+    const saved = fs.readFileSync(noteFile(app, notePath), "utf8");
+    await toEndOfNote(main);
+    await main.keyboard.type(" Lost?");
+    await sleep(200);
+    assert.equal(fs.readFileSync(noteFile(app, notePath), "utf8"), saved);
+    app.proc.kill("SIGKILL");
+    await app.exited;
+    await app.stop();
+
+    app = await startApp({ home });
+    main = await app.page("main");
+    await ready(main);
+    const entry = await waitFor("the recovered draft", () => entryOf(main, notePath));
+    assert.deepEqual([entry.draft, entry.base, entry.error], [saved + " Lost?", saved, "发现上次未保存的草稿"]);
+    await waitFor("the problems panel", () => main.$(".jqv-save-problems"));
+    assert.equal(fs.readFileSync(noteFile(app, notePath), "utf8"), saved);
+  } finally {
+    if (app) await app.stop();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test("an outside edit of a clean note shows within 2.5 s; of a note with typed edits it is a conflict and the file stays as it is", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const notePath = writeNote(app, "Outside", "# Outside\n\nFirst.\n");
+    await openNote(main, notePath);
+    await waitFor("the note shown", async () => (await editorText(main)).includes("First."));
+    const changedAt = Date.now();
+    fs.writeFileSync(noteFile(app, notePath), "# Outside\n\nChanged elsewhere.\n");
+    await waitFor("the outside text", async () => (await editorText(main)).includes("Changed elsewhere."), { timeout: 4000 });
+    assert.ok(Date.now() - changedAt < 3200, `shown after ${Date.now() - changedAt} ms`);
+
+    await toEndOfNote(main);
+    await main.keyboard.type(" Mine.");
+    const theirs = "# Outside\n\nTheirs.\n";
+    fs.writeFileSync(noteFile(app, notePath), theirs);
+    const problem = await waitFor("the conflict in the problems panel", () =>
+      main.evaluate(() => document.querySelector(".jqv-save-problems")?.textContent ?? null), { timeout: 6000 });
+    assert.match(problem, /CONFLICT|外部修改|已被修改|冲突/);
+    await waitFor("the failed state", () => main.$(".jq-note-statusbar__dot.is-error"));
+    assert.ok((await editorText(main)).includes(" Mine."));
+    assert.equal(await state(main, (s) => s.noteDraft), "# Outside\n\nChanged elsewhere.\n Mine.");
+    await sleep(1500);
+    assert.equal(fs.readFileSync(noteFile(app, notePath), "utf8"), theirs);
+  } finally {
+    await app.stop();
+  }
+});
+
+/** Version snapshots as the back end names them, written long enough ago to stand on their own. */
+function seedVersions(app, notePath, texts) {
+  const dir = path.join(app.dataDir, "Notebooks", notePath, "versions");
+  fs.mkdirSync(dir, { recursive: true });
+  const old = new Date(Date.now() - 3600e3);
+  texts.forEach((text, i) => {
+    const file = path.join(dir, `v-20260101-10000${i}-000.md`);
+    fs.writeFileSync(file, text);
+    fs.utimesSync(file, old, old);
+  });
+}
+
+async function openHistory(page) {
+  await page.click('.jq-title-toggle[aria-label="更多"]');
+  await menuEntry(page, "历史版本");
+  await waitFor("the history panel", () => page.$(".jq-history"));
+}
+
+test("history: newest first, a read-only preview, restore writes the version and keeps the replaced text; a conflict stops the restore", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const notePath = writeNote(app, "Versions", "# Versions\n\nNow.\n");
+    seedVersions(app, notePath, ["# Versions\n\nOldest.\n", "# Versions\n\nMiddle.\n", "# Versions\n\nNewest.\n"]);
+    await openNote(main, notePath);
+    await openHistory(main);
+    await waitFor("the versions", async () => (await main.$$(".jq-history__list > button")).length === 3);
+    const times = await main.$$eval(".jq-history__time", (els) => els.map((e) => e.textContent));
+    assert.deepEqual([...times].sort().reverse(), times, "newest first");
+    await waitFor("the newest preview", () =>
+      main.evaluate(() => document.querySelector(".jq-history__body .cm-content")?.textContent.includes("Newest.")));
+    if (shots) await main.screenshot({ path: path.join(shots, "history.png") });
+
+    // The preview takes no typing.
+    const buttons = await main.$$(".jq-history__list > button");
+    await buttons[1].click();
+    await waitFor("the middle preview", () =>
+      main.evaluate(() => document.querySelector(".jq-history__body .cm-content")?.textContent.includes("Middle.")));
+    await main.click(".jq-history__body .cm-content");
+    await main.keyboard.type("nope");
+    assert.ok(!(await main.$eval(".jq-history__body .cm-content", (e) => e.textContent)).includes("nope"));
+
+    await waitFor("restore enabled", () => main.$eval(".jq-history__restore", (b) => !b.disabled));
+    await main.click(".jq-history__restore");
+    await waitFor("the panel closed", async () => (await main.$(".jq-history")) === null);
+    await waitFor("the version on disk", () => fs.readFileSync(noteFile(app, notePath), "utf8") === "# Versions\n\nMiddle.\n");
+    const versions = (await app.invoke(main, "list_note_versions", { path: notePath })).value;
+    const newest = (await app.invoke(main, "read_note_version", { path: notePath, versionId: versions[0].id })).value;
+    assert.equal(newest, "# Versions\n\nNow.\n", "the replaced text is in history");
+
+    // With a draft that cannot be saved, the restore stops and the draft stays.
+    await toEndOfNote(main);
+    await main.keyboard.type(" Unsaved.");
+    const theirs = "# Versions\n\nTheirs.\n";
+    fs.writeFileSync(noteFile(app, notePath), theirs);
+    await waitFor("the conflict", async () => (await entryOf(main, notePath))?.error !== undefined, { timeout: 6000 });
+    const before = await entryOf(main, notePath);
+    await openHistory(main);
+    await waitFor("restore enabled", () => main.$eval(".jq-history__restore", (b) => !b.disabled));
+    await main.click(".jq-history__restore");
+    const error = await waitFor("the error in the panel", () => main.evaluate(() => document.querySelector(".jq-history__err")?.textContent ?? null));
+    assert.ok(error.length > 0);
+    assert.ok(await main.$(".jq-history"), "the panel stays open");
+    const after = await entryOf(main, notePath);
+    assert.deepEqual([after.draft, after.base], [before.draft, before.base]);
+    assert.equal(fs.readFileSync(noteFile(app, notePath), "utf8"), theirs);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("a chosen search hit puts the cursor at the start of its line, once", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const lines = ["# Reveal", "", ...Array.from({ length: 80 }, (_, i) => `Line ${i} of the note.`), "The needle line.", "After."];
+    const notePath = writeNote(app, "Reveal", lines.join("\n") + "\n");
+    const line = lines.indexOf("The needle line.") + 1;
+    await main.evaluate(async (p, l) => {
+      const store = window.__QUORIN_TEST__.store;
+      await store.refresh();
+      store.reveal.fill(p, l);
+      await store.select({ note: p });
+      store.reveal.fill(p, l);
+    }, notePath, line);
+    await waitFor("the note's editor", () => main.$(".jq-note__content .cm-content"));
+    const head = () =>
+      main.evaluate(() => {
+        const sel = getSelection();
+        const lineEl = sel?.anchorNode?.parentElement?.closest(".cm-line");
+        return lineEl?.textContent ?? null;
+      });
+    await waitFor("the cursor on the hit's line", async () => (await head()) === "The needle line.");
+    // Typing goes in at the start of that line, and later edits do not move the cursor back.
+    await main.keyboard.type("Z");
+    await sleep(300);
+    await main.keyboard.type("z");
+    await sleep(300);
+    const draft = await state(main, (s) => s.noteDraft);
+    assert.ok(draft.includes("\nZzThe needle line.\n"), JSON.stringify(draft.slice(-60)));
+  } finally {
+    await app.stop();
+  }
+});
