@@ -6,6 +6,7 @@
 import "./app/theme.css";
 import "./app/frame.css";
 import "./components/components.css";
+import "./pages/pages.css";
 import { StrictMode, lazy } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./app/AppRoot";
@@ -19,6 +20,8 @@ import { startWindowDraftStore } from "./drafts/windowDrafts";
 import { startLanguage } from "./i18n/language";
 import { bridge, createBackendApi, exposeTestHooks, noteTextTransport, type NotebookNode, type TrashItem } from "./services";
 import { shell } from "./services/shell";
+import { SettingsPage } from "./pages/settings/SettingsPage";
+import { TrashPage } from "./pages/trash/TrashPage";
 
 startLanguage();
 // The tree is listed while the drafts are recovered; the store takes it when the frame mounts.
@@ -46,6 +49,8 @@ const services: Services = {
   slots: {
     // The editor is the largest part of the page; it loads when a note is first shown.
     notePage: lazy(() => import("./pages/note/NotePage")),
+    trashPage: TrashPage,
+    settingsPage: SettingsPage,
   },
   firstListing: listing,
   renders: testBuild ? {} : undefined,

@@ -242,6 +242,7 @@ export const translationRows: ReadonlyArray<readonly [string, string]> = [
   ["删除时间：", "Deleted: "],
   ["恢复", "Restore"],
   ["彻底删除？", "Delete permanently?"],
+  ["彻底删除", "Delete permanently"],
   ["通用设置", "General settings"],
   ["工作区标识", "Workspace identity"],
   ["顶部名称", "Workspace name"],

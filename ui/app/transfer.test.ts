@@ -1,0 +1,102 @@
+import { afterEach, expect, test, vi } from "vitest";
+import type { TransferResult } from "../services/types";
+import { runTransfer, TransferRunner, transferStamp, type TransferDeps } from "./transfer";
+
+afterEach(() => vi.useRealTimers());
+
+function deps(answers: { open?: string | string[] | null; save?: string | null; confirm?: boolean } = {}) {
+  const transferLibrary = vi.fn(async (_op: string, paths: string[]): Promise<TransferResult> => ({ path: paths[0], noteCount: 2 }));
+  const open = vi.fn(async () => answers.open ?? null);
+  const save = vi.fn(async () => answers.save ?? null);
+  const confirm = vi.fn(async () => answers.confirm ?? false);
+  const d = { api: { transferLibrary, dialogs: { open, save } }, confirm, now: () => new Date("2026-03-05T14:07:09.123Z") } as unknown as TransferDeps;
+  return { d, transferLibrary, open, save, confirm };
+}
+
+test("the proposed names carry the UTC time with '-' for ':'", async () => {
+  expect(transferStamp(new Date("2026-03-05T14:07:09.999Z"))).toBe("2026-03-05T14-07-09");
+  const backup = deps({ save: "/tmp/b.jqvbackup" });
+  await runTransfer(backup.d, "backup");
+  expect(backup.save.mock.calls[0]).toEqual([expect.objectContaining({ defaultPath: "QuorinNoteEditor-2026-03-05T14-07-09.jqvbackup" })]);
+  expect(backup.transferLibrary).toHaveBeenCalledWith("backup", ["/tmp/b.jqvbackup"], null);
+  const exp = deps({ save: "/tmp/out" });
+  await runTransfer(exp.d, "export-note", "Work/Plan");
+  expect(exp.save.mock.calls[0]).toEqual([expect.objectContaining({ defaultPath: "Plan-2026-03-05T14-07-09" })]);
+  expect(exp.transferLibrary).toHaveBeenCalledWith("export-note", ["/tmp/out", "Work/Plan"], null);
+});
+
+test("imports go into the target; missing targets and notes fail before any dialog", async () => {
+  const files = deps({ open: ["/a.md", "/b.md"] });
+  await runTransfer(files.d, "files", null, "Work");
+  expect(files.open.mock.calls[0]).toEqual([expect.objectContaining({ multiple: true, directory: false })]);
+  expect(files.transferLibrary).toHaveBeenCalledWith("import", ["/a.md", "/b.md"], "Work");
+  const folder = deps({ open: "/dir" });
+  await runTransfer(folder.d, "folder", null, "Work");
+  expect(folder.transferLibrary).toHaveBeenCalledWith("import", ["/dir"], "Work");
+
+  const none = deps({ open: "/x.md" });
+  await expect(runTransfer(none.d, "files", null, null)).rejects.toThrow("请先打开要导入到的笔记本");
+  await expect(runTransfer(none.d, "export-note", null)).rejects.toThrow("未选择笔记");
+  expect(none.open).not.toHaveBeenCalled();
+});
+
+test.each([
+  ["a cancelled open dialog", "files" as const, {}],
+  ["a cancelled save dialog", "backup" as const, {}],
+  ["a declined restore", "restore" as const, { open: "/b.jqvbackup", confirm: false }],
+])("%s sends nothing and resolves null", async (_name, kind, answers) => {
+  const t = deps(answers);
+  expect(await runTransfer(t.d, kind, null, "Work")).toBeNull();
+  expect(t.transferLibrary).not.toHaveBeenCalled();
+});
+
+test("a confirmed restore sends the chosen file", async () => {
+  const t = deps({ open: "/b.jqvbackup", confirm: true });
+  await runTransfer(t.d, "restore");
+  expect(t.confirm).toHaveBeenCalledOnce();
+  expect(t.transferLibrary).toHaveBeenCalledWith("restore", ["/b.jqvbackup"], null);
+});
+
+function deferred<T>() {
+  let resolve!: (v: T) => void;
+  let reject!: (e: unknown) => void;
+  const promise = new Promise<T>((res, rej) => ((resolve = res), (reject = rej)));
+  return { promise, resolve, reject };
+}
+
+test("runner: a second run while busy is ignored; the message lives 5 s after the run", async () => {
+  vi.useFakeTimers();
+  const pending = deferred<TransferResult | null>();
+  const start = vi.fn(() => pending.promise);
+  const refresh = vi.fn(async () => {});
+  const runner = new TransferRunner(start, refresh);
+  const first = runner.run("files", "Work");
+  void runner.run("files", "Work");
+  expect(start).toHaveBeenCalledOnce();
+  expect(runner.snapshot()).toEqual({ busy: true, message: "", error: "" });
+  pending.resolve({ path: "Work", noteCount: 1 });
+  await first;
+  expect(refresh).toHaveBeenCalledOnce();
+  expect(runner.snapshot()).toEqual({ busy: false, message: "已导入 1 篇笔记到「Work」", error: "" });
+  vi.advanceTimersByTime(4999);
+  expect(runner.snapshot().message).not.toBe("");
+  vi.advanceTimersByTime(1);
+  expect(runner.snapshot().message).toBe("");
+});
+
+test("runner: a cancel ends quietly, a failure stays until the next run", async () => {
+  let next: () => Promise<TransferResult | null> = async () => null;
+  const refresh = vi.fn(async () => {});
+  const runner = new TransferRunner(() => next(), refresh);
+  await runner.run("backup");
+  expect(runner.snapshot()).toEqual({ busy: false, message: "", error: "" });
+  expect(refresh).not.toHaveBeenCalled();
+  next = async () => {
+    throw new Error("备份数据损坏");
+  };
+  await runner.run("restore");
+  expect(runner.snapshot()).toEqual({ busy: false, message: "", error: "备份数据损坏" });
+  next = async () => ({ path: "/b.jqvbackup", noteCount: 3 });
+  await runner.run("backup");
+  expect(runner.snapshot()).toEqual({ busy: false, message: "已完成，3 篇笔记 · /b.jqvbackup", error: "" });
+});

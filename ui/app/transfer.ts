@@ -1,0 +1,152 @@
+// The library's file transfers: one action at a time per place that offers them. The native
+// dialogs pick the files, a restore is confirmed, and transfer_library saves the drafts first.
+import { useEffect, useMemo, useSyncExternalStore } from "react";
+import type { BackendApiType } from "../services";
+import type { TransferResult } from "../services/types";
+import { translate, translateError } from "../i18n/translate";
+import { useServices } from "./services";
+
+export type TransferKind = "files" | "folder" | "restore" | "backup" | "export-note";
+
+export interface TransferDeps {
+  api: Pick<BackendApiType, "transferLibrary" | "dialogs">;
+  confirm: (message: string) => Promise<boolean>;
+  now?: () => Date;
+}
+
+const BACKUP_FILTER = () => [{ name: translate("QuorinNoteEditor 备份"), extensions: ["jqvbackup"] }];
+
+/** The current UTC time as a file-name stamp: 2026-03-05T14-07-09. */
+export function transferStamp(now: Date): string {
+  return now.toISOString().slice(0, 19).replace(/:/g, "-");
+}
+
+const lastSegment = (path: string) => path.slice(path.lastIndexOf("/") + 1);
+
+/** Resolves null when a dialog or the restore confirmation was declined. */
+export async function runTransfer(
+  deps: TransferDeps,
+  kind: TransferKind,
+  notePath?: string | null,
+  target?: string | null,
+): Promise<TransferResult | null> {
+  const { api } = deps;
+  if ((kind === "files" || kind === "folder") && !target) throw new Error(translate("请先打开要导入到的笔记本"));
+  if (kind === "export-note" && !notePath) throw new Error(translate("未选择笔记"));
+  const stamp = transferStamp((deps.now ?? (() => new Date()))());
+  let paths: string[];
+  if (kind === "files" || kind === "folder" || kind === "restore") {
+    const chosen = await api.dialogs.open({
+      title: kind === "restore" ? translate("恢复笔记库备份") : translate("导入 Markdown 到「{0}」", target),
+      directory: kind === "folder",
+      multiple: kind === "files",
+      filters: kind === "restore" ? BACKUP_FILTER() : kind === "files" ? [{ name: "Markdown", extensions: ["md", "markdown"] }] : undefined,
+    });
+    if (chosen === null || (Array.isArray(chosen) && chosen.length === 0)) return null;
+    paths = Array.isArray(chosen) ? chosen : [chosen];
+  } else {
+    const destination = await api.dialogs.save(
+      kind === "backup"
+        ? { title: translate("备份笔记库"), defaultPath: `QuorinNoteEditor-${stamp}.jqvbackup`, filters: BACKUP_FILTER() }
+        : { title: translate("导出当前笔记为 Markdown 文件夹（含图片）"), defaultPath: `${lastSegment(notePath!)}-${stamp}` },
+    );
+    if (!destination) return null;
+    paths = kind === "backup" ? [destination] : [destination, notePath!];
+  }
+  if (kind === "restore" && !(await deps.confirm(translate("将备份恢复到新的笔记本分组，并恢复其中的回收站条目；现有笔记不会覆盖。继续？")))) {
+    return null;
+  }
+  if (kind === "files" || kind === "folder") return api.transferLibrary("import", paths, target);
+  return api.transferLibrary(kind, paths, null);
+}
+
+export interface TransferStatus {
+  busy: boolean;
+  message: string;
+  error: string;
+}
+
+export const MESSAGE_LIFETIME_MS = 5000;
+
+/** A place's runner without React: the guard, the status and the message's 5 s life. */
+export class TransferRunner {
+  private status: TransferStatus = { busy: false, message: "", error: "" };
+  private running = false;
+  private messageTimer: ReturnType<typeof setTimeout> | undefined;
+  private readonly listeners = new Set<() => void>();
+
+  constructor(
+    private readonly start: (kind: TransferKind, target: string | null | undefined) => Promise<TransferResult | null>,
+    private readonly refresh: () => Promise<void>,
+  ) {}
+
+  snapshot = (): TransferStatus => this.status;
+
+  subscribe = (listener: () => void) => {
+    this.listeners.add(listener);
+    return () => {
+      this.listeners.delete(listener);
+    };
+  };
+
+  private set(patch: Partial<TransferStatus>): void {
+    this.status = { ...this.status, ...patch };
+    for (const l of [...this.listeners]) l();
+  }
+
+  /** Never rejects; a second run while one is going is ignored. */
+  run = async (kind: TransferKind, target?: string | null): Promise<void> => {
+    if (this.running) return;
+    this.running = true;
+    clearTimeout(this.messageTimer);
+    this.set({ busy: true, message: "", error: "" });
+    let message = "";
+    let error = "";
+    try {
+      const result = await this.start(kind, target);
+      if (result) {
+        await this.refresh();
+        message =
+          kind === "files" || kind === "folder"
+            ? translate("已导入 {0} 篇笔记到「{1}」", result.noteCount, result.path)
+            : translate("已完成，{0} 篇笔记 · {1}", result.noteCount, result.path);
+      }
+    } catch (e) {
+      error = translateError(e);
+    } finally {
+      this.running = false;
+      this.set({ busy: false, message, error });
+      if (message) this.messageTimer = setTimeout(() => this.set({ message: "" }), MESSAGE_LIFETIME_MS);
+    }
+  };
+
+  dispose(): void {
+    clearTimeout(this.messageTimer);
+  }
+}
+
+export interface TransferRunnerHandle extends TransferStatus {
+  run: (kind: TransferKind, target?: string | null) => Promise<void>;
+}
+
+/** One runner for a place: the note shown (export) and the notebook to import into by default. */
+export function useTransferRunner(notePath?: string | null, defaultTarget?: string | null): TransferRunnerHandle {
+  const { api, dialogs, store } = useServices();
+  const runner = useMemo(
+    () =>
+      new TransferRunner(
+        (kind, target) =>
+          runTransfer(
+            { api, confirm: (message) => dialogs.confirm({ title: translate("恢复笔记库备份"), message }) },
+            kind,
+            notePath,
+            target === undefined ? defaultTarget : target,
+          ),
+        () => store.refresh(),
+      ),
+    [api, dialogs, store, notePath, defaultTarget],
+  );
+  useEffect(() => () => runner.dispose(), [runner]);
+  const status = useSyncExternalStore(runner.subscribe, runner.snapshot);
+  return { ...status, run: runner.run };
+}
