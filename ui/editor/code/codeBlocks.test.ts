@@ -1,0 +1,109 @@
+// The code-block and callout passes inside the live preview: what a block draws, and that
+// an edit redraws exactly what a fresh build would.
+import { describe, expect, it } from "vitest";
+import { ensureSyntaxTree } from "@codemirror/language";
+import type { EditorState } from "@codemirror/state";
+import type { DecorationSet } from "@codemirror/view";
+import { previewDecorations } from "../preview/livePreview";
+import { previewState, settled } from "../tests/previewModel";
+import { codeBlocksAndMath } from "./extension";
+import { fencedBlockField } from "./codeBlocks";
+import { calloutsAndAlignment } from "../callouts/extension";
+
+const constructs = [codeBlocksAndMath(), fencedBlockField, calloutsAndAlignment()];
+const stateOf = (doc: string) => previewState(doc, constructs);
+
+/** Line classes and widgets with what they were built from (positions aside: a widget kept
+ *  across an edit is moved, and reads where it is when used); hidden ranges as "hide". */
+function drawn(state: EditorState): string[] {
+  const d = previewDecorations(state)!;
+  const out: string[] = [];
+  const list = (set: DecorationSet) =>
+    set.between(0, state.doc.length, (from, to, deco) => {
+      const w = deco.spec.widget as Record<string, unknown> | undefined;
+      const what = w
+        ? w.constructor.name + JSON.stringify({ code: w.code, word: w.word, text: w.openText, icon: w.icon, right: w.right })
+        : deco.spec.class
+          ? (to === from ? "line " : "mark ") + deco.spec.class + (deco.spec.attributes?.style ?? "")
+          : "hide";
+      out.push(`${from}-${to} ${what}`);
+    });
+  list(d.decos);
+  list(d.reps);
+  return out.sort();
+}
+const lineClasses = (state: EditorState) => {
+  const out: string[] = [];
+  previewDecorations(state)!.decos.between(0, state.doc.length, (from, to, deco) => {
+    if (from === to && deco.spec.class) out.push(`${state.doc.lineAt(from).number}: ${deco.spec.class}`);
+  });
+  return out;
+};
+const widgets = (state: EditorState) => drawn(state).filter((d) => /^\d+-\d+ Code/.test(d)).map((d) => d.replace(/\{.*$/, ""));
+
+describe("code block pass", () => {
+  it("draws the fence lines, the code lines and the widgets of a closed block", () => {
+    const state = stateOf("```py\na\nb\n```\nafter");
+    expect(lineClasses(state)).toEqual([
+      "1: cm-lp-codeblock-line cm-lp-codeblock-first",
+      "2: cm-lp-codeblock-line cm-lp-codeblock-copy-line cm-lp-codeblock-lang-line cm-lp-codeblock-content-first",
+      "3: cm-lp-codeblock-line cm-lp-codeblock-content-last",
+      "4: cm-lp-codeblock-line cm-lp-codeblock-last",
+    ]);
+    expect(widgets(state)).toEqual([
+      "13-13 CodeExitStrip",
+      "6-6 CodeIndentWidget",
+      "7-7 CodeCopyButton",
+      "7-7 CodeIndentWidget",
+      "7-7 CodeLanguageSelect",
+      "8-8 CodeIndentWidget",
+      "9-9 CodeIndentWidget",
+    ]);
+    expect(drawn(state).find((d) => d.includes("CodeCopyButton"))).toContain('"code":"a\\nb"');
+  });
+
+  it("gives one code line both content classes, an empty block only its strip, an open block no strip", () => {
+    expect(lineClasses(stateOf("```\nx\n```"))[1]).toBe(
+      "2: cm-lp-codeblock-line cm-lp-codeblock-copy-line cm-lp-codeblock-lang-line cm-lp-codeblock-content-first cm-lp-codeblock-content-last",
+    );
+    expect(widgets(stateOf("```\n```"))).toEqual(["7-7 CodeExitStrip"]);
+    expect(widgets(stateOf("```\nx\n```\n\ny"))).not.toContain("9-9 CodeExitStrip");
+    expect(widgets(stateOf("```js\nx\ny"))).not.toContainEqual(expect.stringContaining("CodeExitStrip"));
+    expect(lineClasses(stateOf("```js\nx\ny")).at(-1)).toBe("3: cm-lp-codeblock-line cm-lp-codeblock-content-last");
+  });
+
+  it("keeps the other line passes out of code", () => {
+    const state = stateOf("```\n> [!note] x\n---\n```");
+    expect(lineClasses(state).join(" ")).not.toMatch(/callout|quote|hr-line/);
+  });
+});
+
+describe("incremental redraws with code blocks and callouts", () => {
+  const pieces = [
+    "```py\nx = 1\n```\n", "````\n```\n````\n", "~~~\ny\n", "text\n", "\n", "> [!note:#abc:star] 提示\n", "> body\n",
+    "> [!NOTE] t\n", "<div align=\"right\">\n", "</div>\n", "$x$ and `$y$`\n",
+    "`", "```", "\n", "> ", "~~~", "[!note]", "x",
+  ];
+  const rand = (n: number, seed: { v: number }) => {
+    seed.v = (seed.v * 1103515245 + 12345) & 0x7fffffff;
+    return seed.v % n;
+  };
+  it("matches a full build after every edit", () => {
+    const seed = { v: 3 };
+    for (let round = 0; round < 25; round++) {
+      let doc = "";
+      for (let i = 0; i < 10; i++) doc += pieces[rand(11, seed)];
+      let state = stateOf(doc);
+      for (let step = 0; step < 20; step++) {
+        const len = state.doc.length;
+        const from = rand(len + 1, seed);
+        const to = Math.min(len, from + (rand(3, seed) === 0 ? rand(10, seed) : 0));
+        const insert = rand(4, seed) === 0 ? "" : pieces[rand(pieces.length, seed)];
+        state = state.update({ changes: { from, to, insert }, selection: { anchor: from } }).state;
+        ensureSyntaxTree(state, state.doc.length, 5000);
+        state = settled(state);
+        expect(drawn(state), JSON.stringify(state.doc.toString())).toEqual(drawn(stateOf(state.doc.toString())));
+      }
+    }
+  }, 60_000);
+});
