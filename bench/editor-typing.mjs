@@ -1,7 +1,10 @@
 // Typing and arrow-key cost of the note editor on a 1 MB note, next to a plain CodeMirror
 // editor with the same grammar parsed by the stock lang-markdown parser, and a bare
 // CodeMirror editor with no grammar at all (the floor this engine and machine set).
-// Not a test: it prints p50/p95 and the ratio to the plain editor.
+// Then the same on a 1 MB note of 300 fenced blocks and 2,000 inline formulas, next to the
+// editor without its code-block, math, callout and alignment constructs (three runs), and the
+// time until the formulas in view are typeset when a note of 500 formulas opens.
+// Not a test: it prints p50/p95 and the ratios.
 //   node bench/editor-typing.mjs [keys per run, default 200]
 import { openEditorPage } from "../ui/editor/tests/browser/harness.mjs";
 import { installFrameProbe, measureEvents, ms as f, pct } from "./support/frames.mjs";
@@ -31,23 +34,79 @@ function note(size) {
   return parts.join("");
 }
 
+/** Sections of prose with inline formulas, each with one fenced block. */
+function codeMathNote(size, blocks, formulas) {
+  const formulaTexts = ["x^2 + y^2 = z^2", "\\frac{a}{b}", "\\sum_{i=1}^{n} i", "\\alpha + \\beta", "e^{i\\pi} + 1 = 0", "\\sqrt{2}"];
+  const perSection = formulas / blocks;
+  const parts = ["# Formulas and code\n\n"];
+  let length = parts[0].length;
+  let placed = 0;
+  for (let n = 1; n <= blocks; n++) {
+    const want = Math.round(perSection * n) - placed;
+    placed += want;
+    const maths = Array.from({ length: want }, (_, k) => `$${formulaTexts[(n + k) % formulaTexts.length]}$`);
+    const section = [
+      `## Part ${n}\n\n`,
+      `Closing words of part ${n} hold ${maths.slice(0, 3).join(" and ")} in a sentence.\n\n`,
+      `More text with ${maths.slice(3).join(", ")} and **bold** words.\n\n`,
+      "```py\n" + `def f${n}(a, b):\n    return a * b + ${n}\n` + "```\n\n",
+    ].join("");
+    parts.push(section);
+    length += section.length;
+  }
+  // Prose without formulas fills each part up to the size.
+  const filler = "Plain prose between the parts, with *emphasis* and `code`, to make up the size of the note.\n\n";
+  const fill = Math.max(0, Math.ceil((size - length) / blocks / filler.length));
+  return parts.map((p, i) => (i ? p + filler.repeat(fill) : p)).join("");
+}
+
 const doc = note(1024 * 1024);
+const mathDoc = codeMathNote(1024 * 1024, 300, 2000);
 const { page, close } = await openEditorPage({ viewport: { width: 1200, height: 800 } });
 
 await installFrameProbe(page, "keydown");
 
+/** Milliseconds from mounting a note until every formula in view is typeset. */
+const firstTypeset = (text) =>
+  page.evaluate(
+    (text) =>
+      new Promise((resolve, reject) => {
+        const t0 = performance.now();
+        window.editorPage.mount({ value: text });
+        const check = () => {
+          const view = window.editorPage.view();
+          const box = view.scrollDOM.getBoundingClientRect();
+          const inView = [...document.querySelectorAll(".cm-lp-math-inline")].filter((m) => {
+            const r = m.getBoundingClientRect();
+            return r.bottom > box.top && r.top < box.bottom;
+          });
+          if (inView.length && inView.every((m) => m.querySelector(".katex"))) resolve({ ms: performance.now() - t0, count: inView.length });
+          else if (performance.now() - t0 > 20000) reject(new Error("formulas not typeset in 20 s"));
+          else requestAnimationFrame(check);
+        };
+        check();
+      }),
+    text,
+  );
+const openNote = codeMathNote(0, 100, 500);
+const openCold = await firstTypeset(openNote);
+const openWarm = await firstTypeset(openNote);
+
 const settle = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function run(mount) {
-  await page.evaluate(mount, doc);
+const progress = (what) => process.env.BENCH_VERBOSE && console.error(new Date().toISOString().slice(11, 19), what);
+
+async function run(mount, text = doc, near = "Closing paragraph") {
+  progress("mount");
+  await page.evaluate(mount, text);
   // Put the cursor in a paragraph in the middle of the note and let the parser catch up.
-  await page.evaluate(() => {
+  await page.evaluate((near) => {
     const view = window.editorPage.view();
     const text = view.state.doc.toString();
-    const at = text.indexOf("Closing paragraph", text.length >> 1);
+    const at = text.indexOf(near, text.length >> 1);
     view.dispatch({ selection: { anchor: at + 8 }, scrollIntoView: true });
     view.focus();
-  });
+  }, near);
   // Both editors start from the same parse: as far past the view as the background
   // parse goes on its own. Then wait until nothing grows any more.
   await page.evaluate(() => window.editorPage.parseTo(window.editorPage.view().viewport.to + 100000));
@@ -57,6 +116,7 @@ async function run(mount) {
     still = len === last ? still + 1 : 0;
     last = len;
   }
+  progress("measure");
   const measure = (key) => measureEvents(page, keys, (i) => page.keyboard.press(typeof key === "function" ? key(i) : key));
   const typing = await measure((i) => "abcdefghij"[i % 10]);
   const arrows = await measure((i) => (Math.floor(i / 25) % 2 === 0 ? "ArrowDown" : "ArrowUp"));
@@ -66,6 +126,12 @@ async function run(mount) {
 const preview = await run((text) => window.editorPage.mount({ value: text, titleMeta: { timeLabel: "最近修改 现在" } }));
 const plain = await run((text) => window.editorPage.mountPlain(text));
 const bare = await run((text) => window.editorPage.mountPlain(text, false));
+const mathRuns = [];
+for (let i = 0; i < 3; i++) {
+  const withConstructs = await run((text) => window.editorPage.mount({ value: text }), mathDoc, "Closing words");
+  const before = await run((text) => window.editorPage.mount({ value: text, withoutCodeAndCallouts: true }), mathDoc, "Closing words");
+  mathRuns.push({ withConstructs, before });
+}
 await close();
 
 console.log(`Main-thread time per key on a ${(doc.length / 1048576).toFixed(2)} MB note, ${keys} keys per run (headless Chromium)`);
@@ -87,3 +153,27 @@ for (const kind of ["typing", "arrows"]) {
 console.log("bare CM has no grammar at all: the floor this engine and machine set.");
 const worst = Math.max(pct(preview.typing.screen, 95), pct(preview.arrows.screen, 95));
 console.log(`target p95 < 16 ms per key: ${worst < 16 ? "met" : "missed"} (${worst.toFixed(2)} ms)`);
+
+console.log("");
+console.log(`The same on a ${(mathDoc.length / 1048576).toFixed(2)} MB note with 300 fenced blocks and 2,000 inline formulas,`);
+console.log("NoteEditor with and without its code-block, math, callout and alignment constructs (three runs)");
+console.log("                           until on screen        after the frame");
+console.log("                             p50         p95         p95");
+let worstMath = 0;
+let worstRatio = 0;
+mathRuns.forEach((r, i) => {
+  for (const kind of ["typing", "arrows"]) {
+    for (const [name, result] of [["with", r.withConstructs], ["before", r.before]]) {
+      const t = result[kind];
+      console.log(`run ${i + 1} ${kind.padEnd(7)} ${name.padEnd(7)} ${f(pct(t.screen, 50))}  ${f(pct(t.screen, 95))}  ${f(pct(t.all, 95))}`);
+    }
+    const ratio = pct(r.withConstructs[kind].screen, 95) / pct(r.before[kind].screen, 95);
+    console.log(`run ${i + 1} ${kind.padEnd(7)} ratio p95 ${ratio.toFixed(2).padStart(6)} x   (with / before)`);
+    worstMath = Math.max(worstMath, pct(r.withConstructs[kind].screen, 95));
+    worstRatio = Math.max(worstRatio, ratio);
+  }
+});
+console.log(`target p95 < 16 ms and within 1.3 x: ${worstMath < 16 && worstRatio <= 1.3 ? "met" : "missed"} (worst ${worstMath.toFixed(2)} ms, ${worstRatio.toFixed(2)} x)`);
+console.log("");
+console.log(`Opening a note of 500 inline formulas until the ${openCold.count} in view are typeset:`);
+console.log(`  first in the page (KaTeX fetched) ${f(openCold.ms)}    again ${f(openWarm.ms)}`);

@@ -32,6 +32,8 @@ function drawn(state: EditorState): string[] {
   list(d.reps);
   return out.sort();
 }
+/** What these passes draw; the syntax marks rest on the tree, which other tests compare. */
+const ours = (state: EditorState) => drawn(state).filter((d) => /\d (Code|Callout)|cm-lp-(codeblock|callout|quote|align)/.test(d));
 const lineClasses = (state: EditorState) => {
   const out: string[] = [];
   previewDecorations(state)!.decos.between(0, state.doc.length, (from, to, deco) => {
@@ -72,6 +74,20 @@ describe("code block pass", () => {
     expect(lineClasses(stateOf("```js\nx\ny")).at(-1)).toBe("3: cm-lp-codeblock-line cm-lp-codeblock-content-last");
   });
 
+  it("brings the strip back or takes it away as the line below the block changes", () => {
+    const strips = (state: EditorState) => widgets(state).filter((w) => w.includes("CodeExitStrip")).length;
+    let state = stateOf("```\nx\n```\n\nafter");
+    expect(strips(state)).toBe(0);
+    state = settled(state.update({ changes: { from: 10, insert: "y" } }).state);
+    expect(strips(state)).toBe(1);
+    state = settled(state.update({ changes: { from: 10, to: 11 } }).state);
+    expect(strips(state)).toBe(0);
+    state = settled(state.update({ changes: { from: 9, to: 16 } }).state);
+    expect([state.doc.toString(), strips(state)]).toEqual(["```\nx\n```", 1]);
+    state = settled(state.update({ changes: { from: 9, insert: "\n" } }).state);
+    expect(strips(state)).toBe(0);
+  });
+
   it("keeps the other line passes out of code", () => {
     const state = stateOf("```\n> [!note] x\n---\n```");
     expect(lineClasses(state).join(" ")).not.toMatch(/callout|quote|hr-line/);
@@ -102,7 +118,7 @@ describe("incremental redraws with code blocks and callouts", () => {
         state = state.update({ changes: { from, to, insert }, selection: { anchor: from } }).state;
         ensureSyntaxTree(state, state.doc.length, 5000);
         state = settled(state);
-        expect(drawn(state), JSON.stringify(state.doc.toString())).toEqual(drawn(stateOf(state.doc.toString())));
+        expect(ours(state), JSON.stringify(state.doc.toString())).toEqual(ours(stateOf(state.doc.toString())));
       }
     }
   }, 60_000);

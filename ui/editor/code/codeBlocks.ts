@@ -8,24 +8,38 @@ import type { FencedBlock, PreviewContext } from "../preview/hooks";
 import { findFencedBlocks, readOpeningLine, updateFencedBlocks } from "./fences";
 import { CodeCopyButton, CodeExitStrip, CodeIndentWidget, CodeLanguageSelect } from "./widgets";
 
-export const fencedBlockField = StateField.define<readonly FencedBlock[]>({
-  create: (state) => findFencedBlocks(state.doc),
-  update: (blocks, tr) => (tr.docChanged ? updateFencedBlocks(blocks, tr.changes, tr.state.doc) : blocks),
-});
-
 /** A closed block draws its exit strip unless a blank line follows it. */
-function withExit(doc: Text, block: FencedBlock): FencedBlock {
-  if (!block.closed) return block;
+function exitOf(doc: Text, block: FencedBlock): boolean | undefined {
+  if (!block.closed) return undefined;
   const last = doc.lineAt(block.to);
-  const exit = last.number === doc.lines || doc.line(last.number + 1).text.trim() !== "";
-  return { ...block, exit };
+  return last.number === doc.lines || doc.line(last.number + 1).text.trim() !== "";
 }
 
-/** The fenced blocks of a state (from the field when the state has it), each knowing
- *  whether it draws its exit strip, so a change of the line below redraws the block. */
+/** The blocks, each knowing whether it draws its exit strip, so that a change of the line
+ *  below a block redraws the block. An edit updates them from the line it touched. */
+export const fencedBlockField = StateField.define<readonly FencedBlock[]>({
+  create: (state) => findFencedBlocks(state.doc).map((b) => ({ ...b, exit: exitOf(state.doc, b) })),
+  update(blocks, tr) {
+    if (!tr.docChanged) return blocks;
+    const doc = tr.state.doc;
+    let from = doc.length;
+    let to = 0;
+    tr.changes.iterChangedRanges((_fa, _ta, fb, tb) => {
+      from = Math.min(from, fb);
+      to = Math.max(to, tb);
+    });
+    // The line below a block is in the edit when the block ends at most one line before it.
+    from = Math.max(0, doc.lineAt(from).from - 1);
+    return updateFencedBlocks(blocks, tr.changes, doc).map((b) =>
+      b.closed && (b.exit === undefined || (b.to >= from && b.to <= to)) ? { ...b, exit: exitOf(doc, b) } : b,
+    );
+  },
+});
+
+/** The fenced blocks of a state (from the field when the state has it). */
 export function fencedBlocksOf(state: EditorState): FencedBlock[] {
-  const blocks = state.field(fencedBlockField, false) ?? findFencedBlocks(state.doc);
-  return blocks.map((b) => withExit(state.doc, b));
+  const blocks = state.field(fencedBlockField, false);
+  return (blocks ?? findFencedBlocks(state.doc).map((b) => ({ ...b, exit: exitOf(state.doc, b) }))) as FencedBlock[];
 }
 
 const leftIndent = Decoration.widget({ widget: new CodeIndentWidget(false), side: -1 });
@@ -57,7 +71,7 @@ export function decorateFencedBlock(cx: PreviewContext, block: FencedBlock): voi
     const word = readOpeningLine(open.text)?.word ?? "";
     cx.add({ from: at, to: at, deco: Decoration.widget({ widget: new CodeLanguageSelect(open.from, open.text, word), side: 3 }) });
   }
-  if ((block.exit ?? withExit(doc, block).exit) === true) {
+  if ((block.exit ?? exitOf(doc, block)) === true) {
     cx.add({ from: last.to, to: last.to, deco: Decoration.widget({ widget: new CodeExitStrip(last.to), block: true, side: 1 }) });
   }
 }

@@ -12,6 +12,8 @@ export interface FencedBlock {
   /** End of the closing line, or of the document when the block is not closed. */
   to: number;
   closed: boolean;
+  /** Kept as it was when the block only moved (set by the code-block pass). */
+  exit?: boolean;
 }
 
 const openingLine = /^(\s*)(`{3,}|~{3,})[ \t]*([A-Za-z0-9_#+.-]*)\s*$/;
@@ -92,7 +94,7 @@ export function updateFencedBlocks(before: readonly FencedBlock[], changes: Chan
   const old: FencedBlock[] = [];
   for (let i = keep; i < before.length; i++) {
     const b = before[i];
-    old.push({ from: changes.mapPos(b.from, 1), to: b.closed ? changes.mapPos(b.to, 1) : doc.length, closed: b.closed });
+    old.push({ ...b, from: changes.mapPos(b.from, 1), to: b.closed ? changes.mapPos(b.to, 1) : doc.length });
   }
   const lastLine = doc.lineAt(toB).number;
   let next = 0;

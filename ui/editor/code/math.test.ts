@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { ChangeSet, Text } from "@codemirror/state";
-import { findMathRanges, scanMath, updateMathScan, type MathScan } from "./math";
+import { findMathRanges, indexMathScan, listMathIndex, scanMath, updateMathIndex, type MathIndex } from "./math";
 
 const tex = (s: string, code: { from: number; to: number }[] = []) =>
   findMathRanges(s, code).map((r) => (r.display ? `$$${r.tex}$$` : `$${r.tex}$`));
@@ -36,13 +36,13 @@ function random(seed: number) {
 }
 const bits = ["$", "$$", "\\", "\\$", "x", " ", "\n", "ab", "$x$", "$$\n"];
 
-describe("updateMathScan", () => {
+describe("updateMathIndex", () => {
   it("equals a full scan after random edits", () => {
     const rnd = random(11);
     const pick = <T,>(list: T[]) => list[Math.floor(rnd() * list.length)];
     for (let round = 0; round < 400; round++) {
       let doc = Text.of(Array.from({ length: 10 + Math.floor(rnd() * 60) }, () => pick(bits)).join("").split("\n"));
-      let scan: MathScan = scanMath(doc.toString());
+      let index: MathIndex = indexMathScan(scanMath(doc.toString()));
       for (let step = 0; step < 8; step++) {
         const specs = [];
         let pos = 0;
@@ -54,8 +54,8 @@ describe("updateMathScan", () => {
         }
         const changes = ChangeSet.of(specs, doc.length);
         const next = changes.apply(doc);
-        scan = updateMathScan(scan, changes, next);
-        expect(scan, JSON.stringify(next.toString())).toEqual(scanMath(next.toString()));
+        index = updateMathIndex(index, changes, next);
+        expect(listMathIndex(index), JSON.stringify(next.toString())).toEqual(scanMath(next.toString()));
         doc = next;
       }
     }
@@ -64,10 +64,9 @@ describe("updateMathScan", () => {
   it("reads past its first window when a display span runs on", () => {
     const body = "$$" + "x\n".repeat(6000) + "$$ $a$";
     let doc = Text.of(body.split("\n"));
-    let scan = scanMath(doc.toString());
     const changes = ChangeSet.of([{ from: 0, to: 1 }], doc.length);
+    const index = updateMathIndex(indexMathScan(scanMath(doc.toString())), changes, changes.apply(doc));
     doc = changes.apply(doc);
-    scan = updateMathScan(scan, changes, doc);
-    expect(scan).toEqual(scanMath(doc.toString()));
+    expect(listMathIndex(index)).toEqual(scanMath(doc.toString()));
   });
 });

@@ -4,7 +4,7 @@
 // the same line. An opener without a closer is a plain character.
 // The scan keeps no state across a line start other than "inside a span or not", so after
 // an edit it restarts at a line start and stops where it is outside every old span again.
-import type { ChangeSet, Text } from "@codemirror/state";
+import { RangeSet, RangeValue, type ChangeSet, type Text } from "@codemirror/state";
 import { changedSpan } from "./changedSpan";
 
 /** A stretch the scan consumed as math, blank or not. */
@@ -135,27 +135,52 @@ export function findMathRanges(text: string, codeRanges: readonly { from: number
   return out;
 }
 
-const strictlyInside = (spans: readonly MathSpan[], pos: number) => {
-  // Spans are sorted and disjoint: binary search for the last one starting before pos.
-  let lo = 0;
-  let hi = spans.length - 1;
-  let found = -1;
-  while (lo <= hi) {
-    const mid = (lo + hi) >> 1;
-    if (spans[mid].from < pos) {
-      found = mid;
-      lo = mid + 1;
-    } else hi = mid - 1;
+/** A span in the editor's index; the index moves with edits without copying every span. */
+export class MathSpanMark extends RangeValue {
+  constructor(readonly display: boolean) {
+    super();
   }
-  return found >= 0 && spans[found].to > pos ? spans[found] : null;
-};
+  eq(other: MathSpanMark) {
+    return other.display === this.display;
+  }
+  static inline = new MathSpanMark(false);
+  static display = new MathSpanMark(true);
+}
+
+export interface MathIndex {
+  spans: RangeSet<MathSpanMark>;
+  unclosed: number[];
+}
+
+const markOf = (s: MathSpan) => (s.display ? MathSpanMark.display : MathSpanMark.inline).range(s.from, s.to);
+
+export function indexMathScan(scan: MathScan): MathIndex {
+  return { spans: RangeSet.of(scan.spans.map(markOf)), unclosed: scan.unclosed };
+}
+
+export function listMathIndex(index: MathIndex): MathScan {
+  const spans: MathSpan[] = [];
+  for (let c = index.spans.iter(); c.value; c.next()) spans.push({ from: c.from, to: c.to, display: c.value.display });
+  return { spans, unclosed: index.unclosed };
+}
+
+function strictlyInside(spans: RangeSet<MathSpanMark>, pos: number): { from: number; to: number } | null {
+  let found: { from: number; to: number } | null = null;
+  spans.between(pos, pos, (from, to) => {
+    if (from < pos && to > pos) {
+      found = { from, to };
+      return false;
+    }
+  });
+  return found;
+}
 
 /**
- * The scan of `doc` after `changes`, given the scan of the text before them; always equal
- * to `scanMath(doc.toString())`, but reads only from the line of the first change (or an
+ * The index of `doc` after `changes`, given the index of the text before them; always
+ * holds `scanMath(doc.toString())`, but reads only from the line of the first change (or an
  * earlier opener it could close) until the scan agrees with the old one again.
  */
-export function updateMathScan(before: MathScan, changes: ChangeSet, doc: Text): MathScan {
+export function updateMathIndex(before: MathIndex, changes: ChangeSet, doc: Text): MathIndex {
   if (changes.empty) return before;
   const { fromA, toB } = changedSpan(changes);
   // Restart at a line start the old scan passed outside any span, no later than the
@@ -168,21 +193,24 @@ export function updateMathScan(before: MathScan, changes: ChangeSet, doc: Text):
     start = around ? around.from : lineStart;
     if (!around) break;
   }
-  const keptSpans = before.spans.filter((s) => s.to <= start);
-  const keptUnclosed = before.unclosed.filter((u) => u < start);
-  const moved = (s: MathSpan): MathSpan => ({ from: changes.mapPos(s.from, 1), to: changes.mapPos(s.to, 1), display: s.display });
-  const oldSpans = before.spans.filter((s) => s.to > start).map(moved);
+  const moved = before.spans.map(changes);
   const syncAfter = doc.lineAt(toB).to;
-  const synced = (pos: number) => !strictlyInside(oldSpans, pos);
+  const synced = (pos: number) => !strictlyInside(moved, pos);
   for (let size = 8192; ; size *= 2) {
     const end = Math.min(doc.length, start + size);
     const r = scanWindow({ text: doc.sliceString(start, end), base: start, complete: end === doc.length }, syncAfter, synced);
     if (r === ranOut) continue;
     const { scan, stoppedAt } = r;
-    const spans = keptSpans.concat(scan.spans);
-    const unclosed = keptUnclosed.concat(scan.unclosed);
+    const stop = stoppedAt ?? doc.length + 1;
+    // The old spans from `start` to the stop are the ones scanned again.
+    const spans = moved.update({
+      filter: (from) => from < start || from >= stop,
+      filterFrom: start,
+      filterTo: Math.min(stop, doc.length),
+      add: scan.spans.map(markOf),
+    });
+    const unclosed = before.unclosed.filter((u) => u < start).concat(scan.unclosed);
     if (stoppedAt !== null) {
-      for (const s of oldSpans) if (s.from >= stoppedAt) spans.push(s);
       for (const u of before.unclosed) {
         const at = changes.mapPos(u, 1);
         if (u >= start && at >= stoppedAt) unclosed.push(at);

@@ -6,7 +6,7 @@ import { StateField, type EditorState, type Range } from "@codemirror/state";
 import { Decoration, EditorView, WidgetType, type DecorationSet } from "@codemirror/view";
 import { syntaxTree } from "@codemirror/language";
 import type { Tree } from "@lezer/common";
-import { scanMath, updateMathScan, type MathScan, type MathSpan } from "./math";
+import { indexMathScan, scanMath, updateMathIndex, type MathIndex } from "./math";
 import { sharedLoad } from "./sharedLoad";
 
 type Katex = typeof import("katex").default;
@@ -57,38 +57,27 @@ export class MathWidget extends WidgetType {
 }
 
 interface MathValue {
-  scan: MathScan | null; // null after a failed build
+  index: MathIndex | null; // null after a failed build
 }
 
 function build(state: EditorState): MathValue {
   try {
     const text = state.doc.toString();
-    return { scan: text.includes("$") ? scanMath(text) : { spans: [], unclosed: [] } };
+    return { index: indexMathScan(text.includes("$") ? scanMath(text) : { spans: [], unclosed: [] }) };
   } catch (err) {
     console.error("[mathPreview] decoration build failed", err);
-    return { scan: null };
+    return { index: null };
   }
 }
 
 const codeNodes = new Set(["InlineCode", "FencedCode", "CodeBlock"]);
 
-function inCode(tree: Tree, span: MathSpan): boolean {
+function inCode(tree: Tree, span: { from: number; to: number }): boolean {
   if (span.to > tree.length) return false;
   for (let node: ReturnType<Tree["resolve"]> | null = tree.resolve(span.from, 1); node; node = node.parent) {
     if (codeNodes.has(node.name) && node.from <= span.from && span.to <= node.to) return true;
   }
   return false;
-}
-
-function firstSpanFrom(spans: readonly MathSpan[], pos: number): number {
-  let lo = 0;
-  let hi = spans.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (spans[mid].to < pos) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo;
 }
 
 interface Drawn {
@@ -103,8 +92,8 @@ interface Drawn {
 const drawnFor = new WeakMap<EditorView, Drawn>();
 
 function viewportMath(view: EditorView, value: MathValue): DecorationSet {
-  const { scan } = value;
-  if (!scan || !scan.spans.length) return Decoration.none;
+  const { index } = value;
+  if (!index || !index.spans.size) return Decoration.none;
   const state = view.state;
   const tree = syntaxTree(state);
   const { from, to } = view.viewport;
@@ -116,14 +105,14 @@ function viewportMath(view: EditorView, value: MathValue): DecorationSet {
   let set: DecorationSet = Decoration.none;
   try {
     const out: Range<Decoration>[] = [];
-    for (let i = firstSpanFrom(scan.spans, from); i < scan.spans.length && scan.spans[i].from <= to; i++) {
-      const span = scan.spans[i];
-      if (span.display) continue;
-      if (sel.from <= span.to && sel.to >= span.from) continue;
-      const tex = state.doc.sliceString(span.from + 1, span.to - 1);
-      if (!tex.trim() || inCode(tree, span)) continue;
-      out.push(Decoration.replace({ widget: new MathWidget(tex, false) }).range(span.from, span.to));
-    }
+    index.spans.between(from, to, (spanFrom, spanTo, mark) => {
+      if (mark.display) return;
+      if (sel.from <= spanTo && sel.to >= spanFrom) return;
+      const span = { from: spanFrom, to: spanTo };
+      const tex = state.doc.sliceString(spanFrom + 1, spanTo - 1);
+      if (!tex.trim() || inCode(tree, span)) return;
+      out.push(Decoration.replace({ widget: new MathWidget(tex, false) }).range(spanFrom, spanTo));
+    });
     set = Decoration.set(out);
   } catch (err) {
     console.error("[mathPreview] decoration build failed", err);
@@ -137,12 +126,12 @@ export const mathPreview = StateField.define<MathValue>({
   create: build,
   update(value, tr) {
     if (!tr.docChanged) return value;
-    if (!value.scan) return build(tr.state);
+    if (!value.index) return build(tr.state);
     try {
-      return { scan: updateMathScan(value.scan, tr.changes, tr.state.doc) };
+      return { index: updateMathIndex(value.index, tr.changes, tr.state.doc) };
     } catch (err) {
       console.error("[mathPreview] decoration build failed", err);
-      return { scan: null };
+      return { index: null };
     }
   },
   provide: (field) => EditorView.decorations.of((view) => viewportMath(view, view.state.field(field))),

@@ -335,9 +335,10 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
       regions.push(finder.expand([doc.lineAt(fromB).from, doc.lineAt(toB).to]));
     });
     fences = findFences(state);
-    if (fences !== value.fences && (fences.length || value.fences.length)) {
-      for (const r of changedSpans(value.fences, fences, changes, (x, y) => x.closed === y.closed && x.exit === y.exit)) regions.push(finder.expand(r));
-    }
+    const sameFence = (x: FencedBlock, y: FencedBlock) => x.closed === y.closed && x.exit === y.exit;
+    // Most edits only move the blocks: that needs no redraw and no bookkeeping.
+    const moved = fences.length === value.fences.length && fences.every((f, i) => sameSpans(value.fences[i], f, changes, sameFence));
+    if (!moved) for (const r of changedSpans(value.fences, fences, changes, sameFence)) regions.push(finder.expand(r));
   }
   // Ranges the tree does not reach yet keep their drawn (mapped) look until it does:
   // after an edit a long note is re-parsed from the top, and redrawing them without

@@ -37,12 +37,16 @@ const constructs = [
   codeBlocksAndMath(),
   calloutsAndAlignment(),
 ];
+// The editor as it was before code blocks, math, callouts and alignment joined it.
+const withoutCodeAndCallouts = constructs.slice(0, 2);
 
 // `holdAnswers`: the owner answers reported texts only when `answer` is called, one at a time.
+// `withoutCodeAndCallouts`: the editor without those constructs (a benchmark's baseline).
 type MountOptions = Partial<Omit<NoteEditorProps, "onChange" | "onContextMenu">> & {
   value: string;
   contextMenu?: boolean;
   holdAnswers?: boolean;
+  withoutCodeAndCallouts?: boolean;
 };
 
 const handle = createRef<NoteEditorHandle>();
@@ -63,7 +67,7 @@ function Host({ options }: { options: MountOptions }) {
   return (
     <NoteEditor
       ref={handle}
-      extensions={constructs}
+      extensions={options.withoutCodeAndCallouts ? withoutCodeAndCallouts : constructs}
       {...props}
       value={value}
       onChange={(text) => {
