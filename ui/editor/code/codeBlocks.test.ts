@@ -32,8 +32,9 @@ function drawn(state: EditorState): string[] {
   list(d.reps);
   return out.sort();
 }
-/** What these passes draw; the syntax marks rest on the tree, which other tests compare. */
-const ours = (state: EditorState) => drawn(state).filter((d) => /\d (Code|Callout)|cm-lp-(codeblock|callout|quote|align)/.test(d));
+/** What the code and callout passes draw; the syntax marks and the alignment pairs rest on
+ *  the tree, which the preview's own tests compare. */
+const ours = (state: EditorState) => drawn(state).filter((d) => /\d (Code|Callout)|cm-lp-(codeblock|callout|quote)/.test(d));
 const lineClasses = (state: EditorState) => {
   const out: string[] = [];
   previewDecorations(state)!.decos.between(0, state.doc.length, (from, to, deco) => {
