@@ -1,12 +1,14 @@
-// Images in a note, in the real program: a relative link is read from the library folder through
-// the local-file protocol and drawn; an image file dropped on the editor is stored in the note's
-// "assets" folder and linked where it fell.
+// Images in a note, in the real program's note page: a relative link is read from the library
+// folder through the local-file protocol and drawn; an image file dropped on the editor, and a PNG
+// chosen in the image dialog that the note page's insert handler opens, are stored in the note's
+// "assets" folder and linked.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { startWithMain, waitFor } from "./harness.mjs";
+import { hasTestCommands, startWithMain, waitFor } from "./harness.mjs";
 
+const needsTestBuild = { skip: !hasTestCommands() && "needs the test build" };
 const shots = process.env.QUORIN_SCREENSHOTS;
 
 // A 2 x 2 PNG.
@@ -14,48 +16,50 @@ const PNG = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAFklEQVR42mP8z8DwnwEIGBlhAkYMAQBIqwT/ugsMYgAAAABJRU5ErkJggg==",
   "base64",
 );
+const NOTE = "开始使用/图片测试";
 
 let app, main, noteDir, mdFile;
+const draft = () => main.evaluate((p) => window.__QUORIN_TEST__.drafts.get(p)?.draft ?? null, NOTE);
+const assets = () => fs.readdirSync(path.join(noteDir, "assets")).sort();
+
 after(() => app?.stop());
 before(async () => {
   ({ app, main } = await startWithMain());
   await waitFor("the tree", () => main.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
-  noteDir = path.join(app.dataDir, "Notebooks", "开始使用", "从这里开始");
-  mdFile = path.join(noteDir, "从这里开始.md");
+  noteDir = path.join(app.dataDir, "Notebooks", NOTE);
+  mdFile = path.join(noteDir, "图片测试.md");
   fs.mkdirSync(path.join(noteDir, "assets"), { recursive: true });
   fs.writeFileSync(path.join(noteDir, "assets", "红 点.png"), PNG);
-  fs.writeFileSync(mdFile, "# 从这里开始\n\n前面的文字。\n\n![红点|120](<assets/红 点.png>)\n\n后面的文字。\n");
-  for (const text of ["开始使用", "从这里开始"]) {
-    const row = await waitFor(`the row ${text}`, async () => {
-      for (const el of await main.$$(".jq-interim__row")) if ((await el.evaluate((e) => e.textContent)) === text) return el;
-      return null;
-    });
-    await row.click();
-  }
-  await waitFor("the editor", () => main.$(".jq-interim-note .cm-content"));
+  fs.writeFileSync(mdFile, "# 图片测试\n\n前面的文字。\n\n![红点|120](<assets/红 点.png>)\n\n后面的文字。\n");
+  await main.evaluate(async (p) => {
+    const store = window.__QUORIN_TEST__.store;
+    await store.refresh();
+    await store.select({ note: p });
+  }, NOTE);
+  await waitFor("the note's editor", () => main.$(".jq-note__content .cm-content"));
 });
 
 test("a relative link is served by the local-file protocol and drawn", async () => {
   const image = await waitFor("the drawn image", () =>
     main.evaluate(() => {
-      const img = document.querySelector(".cm-lp-image");
+      const img = document.querySelector(".jq-note__content .cm-lp-image");
       return img && img.complete && img.naturalWidth > 0 ? { src: img.src, width: img.naturalWidth, shown: img.getBoundingClientRect().width } : null;
     }),
   );
   assert.ok(image.src.startsWith("quorin-file://localhost/"), image.src);
   assert.equal(image.width, 2);
   assert.equal(Math.round(image.shown), 120);
-  assert.equal(await main.$eval(".jq-image-error", (e) => e.hidden), true);
+  assert.equal(await main.$eval(".jq-note__content .jq-image-error", (e) => e.hidden), true);
   if (shots) await main.screenshot({ path: path.join(shots, "image-drawn.png") });
 });
 
 test("an image file dropped on the editor is stored in the note's assets and linked at the drop point", async () => {
   const dropped = path.join(app.home, "dropped.png");
   fs.writeFileSync(dropped, PNG);
-  const before = new Set(fs.readdirSync(path.join(noteDir, "assets")));
+  const known = new Set(assets());
   // The drop point: the start of the line "前面的文字。".
   const at = await main.evaluate(() => {
-    const line = [...document.querySelectorAll(".cm-line")].find((l) => l.textContent === "前面的文字。");
+    const line = [...document.querySelectorAll(".jq-note__content .cm-line")].find((l) => l.textContent === "前面的文字。");
     const r = line.getBoundingClientRect();
     return { x: Math.round(r.left + 1), y: Math.round(r.top + r.height / 2) };
   });
@@ -63,18 +67,54 @@ test("an image file dropped on the editor is stored in the note's assets and lin
   const cdp = await main.createCDPSession();
   const data = { items: [], files: [dropped], dragOperationsMask: 1 };
   for (const type of ["dragEnter", "dragOver", "drop"]) await cdp.send("Input.dispatchDragEvent", { type, ...at, data });
-  const draft = () => main.evaluate(() => window.__QUORIN_TEST__.store.getState().noteDraft);
   const text = await waitFor("the link in the text", async () => {
     const t = await draft();
-    return /!\[dropped\.png\]\(assets\/[^)]+\)/.test(t) ? t : null;
+    return t && /!\[dropped\.png\]\(assets\/[^)]+\)/.test(t) ? t : null;
   });
   const link = /!\[dropped\.png\]\((assets\/[^)]+)\)/.exec(text)[1];
-  assert.equal(text, `# 从这里开始\n\n![dropped.png](${link})\n前面的文字。\n\n![红点|120](<assets/红 点.png>)\n\n后面的文字。\n`);
-  const added = fs.readdirSync(path.join(noteDir, "assets")).filter((f) => !before.has(f));
-  assert.deepEqual(added.map((f) => "assets/" + f), [link]);
+  assert.equal(text, `# 图片测试\n\n![dropped.png](${link})\n前面的文字。\n\n![红点|120](<assets/红 点.png>)\n\n后面的文字。\n`);
+  assert.deepEqual(assets().filter((f) => !known.has(f)).map((f) => "assets/" + f), [link]);
   assert.deepEqual(fs.readFileSync(path.join(noteDir, link)), PNG);
-  // Saved, the note on disk links the stored file.
-  await main.evaluate(() => window.__QUORIN_TEST__.store.saveDraft());
-  assert.equal(fs.readFileSync(mdFile, "utf8"), text);
-  if (shots) await main.screenshot({ path: path.join(shots, "image-dropped.png") });
+  await waitFor("the autosave", () => fs.readFileSync(mdFile, "utf8") === text);
+});
+
+test("a PNG chosen in the image dialog of the note page's insert handler is stored and linked on its own line", needsTestBuild, async () => {
+  const chosen = path.join(app.home, "chosen.png");
+  fs.writeFileSync(chosen, PNG);
+  const known = new Set(assets());
+  // At the end of the line "后面的文字。", through the editor's menu: 插入 › 图片…
+  const at = await main.evaluate(() => {
+    const line = [...document.querySelectorAll(".jq-note__content .cm-line")].find((l) => l.textContent === "后面的文字。");
+    const r = line.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  await main.mouse.click(at.x, at.y);
+  await main.keyboard.press("End");
+  const before = await draft();
+  await main.mouse.click(at.x, at.y, { button: "right" });
+  const entry = async (label) => {
+    const item = await waitFor(`the menu entry ${label}`, async () => {
+      for (const el of await main.$$(".jq-context-menu__item"))
+        if ((await el.evaluate((e) => e.querySelector(".jq-context-menu__label")?.textContent ?? e.textContent)) === label) return el;
+      return null;
+    });
+    await item.hover();
+    await item.click();
+  };
+  await entry("插入");
+  await entry("图片…");
+  await waitFor("the image dialog", () => main.$(".jq-media-dialog .jq-media-local"));
+  await main.click(".jq-media-dialog .jq-media-local");
+  await waitFor("the open dialog", async () => (await app.invoke(main, "test_dialog_answer", { path: chosen })).value === 1);
+  await waitFor("the dialog closed", async () => !(await main.$(".jq-media-dialog")));
+  const text = await waitFor("the new link", async () => {
+    const t = await draft();
+    return t !== before && /!\[图片\]\(assets\/[^)]+\)/.test(t) ? t : null;
+  });
+  const link = /!\[图片\]\((assets\/[^)]+)\)/.exec(text)[1];
+  assert.equal(text, before.replace("后面的文字。", `后面的文字。\n![图片](${link})`));
+  assert.deepEqual(assets().filter((f) => !known.has(f)).map((f) => "assets/" + f), [link]);
+  assert.deepEqual(fs.readFileSync(path.join(noteDir, link)), PNG);
+  await waitFor("the autosave", () => fs.readFileSync(mdFile, "utf8") === text);
+  if (shots) await main.screenshot({ path: path.join(shots, "image-inserted.png") });
 });
