@@ -80,8 +80,9 @@ try {
       return took;
     }, notePath);
 
-  await openPage();
-  await openBare();
+  const log = (...a) => process.env.BENCH_DEBUG && console.error(...a);
+  log("warm-up page", await openPage());
+  log("warm-up bare", await openBare());
   const page = [];
   const bare = [];
   for (let i = 0; i < runs; i++) {

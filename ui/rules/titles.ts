@@ -76,7 +76,8 @@ export function ensureTitleLine(text: string, title: string): string {
   const normalised = normalise(text);
   const { line, rest } = firstLineOf(normalised);
   if (HEADING_START.test(line)) {
-    return rest.replace(/\n/g, "").trim() === "" ? `${line}\n` : normalised;
+    // Called on every edit: test for any non-blank rather than copy a long note's rest.
+    return /\S/.test(rest) ? normalised : `${line}\n`;
   }
   return prependTitle(normalised, t);
 }
