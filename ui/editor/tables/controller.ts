@@ -161,6 +161,10 @@ export class TableController {
     const cell = document.createElement(tag);
     cell.dataset.cell = key;
     const spans = spansOf(this.meta, r, c);
+    // Edge classes by column, not by place in the row: a row under a row span starts later.
+    if (c === 0) cell.classList.add("is-first-column");
+    if (c + spans.cols >= this.model!.header.length) cell.classList.add("is-last-column");
+    if (r + spans.rows > this.model!.rows.length) cell.classList.add("is-last-row");
     if (spans.cols > 1) cell.colSpan = spans.cols;
     if (spans.rows > 1) cell.rowSpan = spans.rows;
     cell.style.textAlign = this.alignOf(r, c);

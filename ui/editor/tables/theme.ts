@@ -54,7 +54,7 @@ export const tableTheme = EditorView.baseTheme({
   ".cm-lp-table td:hover, .cm-lp-table td:focus-within": { zIndex: 2 },
   ".cm-lp-table th:hover, .cm-lp-table th:focus-within": { zIndex: 3 },
   ".cm-lp-table .is-menu-open": { zIndex: 5 },
-  ".cm-lp-table th:first-child, .cm-lp-table td:first-child": { borderLeft: line },
+  ".cm-lp-table .is-first-column": { borderLeft: line },
   ".cm-lp-table thead th": {
     borderTop: line,
     background: `color-mix(in srgb, ${surface}, ${text} 4%)`,
@@ -63,10 +63,10 @@ export const tableTheme = EditorView.baseTheme({
     top: "0",
     zIndex: 1,
   },
-  ".cm-lp-table thead th:first-child": { borderTopLeftRadius: "6px" },
-  ".cm-lp-table thead th:last-child": { borderTopRightRadius: "6px" },
-  ".cm-lp-table tbody tr:last-child td:first-child": { borderBottomLeftRadius: "6px" },
-  ".cm-lp-table tbody tr:last-child td:last-child": { borderBottomRightRadius: "6px" },
+  ".cm-lp-table thead .is-first-column": { borderTopLeftRadius: "6px" },
+  ".cm-lp-table thead .is-last-column": { borderTopRightRadius: "6px" },
+  ".cm-lp-table .is-last-row.is-first-column": { borderBottomLeftRadius: "6px" },
+  ".cm-lp-table .is-last-row.is-last-column": { borderBottomRightRadius: "6px" },
   ".cm-lp-table th:hover, .cm-lp-table td:hover": { backgroundImage: `linear-gradient(${mix(accent, 3)}, ${mix(accent, 3)})` },
   ".cm-lp-table .is-selected": {
     backgroundImage: `linear-gradient(${mix(accent, 7)}, ${mix(accent, 7)})`,

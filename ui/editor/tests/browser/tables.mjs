@@ -26,10 +26,10 @@ export default function tableTests({ test, page }) {
   };
 
   /** Clicks right of a cell's (short) text, clear of the cell's buttons: the caret goes to its end. */
-  async function clickCell(key) {
+  async function clickCell(key, { focus = true } = {}) {
     const box = await (await page.$(`[data-cell="${key}"] .cm-lp-cell-editor`)).boundingBox();
     await page.mouse.click(box.x + box.width * 0.6, box.y + box.height / 2);
-    await page.waitForFunction((key) => document.activeElement?.closest("[data-cell]")?.dataset.cell === key, {}, key);
+    if (focus) await page.waitForFunction((key) => document.activeElement?.closest("[data-cell]")?.dataset.cell === key, {}, key);
   }
   async function openMenu(key) {
     await page.hover(`[data-cell="${key}"]`);
@@ -267,6 +267,18 @@ export default function tableTests({ test, page }) {
     await page.evaluate(() => window.editorPage.setValue("# T\n\n| A | B |\n| --- | --- |\n| x | y |\n"));
     await sleep(300);
     assert.equal(await text(), "# T\n\n| A | B |\n| --- | --- |\n| x | y |\n");
+  });
+
+  test("reading mode: the grid has no controls and typing in a cell changes nothing", async () => {
+    await page.evaluate((value) => window.editorPage.mount({ value, readOnly: true }), note());
+    await page.waitForSelector(".cm-lp-table-wrap");
+    assert.equal(await page.$$eval(".cm-lp-table-resize, .cm-lp-table-add, .cm-lp-table-cell-trigger", (e) => e.length), 0);
+    await clickCell("1:0", { focus: false });
+    await page.keyboard.type("zz");
+    await page.keyboard.press("Enter");
+    await sleep(300);
+    assert.equal(await text(), note());
+    assert.equal(await page.$eval('[data-cell="1:0"] .cm-content', (c) => c.getAttribute("aria-readonly")), "true");
   });
 
   test("screenshots of the grid at the smallest window", async () => {
