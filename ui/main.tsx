@@ -20,6 +20,7 @@ import { startWindowDraftStore } from "./drafts/windowDrafts";
 import { startLanguage } from "./i18n/language";
 import { bridge, createBackendApi, exposeTestHooks, noteTextTransport, type NotebookNode, type TrashItem } from "./services";
 import { shell } from "./services/shell";
+import { NotesList } from "./pages/notes/NotesList";
 import { SettingsPage } from "./pages/settings/SettingsPage";
 import { TrashPage } from "./pages/trash/TrashPage";
 
@@ -49,6 +50,7 @@ const services: Services = {
   slots: {
     // The editor is the largest part of the page; it loads when a note is first shown.
     notePage: lazy(() => import("./pages/note/NotePage")),
+    notesList: NotesList,
     trashPage: TrashPage,
     settingsPage: SettingsPage,
   },

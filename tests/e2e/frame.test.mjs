@@ -25,13 +25,18 @@ async function tabBox(page, title) {
   return handle.boundingBox();
 }
 
-/** Opens a page by clicking its row in the page shown now. */
+/** Opens a note by clicking its row in the notes list shown now. */
 async function clickRow(page, text) {
   const row = await waitFor(`the row ${text}`, async () => {
-    for (const el of await page.$$(".jq-interim__row")) if ((await el.evaluate((e) => e.textContent)) === text) return el;
+    for (const el of await page.$$(".jqv-notes button")) if ((await el.$eval(".jqv-note-title", (e) => e.textContent)) === text) return el;
     return null;
   });
   await row.click();
+}
+
+/** Opens a notebook's page as the sidebar would. */
+async function openNotebook(page, name) {
+  await page.evaluate((n) => window.__QUORIN_TEST__.store.select({ notebook: n }), name);
 }
 
 async function tabMenu(page, title, entry) {
@@ -81,7 +86,7 @@ test("tabs: 3 px is a click and 4 px a drag, pinning, close all, the split ratio
   try {
     await main.setViewport({ width: 900, height: 560 });
     await ready(main);
-    await clickRow(main, "开始使用");
+    await openNotebook(main, "开始使用");
     await clickRow(main, "从这里开始");
     await tabBox(main, "从这里开始");
     await main.evaluate(() => window.__QUORIN_TEST__.store.select({ notebook: "开始使用" }));
@@ -119,7 +124,7 @@ test("tabs: 3 px is a click and 4 px a drag, pinning, close all, the split ratio
     await waitFor("one home tab", async () => (await tabTitles(main)).join() === "笔记");
 
     // The split: the divider's ratio stops at 0.8 and at 0.2.
-    await clickRow(main, "开始使用");
+    await openNotebook(main, "开始使用");
     await clickRow(main, "从这里开始");
     await tabMenu(main, "从这里开始", "左右分屏");
     await waitFor("the split", () => main.$(".jq-split.is-horizontal"));
@@ -150,7 +155,7 @@ test("a page opened in a new window; a rename and a language change in one windo
   const { app, main } = await startWithMain();
   try {
     await ready(main);
-    await clickRow(main, "学习与记录");
+    await openNotebook(main, "学习与记录");
     await clickRow(main, "阅读笔记");
     await tabMenu(main, "阅读笔记", "收藏");
     await waitFor("the favourite", async () => (await state(main, (s) => s.favoriteKeys)).includes("note:学习与记录/阅读笔记"));
@@ -292,7 +297,7 @@ test("while the closing overlay shows, keys, paste, drops and clicks change noth
 
 async function clickRowIfAny(page) {
   const box = await page.evaluate(() => {
-    const r = document.querySelector(".jq-interim__row")?.getBoundingClientRect();
+    const r = document.querySelector(".jqv-notes button")?.getBoundingClientRect();
     return r ? { x: r.x + 10, y: r.y + 5 } : null;
   });
   if (box) await page.mouse.click(box.x, box.y);

@@ -1,0 +1,180 @@
+// The notes of the home page (every note) or of one notebook (its own and its sub-notebooks'),
+// in the sort shared by every window, with the notebook's import footer.
+import { useEffect, useMemo, useRef, useState } from "react";
+import { ChevronDown, ChevronRight, FileText, Plus, Star, Upload } from "lucide-react";
+import type { NoteSummary } from "../../services/types";
+import { formatDateTime } from "../../i18n/dates";
+import { translate } from "../../i18n/translate";
+import { useLanguage } from "../../i18n/useLanguage";
+import { LibraryIcon } from "../../components/LibraryIcon";
+import { TransferLine } from "../../components/TransferLine";
+import { useAppState, useStore, type NotebookPageProps } from "../../app/context";
+import { useTransferRunner } from "../../app/transfer";
+import { NOTE_SORTS, NOTE_SORT_EVENT, NOTE_SORT_KEY, NOTE_SORT_LABELS, isNoteSort, noteCollator, notesOf, readNoteSort, sortNotes, storeNoteSort, type NoteSort } from "./noteSort";
+
+/** The sort, following this window's other lists and the other windows. */
+function useNoteSort(): [NoteSort, (sort: NoteSort) => void] {
+  const [sort, setSort] = useState<NoteSort>(readNoteSort);
+  useEffect(() => {
+    const onEvent = (e: Event) => {
+      const value = (e as CustomEvent<unknown>).detail;
+      if (isNoteSort(value)) setSort(value);
+    };
+    const onStorage = (e: StorageEvent) => {
+      if (e.key === NOTE_SORT_KEY || e.key === null) setSort(readNoteSort());
+    };
+    window.addEventListener(NOTE_SORT_EVENT, onEvent);
+    window.addEventListener("storage", onStorage);
+    return () => {
+      window.removeEventListener(NOTE_SORT_EVENT, onEvent);
+      window.removeEventListener("storage", onStorage);
+    };
+  }, []);
+  const choose = (next: NoteSort) => {
+    storeNoteSort(next);
+    setSort(next);
+    window.dispatchEvent(new CustomEvent(NOTE_SORT_EVENT, { detail: next }));
+  };
+  return [sort, choose];
+}
+
+function NoteRow({ note, favourite, onOpen }: { note: NoteSummary; favourite: boolean; onOpen: (id: string) => void }) {
+  return (
+    <li>
+      <button type="button" onClick={() => onOpen(note.id)}>
+        <LibraryIcon id={note.icon} size={20} fallback="document" />
+        <span className="jqv-note-main">
+          <span>
+            <span className="jqv-note-title">{note.title}</span>
+            {favourite && <Star className="jqv-note-star" size={14} fill="currentColor" aria-label={translate("已收藏")} />}
+          </span>
+          <span className="jqv-note-path">{note.notebookPath}</span>
+          <span className="jqv-notes-dates">
+            <span>
+              {translate("创建时间：")}
+              <time dateTime={note.createdAt ?? undefined}>{formatDateTime(note.createdAt)}</time>
+            </span>
+            <span>
+              {translate("更新时间：")}
+              <time dateTime={note.modifiedAt ?? undefined}>{formatDateTime(note.modifiedAt)}</time>
+            </span>
+          </span>
+        </span>
+        <ChevronRight size={16} aria-hidden />
+      </button>
+    </li>
+  );
+}
+
+function ImportFooter({ notebookPath }: { notebookPath: string }) {
+  const runner = useTransferRunner(null, notebookPath);
+  const [open, setOpen] = useState(false);
+  const footer = useRef<HTMLElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    const close = (e: MouseEvent) => {
+      if (!footer.current?.contains(e.target as Node)) setOpen(false);
+    };
+    const onKey = (e: KeyboardEvent) => e.key === "Escape" && setOpen(false);
+    document.addEventListener("mousedown", close);
+    document.addEventListener("keydown", onKey);
+    return () => {
+      document.removeEventListener("mousedown", close);
+      document.removeEventListener("keydown", onKey);
+    };
+  }, [open]);
+  const start = (kind: "files" | "folder") => {
+    setOpen(false);
+    void runner.run(kind);
+  };
+  return (
+    <footer className="jqv-notebook-footer" ref={footer}>
+      <TransferLine className="jqv-notebook-import-status" busyText={translate("正在导入到「{0}」…", notebookPath)} {...runner} />
+      <span />
+      <button
+        type="button"
+        className="jq-toolbar-btn jqv-notebook-import"
+        disabled={runner.busy}
+        title={translate("导入 Markdown 到「{0}」", notebookPath)}
+        aria-haspopup="menu"
+        aria-expanded={open}
+        onClick={() => setOpen((o) => !o)}
+      >
+        <Upload size={14} aria-hidden />
+        {runner.busy ? translate("导入中…") : translate("导入")}
+        <ChevronDown size={14} aria-hidden />
+      </button>
+      {open && (
+        <ul className="jqv-import-menu" role="menu">
+          <li>
+            <button type="button" role="menuitem" onClick={() => start("files")}>
+              <span>{translate("Markdown 文件…")}</span>
+              <small className="jq-muted">{translate("选择一个或多个文件，导入当前笔记本")}</small>
+            </button>
+          </li>
+          <li>
+            <button type="button" role="menuitem" onClick={() => start("folder")}>
+              <span>{translate("文件夹中的 Markdown…")}</span>
+              <small className="jq-muted">{translate("批量导入，并保留子文件夹层级")}</small>
+            </button>
+          </li>
+        </ul>
+      )}
+    </footer>
+  );
+}
+
+export function NotesList({ notebookPath }: NotebookPageProps) {
+  const language = useLanguage();
+  const store = useStore();
+  const tree = useAppState((s) => s.notebooks);
+  const favoriteKeys = useAppState((s) => s.favoriteKeys);
+  const [sort, setSort] = useNoteSort();
+  const collator = useMemo(() => noteCollator(language), [language]);
+  const listed = useMemo(() => notesOf(tree, notebookPath), [tree, notebookPath]);
+  const notes = useMemo(() => sortNotes(listed, sort, favoriteKeys, collator), [listed, sort, favoriteKeys, collator]);
+  const favourites = useMemo(() => new Set(favoriteKeys), [favoriteKeys]);
+  const title = notebookPath === null ? translate("笔记") : notebookPath.slice(notebookPath.lastIndexOf("/") + 1);
+  const open = (id: string) => void store.select({ note: id });
+  const create = () => void (notebookPath === null ? store.createQuickNote() : store.createNoteInNotebook(notebookPath)).catch(() => {});
+
+  return (
+    <section className="jq-page jqv-notebook-page" aria-label={title}>
+      <header className="jq-panel-header jqv-notes-header">
+        <div>
+          <h1>{title}</h1>
+          <p className="jq-muted">{translate("{0} 篇笔记", notes.length)}</p>
+        </div>
+        <div className="jqv-notes-actions">
+          <label className="jqv-notes-sort">
+            <span>{translate("排序")}</span>
+            <select aria-label={translate("笔记排序")} value={sort} onChange={(e) => isNoteSort(e.target.value) && setSort(e.target.value)}>
+              {NOTE_SORTS.map((s) => (
+                <option key={s} value={s}>
+                  {translate(NOTE_SORT_LABELS[s])}
+                </option>
+              ))}
+            </select>
+          </label>
+          <button type="button" className="jq-toolbar-btn" onClick={create}>
+            <Plus size={14} aria-hidden />
+            {translate("新建笔记")}
+          </button>
+        </div>
+      </header>
+      {notes.length === 0 ? (
+        <div className="jq-empty">
+          <FileText size={36} aria-hidden />
+          <p>{translate("暂无笔记")}</p>
+        </div>
+      ) : (
+        <ul className="jqv-notes">
+          {notes.map((n) => (
+            <NoteRow key={n.id} note={n} favourite={favourites.has("note:" + n.id)} onOpen={open} />
+          ))}
+        </ul>
+      )}
+      {notebookPath !== null && <ImportFooter notebookPath={notebookPath} />}
+    </section>
+  );
+}
