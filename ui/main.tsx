@@ -21,6 +21,7 @@ import { startLanguage } from "./i18n/language";
 import { bridge, createBackendApi, exposeTestHooks, noteTextTransport, type NotebookNode, type TrashItem } from "./services";
 import { shell } from "./services/shell";
 import { NotesList } from "./pages/notes/NotesList";
+import { SearchResults } from "./pages/search/SearchResults";
 import { SettingsPage } from "./pages/settings/SettingsPage";
 import { TrashPage } from "./pages/trash/TrashPage";
 
@@ -52,6 +53,7 @@ const services: Services = {
     notePage: lazy(() => import("./pages/note/NotePage")),
     notesList: NotesList,
     trashPage: TrashPage,
+    searchResults: SearchResults,
     settingsPage: SettingsPage,
   },
   firstListing: listing,

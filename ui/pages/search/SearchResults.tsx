@@ -1,0 +1,79 @@
+// Full-text search results floating over every page while the search box holds text.
+import { useEffect, useMemo, useState } from "react";
+import { Search, X } from "lucide-react";
+import type { SearchHit } from "../../services/types";
+import { translate, translateError } from "../../i18n/translate";
+import { useLanguage } from "../../i18n/useLanguage";
+import { samePage } from "../../app/pageRef";
+import { useAppState, useServices, useStore } from "../../app/context";
+import { SearchRunner, type SearchView } from "./searchRunner";
+
+/** The back end returns at most this many hits; a full answer may have cut some off. */
+export const SEARCH_HIT_LIMIT = 500;
+
+export function SearchResults() {
+  useLanguage();
+  const { api } = useServices();
+  const store = useStore();
+  const text = useAppState((s) => s.searchText);
+  const [view, setView] = useState<SearchView>({ query: "", searching: false, hits: [], error: null });
+  const runner = useMemo(() => new SearchRunner((q) => api.searchNotes(q), setView), [api]);
+  useEffect(() => () => runner.dispose(), [runner]);
+  useEffect(() => runner.setText(text), [runner, text]);
+
+  if (!text.trim()) return null;
+
+  const choose = async (hit: SearchHit) => {
+    store.reveal.fill(hit.path, hit.line);
+    await store.select({ note: hit.path });
+    if (samePage(store.getState().selected, { note: hit.path })) {
+      store.setSearchText("");
+      store.reveal.fill(hit.path, hit.line);
+    }
+  };
+
+  let body;
+  if (view.searching || view.query !== text.trim()) body = <p className="jq-muted">{translate("搜索中…")}</p>;
+  else if (view.error !== null)
+    body = (
+      <p className="jq-error" role="alert">
+        {translateError(view.error)}
+      </p>
+    );
+  else if (view.hits.length > 0)
+    body = (
+      <>
+        <p className="jq-muted">
+          {translate("{0} 篇笔记", view.hits.length)}
+          {view.hits.length === SEARCH_HIT_LIMIT ? "+" : ""}
+        </p>
+        <ul>
+          {view.hits.map((hit) => (
+            <li key={`${hit.path}:${hit.line}`}>
+              <button type="button" onClick={() => void choose(hit)}>
+                <strong>{hit.title}</strong>
+                <small>
+                  {hit.path} · {translate("第 {0} 行", hit.line)}
+                </small>
+                <span>{hit.excerpt}</span>
+              </button>
+            </li>
+          ))}
+        </ul>
+      </>
+    );
+  else body = <p className="jq-muted">{translate("没有匹配的笔记")}</p>;
+
+  return (
+    <section className="jqv-search-results" aria-label={translate("全文搜索结果")}>
+      <div className="jqv-search-results__head">
+        <Search size={15} aria-hidden />
+        <span>{translate("搜索结果")}</span>
+        <button type="button" aria-label={translate("关闭搜索")} title={translate("关闭搜索")} onClick={() => store.setSearchText("")}>
+          <X size={16} aria-hidden />
+        </button>
+      </div>
+      {body}
+    </section>
+  );
+}
