@@ -1,0 +1,139 @@
+// The notes list, trash and settings pages in the real program, driven with the mouse and keyboard.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+import { hasTestCommands, startWithMain, waitFor } from "./harness.mjs";
+
+const needsTestBuild = { skip: !hasTestCommands() && "needs the test build" };
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const shots = process.env.QUORIN_SCREENSHOTS;
+const ready = (page) =>
+  waitFor("the tree in the store", () => page.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
+const show = (page, key) => page.evaluate((k) => window.__QUORIN_TEST__.store.select(k), key);
+const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
+
+async function button(page, label, within = "") {
+  return waitFor(`the button ${label}`, async () => {
+    for (const b of await page.$$(`${within} button`)) {
+      const [t, a] = await b.evaluate((e) => [e.textContent.trim(), e.getAttribute("aria-label")]);
+      if (t === label || a === label) return b;
+    }
+    return null;
+  });
+}
+
+async function answerDialog(page, confirm) {
+  const dialog = await waitFor("the confirmation", () => page.$(".jq-dialog"));
+  await (await dialog.$(confirm ? ".jq-dialog__btn.is-primary" : ".jq-dialog__btn:not(.is-primary)")).click();
+  await waitFor("the confirmation closed", async () => (await page.$(".jq-dialog")) === null);
+}
+
+test("trash: declining a confirmation changes nothing; restoring into a taken place shows the back end's text", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const nb = (await app.invoke(main, "create_notebook", { preferredName: "T", parentPath: null })).value;
+    const note = (await app.invoke(main, "create_note", { notebookPath: nb, title: "Gone" })).value;
+    assert.equal((await app.invoke(main, "trash_note", { path: note })).ok, true);
+    await show(main, "trash");
+    await waitFor("one item", async () => (await main.$$(".jq-trash-list li")).length === 1);
+    if (shots) await main.screenshot({ path: path.join(shots, "trash.png") });
+
+    await (await button(main, "清空", ".jq-panel-header")).click();
+    await answerDialog(main, false);
+    await (await button(main, "彻底删除", ".jq-trash-list")).click();
+    await answerDialog(main, false);
+    await sleep(200);
+    assert.equal((await app.invoke(main, "list_trash")).value.length, 1);
+    assert.equal((await main.$$(".jq-trash-list li")).length, 1);
+
+    await app.invoke(main, "create_note", { notebookPath: nb, title: "Gone" });
+    await (await button(main, "恢复", ".jq-trash-list")).click();
+    const error = await waitFor("the error line", () => main.$(".jq-trash-page .jq-error"));
+    assert.match(await error.evaluate((e) => e.textContent), /^目标已存在：/);
+    assert.equal((await app.invoke(main, "list_trash")).value.length, 1);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("settings: a 33-character name is refused; a 4000 × 1000 logo is stored as 256 × 64", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await main.setViewport({ width: 900, height: 560 });
+    await ready(main);
+    await show(main, "settings");
+    const field = await waitFor("the name field", () => main.$("#jqv-brand-name"));
+    await field.click({ clickCount: 3 });
+    await main.keyboard.type("x".repeat(33));
+    await main.keyboard.press("Enter");
+    const error = await waitFor("the brand error", () => main.$(".jqv-settings__section .jq-error"));
+    assert.equal(await error.evaluate((e) => e.textContent), "名称需要 1–32 个字符");
+    assert.equal(await main.evaluate(() => localStorage.getItem("quorinnote-editor.brand")), null);
+
+    await field.click({ clickCount: 3 });
+    await main.keyboard.type("Team notes");
+    await main.keyboard.press("Enter");
+    await waitFor("the name stored", async () =>
+      JSON.parse((await main.evaluate(() => localStorage.getItem("quorinnote-editor.brand"))) ?? "{}").name === "Team notes");
+
+    const png = await main.evaluate(() => {
+      const c = document.createElement("canvas");
+      c.width = 4000;
+      c.height = 1000;
+      const g = c.getContext("2d");
+      g.fillStyle = "#3a7";
+      g.fillRect(0, 0, 4000, 1000);
+      return c.toDataURL("image/png").split(",")[1];
+    });
+    const file = path.join(app.dataDir, "..", "wide.png");
+    fs.writeFileSync(file, Buffer.from(png, "base64"));
+    await (await main.$('input[type="file"]')).uploadFile(file);
+    const size = await waitFor("the logo stored", () =>
+      main.evaluate(async () => {
+        const logo = JSON.parse(localStorage.getItem("quorinnote-editor.brand") ?? "{}").logo;
+        if (!logo?.startsWith("data:image/png")) return null;
+        const img = new Image();
+        img.src = logo;
+        await img.decode();
+        return [img.naturalWidth, img.naturalHeight];
+      }),
+    );
+    assert.deepEqual(size, [256, 64]);
+    assert.equal(await main.$eval(".jqv-brand-preview", (e) => e.getAttribute("src").startsWith("data:image/png")), true);
+    if (shots) await main.screenshot({ path: path.join(shots, "settings.png") });
+  } finally {
+    await app.stop();
+  }
+});
+
+test("settings: backup then restore with the file dialogs answered; the restore adds a notebook group", needsTestBuild, async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    await show(main, "settings");
+    const before = (await app.invoke(main, "list_notebooks")).value.length;
+    const file = path.join(app.dataDir, "..", "lib.jqvbackup");
+    await (await button(main, "备份笔记库")).click();
+    await sleep(300);
+    assert.deepEqual(await app.invoke(main, "test_dialog_answer", { path: file }), { ok: true, value: 1 });
+    await waitFor("the backup message", async () => /^已完成，/.test((await text(main, ".jqv-transfer-result").catch(() => "")) ?? ""));
+    assert.equal(fs.existsSync(file), true);
+
+    await (await button(main, "恢复备份")).click();
+    await sleep(300);
+    assert.deepEqual(await app.invoke(main, "test_dialog_answer", { path: file }), { ok: true, value: 1 });
+    await answerDialog(main, true);
+    const message = await waitFor("the restore message", async () => {
+      const t = await text(main, ".jqv-transfer-result").catch(() => "");
+      return /^已完成，/.test(t) ? t : null;
+    });
+    const after = (await app.invoke(main, "list_notebooks")).value;
+    assert.equal(after.length, before + 1);
+    const added = after.at(-1).id;
+    assert.ok(message.includes(added) || after.some((nb) => message.includes(nb.id)), message);
+  } finally {
+    await app.stop();
+  }
+});
