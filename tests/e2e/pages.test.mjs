@@ -35,7 +35,7 @@ test("trash: declining a confirmation changes nothing; restoring into a taken pl
     await ready(main);
     const nb = (await app.invoke(main, "create_notebook", { preferredName: "T", parentPath: null })).value;
     const note = (await app.invoke(main, "create_note", { notebookPath: nb, title: "Gone" })).value;
-    assert.equal((await app.invoke(main, "trash_note", { path: note })).ok, true);
+    assert.equal((await app.invoke(main, "move_note_to_trash", { path: note })).ok, true);
     await show(main, "trash");
     await waitFor("one item", async () => (await main.$$(".jq-trash-list li")).length === 1);
     if (shots) await main.screenshot({ path: path.join(shots, "trash.png") });
