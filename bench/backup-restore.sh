@@ -33,12 +33,14 @@ for b in range(40):
         open(os.path.join(d, "assets", "img.png"), "wb").write(os.urandom(40000))
 PY
 
-# Runs a command and prints "wall user maxrss_kb" for it (its children included).
+# Runs a command and prints "wall user maxrss_kb" for it (its children included); its output
+# goes to $work/out.
 measure() {
   python3 - "$@" <<'PY'
-import resource, subprocess, sys, time
+import os, resource, subprocess, sys, time
+out = open(os.path.join(os.environ["work"], "out"), "wb")
 start = time.monotonic()
-subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
+subprocess.run(sys.argv[1:], check=True, stdout=out)
 wall = time.monotonic() - start
 usage = resource.getrusage(resource.RUSAGE_CHILDREN)
 print(f"{wall:.4f} {usage.ru_utime:.4f} {usage.ru_maxrss}")
@@ -48,7 +50,7 @@ median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+
 request() { printf '{"command":"transfer_library","args":{"operation":"%s","paths":["%s"],"targetNotebookPath":null}}\n' "$1" "$2"; }
 call() { request "$1" "$2" | "$driver" | grep -q '"ok":true' || { echo "$1 failed" >&2; exit 1; }; }
 export -f request call
-export driver
+export driver work
 
 backup=$work/backup.jqvbackup
 call backup "$backup"  # the warm-up, and the file the restores read
@@ -63,7 +65,8 @@ for i in $(seq 0 "$runs"); do
   read -r bw _ _ < <(measure bash -c "call backup '$out'")
   read -r bb _ _ < <(measure bash -c "find '$lib' -type f -print0 | xargs -0 sha256sum >/dev/null; find '$lib' -type f -print0 | xargs -0 cat | base64 -w0 >/dev/null")
   rm -f "$out"
-  read -r rw ru rr < <(measure "$driver" < <(request restore "$backup"))
+  read -r rw ru rr < <(measure bash -c "request restore '$backup' | '$driver'")
+  grep -q '"ok":true' "$work/out" || { echo "restore failed: $(head -c 300 "$work/out")" >&2; exit 1; }
   # Keep the library at its original size for the next run.
   find "$lib" -mindepth 1 -maxdepth 1 -name '恢复 *' -exec rm -rf {} +
   read -r sw su _ < <(measure sha256sum "$backup")
