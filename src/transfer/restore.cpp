@@ -176,7 +176,8 @@ Status stage_entries(const fs::path& staging, const std::vector<BackupEntry>& en
     decoded_total += bytes.size();
     fs::create_directories(target.parent_path(), ec);
     if (ec) return AppError::io(ec);
-    QUORIN_TRY(write_atomic(target, bytes, Sync::Deferred));
+    // The staging is ours alone and a path comes once: a plain new file, flushed with the rest.
+    QUORIN_TRY(write_staged_file(target, bytes));
   }
   std::error_code ec;
   if (!fs::is_directory(staging / kLibraryFolderName, ec) || !fs::is_directory(staging / kTrashFolderName, ec))
