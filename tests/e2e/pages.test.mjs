@@ -137,3 +137,25 @@ test("settings: backup then restore with the file dialogs answered; the restore 
     await app.stop();
   }
 });
+
+test("search: fast typing sends one search_notes; text only in a draft is found", needsTestBuild, async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await main.setViewport({ width: 900, height: 560 });
+    await ready(main);
+    const nb = (await app.invoke(main, "create_notebook", { preferredName: "S", parentPath: null })).value;
+    const note = (await app.invoke(main, "create_note", { notebookPath: nb, title: "Draft only" })).value;
+    await main.evaluate(async (p) => { await window.__QUORIN_TEST__.drafts.open(p); window.__QUORIN_TEST__.drafts.stage(p, "# Draft only\n\nzanzibarquux\n"); }, note);
+    if (shots) await main.screenshot({ path: path.join(shots, "notes-list.png") });
+    await app.invoke(main, "test_command_trace");
+    await main.click('input[aria-label="搜索笔记"]');
+    await main.keyboard.type("zanzibarquux", { delay: 20 });
+    const hits = await waitFor("the hits", async () => ((await main.$$(".jqv-search-results li")).length > 0 ? main.$$(".jqv-search-results li") : null));
+    const trace = (await app.invoke(main, "test_command_trace")).value;
+    assert.equal(trace.filter(([, c]) => c === "search_notes").length, 1);
+    assert.match(await hits[0].evaluate((e) => e.textContent), /Draft only/);
+    if (shots) await main.screenshot({ path: path.join(shots, "search.png") });
+  } finally {
+    await app.stop();
+  }
+});
