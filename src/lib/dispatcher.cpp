@@ -9,6 +9,7 @@
 #include "lib/blocking_pool.h"
 #include "lib/handlers.h"
 #include "lib/storage_lock.h"
+#include "library/library_claim.h"
 
 namespace quorin {
 namespace {
@@ -211,6 +212,12 @@ const std::unordered_map<std::string, Command>& command_table() {
 
 #undef ARG
 
+// The commands that take the storage lock but neither read nor write the library (the
+// preferences live beside it, and the library's path is only text).
+bool touches_library(const std::string& name) {
+  return name != "library_root_path" && name != "set_app_language" && name != "set_menu_bar_icon_enabled";
+}
+
 CommandReply to_reply(Result<Json> result) {
   if (result.ok()) return {true, std::move(result).value()};
   return {false, Json(error_to_json(result.error()))};
@@ -228,6 +235,8 @@ CommandReply run_command(const Command& command, const std::string& name, const 
   if (command.lock == Lock::No) return to_reply(bound());
   auto guard = lock_storage();
   if (!guard.ok()) return to_reply(std::move(guard).error());
+  if (touches_library(name))
+    if (auto claimed = claim_library(); !claimed.ok()) return to_reply(std::move(claimed).error());
   return to_reply(bound());
 }
 

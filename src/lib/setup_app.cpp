@@ -3,12 +3,14 @@
 #include "lib/app_prefs.h"
 #include "lib/tray.h"
 #include "library/library_check.h"
+#include "library/library_claim.h"
 
 namespace quorin {
 
 void setup_app(AppHandle& app) {
-  // The commands report their own failures later.
-  (void)ensure_library();
+  // The commands report their own failures later; a library that another process holds is not
+  // checked (nor seeded) here.
+  if (claim_library().ok()) (void)ensure_library();
   if (load_app_prefs().menu_bar_icon_enabled) (void)apply_menu_bar_icon(app, true);
 }
 

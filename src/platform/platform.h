@@ -39,6 +39,12 @@ Status rename_replace(const fs::path& from, const fs::path& to);
 // Creates a hard link; never replaces an existing destination.
 Status hard_link(const fs::path& existing, const fs::path& link);
 
+// Opens (creating it when missing) a file and takes an exclusive lock on it that another process
+// cannot take while this one holds it. Returns the descriptor that holds the lock, or none when
+// another process holds it. The lock goes with the descriptor (release_file_lock) or the process.
+Result<std::optional<int>> try_lock_file(const fs::path& file);
+void release_file_lock(int descriptor);
+
 // Flushes a folder's entries to disk, so a rename into it survives a power loss.
 Status sync_dir(const fs::path& dir);
 

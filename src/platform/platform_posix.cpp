@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,6 +60,21 @@ Status hard_link(const fs::path& existing, const fs::path& link) {
   if (::link(existing.c_str(), link.c_str()) != 0) return AppError::io(errno);
   return {};
 }
+
+Result<std::optional<int>> try_lock_file(const fs::path& file) {
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return AppError::io(errno);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    if (err == EINTR) continue;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return std::optional<int>();
+    return AppError::io(err);
+  }
+  return std::optional<int>(fd);
+}
+
+void release_file_lock(int descriptor) { ::close(descriptor); }
 
 Status sync_dir(const fs::path& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -101,6 +101,8 @@ Status build_note(const ImportEntry& entry, const fs::path& staged_notebook, uin
   QUORIN_ASSIGN(fs::path relative, relative_inside(entry.file, entry.base));
   fs::path folder = staged_notebook / relative.parent_path();
   std::string stem = entry.file.stem().string();
+  // A leading "." would hide the note from every listing, read and search.
+  stem.erase(0, stem.find_first_not_of('.'));
   if (stem.empty() || !is_valid_utf8(stem) || !is_valid_windows_name(stem)) return AppError::message("无效文件名");
   FolderNames& taken = names.in(folder);
   std::string name = taken.unique(stem);

@@ -65,7 +65,7 @@ TEST(NotebookTree, FirstListingReturnsTheSampleTree) {
   mask_times(tree, true);
   fs::path golden = fs::path(__FILE__).parent_path() / "golden" / "sample_tree.json";
   EXPECT_EQ(tree, Json::parse(test::read_file(golden)));
-  EXPECT_EQ(folder_names(home.data()), (std::vector<std::string>{"Notebooks", "Trash"}));
+  EXPECT_EQ(folder_names(home.data()), (std::vector<std::string>{".library.lock", "Notebooks", "Trash"}));
 }
 
 void set_mtime(const fs::path& file, std::chrono::system_clock::time_point moment) {

@@ -63,6 +63,12 @@ std::string DriverClient::read_line() {
 
 std::vector<Json> DriverClient::exchange(const Json& request) { return exchange_line(to_compact_json(request)); }
 
+void DriverClient::send(const std::string& command, const Json& args) {
+  std::string text = to_compact_json(Json{{"command", command}, {"args", args}}) + "\n";
+  if (::write(to_child_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    throw std::runtime_error("cannot write to the command driver");
+}
+
 std::vector<Json> DriverClient::exchange_line(const std::string& request) {
   std::string text = request + "\n";
   if (::write(to_child_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))

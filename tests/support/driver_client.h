@@ -21,6 +21,8 @@ class DriverClient {
 
   // Sends one request and returns every line up to and including its answer.
   std::vector<Json> exchange(const Json& request);
+  // Sends a command without waiting for its answer (a test may kill the driver meanwhile).
+  void send(const std::string& command, const Json& args);
   // The same with the request's text as it is sent (for requests a Json value cannot hold).
   std::vector<Json> exchange_line(const std::string& request);
   // Sends a command and returns only its answer line.

@@ -86,6 +86,25 @@ TEST(Import, MergesIntoExistingNotebooksAndNumbersCollidingNotes) {
   EXPECT_EQ(folder_names(n / "Plan 2"), std::vector<std::string>{"z"});  // a folder meeting a note
 }
 
+// A file whose name begins with "." becomes a visible note without the dots, numbered as usual.
+TEST(Import, LeadingDotsAreDroppedFromTheNoteName) {
+  TempHome home;
+  make_notebook(home);
+  fs::path picked = home.base() / "dots";
+  write_file(picked / ".hidden.md", "# one\nneedle\n");
+  write_file(picked / "..hidden.md", "# two\n");
+  DriverClient driver;
+  Json answer = import(driver, {(picked / ".hidden.md").string(), (picked / "..hidden.md").string()}, "N");
+  ASSERT_TRUE(answer["ok"].get<bool>()) << answer.dump();
+  Json tree = driver.call("list_notebooks")["value"];
+  ASSERT_EQ(tree[0]["notes"].size(), 2u) << tree.dump();
+  EXPECT_EQ(tree[0]["notes"][0]["id"], "N/hidden");
+  EXPECT_EQ(tree[0]["notes"][1]["id"], "N/hidden 2");
+  EXPECT_EQ(driver.call("read_note", {{"path", "N/hidden 2"}})["value"], "# one\nneedle\n");  // files in name order
+  EXPECT_EQ(driver.call("read_note", {{"path", "N/hidden"}})["value"], "# two\n");
+  EXPECT_EQ(driver.call("search_notes", {{"query", "needle"}})["value"][0]["path"], "N/hidden 2");
+}
+
 TEST(Import, RefusesWithoutChangingTheLibrary) {
   TempHome home;
   make_notebook(home);

@@ -75,6 +75,7 @@ export const translationRows: ReadonlyArray<readonly [string, string]> = [
   ["笔记库路径不能经过符号链接", "Library paths cannot pass through symbolic links."],
   ["无效的回收站条目", "Invalid Trash item."],
   ["存储锁异常，请重新打开应用", "Storage lock error. Please reopen the app."],
+  ["笔记库正被另一个 QuorinNoteEditor 进程使用，请先关闭它", "The library is in use by another QuorinNoteEditor process. Close it first."],
   ["不能写入符号链接", "Cannot write to a symbolic link."],
   ["无效的写入路径", "Invalid write path."],
   ["CONFLICT: 笔记已被其他窗口或软件修改，原文件未覆盖", "CONFLICT: Another window or app modified this note. The original file was not overwritten."],

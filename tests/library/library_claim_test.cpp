@@ -1,0 +1,136 @@
+// One library, one process: a second command driver on the same data folder is refused, and the
+// first one to hold the library removes what killed runs left behind.
+#include "library/library_claim.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/driver_client.h"
+#include "support/temp_home.h"
+
+namespace quorin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DriverClient;
+using test::error_of;
+using test::folder_names;
+using test::read_file;
+using test::TempHome;
+using test::write_file;
+using List = std::vector<std::string>;
+
+const std::string kUuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
+
+TEST(LibraryClaim, ASecondProcessOnTheSameLibraryIsRefusedUntilTheFirstEnds) {
+  TempHome home;
+  {
+    DriverClient first;
+    EXPECT_EQ(first.call("library_root_path")["ok"], true);
+    EXPECT_FALSE(fs::exists(home.data())) << "the library's path alone creates nothing";
+    EXPECT_EQ(first.call("list_notebooks")["ok"], true);
+
+    DriverClient second;
+    for (const char* command : {"list_notebooks", "list_trash", "search_notes"})
+      EXPECT_EQ(error_of(second.call(command, {{"query", "x"}})), kLibraryInUse) << command;
+    EXPECT_EQ(error_of(second.call("read_note", {{"path", "学习与记录/欢迎使用"}})), kLibraryInUse);
+    EXPECT_EQ(error_of(second.call("transfer_library", {{"operation", "backup"}, {"paths", {"/tmp/x.json"}}})),
+              kLibraryInUse);
+    // What is not the library still answers.
+    EXPECT_EQ(second.call("library_root_path")["ok"], true);
+    EXPECT_EQ(first.call("list_notebooks")["ok"], true);
+  }
+  DriverClient after;
+  EXPECT_EQ(after.call("list_notebooks")["ok"], true);
+}
+
+TEST(LibraryClaim, TheFirstLibraryCommandRemovesTheLeftoversOfKilledRuns) {
+  TempHome home;
+  const fs::path data = home.data();
+  const fs::path note = home.library() / "B" / "N";
+  write_file(note / "N.md", "# N\n");
+  const List ours = {
+      ".jqv-stage-" + kUuid,  // a whole half-built import or restore
+      ".jqv-copy-" + kUuid,
+      ".jqv-initialize-" + kUuid,
+  };
+  for (const std::string& name : ours) write_file(data / name / "Notebooks" / "x.md", "half built");
+  for (const fs::path& folder : {data, note, note / "versions", home.library(), data / "Trash" / kUuid})
+    write_file(folder / (".jqv-write-" + kUuid), "torn");
+  // Names that only look like ours, and the user's own files, stay.
+  const List theirs = {".jqv-stage-mine", ".jqv-write-notes.txt", "jqv-copy-" + kUuid};
+  for (const std::string& name : theirs) write_file(data / name, "the user's");
+  fs::path outside = home.base() / "outside";
+  write_file(outside / (".jqv-write-" + kUuid), "outside the data folder");
+  fs::create_directory_symlink(outside, note / "assets");
+
+  DriverClient driver;
+  EXPECT_EQ(driver.call("list_notebooks")["ok"], true);
+  for (const std::string& name : ours) EXPECT_FALSE(fs::exists(data / name)) << name;
+  for (const fs::path& folder : {data, note, note / "versions", home.library(), data / "Trash" / kUuid})
+    EXPECT_FALSE(fs::exists(folder / (".jqv-write-" + kUuid))) << folder;
+  for (const std::string& name : theirs) EXPECT_EQ(read_file(data / name), "the user's") << name;
+  EXPECT_EQ(read_file(outside / (".jqv-write-" + kUuid)), "outside the data folder");
+  EXPECT_EQ(read_file(note / "N.md"), "# N\n");
+}
+
+// Waits until a staging folder shows up in the data folder.
+bool staging_appears(const fs::path& data) {
+  for (int i = 0; i < 20000; ++i) {
+    for (const std::string& name : folder_names(data))
+      if (name.rfind(".jqv-stage-", 0) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+bool has_staging(const fs::path& data) {
+  for (const std::string& name : folder_names(data))
+    if (name.rfind(".jqv-", 0) == 0) return true;
+  return false;
+}
+
+TEST(LibraryClaim, AKilledImportOrRestoreLeavesNothingAfterTheNextStart) {
+  TempHome home;
+  fs::create_directories(home.library() / "B");
+  fs::path picked = home.base() / "picked";
+  const std::string text = "# note\n" + std::string(20000, 'x') + "\n";
+  for (int i = 0; i < 300; ++i) write_file(picked / ("n" + std::to_string(i) + ".md"), text);
+  fs::path backup = home.base() / "backup.json";
+  {
+    DriverClient driver;
+    Json made = driver.call("transfer_library",
+                            {{"operation", "import"}, {"paths", {picked.string()}}, {"targetNotebookPath", "B"}});
+    ASSERT_EQ(made["ok"], true) << made.dump();
+    ASSERT_EQ(driver.call("transfer_library", {{"operation", "backup"}, {"paths", {backup.string()}}})["ok"], true);
+  }
+  const std::string backup_bytes = read_file(backup);
+  const List library_before = folder_names(home.library());
+
+  const Json runs[] = {
+      {{"operation", "import"}, {"paths", {picked.string()}}, {"targetNotebookPath", "B"}},
+      {{"operation", "restore"}, {"paths", {backup.string()}}},
+  };
+  for (const Json& run : runs) {
+    SCOPED_TRACE(run.dump());
+    {
+      DriverClient driver;
+      driver.send("transfer_library", run);
+      bool caught = staging_appears(home.data());
+      ::kill(driver.pid(), SIGKILL);
+      if (!caught) GTEST_SKIP() << "the operation ended before it could be killed";
+    }
+    DriverClient next;
+    EXPECT_EQ(next.call("list_notebooks")["ok"], true);
+    EXPECT_FALSE(has_staging(home.data())) << test::folder_names(home.data()).size();
+    EXPECT_EQ(folder_names(home.library()), library_before);
+    EXPECT_EQ(folder_names(picked).size(), 300u);
+    EXPECT_EQ(read_file(backup), backup_bytes);
+  }
+}
+
+}  // namespace
+}  // namespace quorin
