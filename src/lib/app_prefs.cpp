@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "lib/json.h"
+#include "core/json.h"
 #include "library/files.h"
 #include "library/paths.h"
 

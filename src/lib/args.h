@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/json.h"
+#include "core/json.h"
 
 namespace quorin {
 
@@ -34,8 +34,5 @@ class ArgReader {
   std::string command_;
   const Json& args_;
 };
-
-// How a JSON value is described in a type mismatch ("integer `5`", "string \"x\"", "map" …).
-std::string describe_json_value(const Json& value);
 
 }  // namespace quorin

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "lib/args.h"
-#include "lib/blocking_pool.h"
+#include "core/blocking_pool.h"
 #include "lib/handlers.h"
 #include "lib/storage_lock.h"
 #include "library/library_claim.h"

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "lib/app_handle.h"
-#include "lib/json.h"
+#include "core/app_handle.h"
+#include "core/json.h"
 
 namespace quorin {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_error.h"
-#include "lib/app_handle.h"
-#include "lib/json.h"
+#include "core/app_error.h"
+#include "core/app_handle.h"
+#include "core/json.h"
 
 namespace quorin {
 

@@ -2,7 +2,7 @@
 // The setup hook: runs once on the event loop after the window "main" exists and before any
 // command reaches the dispatcher, so it needs no storage lock.
 
-#include "lib/app_handle.h"
+#include "core/app_handle.h"
 
 namespace quorin {
 

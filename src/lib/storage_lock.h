@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "lib/app_error.h"
+#include "core/app_error.h"
 
 namespace quorin {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_error.h"
-#include "lib/app_handle.h"
+#include "core/app_error.h"
+#include "core/app_handle.h"
 
 namespace quorin {
 

@@ -1,6 +1,6 @@
 #include "library/files.h"
 
-#include "lib/uuid.h"
+#include "core/uuid.h"
 #include "library/text.h"
 #include "platform/platform.h"
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "lib/app_error.h"
+#include "core/app_error.h"
 
 namespace quorin {
 

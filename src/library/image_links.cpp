@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <map>
 
-#include "lib/uuid.h"
+#include "core/uuid.h"
 #include "library/markdown_images.h"
 #include "library/text.h"
 #include "library/tree_copy.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_error.h"
+#include "core/app_error.h"
 
 namespace quorin {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/uuid.h"
+#include "core/uuid.h"
 #include "library/files.h"
 #include "library/paths.h"
 #include "library/sample_library.h"

@@ -3,7 +3,7 @@
 // "Notebooks" when it is missing (the first run). Commands that list or write the library run it
 // right after taking the storage lock; the setup hook runs it once at start-up without the lock.
 
-#include "lib/app_error.h"
+#include "core/app_error.h"
 
 namespace quorin {
 

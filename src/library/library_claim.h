@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "lib/app_error.h"
+#include "core/app_error.h"
 
 namespace quorin {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_error.h"
-#include "lib/json.h"
+#include "core/app_error.h"
+#include "core/json.h"
 #include "library/notebook_tree.h"
 
 namespace quorin {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_error.h"
-#include "lib/json.h"
+#include "core/app_error.h"
+#include "core/json.h"
 #include "library/times.h"
 
 namespace quorin {

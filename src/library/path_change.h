@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/app_handle.h"
-#include "lib/json.h"
+#include "core/app_handle.h"
+#include "core/json.h"
 
 namespace quorin {
 

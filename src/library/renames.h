@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/app_error.h"
+#include "core/app_error.h"
 #include "library/side_files.h"
 
 namespace quorin {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "lib/app_error.h"
-#include "lib/uuid.h"
+#include "core/app_error.h"
+#include "core/uuid.h"
 #include "platform/platform.h"
 
 namespace quorin {

@@ -1,8 +1,7 @@
 #include "library/trash.h"
 
-#include "lib/args.h"
-#include "lib/json.h"
-#include "lib/uuid.h"
+#include "core/json.h"
+#include "core/uuid.h"
 #include "library/files.h"
 #include "library/folders.h"
 #include "library/paths.h"

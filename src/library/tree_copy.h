@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "lib/app_error.h"
+#include "core/app_error.h"
 
 namespace quorin {
 

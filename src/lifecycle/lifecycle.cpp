@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "lib/uuid.h"
+#include "core/uuid.h"
 
 namespace quorin {
 
@@ -136,6 +136,11 @@ bool Lifecycle::confirm_quit_locked(const std::string& label) {
 
 void Lifecycle::cancel_everywhere(AppHandle& app) {
   app.emit(std::string(kCloseCancelledEvent), app.window_labels(), Json(nullptr));
+}
+
+Lifecycle& AppHandle::lifecycle() {
+  static Lifecycle process_lifecycle;
+  return process_lifecycle;
 }
 
 }  // namespace quorin

@@ -1,6 +1,6 @@
 #include "pdf/pdf_export.h"
 
-#include "lib/uuid.h"
+#include "core/uuid.h"
 
 namespace quorin {
 

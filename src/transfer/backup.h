@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "lib/app_error.h"
+#include "core/app_error.h"
 #include "library/tree_copy.h"
-#include "lib/json.h"
+#include "core/json.h"
 
 namespace quorin {
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_error.h"
-#include "lib/json.h"
+#include "core/app_error.h"
+#include "core/json.h"
 
 namespace quorin {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "lib/uuid.h"
+#include "core/uuid.h"
 #include "library/paths.h"
 #include "library/tree_copy.h"
 #include "platform/platform.h"

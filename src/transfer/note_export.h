@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "lib/app_error.h"
-#include "lib/json.h"
+#include "core/app_error.h"
+#include "core/json.h"
 
 namespace quorin {
 

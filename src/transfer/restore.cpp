@@ -5,8 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "lib/args.h"
-#include "lib/uuid.h"
+#include "core/json.h"
+#include "core/uuid.h"
 #include "library/base64.h"
 #include "library/files.h"
 #include "library/names.h"

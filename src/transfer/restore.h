@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "lib/app_error.h"
-#include "lib/json.h"
+#include "core/app_error.h"
+#include "core/json.h"
 
 namespace quorin {
 

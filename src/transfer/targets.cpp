@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "lib/uuid.h"
+#include "core/uuid.h"
 #include "library/files.h"
 #include "library/library_check.h"
 #include "library/paths.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_error.h"
+#include "core/app_error.h"
 #include "library/tree_copy.h"
 
 namespace quorin {

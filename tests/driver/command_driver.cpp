@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/blocking_pool.h"
+#include "core/blocking_pool.h"
 #include "lib/dispatcher.h"
-#include "lib/json.h"
+#include "core/json.h"
 #include "lib/storage_lock.h"
 #include "platform/platform.h"
 

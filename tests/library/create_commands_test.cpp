@@ -1,7 +1,7 @@
 // create_note and create_notebook through the command driver.
 #include <gtest/gtest.h>
 
-#include "lib/json.h"
+#include "core/json.h"
 #include "library/side_files.h"
 #include "support/library_fixture.h"
 

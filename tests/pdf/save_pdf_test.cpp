@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "lib/handlers.h"
-#include "lib/uuid.h"
+#include "core/uuid.h"
 #include "pdf/pdf_export.h"
 #include "support/driver_client.h"
 #include "support/temp_home.h"

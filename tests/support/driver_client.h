@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/json.h"
+#include "core/json.h"
 
 namespace quorin::test {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lib/uuid.h"
+#include "core/uuid.h"
 
 namespace quorin::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_handle.h"
+#include "core/app_handle.h"
 #include "lifecycle/lifecycle.h"
 
 namespace quorin::test {

@@ -1,3 +1,0 @@
-#include "lib/shell/run_app.h"
-
-int main(int argc, char** argv) { return quorin::shell::run_app(argc, argv); }

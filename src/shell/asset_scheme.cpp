@@ -1,0 +1,62 @@
+#include "shell/asset_scheme.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QWebEngineUrlRequestJob>
+
+#include "shell/media_types.h"
+
+namespace quorin::shell {
+namespace {
+
+QByteArray with_policy(QByteArray html, const QByteArray& csp) {
+  if (csp.isEmpty()) return html;
+  QByteArray meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" + QString::fromUtf8(csp).toHtmlEscaped().toUtf8() + "\" />";
+  // Right after <head>, so the policy holds before any script or style is seen.
+  int head = html.indexOf("<head");
+  int at = head < 0 ? -1 : html.indexOf('>', head);
+  if (at < 0) return meta + html;
+  return html.insert(at + 1, "\n    " + meta);
+}
+
+void reply(QWebEngineUrlRequestJob* job, const QByteArray& type, const QByteArray& body) {
+  auto* buffer = new QBuffer(job);
+  buffer->setData(body);
+  buffer->open(QIODevice::ReadOnly);
+  job->reply(type, buffer);
+}
+
+}  // namespace
+
+AssetSchemeHandler::AssetSchemeHandler(QByteArray csp, QObject* parent) : QWebEngineUrlSchemeHandler(parent) {
+  QFile index(":/ui/index.html");
+  if (index.open(QIODevice::ReadOnly)) index_html_ = with_policy(index.readAll(), csp);
+}
+
+void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  if (job->requestMethod() != "GET") {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  const QUrl url = job->requestUrl();
+  if (url.host() != kAssetHost) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  QString path = url.path(QUrl::FullyDecoded);
+  if (path.isEmpty() || path == "/") path = "/index.html";
+  if (path == "/index.html" || path.contains(QStringLiteral("/../"))) {
+    reply(job, "text/html", index_html_);
+    return;
+  }
+  QFile asset(":/ui" + path);
+  if (!QFileInfo(asset).isFile() || !asset.open(QIODevice::ReadOnly)) {
+    reply(job, "text/html", index_html_);  // the page's own routes
+    return;
+  }
+  reply(job, media_type_for(path), asset.readAll());
+}
+
+}  // namespace quorin::shell

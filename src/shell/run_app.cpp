@@ -1,0 +1,131 @@
+#include "shell/run_app.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <QWebEngineUrlScheme>
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+#include "shell/app_hooks.h"
+#include "shell/asset_scheme.h"
+#include "shell/local_file_scheme.h"
+#include "shell/single_instance.h"
+#include "platform/platform.h"
+
+namespace quorin::shell {
+namespace {
+
+std::string new_command_key() {
+  unsigned char bytes[32];
+  platform::fill_random(bytes, sizeof bytes);
+  static const char digits[] = "0123456789abcdef";
+  std::string key;
+  for (unsigned char b : bytes) {
+    key += digits[b >> 4];
+    key += digits[b & 15];
+  }
+  return key;
+}
+
+// Builds the configuration on a thread with an 8 MiB stack and waits for it. A fault while
+// building it ends the process with code 101.
+AppConfig build_config() {
+  std::optional<AppConfig> config;
+  std::string fault;
+  QThread* thread = QThread::create([&] {
+    try {
+      config = generate_context();
+    } catch (const std::exception& e) {
+      fault = e.what();
+    } catch (...) {
+      fault = "unknown fault";
+    }
+  });
+  thread->setStackSize(8u << 20);
+  thread->start();
+  if (!thread->isRunning() && !thread->isFinished()) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack\n");
+    std::abort();
+  }
+  thread->wait();
+  delete thread;
+  if (!config) {
+    std::fprintf(stderr, "failed to build the application configuration: %s\n", fault.c_str());
+    std::exit(101);
+  }
+  return std::move(*config);
+}
+
+void register_schemes() {
+  QWebEngineUrlScheme app(kAssetScheme);
+  app.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  app.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
+               QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(app);
+
+  QWebEngineUrlScheme files(kLocalFileScheme);
+  files.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  files.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(files);
+}
+
+// The pages mirror unsaved drafts into local storage on every keystroke; by default the engine
+// writes it to disk only 5 s after a change, so a crash could lose that much typing. This makes
+// it 1 s (the pages keep a copy of that last second in IndexedDB). Flags the user set in the same
+// variable are kept.
+void keep_local_storage_current() {
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (!flags.contains("--enable-aggressive-domstorage-flushing")) {
+    flags.append(flags.isEmpty() ? "" : " ").append("--enable-aggressive-domstorage-flushing");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+  }
+}
+
+}  // namespace
+
+int run_app(int argc, char** argv, decltype(ShellHooks::extra_command) extra_command) {
+  // The per-process key, then the handlers, in the order the program relies on.
+  std::string key = new_command_key();
+  ShellHooks hooks;
+  install_app_hooks(hooks);
+  hooks.extra_command = std::move(extra_command);
+
+  AppConfig config = build_config();
+
+  register_schemes();
+  keep_local_storage_current();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  // Qt keeps per-application files under the application name: never the data folder's own name.
+  QApplication::setApplicationName(QStringLiteral("quorinnote-editor"));
+  QApplication::setApplicationDisplayName(QString::fromStdString(config.product_name));
+  QApplication::setApplicationVersion(QString::fromStdString(config.version));
+  QApplication::setDesktopFileName(QString::fromStdString(config.identifier));
+  QApplication::setQuitOnLastWindowClosed(false);  // the shell decides, through the exit hook
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/app-icon.png")));
+
+  SingleInstance instance;
+  if (!instance.acquire()) return 0;
+
+  int code;
+  {
+    ShellApp shell(std::move(config), std::move(key), std::move(hooks));
+    instance.on_knock([&shell] { shell.show_main_window(); });
+    // A termination signal (logout, shutdown, kill) ends the loop the ordinary way, so the web
+    // view's storage is written out; the pages' drafts live there.
+    std::unique_ptr<QSocketNotifier> signals;
+    if (auto fd = platform::termination_signal_fd(); fd.ok()) {
+      signals = std::make_unique<QSocketNotifier>(*fd, QSocketNotifier::Read);
+      QObject::connect(signals.get(), &QSocketNotifier::activated, [] { QCoreApplication::exit(0); });
+    }
+    QTimer::singleShot(0, &shell, [&shell] { shell.start(); });
+    code = QApplication::exec();
+  }
+  return code;
+}
+
+}  // namespace quorin::shell

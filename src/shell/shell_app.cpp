@@ -1,0 +1,289 @@
+#include "shell/shell_app.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStandardPaths>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWindow>
+
+#include "shell/asset_scheme.h"
+#include "shell/bridge.h"
+#include "shell/command_thread.h"
+#include "shell/local_file_scheme.h"
+#include "shell/shell_services.h"
+#include "shell/shell_window.h"
+#include "lifecycle/lifecycle.h"
+
+namespace quorin::shell {
+namespace {
+
+QString read_resource(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("missing built-in resource " + path.toStdString());
+  return QString::fromUtf8(file.readAll());
+}
+
+QString js_string_body(const std::string& text) {
+  // Labels and the key are plain ASCII; escape what could end the literal all the same.
+  QString out;
+  for (QChar c : QString::fromStdString(text)) {
+    if (c == '"' || c == '\\' || c < QChar(0x20) || c == QChar(0x2028) || c == QChar(0x2029))
+      out += QString::asprintf("\\u%04x", c.unicode());
+    else
+      out += c;
+  }
+  return out;
+}
+
+// The web view's own storage (local storage, caches) lives under the application name
+// "quorinnote-editor", beside the data folder and never in it, so the local-file protocol cannot
+// reach it.
+QString profile_storage_dir() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/QtWebEngine/QuorinNoteEditor";
+}
+
+QString profile_cache_dir() {
+  return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/QtWebEngine/QuorinNoteEditor";
+}
+
+}  // namespace
+
+Answer answer_to(ShellWindow& window, QString token, int id) {
+  QPointer<ShellWindow> target(&window);
+  return [target, token, id](bool ok, Json value) {
+    QString text = QString::fromStdString(to_compact_json(value));
+    ShellWindow* w = target.data();
+    if (!w) return;
+    QMetaObject::invokeMethod(
+        w, [target, token, id, ok, text] {
+          if (target) Q_EMIT target->bridge().answered(token, id, ok, text);
+        },
+        Qt::QueuedConnection);
+  };
+}
+
+ShellApp::ShellApp(AppConfig config, std::string key, ShellHooks hooks)
+    : config_(std::move(config)), key_(std::move(key)), hooks_(std::move(hooks)) {
+  profile_ = new QWebEngineProfile(QStringLiteral("QuorinNoteEditor"), this);
+  profile_->setPersistentStoragePath(profile_storage_dir());
+  profile_->setCachePath(profile_cache_dir());
+  profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+  profile_->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(QByteArray::fromStdString(config_.csp), this));
+  profile_->installUrlSchemeHandler(kLocalFileScheme, new LocalFileSchemeHandler(this));
+  QWebEngineSettings* settings = profile_->settings();
+  settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+
+  commands_ = std::make_unique<CommandThread>();
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { accepting_ = false; });
+}
+
+ShellApp::~ShellApp() {
+  accepting_ = false;
+  commands_.reset();  // the running command finishes; its answer finds no window
+  for (ShellWindow* w : windows()) delete w;  // pages go before their profile
+}
+
+void ShellApp::start() {
+  for (const auto& w : config_.windows) create_window(w, QString::fromStdString(w.url));
+  if (hooks_.setup) hooks_.setup(*this);
+}
+
+ShellWindow* ShellApp::create_window(const WindowConfig& wc, const QString& url) {
+  static const QString templ = read_resource(QStringLiteral(":/shell/bridge.js"));
+  static const QString channel_js = read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  QString script = templ;
+  script.replace(QStringLiteral("// @QWEBCHANNEL_JS@"), channel_js)
+      .replace(QStringLiteral("@QUORIN_KEY@"), js_string_body(key_))
+      .replace(QStringLiteral("@QUORIN_LABEL@"), js_string_body(wc.label))
+      .replace(QStringLiteral("@QUORIN_PLATFORM@"), QStringLiteral("linux"))
+      .replace(QStringLiteral("@QUORIN_TEST_HOOKS@"), hooks_.extra_command ? QStringLiteral("on") : QStringLiteral("off"));
+
+  auto* w = new ShellWindow(*this, wc.label, profile_, script);
+  w->setWindowTitle(QString::fromStdString(wc.title.empty() ? config_.product_name : wc.title));
+  w->resize(wc.width, wc.height);
+  w->setMinimumSize(wc.min_width, wc.min_height);
+  if (!wc.resizable) w->setFixedSize(wc.width, wc.height);
+  windows_[wc.label] = w;
+  refresh_labels();
+  w->load(QUrl(QStringLiteral("quorin://app/")).resolved(url));
+  if (wc.visible) {
+    if (wc.fullscreen)
+      w->showFullScreen();
+    else if (wc.maximized)
+      w->showMaximized();
+    else
+      w->show();
+    if (wc.focus) {
+      w->raise();
+      w->activateWindow();
+    }
+  }
+  return w;
+}
+
+std::vector<std::string> ShellApp::window_labels() const {
+  std::lock_guard<std::mutex> lock(labels_mutex_);
+  return labels_;
+}
+
+void ShellApp::refresh_labels() {
+  std::vector<std::string> labels;
+  for (const auto& [label, w] : windows_)
+    if (w) labels.push_back(label);
+  std::lock_guard<std::mutex> lock(labels_mutex_);
+  labels_ = std::move(labels);
+}
+
+ShellWindow* ShellApp::window(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.data();
+}
+
+std::vector<ShellWindow*> ShellApp::windows() const {
+  std::vector<ShellWindow*> out;
+  for (const auto& [label, w] : windows_)
+    if (w) out.push_back(w.data());
+  return out;
+}
+
+void ShellApp::emit(const std::string& event, const std::vector<std::string>& to, const Json& payload) {
+  QString name = QString::fromStdString(event);
+  QString text = QString::fromStdString(to_compact_json(payload));
+  QMetaObject::invokeMethod(
+      this, [this, name, text, to] {
+        for (const auto& label : to)
+          if (ShellWindow* w = window(label)) w->push_event(name, text);
+      },
+      Qt::QueuedConnection);
+}
+
+Status ShellApp::run_on_main_thread(const std::string& label, std::function<void(ShellWindow&)> task) {
+  if (!accepting_) return AppError::message("the event loop no longer takes tasks");
+  QMetaObject::invokeMethod(
+      this, [this, label, task = std::move(task)] {
+        ShellWindow* w = window(label);
+        if (!w || !w->page()) return;
+        task(*w);
+      },
+      Qt::QueuedConnection);
+  return {};
+}
+
+Status ShellApp::destroy_window(const std::string& label) {
+  if (!accepting_) return AppError::message("the event loop no longer takes tasks");
+  QMetaObject::invokeMethod(
+      this, [this, label] {
+        if (ShellWindow* w = window(label)) w->close_now();
+      },
+      Qt::QueuedConnection);
+  return {};
+}
+
+void ShellApp::show_main_window() {
+  ShellWindow* w = window("main");
+  if (!w) {
+    auto all = windows();
+    if (all.empty()) return;
+    w = all.front();
+  }
+  w->show();
+  w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  w->raise();
+  w->activateWindow();
+}
+
+bool ShellApp::close_requested(ShellWindow& window) {
+  return hooks_.close_requested && hooks_.close_requested(*this, window.label());
+}
+
+void ShellApp::window_closed(ShellWindow& window) {
+  windows_.erase(window.label());
+  refresh_labels();
+  lifecycle().window_gone(*this, window.label());
+  if (windows_.empty()) QMetaObject::invokeMethod(this, [this] { request_exit(std::nullopt); }, Qt::QueuedConnection);
+}
+
+void ShellApp::request_exit(std::optional<int> code) {
+  if (hooks_.exit_requested && hooks_.exit_requested(*this, code)) return;
+  QCoreApplication::exit(code.value_or(0));
+}
+
+void ShellApp::serve(ShellWindow& window, const std::string& service, const Json& args, Answer answer) {
+  if (service == "invoke") return invoke(window, args, std::move(answer));
+  serve_window_op(window, service, args, std::move(answer));
+}
+
+void ShellApp::invoke(ShellWindow& window, const Json& args, Answer answer) {
+  if (!args.is_object() || !args.contains("command") || !args["command"].is_string())
+    return answer(false, Json("invoke needs a command name"));
+  CommandRequest request;
+  request.name = args["command"].get<std::string>();
+  request.args = args.contains("args") ? args["args"] : Json(nullptr);
+  request.window = window.label();
+
+  if (hooks_.extra_command && hooks_.extra_command(*this, request.window, request.name, request.args, answer)) return;
+
+  auto reply = [answer](CommandReply r) { answer(r.ok, std::move(r.value)); };
+  // finish_close must pass while a long body holds the storage lock; the asynchronous commands
+  // only start their task here.
+  if (request.name == "finish_close" || is_async_command(request.name)) {
+    std::string name = request.name;
+    if (!dispatch_command(*this, std::move(request), reply)) answer(false, Json(command_not_found_text(name)));
+    return;
+  }
+  commands_->post([this, request = std::move(request), reply, answer]() mutable {
+    std::string name = request.name;
+    if (!dispatch_command(*this, std::move(request), reply)) answer(false, Json(command_not_found_text(name)));
+  });
+}
+
+void ShellApp::serve_window_op(ShellWindow& window, const std::string& service, const Json& args, Answer answer) {
+  if (service == "windows.create") {
+    auto created = create_content_window(*this, args);
+    if (!created.ok()) return answer(false, Json(created.error().text()));
+    WindowConfig wc = std::move(created).value();
+    std::string url = wc.url;
+    create_window(wc, QString::fromStdString(url));
+    return answer(true, Json(nullptr));
+  }
+  if (service == "windows.list") return answer(true, Json(window_labels()));
+  if (service == "windows.close") {
+    std::string label = window.label();
+    if (args.is_object() && args.contains("label") && args["label"].is_string()) label = args["label"].get<std::string>();
+    ShellWindow* target = this->window(label);
+    if (!target) return answer(false, Json("no window is labelled `" + label + "`"));
+    answer(true, Json(nullptr));  // answered first: closing may end this very page
+    target->close();
+    return;
+  }
+  if (service == "windows.minimize") {
+    window.showMinimized();
+    return answer(true, Json(nullptr));
+  }
+  if (service == "windows.setFullscreen") {
+    bool on = args.is_object() && args.value("on", false);
+    if (on)
+      window.showFullScreen();
+    else
+      window.showNormal();
+    return answer(true, Json(nullptr));
+  }
+  if (service == "windows.isFullscreen") return answer(true, Json(window.isFullScreen()));
+  if (service == "windows.startDragging") {
+    QWindow* handle = window.windowHandle();
+    if (!handle || !handle->startSystemMove()) return answer(false, Json("the window system cannot move this window"));
+    return answer(true, Json(nullptr));
+  }
+  if (service == "dialog.open") return open_file_dialog(window, args, std::move(answer));
+  if (service == "dialog.save") return save_file_dialog(window, args, std::move(answer));
+  if (service == "openExternal") return open_external(args, std::move(answer));
+  answer(false, Json("unknown shell service `" + service + "`"));
+}
+
+}  // namespace quorin::shell
