@@ -8,6 +8,6 @@ export { findImageLinks, resolveImageSource, type ImageLink } from "./images/lin
 export { applyImageCrop } from "./images/crop";
 export { ImageRules, imageAcceptList, isSupportedImageFile } from "./images/rules";
 export { isTableStart, parseMarkdownTable, type TableModel, type TableAlign } from "./tables/markdown";
-export { readTableMetaInText, normalizeTableMeta, type TableMeta, type CellRecord } from "./tables/meta";
+export { readTableMetaInText, parseMetaLine, normalizeTableMeta, type TableMeta, type CellRecord } from "./tables/meta";
 export { parseCalloutHead, parseCalloutSpec, setCalloutIcon, type CalloutHead, type CalloutSpec } from "./callouts/calloutHead";
 export { findMathRanges, type MathRange } from "./code/math";
