@@ -7,6 +7,7 @@ import "./app/theme.css";
 import "./app/frame.css";
 import "./components/components.css";
 import "./pages/pages.css";
+import "./sidebar/sidebar.css";
 import { StrictMode, lazy } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./app/AppRoot";
@@ -24,6 +25,7 @@ import { NotesList } from "./pages/notes/NotesList";
 import { SearchResults } from "./pages/search/SearchResults";
 import { SettingsPage } from "./pages/settings/SettingsPage";
 import { TrashPage } from "./pages/trash/TrashPage";
+import { Sidebar } from "./sidebar/Sidebar";
 
 startLanguage();
 // The tree is listed while the drafts are recovered; the store takes it when the frame mounts.
@@ -49,6 +51,7 @@ const services: Services = {
   dialogs: new DialogService(),
   // The pages, the sidebar and the search results plug in here as their parts are built.
   slots: {
+    sidebar: Sidebar,
     // The editor is the largest part of the page; it loads when a note is first shown.
     notePage: lazy(() => import("./pages/note/NotePage")),
     notesList: NotesList,

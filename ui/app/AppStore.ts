@@ -47,6 +47,7 @@ export type AppBackend = Pick<
   | "moveNote"
   | "moveNotebook"
   | "reorderNotes"
+  | "reorderNotebooks"
   | "createNote"
   | "createNotebook"
   | "setNotebookAppearance"
@@ -66,7 +67,7 @@ const defaultIds: TabIds = { uuid: () => crypto.randomUUID() };
 
 const isBelow = (path: string, parent: string) => path.startsWith(parent + "/");
 
-function findNotebook(list: readonly NotebookNode[], path: string): NotebookNode | undefined {
+export function findNotebook(list: readonly NotebookNode[], path: string): NotebookNode | undefined {
   for (const nb of list) {
     if (nb.id === path) return nb;
     if (isBelow(path, nb.id)) {
@@ -557,6 +558,16 @@ export class AppStore {
       return to;
     }, true) as Promise<string>;
 
+  /** Sets the order of a parent's notebooks (folder names); a refused order changes nothing and says nothing. */
+  reorderNotebooks = async (parentPath: string | null, ordered: string[]): Promise<void> => {
+    try {
+      await this.api.reorderNotebooks(parentPath, ordered);
+    } catch {
+      return;
+    }
+    await this.run(() => this.refresh(), false);
+  };
+
   createNoteInNotebook = (notebookPath: string) =>
     this.run(async () => {
       const path = await this.api.createNote(notebookPath);
@@ -584,6 +595,8 @@ export class AppStore {
       }
       const path = await this.api.createNote(notebook);
       await this.refresh();
+      // The new note's row is shown, as for a note made in a chosen notebook.
+      this.expand(notebook);
       await this.select({ note: path });
       return path;
     }, true) as Promise<string>;

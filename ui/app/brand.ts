@@ -2,6 +2,7 @@
 // every window follows a change at once.
 import { useSyncExternalStore } from "react";
 import { translate } from "../i18n/translate";
+import { fitWithin } from "./imageFit";
 import { PREFIX, browserStorage, readKey, writeKey, type StorageLike } from "./preferences";
 
 export interface WorkspaceBrand {
@@ -89,7 +90,4 @@ export const MAX_LOGO_FILE_BYTES = 5 * 1024 * 1024;
 export const LOGO_SIDE = 256;
 
 /** The size an uploaded logo is drawn at: the longer side at most 256 px, never enlarged. */
-export function logoSize(width: number, height: number): { width: number; height: number } {
-  const s = Math.min(1, LOGO_SIDE / Math.max(width, height));
-  return { width: Math.max(1, Math.round(width * s)), height: Math.max(1, Math.round(height * s)) };
-}
+export const logoSize = (width: number, height: number) => fitWithin(width, height, LOGO_SIDE);

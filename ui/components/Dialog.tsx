@@ -3,10 +3,10 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { translate } from "../i18n/translate";
 
-function DialogFrame({ onCancel, children }: { onCancel: () => void; children: ReactNode }) {
+export function DialogFrame({ onCancel, className, children }: { onCancel: () => void; className?: string; children: ReactNode }) {
   return (
     <div
-      className="jq-dialog-backdrop"
+      className={"jq-dialog-backdrop" + (className ? " " + className : "")}
       data-no-window-drag=""
       onMouseDown={(e) => {
         if (e.target === e.currentTarget) onCancel();

@@ -1,0 +1,136 @@
+// The sidebar's tree on a generated library of 10,000 notes in 500 notebooks, every notebook open,
+// in the program's own web view (the test build):
+//  - first draw: from expanding the collapsed sidebar to the first frame with the tree in it;
+//  - a filter key: main-thread time per key typed into the search box, until its frame;
+//  - a drag across 200 rows: main-thread time per pointer move of an active drag.
+// Each figure stands next to a baseline measured in the same run, alternating with it: the same
+// tree with every notebook closed (500 rows) for the first draw and the filter, and the same
+// pointer moves without a drag (hover only) for the drag. The DOM row counts are printed too.
+//   node bench/sidebar-tree.mjs [rounds, default 5]
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { startApp, waitFor } from "../tests/e2e/harness.mjs";
+import { build, generateLibrary } from "./support/frame.mjs";
+import { installFrameProbe, measureEvents, ms as f, pct } from "./support/frames.mjs";
+
+const rounds = Number(process.argv[2] ?? 5);
+const ROW = 30;
+const home = fs.mkdtempSync(path.join(os.tmpdir(), "quorin-bench-tree-"));
+fs.mkdirSync(path.join(home, "runtime"), { recursive: true, mode: 0o700 });
+generateLibrary(home);
+const median = (list) => pct(list, 50);
+
+const app = await startApp({ home, program: build("quorinnote-editor-test") });
+try {
+  const main = await app.page("main");
+  // Tall enough that a drag crosses 200 rows without scrolling.
+  await main.setViewport({ width: 1100, height: 240 * ROW });
+  await waitFor("the tree", () => main.evaluate(() => document.querySelector(".jq-tree-row") !== null), { timeout: 60000 });
+
+  const setOpen = (all) =>
+    main.evaluate((all) => {
+      const store = window.__QUORIN_TEST__.store;
+      const walk = (list) => list.flatMap((nb) => [nb.id, ...walk(nb.children)]);
+      for (const id of walk(store.getState().notebooks)) if (store.getState().expandedNotebooks.has(id) !== all) store.toggleNotebook(id);
+    }, all);
+  const rowCounts = () =>
+    main.evaluate(() => [document.querySelectorAll(".jq-tree-row").length, window.__QUORIN_TEST__.store.getState().notebooks.length]);
+
+  const firstDraw = () =>
+    main.evaluate(async () => {
+      const store = window.__QUORIN_TEST__.store;
+      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+      if (!store.getState().sidebarCollapsed) store.toggleSidebar();
+      await frame();
+      await frame();
+      const started = performance.now();
+      store.toggleSidebar();
+      await frame();
+      // The frame after the one that drew the tree has begun: the tree's work is done.
+      await new Promise((r) => setTimeout(r, 0));
+      return performance.now() - started;
+    });
+
+  const draws = { open: [], closed: [] };
+  for (let i = 0; i <= rounds; i++) {
+    for (const all of [true, false]) {
+      await setOpen(all);
+      const t = await firstDraw();
+      if (i > 0) draws[all ? "open" : "closed"].push(t); // round 0 is the warm-up
+    }
+  }
+  await setOpen(true);
+  const [openRows] = await rowCounts();
+  const totalRows = await main.evaluate(() => document.querySelector(".jq-tree").getBoundingClientRect().height / 30);
+
+  // ---- filter keys ----------------------------------------------------------------------------
+  await installFrameProbe(main, "keydown", "pointermove");
+  const search = await main.$(".jq-detail-search input");
+  // Digits narrow the names "笔记本 N" and titles "笔记 N"; backspaces widen them again.
+  const KEYS = "1234";
+  const typeKeys = async () => {
+    await search.click({ clickCount: 3 });
+    await main.keyboard.press("Backspace");
+    let n = 0;
+    return measureEvents(main, 50, async () => {
+      const at = n++ % (2 * KEYS.length);
+      if (at < KEYS.length) await main.keyboard.type(KEYS[at]);
+      else await main.keyboard.press("Backspace");
+    });
+  };
+  const keys = { open: [], closed: [] };
+  for (let i = 0; i < 2; i++) {
+    for (const all of [true, false]) {
+      await main.evaluate(() => window.__QUORIN_TEST__.store.setSearchText(""));
+      await setOpen(all);
+      keys[all ? "open" : "closed"].push(...(await typeKeys()).screen);
+    }
+  }
+  await main.evaluate(() => window.__QUORIN_TEST__.store.setSearchText(""));
+  await setOpen(true);
+
+  // ---- dragging across 200 rows -----------------------------------------------------------------
+  const start = await main.evaluate(() => {
+    const r = document.querySelector('.jq-tree-row.is-note').getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  });
+  const moves = async (dragging) => {
+    await main.mouse.move(start.x, start.y);
+    if (dragging) await main.mouse.down();
+    // The warm-up moves go down the first 20 rows; the measured ones cross 200.
+    let n = 0;
+    const times = await measureEvents(main, 200, () => main.mouse.move(start.x + 6, start.y + (n++ % 220) * ROW + 7));
+    const shown = await main.evaluate(() => document.querySelectorAll(".is-drop-before, .is-drop-after, .is-drop-into").length);
+    if (dragging) {
+      await main.mouse.move(start.x + 6, 2); // over no row: the release drops nothing
+      await main.mouse.up();
+    }
+    return { times: times.screen, shown };
+  };
+  const drag = { on: [], off: [] };
+  let indicatorSeen = 0;
+  for (let i = 0; i < 2; i++) {
+    const on = await moves(true);
+    indicatorSeen += on.shown;
+    drag.on.push(...on.times);
+    drag.off.push(...(await moves(false)).times);
+  }
+  const [dragRows] = await rowCounts();
+
+  const line = (label, list, base, target) =>
+    console.log(
+      `  ${label.padEnd(30)} median ${f(median(list))}  p95 ${f(pct(list, 95))}   baseline median ${f(median(base))}  p95 ${f(pct(base, 95))}` +
+        `   ratio p95 ${(pct(list, 95) / pct(base, 95)).toFixed(2)}x   target ${target}`,
+    );
+  console.log(`sidebar tree, 10,000 notes in 500 notebooks (${Math.round(totalRows)} rows when all open; ${openRows} in the DOM)`);
+  line("first draw, all open", draws.open, draws.closed, "under 200 ms");
+  line("filter key, all open", keys.open, keys.closed, "p95 under 16 ms");
+  line("drag move across 200 rows", drag.on, drag.off, "p95 under 16 ms");
+  console.log(`  DOM rows while dragging: ${dragRows}; drop indicators seen at the end of the drags: ${indicatorSeen}`);
+  console.log("  baselines: the same tree with every notebook closed (first draw, filter); the same moves without a drag");
+} finally {
+  await app.stop();
+  fs.rmSync(home, { recursive: true, force: true });
+}
+process.exit(0);

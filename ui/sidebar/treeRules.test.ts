@@ -1,0 +1,155 @@
+import { describe, expect, test } from "vitest";
+import type { NotebookNode } from "../services/types";
+import {
+  dropAction,
+  dropPosition,
+  dropTargetAttributes,
+  isValidDrop,
+  notebookChoices,
+  readDropTarget,
+  shiftedOrder,
+  visibleRows,
+  type DropPosition,
+  type TreeDragItem,
+  type TreeDropTarget,
+} from "./treeRules";
+
+function nb(id: string, notes: string[], children: NotebookNode[] = []): NotebookNode {
+  const parent = id.includes("/") ? id.slice(0, id.lastIndexOf("/")) : null;
+  return {
+    id,
+    name: id.slice(id.lastIndexOf("/") + 1),
+    parentPath: parent,
+    icon: "folder",
+    colorHex: null,
+    notes: notes.map((t) => ({ id: `${id}/${t}`, title: t, notebookPath: id, icon: "document", colorHex: null, createdAt: null }) as never),
+    children,
+  };
+}
+
+// Work: Plan, alpha; Work/Projects: Roadmap; Work/Projects/Deep: Secret. Home: Groceries; Home/Garden: Roses.
+const tree = [
+  nb("Work", ["Plan", "alpha"], [nb("Work/Projects", ["Roadmap"], [nb("Work/Projects/Deep", ["Secret"])])]),
+  nb("Home", ["Groceries"], [nb("Home/Garden", ["Roses"])]),
+  nb("Work2", []),
+];
+const shown = (filter: string, expanded: string[] = []) =>
+  visibleRows(tree, new Set(expanded), filter).map((r) => "  ".repeat(r.depth) + (r.kind === "note" ? r.note.title : r.notebook.name + (r.open ? " v" : " >")));
+
+describe("the filter", () => {
+  test.each([
+    ["no filter: closed notebooks hide what they hold", "", ["Work"], ["Work v", "  Plan", "  alpha", "  Projects >", "Home >", "Work2 >"]],
+    ["a lower-case filter keeps an upper-case name, with no notes, and opens it", "work", [], ["Work v", "Work2 v"]],
+    ["a note in a direct child keeps the parent", "road", [], ["Work v", "  Projects v", "    Roadmap"]],
+    ["a match two levels down is hidden", "secret", [], []],
+    ["the filter is trimmed and opens every notebook it shows", "  ROSE ", [], ["Home v", "  Garden v", "    Roses"]],
+    ["a note title matches inside its own notebook", "ALP", [], ["Work v", "  alpha"]],
+  ])("%s", (_name, filter, expanded, rows) => {
+    expect(shown(filter, expanded)).toEqual(rows);
+  });
+
+  test("badges count the notes below a notebook whatever the filter", () => {
+    const work = visibleRows(tree, new Set(), "alp")[0];
+    expect(work.kind === "notebook" && work.count).toBe(4);
+  });
+});
+
+describe("drop zones", () => {
+  test.each([
+    [100, "before"],
+    [104.7, "before"],
+    [104.9, "into"],
+    [115, "into"],
+    [125.1, "into"],
+    [125.3, "after"],
+    [129, "after"],
+  ])("y %s in a 30 px row at 100 is %s", (y, position) => {
+    expect(dropPosition(y, 100, 30)).toBe(position);
+  });
+});
+
+const book = (path: string): TreeDropTarget & TreeDragItem => {
+  const parentPath = path.includes("/") ? path.slice(0, path.lastIndexOf("/")) : null;
+  return { kind: "notebook", path, title: path, parentPath };
+};
+const note = (path: string): TreeDropTarget & TreeDragItem => ({
+  kind: "note",
+  path,
+  title: path.slice(path.lastIndexOf("/") + 1),
+  notebookPath: path.slice(0, path.lastIndexOf("/")),
+});
+
+describe("valid drops", () => {
+  test.each<[string, TreeDragItem, TreeDropTarget, DropPosition, boolean]>([
+    ["a notebook onto itself", book("Work"), book("Work"), "into", false],
+    ["a notebook into its own parent", book("Work/Projects"), book("Work"), "into", false],
+    ["a notebook before its own parent", book("Work/Projects"), book("Work"), "before", true],
+    ["a notebook onto a notebook below it", book("Work"), book("Work/Projects/Deep"), "after", false],
+    ["a notebook onto a name that only starts the same", book("Work"), book("Work2"), "into", true],
+    ["a notebook onto a note row", book("Home"), note("Work/Plan"), "before", false],
+    ["a notebook into another", book("Home"), book("Work"), "into", true],
+    ["a note onto itself", note("Work/Plan"), note("Work/Plan"), "after", false],
+    ["a note into a note's middle", note("Work/Plan"), note("Home/Groceries"), "into", true],
+    ["a note onto its own notebook", note("Work/Plan"), book("Work"), "before", true],
+  ])("%s: %s", (_name, item, target, position, valid) => {
+    expect(isValidDrop(item, target, position)).toBe(valid);
+  });
+});
+
+describe("what a drop does", () => {
+  const rows = [
+    nb("A", ["n1", "n2", "n3"]),
+    nb("B", ["m1"], [nb("B/x", []), nb("B/y", []), nb("B/z", [])]),
+    nb("C", []),
+  ];
+  test.each<[string, TreeDragItem, TreeDropTarget, DropPosition, object]>([
+    ["a notebook after the last sibling goes to the end", book("B/x"), book("B/z"), "after", { parentPath: "B", beforePath: null }],
+    ["a notebook after the one before it skips itself", book("B/y"), book("B/x"), "after", { parentPath: "B", beforePath: "B/z" }],
+    ["a notebook before a top-level one", book("B/y"), book("A"), "before", { parentPath: null, beforePath: "A" }],
+    ["a notebook into another goes to its end", book("C"), book("B/x"), "into", { parentPath: "B/x", beforePath: null }],
+    ["a note on a notebook's top zone lands at its end", note("A/n1"), book("B"), "before", { notebookPath: "B", beforePath: null }],
+    ["a note after the note above it stays in place", note("A/n2"), note("A/n1"), "after", { notebookPath: "A", beforePath: "A/n3" }],
+    ["a note before another notebook's first note", note("A/n1"), note("B/m1"), "before", { notebookPath: "B", beforePath: "B/m1" }],
+    ["a note into a note's middle acts as after", note("B/m1"), note("A/n3"), "into", { notebookPath: "A", beforePath: null }],
+  ])("%s", (_name, item, target, position, expected) => {
+    expect(dropAction(item, target, position, rows)).toEqual({ kind: item.kind, path: item.path, ...expected });
+  });
+});
+
+describe("row attributes", () => {
+  const element = (attrs: Record<string, string>) => ({ getAttribute: (name: string) => attrs[name] ?? null });
+  test("a row's attributes read back as its target", () => {
+    for (const target of [book("Work"), book("Work/Projects"), note("Work/Plan")]) {
+      expect(readDropTarget(element(dropTargetAttributes(target)))).toEqual(target);
+    }
+  });
+  test.each([
+    ["no marker", { "data-tree-kind": "note", "data-tree-path": "a/b", "data-tree-title": "b", "data-tree-notebook-path": "a" }],
+    ["no title", { "data-jq-tree-target": "true", "data-tree-kind": "notebook", "data-tree-path": "a" }],
+    ["a note without its notebook", { "data-jq-tree-target": "true", "data-tree-kind": "note", "data-tree-path": "a/b", "data-tree-title": "b" }],
+    ["another kind", { "data-jq-tree-target": "true", "data-tree-kind": "tab", "data-tree-path": "a", "data-tree-title": "a" }],
+  ])("%s is no target", (_name, attrs) => {
+    expect(readDropTarget(element(attrs))).toBeNull();
+  });
+});
+
+describe("menu orders", () => {
+  const level = tree[0].children.concat(nb("Work/Later", []), nb("Work/Zed", []));
+  test.each<[string, string, -1 | 1, string[] | null]>([
+    ["the first cannot move up", "Work/Projects", -1, null],
+    ["the last cannot move down", "Work/Zed", 1, null],
+    ["a middle one moves up by folder name", "Work/Later", -1, ["Later", "Projects", "Zed"]],
+    ["a middle one moves down", "Work/Later", 1, ["Projects", "Zed", "Later"]],
+  ])("%s", (_name, path, delta, order) => {
+    expect(shiftedOrder(level, path, delta)).toEqual(order);
+  });
+
+  test("the move dialog lists notebooks depth first without the excluded branch", () => {
+    expect(notebookChoices(tree, ["Work/Projects"]).map((c) => [c.path, c.depth])).toEqual([
+      ["Work", 0],
+      ["Home", 0],
+      ["Home/Garden", 1],
+      ["Work2", 0],
+    ]);
+  });
+});

@@ -1,0 +1,201 @@
+// The tree's pure rules: which rows the filter keeps, where a drop lands and whether it may, and
+// the orders that the menus send. The tree of the store is never changed here.
+import type { NoteSummary, NotebookNode } from "../services/types";
+import { findNotebook } from "../app/AppStore";
+
+// ---- rows and the filter ----------------------------------------------------------------------
+
+export type TreeRow =
+  | { kind: "notebook"; key: string; depth: number; notebook: NotebookNode; open: boolean; hasContent: boolean; count: number }
+  | { kind: "note"; key: string; depth: number; note: NoteSummary; notebookPath: string };
+
+const lowered = new WeakMap<object, string>();
+function lower(owner: object, text: string): string {
+  let l = lowered.get(owner);
+  if (l === undefined) {
+    l = text.toLowerCase();
+    lowered.set(owner, l);
+  }
+  return l;
+}
+
+const counts = new WeakMap<NotebookNode, number>();
+/** Notes in a notebook and in every notebook below it, whatever the filter. */
+export function noteCount(nb: NotebookNode): number {
+  let n = counts.get(nb);
+  if (n === undefined) {
+    n = nb.notes.length;
+    for (const child of nb.children) n += noteCount(child);
+    counts.set(nb, n);
+  }
+  return n;
+}
+
+/** The trimmed, lower-cased filter text; empty keeps everything. */
+export const filterQuery = (text: string) => text.trim().toLowerCase();
+
+const noteMatches = (note: NoteSummary, q: string) => q === "" || lower(note, note.title).includes(q);
+const nameMatches = (nb: NotebookNode, q: string) => q === "" || lower(nb, nb.name).includes(q);
+const matchesOwn = (nb: NotebookNode, q: string) => nameMatches(nb, q) || nb.notes.some((n) => noteMatches(n, q));
+
+/** A notebook stays when its name, one of its notes, or a direct child (by name or note) matches. */
+export function keepsNotebook(nb: NotebookNode, q: string): boolean {
+  return q === "" || matchesOwn(nb, q) || nb.children.some((c) => matchesOwn(c, q));
+}
+
+/** The rows drawn, depth first: a notebook, then (when open) its visible notes, then its children. */
+export function visibleRows(notebooks: readonly NotebookNode[], expanded: ReadonlySet<string>, filterText: string): TreeRow[] {
+  const q = filterQuery(filterText);
+  const rows: TreeRow[] = [];
+  const walk = (list: readonly NotebookNode[], depth: number) => {
+    for (const nb of list) {
+      if (!keepsNotebook(nb, q)) continue;
+      const open = q !== "" || expanded.has(nb.id);
+      const hasContent = nb.children.length > 0 || nb.notes.length > 0;
+      rows.push({ kind: "notebook", key: "notebook:" + nb.id, depth, notebook: nb, open, hasContent, count: noteCount(nb) });
+      if (!open) continue;
+      for (const note of nb.notes) {
+        if (noteMatches(note, q)) rows.push({ kind: "note", key: "note:" + note.id, depth: depth + 1, note, notebookPath: nb.id });
+      }
+      walk(nb.children, depth + 1);
+    }
+  };
+  walk(notebooks, 0);
+  return rows;
+}
+
+// ---- drag and drop ----------------------------------------------------------------------------
+
+export type TreeDragItem =
+  | { kind: "notebook"; path: string; title: string; parentPath: string | null }
+  | { kind: "note"; path: string; title: string; notebookPath: string };
+
+export type TreeDropTarget =
+  | { kind: "notebook"; path: string; title: string; parentPath: string | null }
+  | { kind: "note"; path: string; title: string; notebookPath: string };
+
+export type DropPosition = "before" | "after" | "into";
+
+export interface DropState {
+  path: string;
+  position: DropPosition;
+}
+
+/** The attributes every tree row carries, so a drop can be read from the element under the pointer. */
+export function dropTargetAttributes(target: TreeDropTarget): Record<string, string> {
+  const attrs: Record<string, string> = {
+    "data-jq-tree-target": "true",
+    "data-tree-kind": target.kind,
+    "data-tree-path": target.path,
+    "data-tree-title": target.title,
+  };
+  if (target.kind === "note") attrs["data-tree-notebook-path"] = target.notebookPath;
+  else if (target.parentPath !== null) attrs["data-tree-parent-path"] = target.parentPath;
+  return attrs;
+}
+
+type AttributeReader = Pick<Element, "getAttribute">;
+
+/** The target a row's attributes name; null for a row that names none completely. */
+export function readDropTarget(row: AttributeReader | null): TreeDropTarget | null {
+  if (!row || row.getAttribute("data-jq-tree-target") !== "true") return null;
+  const kind = row.getAttribute("data-tree-kind");
+  const path = row.getAttribute("data-tree-path");
+  const title = row.getAttribute("data-tree-title");
+  if (!path || !title) return null;
+  if (kind === "notebook") return { kind, path, title, parentPath: row.getAttribute("data-tree-parent-path") || null };
+  if (kind === "note") {
+    const notebookPath = row.getAttribute("data-tree-notebook-path");
+    return notebookPath ? { kind, path, title, notebookPath } : null;
+  }
+  return null;
+}
+
+/** The zone of a row at height y: the top 16 % is before, the bottom 16 % after, the rest into. */
+export function dropPosition(y: number, top: number, height: number): DropPosition {
+  const offset = y - top;
+  if (offset < 0.16 * height) return "before";
+  if (offset > 0.84 * height) return "after";
+  return "into";
+}
+
+const isSameOrBelow = (path: string, ancestor: string) => path === ancestor || path.startsWith(ancestor + "/");
+
+export function isValidDrop(item: TreeDragItem, target: TreeDropTarget, position: DropPosition): boolean {
+  if (target.path === item.path) return false;
+  if (item.kind === "note") return true;
+  if (target.kind !== "notebook") return false;
+  if (isSameOrBelow(target.path, item.path)) return false;
+  return !(position === "into" && target.path === item.parentPath);
+}
+
+/** A note row marks only its edges; its middle is a valid drop that shows nothing. */
+export function shownIndicator(kind: TreeDropTarget["kind"], position: DropPosition): DropPosition | null {
+  return kind === "note" && position === "into" ? null : position;
+}
+
+export type DropAction =
+  | { kind: "notebook"; path: string; parentPath: string | null; beforePath: string | null }
+  | { kind: "note"; path: string; notebookPath: string; beforePath: string | null };
+
+/** The first sibling after `path` that is not `skip`, or null at the end. */
+function nextSibling(siblings: readonly { id: string }[], path: string, skip: string): string | null {
+  const at = siblings.findIndex((s) => s.id === path);
+  if (at < 0) return null;
+  return siblings.slice(at + 1).find((s) => s.id !== skip)?.id ?? null;
+}
+
+export function notebookSiblings(notebooks: readonly NotebookNode[], parentPath: string | null): readonly NotebookNode[] {
+  return parentPath === null ? notebooks : (findNotebook(notebooks, parentPath)?.children ?? []);
+}
+
+/** What a valid drop does, worked out on the unfiltered tree. */
+export function dropAction(item: TreeDragItem, target: TreeDropTarget, position: DropPosition, notebooks: readonly NotebookNode[]): DropAction {
+  if (item.kind === "notebook") {
+    // Only notebook rows are valid targets for a notebook.
+    const parentPath = target.kind === "notebook" ? target.parentPath : null;
+    if (position === "into") return { kind: "notebook", path: item.path, parentPath: target.path, beforePath: null };
+    if (position === "before") return { kind: "notebook", path: item.path, parentPath, beforePath: target.path };
+    return { kind: "notebook", path: item.path, parentPath, beforePath: nextSibling(notebookSiblings(notebooks, parentPath), target.path, item.path) };
+  }
+  if (target.kind === "notebook") return { kind: "note", path: item.path, notebookPath: target.path, beforePath: null };
+  if (position === "before") return { kind: "note", path: item.path, notebookPath: target.notebookPath, beforePath: target.path };
+  const notes = findNotebook(notebooks, target.notebookPath)?.notes ?? [];
+  return { kind: "note", path: item.path, notebookPath: target.notebookPath, beforePath: nextSibling(notes, target.path, item.path) };
+}
+
+// ---- menus and the move dialog ----------------------------------------------------------------
+
+export const lastSegment = (path: string) => path.slice(path.lastIndexOf("/") + 1);
+
+/** The folder names of the siblings with one moved by `delta` places; null when it would leave the list. */
+export function shiftedOrder(siblings: readonly NotebookNode[], path: string, delta: -1 | 1): string[] | null {
+  const at = siblings.findIndex((s) => s.id === path);
+  const to = at + delta;
+  if (at < 0 || to < 0 || to >= siblings.length) return null;
+  const names = siblings.map((s) => lastSegment(s.id));
+  const [moved] = names.splice(at, 1);
+  names.splice(to, 0, moved);
+  return names;
+}
+
+export interface NotebookChoice {
+  path: string;
+  name: string;
+  icon: string;
+  depth: number;
+}
+
+/** Every notebook depth first, leaving out the excluded ones and all below them. */
+export function notebookChoices(notebooks: readonly NotebookNode[], exclude: readonly string[] = []): NotebookChoice[] {
+  const out: NotebookChoice[] = [];
+  const walk = (list: readonly NotebookNode[], depth: number) => {
+    for (const nb of list) {
+      if (exclude.some((p) => isSameOrBelow(nb.id, p))) continue;
+      out.push({ path: nb.id, name: nb.name, icon: nb.icon, depth });
+      walk(nb.children, depth + 1);
+    }
+  };
+  walk(notebooks, 0);
+  return out;
+}
