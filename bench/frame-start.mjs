@@ -1,6 +1,6 @@
 // Start of the frame: the median time from starting the program to the first frame drawn with the
-// library listed into the store, on the sample library and on a generated one of 10,000 notes in
-// 500 notebooks. The baseline is the minimal Qt WebEngine program's start-to-load time plus the
+// library listed into the store, and to the first frame with a row of the sidebar's tree, on the
+// sample library and on a generated one of 10,000 notes in 500 notebooks. The baseline is the minimal Qt WebEngine program's start-to-load time plus the
 // command driver's list_notebooks time on the same library.
 //
 //   node bench/frame-start.mjs [runs]      (after a build; runs default to 7)
@@ -19,8 +19,8 @@ const program = build("quorinnote-editor");
 const minimal = build("bench-minimal-webengine");
 for (const p of [program, minimal, build("command-driver")]) if (!fs.existsSync(p)) throw new Error(`${p} is not built`);
 
-// Resolves with the page's time of `expression` (epoch ms) minus the start.
-async function startTo(binary, home, expression) {
+// Resolves with the page's times of the `expressions` (epoch ms) minus the start, once all are set.
+async function startTo(binary, home, ...expressions) {
   const port = await freePort();
   const started = Date.now();
   const proc = spawn(binary, [], { env: testEnvironment(home, port), stdio: "ignore" });
@@ -28,8 +28,15 @@ async function startTo(binary, home, expression) {
   try {
     const session = await waitFor("the page", () => rawSession(port).catch(() => null), { timeout: 60000, interval: 10 });
     try {
-      const at = await waitFor("the mark", async () => (await session.evaluate(expression)) || 0, { timeout: 60000, interval: 10 });
-      return at - started;
+      const at = await waitFor(
+        "the marks",
+        async () => {
+          const values = await session.evaluate(`[${expressions.join(",")}]`);
+          return values.every((v) => v > 0) ? values : null;
+        },
+        { timeout: 60000, interval: 10 },
+      );
+      return at.map((t) => t - started);
     } finally {
       session.close();
     }
@@ -39,8 +46,9 @@ async function startTo(binary, home, expression) {
   }
 }
 
-const FRAME_LISTED =
-  '(() => { const m = performance.getEntriesByName("jq-tree-listed")[0]; return m ? performance.timeOrigin + m.startTime : 0; })()';
+const markAt = (name) => `(() => { const m = performance.getEntriesByName("${name}")[0]; return m ? performance.timeOrigin + m.startTime : 0; })()`;
+const FRAME_LISTED = markAt("jq-tree-listed");
+const FIRST_ROW = markAt("jq-tree-first-row");
 const LOADED = "performance.timing.loadEventEnd";
 
 async function listingMs(home) {
@@ -63,13 +71,16 @@ async function measure(label, prepare) {
       prepare(home);
     }
     const [programHome, minimalHome] = homes;
-    await startTo(program, programHome, FRAME_LISTED);
+    await startTo(program, programHome, FRAME_LISTED, FIRST_ROW);
     await startTo(minimal, minimalHome, LOADED);
     const ours = [];
+    const rows = [];
     const loads = [];
     for (let i = 0; i < runs; i++) {
-      ours.push(await startTo(program, programHome, FRAME_LISTED));
-      loads.push(await startTo(minimal, minimalHome, LOADED));
+      const [listed, row] = await startTo(program, programHome, FRAME_LISTED, FIRST_ROW);
+      ours.push(listed);
+      rows.push(row);
+      loads.push((await startTo(minimal, minimalHome, LOADED))[0]);
     }
     const listing = await listingMs(programHome);
     const baseline = median(loads) + listing;
@@ -77,7 +88,8 @@ async function measure(label, prepare) {
     console.log(`  frame drawn with the tree listed  median ${median(ours).toFixed(0).padStart(5)} ms   runs ${ours.map(Math.round).join(" ")}`);
     console.log(`  minimal Qt WebEngine load         median ${median(loads).toFixed(0).padStart(5)} ms   runs ${loads.join(" ")}`);
     console.log(`  command driver list_notebooks     median ${listing.toFixed(1).padStart(5)} ms`);
-    console.log(`  baseline ${baseline.toFixed(0)} ms, ratio ${(median(ours) / baseline).toFixed(2)}x (target: within 1.3x)`);
+    console.log(`  first tree row drawn               median ${median(rows).toFixed(0).padStart(5)} ms   runs ${rows.map(Math.round).join(" ")}`);
+    console.log(`  baseline ${baseline.toFixed(0)} ms, ratio ${(median(ours) / baseline).toFixed(2)}x listed, ${(median(rows) / baseline).toFixed(2)}x first row (target: within 1.3x)`);
   } finally {
     for (const home of homes) fs.rmSync(home, { recursive: true, force: true });
   }

@@ -179,7 +179,7 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
 
   const items = virtualizer.getVirtualItems();
   return (
-    <div ref={list} className="jq-tree" role="tree" aria-label={translate("文档结构")} style={{ height: virtualizer.getTotalSize() }}>
+    <div ref={list} className="jq-tree" role="group" aria-label={translate("文档结构")} style={{ height: virtualizer.getTotalSize() }}>
       {items.map((v) => {
         const row = rows[v.index];
         const path = row.kind === "note" ? row.note.id : row.notebook.id;
