@@ -56,7 +56,8 @@ std::string bare_description(const std::string& what) {
 
 class StrictSax {
  public:
-  StrictSax(Json& root, std::string_view bytes, const size_t& consumed)
+  // Without a byte count (the fast pass), a refusal that needs its place is only marked.
+  StrictSax(Json& root, std::string_view bytes, const size_t* consumed)
       : dom_(root, false), bytes_(bytes), consumed_(consumed) {}
 
   bool null() { return dom_.null(); }
@@ -73,7 +74,7 @@ class StrictSax {
   }
   bool key(std::string& k) {
     if (!keys_.back().insert(k).second) {
-      error_ = AppError::json("duplicate key `" + k + "`", line_column_at(bytes_, consumed_));
+      refuse("duplicate key `" + k + "`");
       return false;
     }
     return dom_.key(k);
@@ -94,28 +95,46 @@ class StrictSax {
   }
 
   std::optional<AppError> error_;
+  bool needs_place_ = false;
 
  private:
   bool enter() {
     if (++depth_ <= kMaxJsonDepth) return true;
-    error_ = AppError::json("recursion limit exceeded", line_column_at(bytes_, consumed_));
+    refuse("recursion limit exceeded");
     return false;
+  }
+
+  void refuse(const std::string& why) {
+    if (consumed_)
+      error_ = AppError::json(why, line_column_at(bytes_, *consumed_));
+    else
+      needs_place_ = true;
   }
 
   size_t depth_ = 0;
   nlohmann::detail::json_sax_dom_parser<Json> dom_;
   std::vector<std::set<std::string>> keys_;
   std::string_view bytes_;
-  const size_t& consumed_;
+  const size_t* consumed_;
 };
 
 }  // namespace
 
 Result<Json> parse_json_strict(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return AppError::json("expected value", std::pair<size_t, size_t>{1, 1});
+  // Plain pointers first: counting every byte slows the lexer, and only a duplicate key or a too
+  // deep value needs the count, so such a document (or one refused without a reason) is read
+  // again, counting.
+  {
+    Json root;
+    StrictSax sax(root, bytes, nullptr);
+    bool ok = Json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &sax, nlohmann::detail::input_format_t::json, true);
+    if (ok && !sax.error_) return root;
+    if (sax.error_) return std::move(*sax.error_);
+  }
   Json root;
   size_t consumed = 0;
-  StrictSax sax(root, bytes, consumed);
+  StrictSax sax(root, bytes, &consumed);
   CountingIterator first{bytes.data(), &consumed};
   CountingIterator last{bytes.data() + bytes.size(), &consumed};
   bool ok = Json::sax_parse(first, last, &sax, nlohmann::detail::input_format_t::json, true);

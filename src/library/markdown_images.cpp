@@ -397,6 +397,9 @@ class LineOffsets {
 }  // namespace
 
 Result<MarkdownImageScan> scan_markdown_images(std::string_view markdown) {
+  // Every image starts with "![" in the text itself (an escape or an entity makes none), so most
+  // notes need no parse at all.
+  if (markdown.find("![") == std::string_view::npos) return MarkdownImageScan{};
   std::string masked;
   std::string_view text = markdown;
   if (front_matter_end(markdown) > 0) {
