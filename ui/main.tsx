@@ -26,6 +26,8 @@ import { SearchResults } from "./pages/search/SearchResults";
 import { SettingsPage } from "./pages/settings/SettingsPage";
 import { TrashPage } from "./pages/trash/TrashPage";
 import { Sidebar } from "./sidebar/Sidebar";
+import { FormatToolbar } from "./toolbar/FormatToolbar";
+import { FormatToolbarReveal } from "./toolbar/FormatToolbarReveal";
 
 startLanguage();
 // The tree is listed while the drafts are recovered; the store takes it when the frame mounts.
@@ -58,6 +60,8 @@ const services: Services = {
     trashPage: TrashPage,
     searchResults: SearchResults,
     settingsPage: SettingsPage,
+    formatToolbar: FormatToolbar,
+    formatToolbarReveal: FormatToolbarReveal,
   },
   firstListing: listing,
   renders: testBuild ? {} : undefined,

@@ -4,6 +4,7 @@
 export { NoteEditor, externalValue, type NoteEditorHandle, type NoteEditorProps } from "./NoteEditor";
 export { editorHost, detachedHost, type EditorHost, type ImageStore } from "./host";
 export { editorHooks, type EditorHooks } from "./editorHooks";
+export { slashMenu } from "./slash/slashMenu";
 export { livePreview, previewCatchUp, previewLagging } from "./preview/livePreview";
 export { previewHooks, type PreviewHooks, type PreviewContext, type FencedBlock } from "./preview/hooks";
 export { hideMark, lineClass, markClass, type Entry } from "./preview/entries";

@@ -11,8 +11,10 @@ import {
   NoteEditor,
   calloutsAndAlignment,
   codeBlocksAndMath,
+  editorHooks,
   headingTracker,
   imageConstruct,
+  slashMenu,
   tableConstruct,
   type HeadingSpan,
   type NoteEditorHandle,
@@ -232,7 +234,8 @@ export default function NotePage({ path, detached }: NotePageProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [spansVersion, outlineOpen]);
 
-  // What the page's editors get: the constructs, and the outline's idle parse of the whole text.
+  // What the page's editors get: the constructs, and for the main editor the slash menu and the
+  // outline's idle parse of the whole text.
   const constructs = useMemo(
     () => [
       imageConstruct({ alert: (message) => void dialogs.alert(message, translate("插入图片")) }),
@@ -245,6 +248,7 @@ export default function NotePage({ path, detached }: NotePageProps) {
   const editorExtensions = useMemo(
     () => [
       constructs,
+      editorHooks.of({ slashMenu }),
       headingTracker((found, doc) => {
         spans.current = { headings: found, doc };
         if (outlineShown.current) setSpansVersion((v) => v + 1);

@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import type { EditorView } from "@codemirror/view";
 import { formatEdit } from "./runFormatCommand";
 import { readFormatMarks } from "./marks";
 import { stripInlineFormatting } from "./strip";
@@ -9,7 +8,7 @@ import { marked, stateOf } from "../../tests/states";
 
 const run = (text: string, cmd: FormatCommand): string => {
   const state = stateOf(text);
-  const spec = formatEdit({ state } as EditorView, cmd);
+  const spec = formatEdit(state, cmd);
   return spec ? marked(state.update(spec).state) : "unchanged";
 };
 

@@ -1,5 +1,5 @@
 // One formatting request becomes one transaction, its own undo step.
-import type { TransactionSpec } from "@codemirror/state";
+import type { EditorState, TransactionSpec } from "@codemirror/state";
 import type { EditorView } from "@codemirror/view";
 import { isolateHistory } from "@codemirror/commands";
 import { inlineEdit, inlineTypes } from "./inline";
@@ -9,8 +9,8 @@ import { alignEdit } from "../blocks/align";
 import { snippetEdit } from "../blocks/insert";
 import type { FormatCommand } from "./types";
 
-export function formatEdit(view: EditorView, cmd: FormatCommand): TransactionSpec | null {
-  const state = view.state;
+/** The edit of one command on a state, or null when it changes nothing. */
+export function formatEdit(state: EditorState, cmd: FormatCommand): TransactionSpec | null {
   if (inlineTypes.has(cmd.type)) return inlineEdit(state, cmd);
   switch (cmd.type) {
     case "heading":
@@ -30,7 +30,7 @@ export function formatEdit(view: EditorView, cmd: FormatCommand): TransactionSpe
 export function runFormatCommand(view: EditorView, cmd: FormatCommand): boolean {
   if (view.state.readOnly) return false;
   view.focus();
-  const edit = formatEdit(view, cmd);
+  const edit = formatEdit(view.state, cmd);
   if (!edit) return false;
   view.dispatch({ ...edit, annotations: isolateHistory.of("full"), userEvent: "input.format", scrollIntoView: true });
   return true;

@@ -16,6 +16,9 @@ import { findBuiltinIcon } from "../../../icons";
 import { codeBlocksAndMath } from "../../code/extension";
 import { calloutsAndAlignment } from "../../callouts/extension";
 import { flushTableWrites } from "../../tables/widget";
+import { editorHooks } from "../../editorHooks";
+import { slashMenu } from "../../slash/slashMenu";
+import { FormatToolbar } from "../../../toolbar/FormatToolbar";
 
 const alerts: string[] = [];
 // Every image element the editors make, each counted once: the tests and the benchmark check
@@ -39,14 +42,20 @@ const constructs = [
 ];
 // The editor as it was before code blocks, math, callouts and alignment joined it.
 const withoutCodeAndCallouts = constructs.slice(0, 2);
+// The note page's main editor: the constructs and the slash menu.
+const withSlashMenu = [constructs, editorHooks.of({ slashMenu })];
 
 // `holdAnswers`: the owner answers reported texts only when `answer` is called, one at a time.
 // `withoutCodeAndCallouts`: the editor without those constructs (a benchmark's baseline).
+// `slash`: with the slash menu; `toolbar`: with the format toolbar above, `toolbarWidth` px wide.
 type MountOptions = Partial<Omit<NoteEditorProps, "onChange" | "onContextMenu">> & {
   value: string;
   contextMenu?: boolean;
   holdAnswers?: boolean;
   withoutCodeAndCallouts?: boolean;
+  slash?: boolean;
+  toolbar?: boolean;
+  toolbarWidth?: number;
 };
 
 const handle = createRef<NoteEditorHandle>();
@@ -57,6 +66,8 @@ let setProps: (p: Partial<MountOptions>) => void = () => {};
 const changes: string[] = [];
 const menus: { x: number; y: number; selection: string }[] = [];
 const formatEvents: unknown[] = [];
+// What the slash menu and the toolbar asked of their host.
+const hostCalls: string[] = [];
 window.addEventListener("jq-editor-format-changed", (e) => formatEvents.push((e as CustomEvent).detail));
 
 function Host({ options }: { options: MountOptions }) {
@@ -64,20 +75,36 @@ function Host({ options }: { options: MountOptions }) {
   const [props, changeProps] = useState(options);
   setValue = set;
   setProps = (p) => changeProps((old) => ({ ...old, ...p }));
+  const extensions = options.withoutCodeAndCallouts ? withoutCodeAndCallouts : options.slash ? withSlashMenu : constructs;
   return (
-    <NoteEditor
-      ref={handle}
-      extensions={options.withoutCodeAndCallouts ? withoutCodeAndCallouts : constructs}
-      {...props}
-      value={value}
-      onChange={(text) => {
-        // Only the latest few: the benchmark types hundreds of keys into a 1 MB note.
-        if (changes.push(text) > 10) changes.shift();
-        if (options.holdAnswers) held.push(text);
-        else set(text);
-      }}
-      onContextMenu={options.contextMenu ? (m) => menus.push(m) : undefined}
-    />
+    <>
+      {options.toolbar && (
+        <div style={{ width: options.toolbarWidth ?? "100%" }}>
+          <FormatToolbar
+            editor={() => handle.current}
+            notePath="Notes/n"
+            historyOpen={false}
+            onToggleHistory={() => hostCalls.push("history")}
+            onHide={() => hostCalls.push("hide")}
+            trailing={null}
+          />
+        </div>
+      )}
+      <NoteEditor
+        ref={handle}
+        extensions={extensions}
+        onSlashAction={(action) => hostCalls.push("slash:" + action)}
+        {...props}
+        value={value}
+        onChange={(text) => {
+          // Only the latest few: the benchmark types hundreds of keys into a 1 MB note.
+          if (changes.push(text) > 10) changes.shift();
+          if (options.holdAnswers) held.push(text);
+          else set(text);
+        }}
+        onContextMenu={options.contextMenu ? (m) => menus.push(m) : undefined}
+      />
+    </>
   );
 }
 
@@ -91,6 +118,7 @@ const editorPage = {
     changes.length = 0;
     held.length = 0;
     menus.length = 0;
+    hostCalls.length = 0;
     root = createRoot(document.getElementById("root")!);
     flushSync(() => root!.render(<Host options={options} />));
   },
@@ -132,6 +160,7 @@ const editorPage = {
   },
   changes,
   menus,
+  hostCalls,
   formatEvents,
   alerts,
   imageDrawCount,
