@@ -315,11 +315,15 @@ test("alignment wraps lines in hidden div lines and never wraps the title", asyn
 (await import("./tables.mjs")).default({ test, page, errors });
 (await import("./codeMath.mjs")).default({ test, page, mount, marked, press });
 (await import("./callouts.mjs")).default({ test, page, mount, marked, press });
+(await import("./toolbar.mjs")).default({ test, page, press });
 
 // --- run --------------------------------------------------------------------------------
 
+// `run <text>` runs the tests whose names hold the text.
+const only = process.argv[2];
 let failed = 0;
-for (const t of tests) {
+const chosen = tests.filter((t) => !only || t.name.includes(only));
+for (const t of chosen) {
   errors.length = 0;
   try {
     await t.fn();
@@ -331,5 +335,5 @@ for (const t of tests) {
   }
 }
 await close();
-console.log(failed ? `${failed} of ${tests.length} browser tests failed` : `all ${tests.length} browser tests passed`);
+console.log(failed ? `${failed} of ${chosen.length} browser tests failed` : `all ${chosen.length} browser tests passed`);
 process.exit(failed ? 1 : 0);
