@@ -1,7 +1,7 @@
 // Images in a note, in the real program's note page: a relative link is read from the library
 // folder through the local-file protocol and drawn; an image file dropped on the editor, and a PNG
-// chosen in the image dialog that the note page's insert handler opens, are stored in the note's
-// "assets" folder and linked.
+// chosen in the image dialog that the note page's insert handler (or the slash menu's "/图片")
+// opens, are stored in the note's "assets" folder and linked.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -117,4 +117,38 @@ test("a PNG chosen in the image dialog of the note page's insert handler is stor
   assert.deepEqual(fs.readFileSync(path.join(noteDir, link)), PNG);
   await waitFor("the autosave", () => fs.readFileSync(mdFile, "utf8") === text);
   if (shots) await main.screenshot({ path: path.join(shots, "image-inserted.png") });
+});
+
+test("typing /图片 opens the image dialog; the PNG chosen there replaces the typed query", needsTestBuild, async () => {
+  const chosen = path.join(app.home, "slash.png");
+  fs.writeFileSync(chosen, PNG);
+  const known = new Set(assets());
+  const at = await main.evaluate(() => {
+    const line = [...document.querySelectorAll(".jq-note__content .cm-line")].find((l) => l.textContent === "后面的文字。");
+    const r = line.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  await main.mouse.click(at.x, at.y);
+  await main.keyboard.down("Control");
+  await main.keyboard.press("End");
+  await main.keyboard.up("Control");
+  const before = await draft();
+  await main.keyboard.type("/图片");
+  await waitFor("the slash entry", () =>
+    main.evaluate(() => [...document.querySelectorAll(".cm-tooltip-autocomplete li .cm-completionLabel")].some((l) => l.textContent === "/图片")),
+  );
+  await main.keyboard.press("Enter");
+  await waitFor("the image dialog", () => main.$(".jq-media-dialog .jq-media-local"));
+  assert.equal(await draft(), before, "the typed query is gone before the dialog");
+  await main.click(".jq-media-dialog .jq-media-local");
+  await waitFor("the open dialog", async () => (await app.invoke(main, "test_dialog_answer", { path: chosen })).value === 1);
+  await waitFor("the dialog closed", async () => !(await main.$(".jq-media-dialog")));
+  const text = await waitFor("the new link", async () => {
+    const t = await draft();
+    return t !== before && /!\[图片\]\(assets\/[^)]+\)$/.test(t) ? t : null;
+  });
+  const link = /!\[图片\]\((assets\/[^)]+)\)$/.exec(text)[1];
+  assert.equal(text, before + `![图片](${link})`);
+  assert.deepEqual(assets().filter((f) => !known.has(f)).map((f) => "assets/" + f), [link]);
+  await waitFor("the autosave", () => fs.readFileSync(mdFile, "utf8") === text);
 });

@@ -31,6 +31,9 @@ import "./toolbar.css";
 
 type Open = MenuId | "overflow" | null;
 
+// The buttons that show a state.
+const TOGGLES = new Set<string>(["bold", "italic", "underline", "strike", "history"]);
+
 const keepFocus = (e: ReactMouseEvent) => {
   if (!(e.target instanceof HTMLInputElement)) e.preventDefault();
 };
@@ -41,23 +44,25 @@ const sameMarks = (a: FormatMarks, b: FormatMarks) => {
   return true;
 };
 
-/** The format state of the editor's selection, followed through the editor's events. */
+/** The format state of the editor's selection, followed through the editor's events. It is read
+ *  anew when another editor stands behind the getter (the host hands a new getter every draw). */
 function useFormatMarks(editor: () => NoteEditorHandle | null): FormatMarks {
   const [marks, setMarks] = useState<FormatMarks>({});
   const read = useRef(editor);
   read.current = editor;
+  const current = editor();
   useEffect(() => {
     const take = (next: FormatMarks) => setMarks((old) => (sameMarks(old, next) ? old : next));
-    take(editor()?.getFormatMarks() ?? {});
+    const reread = () => take(read.current()?.getFormatMarks() ?? {});
+    reread();
     const changed = (e: Event) => take((e as CustomEvent<FormatMarks | undefined>).detail ?? {});
-    const selection = () => take(read.current()?.getFormatMarks() ?? {});
     window.addEventListener("jq-editor-format-changed", changed);
-    document.addEventListener("selectionchange", selection);
+    document.addEventListener("selectionchange", reread);
     return () => {
       window.removeEventListener("jq-editor-format-changed", changed);
-      document.removeEventListener("selectionchange", selection);
+      document.removeEventListener("selectionchange", reread);
     };
-  }, [editor]);
+  }, [current]);
   return marks;
 }
 
@@ -130,7 +135,7 @@ function Control({ item, active, onClick }: { item: ToolbarItem; active?: boolea
       aria-label={title}
       aria-haspopup={item.kind === "menu" ? "menu" : undefined}
       aria-expanded={item.kind === "menu" ? !!active : undefined}
-      aria-pressed={item.kind === "button" && item.id !== "history" && item.id !== "hide" ? !!active : undefined}
+      aria-pressed={item.kind === "button" && TOGGLES.has(item.id) ? !!active : undefined}
       tabIndex={onClick ? undefined : -1}
       onClick={onClick}
     >

@@ -1,0 +1,123 @@
+// The format toolbar in the real program's note page, used with the mouse: bold and every menu
+// (heading, highlight, text colour, alignment, insert) applied once, and the saved file holds
+// their Markdown forms. At the smallest window the bar moves items into its "more" menu.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { startWithMain, waitFor } from "./harness.mjs";
+
+const shots = process.env.QUORIN_SCREENSHOTS;
+const NOTE = "开始使用/工具栏测试";
+const TEXT = "# 工具栏测试\n\n加粗这里\n\n标题这里\n\n高亮这里\n\n颜色这里\n\n居中这里\n";
+
+let app, main, mdFile;
+const draft = () => main.evaluate((p) => window.__QUORIN_TEST__.drafts.get(p)?.draft ?? null, NOTE);
+
+after(() => app?.stop());
+before(async () => {
+  ({ app, main } = await startWithMain());
+  await waitFor("the tree", () => main.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
+  const dir = path.join(app.dataDir, "Notebooks", NOTE);
+  mdFile = path.join(dir, "工具栏测试.md");
+  fs.mkdirSync(dir, { recursive: true });
+  fs.writeFileSync(mdFile, TEXT);
+  await main.setViewport({ width: 1280, height: 800 });
+  await main.evaluate(async (p) => {
+    const store = window.__QUORIN_TEST__.store;
+    await store.refresh();
+    await store.select({ note: p });
+  }, NOTE);
+  await waitFor("the toolbar", () => main.$('.jq-note .jq-md-tb [title="加粗"]'));
+  await waitFor("the note's editor", () => main.$(".jq-note__content .cm-content"));
+});
+
+/** Selects the whole line that reads `text` with the mouse and the keyboard (or puts the cursor at its end). */
+async function selectLine(text, { select = true } = {}) {
+  const box = await waitFor(`the line ${text}`, () =>
+    main.evaluate((text) => {
+      const line = [...document.querySelectorAll(".jq-note__content .cm-line")].find((l) => l.textContent === text);
+      if (!line) return null;
+      const r = line.getBoundingClientRect();
+      return { x: r.left + 4, y: r.top + r.height / 2 };
+    }, text),
+  );
+  await main.mouse.click(box.x, box.y);
+  await main.keyboard.press("End");
+  if (select) {
+    await main.keyboard.down("Shift");
+    await main.keyboard.press("Home");
+    await main.keyboard.up("Shift");
+  }
+}
+
+const control = (selector) => waitFor(selector, () => main.$(`.jq-note .jq-md-tb ${selector}`));
+async function fromMenu(trigger, entry) {
+  await (await control(`[title="${trigger}"]`)).click();
+  const item = await waitFor(`${entry} in ${trigger}`, async () => {
+    for (const el of await main.$$(`.jq-md-tb [role="menu"] [role^="menuitem"]`)) {
+      const label = await el.evaluate((e) => e.getAttribute("title") ?? e.textContent);
+      if (label === entry) return el;
+    }
+    return null;
+  });
+  await item.click();
+}
+
+test("bold and each toolbar menu, applied with the mouse, are saved as their Markdown forms", async () => {
+  await selectLine("加粗这里");
+  await (await control('[title="加粗"]')).click();
+  await selectLine("标题这里", { select: false });
+  await fromMenu("标题", "二级标题");
+  await selectLine("高亮这里");
+  await fromMenu("高亮", "#ffd3d3");
+  await selectLine("颜色这里");
+  await fromMenu("字体颜色", "#007aff");
+  await selectLine("居中这里", { select: false });
+  await fromMenu("文字位置", "居中");
+  // The insert menu, on the empty last line.
+  await main.keyboard.down("Control");
+  await main.keyboard.press("End");
+  await main.keyboard.up("Control");
+  await fromMenu("插入", "表格");
+  const want =
+    "# 工具栏测试\n\n**加粗这里**\n\n## 标题这里\n\n" +
+    '<mark style="background-color:#ffd3d3">高亮这里</mark>\n\n' +
+    '<span style="color:#007aff">颜色这里</span>\n\n' +
+    '<div align="center" style="text-align:center">\n居中这里\n</div>\n' +
+    "| 列1 | 列2 |\n| --- | --- |\n|  |  |";
+  await waitFor("the saved file", () => fs.readFileSync(mdFile, "utf8") === want, { timeout: 10000 }).catch(() => {});
+  assert.equal(await draft(), want);
+  assert.equal(fs.readFileSync(mdFile, "utf8"), want);
+  if (shots) await main.screenshot({ path: path.join(shots, "toolbar-applied.png") });
+});
+
+test("at the smallest window the bar keeps what fits and the more menu reaches the rest", async () => {
+  await main.setViewport({ width: 900, height: 560 });
+  await waitFor("the more button", () => main.$(".jq-note .jq-md-tb__more"));
+  const inBar = await main.$$eval(".jq-note .jq-md-tb__tools > *", (els) => els.length);
+  await (await control(".jq-md-tb__more")).click();
+  const menu = await waitFor("the more menu", () => main.$("body > .jq-md-tb__pop--portal"));
+  const fits = await menu.evaluate((m) => {
+    const r = m.getBoundingClientRect();
+    return r.top >= 0 && r.right <= window.innerWidth && r.bottom <= window.innerHeight;
+  });
+  assert.ok(fits, "the more menu lies inside the window");
+  if (shots) await main.screenshot({ path: path.join(shots, "toolbar-900-more.png") });
+  // Its last entry is reached by scrolling the menu with the mouse wheel, then pressed.
+  const box = await menu.boundingBox();
+  await main.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await main.mouse.wheel({ deltaY: 2000 });
+  const last = await waitFor("the last entry in view", async () => {
+    const el = await main.$("body > .jq-md-tb__pop--portal > :last-child");
+    const r = await el.boundingBox();
+    return r && r.y + r.height <= box.y + box.height + 1 ? el : null;
+  });
+  assert.ok(inBar >= 2);
+  assert.equal(await last.evaluate((e) => e.textContent), "隐藏工具栏");
+  await last.click();
+  await waitFor("the reveal bar", () => main.$('.jq-note .jq-md-tb--reveal [title="显示工具栏"]'));
+  await (await main.$('.jq-note [title="显示工具栏"]')).click();
+  await waitFor("the toolbar again", () => main.$('.jq-note .jq-md-tb [title="加粗"]'));
+  await main.setViewport({ width: 1280, height: 800 });
+});
