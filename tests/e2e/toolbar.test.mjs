@@ -1,6 +1,7 @@
 // The format toolbar in the real program's note page, used with the mouse: bold and every menu
 // (heading, highlight, text colour, alignment, insert) applied once, and the saved file holds
-// their Markdown forms. At the smallest window the bar moves items into its "more" menu.
+// their Markdown forms. In a split pane of the smallest window the bar moves items into its
+// "more" menu, where the mouse reaches them.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -92,18 +93,24 @@ test("bold and each toolbar menu, applied with the mouse, are saved as their Mar
   if (shots) await main.screenshot({ path: path.join(shots, "toolbar-applied.png") });
 });
 
-test("at the smallest window the bar keeps what fits and the more menu reaches the rest", async () => {
+test("at the smallest window, in a split pane, the more menu reaches every item the bar has no room for", async () => {
   await main.setViewport({ width: 900, height: 560 });
+  await main.evaluate(async (p) => {
+    const store = window.__QUORIN_TEST__.store;
+    const tab = store.getState().tabs.find((t) => t.page.note === p);
+    await store.beginTabSplit(tab.id, "horizontal");
+  }, NOTE);
   await waitFor("the more button", () => main.$(".jq-note .jq-md-tb__more"));
-  const inBar = await main.$$eval(".jq-note .jq-md-tb__tools > *", (els) => els.length);
+  const inBar = await main.$$eval(".jq-note .jq-md-tb__tools > :not(.jq-md-tb__more)", (els) => els.length);
+  assert.ok(inBar >= 1);
   await (await control(".jq-md-tb__more")).click();
   const menu = await waitFor("the more menu", () => main.$("body > .jq-md-tb__pop--portal"));
   const fits = await menu.evaluate((m) => {
     const r = m.getBoundingClientRect();
-    return r.top >= 0 && r.right <= window.innerWidth && r.bottom <= window.innerHeight;
+    return r.top >= 0 && r.left >= 0 && r.right <= window.innerWidth && r.bottom <= window.innerHeight;
   });
   assert.ok(fits, "the more menu lies inside the window");
-  if (shots) await main.screenshot({ path: path.join(shots, "toolbar-900-more.png") });
+  if (shots) await main.screenshot({ path: path.join(shots, "toolbar-900-split-more.png") });
   // Its last entry is reached by scrolling the menu with the mouse wheel, then pressed.
   const box = await menu.boundingBox();
   await main.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
@@ -113,11 +120,10 @@ test("at the smallest window the bar keeps what fits and the more menu reaches t
     const r = await el.boundingBox();
     return r && r.y + r.height <= box.y + box.height + 1 ? el : null;
   });
-  assert.ok(inBar >= 2);
   assert.equal(await last.evaluate((e) => e.textContent), "隐藏工具栏");
   await last.click();
   await waitFor("the reveal bar", () => main.$('.jq-note .jq-md-tb--reveal [title="显示工具栏"]'));
   await (await main.$('.jq-note [title="显示工具栏"]')).click();
-  await waitFor("the toolbar again", () => main.$('.jq-note .jq-md-tb [title="加粗"]'));
-  await main.setViewport({ width: 1280, height: 800 });
+  await waitFor("the toolbar again", () => main.$('.jq-note .jq-md-tb [title="插入"]'));
+  await main.evaluate(() => window.__QUORIN_TEST__.store.endTabSplit());
 });
