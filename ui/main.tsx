@@ -28,6 +28,7 @@ import { TrashPage } from "./pages/trash/TrashPage";
 import { Sidebar } from "./sidebar/Sidebar";
 import { FormatToolbar } from "./toolbar/FormatToolbar";
 import { FormatToolbarReveal } from "./toolbar/FormatToolbarReveal";
+import { useNoteTransfer } from "./app/transfer";
 
 startLanguage();
 // The tree is listed while the drafts are recovered; the store takes it when the frame mounts.
@@ -62,6 +63,7 @@ const services: Services = {
     settingsPage: SettingsPage,
     formatToolbar: FormatToolbar,
     formatToolbarReveal: FormatToolbarReveal,
+    useNoteTransfer,
   },
   firstListing: listing,
   renders: testBuild ? {} : undefined,

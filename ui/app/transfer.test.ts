@@ -4,13 +4,19 @@ import { runTransfer, TransferRunner, transferStamp, type TransferDeps } from ".
 
 afterEach(() => vi.useRealTimers());
 
-function deps(answers: { open?: string | string[] | null; save?: string | null; confirm?: boolean } = {}) {
+function deps(answers: { open?: string | string[] | null; save?: string | null; confirm?: boolean; canExportPdf?: boolean } = {}) {
   const transferLibrary = vi.fn(async (_op: string, paths: string[]): Promise<TransferResult> => ({ path: paths[0], noteCount: 2 }));
   const open = vi.fn(async () => answers.open ?? null);
   const save = vi.fn(async () => answers.save ?? null);
   const confirm = vi.fn(async () => answers.confirm ?? false);
-  const d = { api: { transferLibrary, dialogs: { open, save } }, confirm, now: () => new Date("2026-03-05T14:07:09.123Z") } as unknown as TransferDeps;
-  return { d, transferLibrary, open, save, confirm };
+  const exportPdf = vi.fn(async (_note: string, destination: string): Promise<TransferResult> => ({ path: destination, noteCount: 1 }));
+  const d = {
+    api: { transferLibrary, dialogs: { open, save }, canExportPdf: () => answers.canExportPdf ?? true },
+    confirm,
+    now: () => new Date("2026-03-05T14:07:09.123Z"),
+    exportPdf,
+  } as unknown as TransferDeps;
+  return { d, transferLibrary, open, save, confirm, exportPdf };
 }
 
 test("the proposed names carry the UTC time with '-' for ':'", async () => {
@@ -55,6 +61,29 @@ test("a confirmed restore sends the chosen file", async () => {
   await runTransfer(t.d, "restore");
   expect(t.confirm).toHaveBeenCalledOnce();
   expect(t.transferLibrary).toHaveBeenCalledWith("restore", ["/b.jqvbackup"], null);
+});
+
+test.each([
+  ["/out/report", "/out/report.pdf"],
+  ["/out/X.PDF", "/out/X.PDF"],
+  ["/out/a.Pdf", "/out/a.Pdf"],
+  ["/out/a.pdf.txt", "/out/a.pdf.txt.pdf"],
+])("a PDF chosen as %j is exported to %j", async (chosen, sent) => {
+  const t = deps({ save: chosen });
+  expect(await runTransfer(t.d, "pdf", "Work/Plan")).toEqual({ path: sent, noteCount: 1 });
+  expect(t.save.mock.calls[0]).toEqual([{ title: "导出当前笔记为 PDF", defaultPath: "Plan.pdf", filters: [{ name: "PDF", extensions: ["pdf"] }] }]);
+  expect(t.exportPdf).toHaveBeenCalledWith("Work/Plan", sent);
+  expect(t.transferLibrary).not.toHaveBeenCalled();
+});
+
+test("a PDF without a note, outside the shell or with the dialog cancelled exports nothing", async () => {
+  await expect(runTransfer(deps({ save: "/x" }).d, "pdf", null)).rejects.toThrow("未选择笔记");
+  const outside = deps({ save: "/x", canExportPdf: false });
+  await expect(runTransfer(outside.d, "pdf", "Work/Plan")).rejects.toThrow("直接导出 PDF 目前仅支持 macOS 和 Windows，请先导出 Markdown");
+  expect(outside.save).not.toHaveBeenCalled();
+  const cancelled = deps({ save: null });
+  expect(await runTransfer(cancelled.d, "pdf", "Work/Plan")).toBeNull();
+  expect(cancelled.exportPdf).not.toHaveBeenCalled();
 });
 
 function deferred<T>() {

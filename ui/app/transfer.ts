@@ -4,14 +4,17 @@ import { useEffect, useMemo, useSyncExternalStore } from "react";
 import type { BackendApiType } from "../services";
 import type { TransferResult } from "../services/types";
 import { translate, translateError } from "../i18n/translate";
+import type { NoteTransfer } from "./slots";
 import { useServices } from "./services";
 
-export type TransferKind = "files" | "folder" | "restore" | "backup" | "export-note";
+export type TransferKind = "files" | "folder" | "restore" | "backup" | "export-note" | "pdf";
 
 export interface TransferDeps {
-  api: Pick<BackendApiType, "transferLibrary" | "dialogs">;
+  api: Pick<BackendApiType, "transferLibrary" | "dialogs" | "canExportPdf">;
   confirm: (message: string) => Promise<boolean>;
   now?: () => Date;
+  /** The PDF run of a note to a destination; loads the printable page on first use. */
+  exportPdf?: (notePath: string, destination: string) => Promise<TransferResult>;
 }
 
 const BACKUP_FILTER = () => [{ name: translate("QuorinNoteEditor 备份"), extensions: ["jqvbackup"] }];
@@ -23,6 +26,26 @@ export function transferStamp(now: Date): string {
 
 const lastSegment = (path: string) => path.slice(path.lastIndexOf("/") + 1);
 
+/** A PDF destination as sent: ".pdf" appended unless it already ends so, in any letter case. */
+export function pdfDestination(chosen: string): string {
+  return /\.pdf$/i.test(chosen) ? chosen : chosen + ".pdf";
+}
+
+/** The PDF run over the page's services; the printable page is its own chunk. */
+export function pdfExporter(api: BackendApiType, editorFontSize: () => number) {
+  return async (notePath: string, destination: string): Promise<TransferResult> => {
+    const { exportNotePdf } = await import("../pdf/printPage");
+    return exportNotePdf(notePath, destination, {
+      flushDrafts: () => api.flushDrafts(),
+      openNote: (path) => api.openNote(path),
+      libraryRootPath: () => api.libraryRootPath(),
+      invoke: (command, args) => api.invoke(command, args),
+      localFileUrl: (path) => api.toLocalFileUrl(path),
+      editorFontSize,
+    });
+  };
+}
+
 /** Resolves null when a dialog or the restore confirmation was declined. */
 export async function runTransfer(
   deps: TransferDeps,
@@ -32,7 +55,17 @@ export async function runTransfer(
 ): Promise<TransferResult | null> {
   const { api } = deps;
   if ((kind === "files" || kind === "folder") && !target) throw new Error(translate("请先打开要导入到的笔记本"));
-  if (kind === "export-note" && !notePath) throw new Error(translate("未选择笔记"));
+  if ((kind === "export-note" || kind === "pdf") && !notePath) throw new Error(translate("未选择笔记"));
+  if (kind === "pdf") {
+    if (!api.canExportPdf() || !deps.exportPdf) throw new Error(translate("直接导出 PDF 目前仅支持 macOS 和 Windows，请先导出 Markdown"));
+    const chosen = await api.dialogs.save({
+      title: translate("导出当前笔记为 PDF"),
+      defaultPath: lastSegment(notePath!) + ".pdf",
+      filters: [{ name: "PDF", extensions: ["pdf"] }],
+    });
+    if (!chosen) return null;
+    return deps.exportPdf(notePath!, pdfDestination(chosen));
+  }
   const stamp = transferStamp((deps.now ?? (() => new Date()))());
   let paths: string[];
   if (kind === "files" || kind === "folder" || kind === "restore") {
@@ -131,22 +164,32 @@ export interface TransferRunnerHandle extends TransferStatus {
 
 /** One runner for a place: the note shown (export) and the notebook to import into by default. */
 export function useTransferRunner(notePath?: string | null, defaultTarget?: string | null): TransferRunnerHandle {
-  const { api, dialogs, store } = useServices();
+  const { api, dialogs, store, prefs } = useServices();
   const runner = useMemo(
     () =>
       new TransferRunner(
         (kind, target) =>
           runTransfer(
-            { api, confirm: (message) => dialogs.confirm({ title: translate("恢复笔记库备份"), message }) },
+            {
+              api,
+              confirm: (message) => dialogs.confirm({ title: translate("恢复笔记库备份"), message }),
+              exportPdf: pdfExporter(api, () => prefs.getEditorFontSize()),
+            },
             kind,
             notePath,
             target === undefined ? defaultTarget : target,
           ),
         () => store.refresh(),
       ),
-    [api, dialogs, store, notePath, defaultTarget],
+    [api, dialogs, store, prefs, notePath, defaultTarget],
   );
   useEffect(() => () => runner.dispose(), [runner]);
   const status = useSyncExternalStore(runner.subscribe, runner.snapshot);
   return { ...status, run: runner.run };
+}
+
+/** The note page's runner: its exports of the note, with empty texts as null. */
+export function useNoteTransfer(notePath: string): NoteTransfer {
+  const runner = useTransferRunner(notePath);
+  return { busy: runner.busy, message: runner.message || null, error: runner.error || null, run: (kind) => void runner.run(kind) };
 }
