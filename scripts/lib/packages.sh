@@ -8,7 +8,7 @@ QUORIN_PACKAGES=(
   nodejs npm
   poppler-utils xdg-utils
   xvfb xauth trayer
-  chromium fonts-noto-cjk
+  chromium fonts-noto-cjk fonts-wqy-microhei
 )
 
 # Installs whatever is missing; a no-op when everything is there.
