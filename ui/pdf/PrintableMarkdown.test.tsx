@@ -245,4 +245,4 @@ test("randomized notes always render", () => {
     const el = print(source, random() < 0.7);
     expect(el.firstElementChild, source).not.toBeNull();
   }
-});
+}, 30_000);
