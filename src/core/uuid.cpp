@@ -1,14 +1,20 @@
 #include "core/uuid.h"
 
-#include <array>
+#include <openssl/rand.h>
 
-#include "platform/platform.h"
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 
 namespace quorin {
 
 std::string new_uuid_v4() {
   std::array<unsigned char, 16> bytes{};
-  platform::fill_random(bytes.data(), bytes.size());
+  // OpenSSL's generator, seeded by the system, keeps the foundations free of platform calls.
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    std::fputs("no secure randomness for a UUID\n", stderr);
+    std::abort();  // nothing sensible can go on
+  }
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
   static constexpr char kHex[] = "0123456789abcdef";

@@ -5,11 +5,15 @@
 #include <unordered_map>
 #include <variant>
 
-#include "lib/args.h"
 #include "core/blocking_pool.h"
-#include "lib/handlers.h"
+#include "lib/app_commands.h"
+#include "lib/args.h"
 #include "lib/storage_lock.h"
 #include "library/library_claim.h"
+#include "library/library_commands.h"
+#include "lifecycle/lifecycle_commands.h"
+#include "pdf/pdf_commands.h"
+#include "transfer/transfer_commands.h"
 
 namespace quorin {
 namespace {

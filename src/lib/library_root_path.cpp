@@ -1,4 +1,4 @@
-#include "lib/handlers.h"
+#include "lib/app_commands.h"
 #include "library/paths.h"
 
 namespace quorin::commands {

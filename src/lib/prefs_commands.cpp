@@ -1,5 +1,5 @@
+#include "lib/app_commands.h"
 #include "lib/app_prefs.h"
-#include "lib/handlers.h"
 #include "lib/tray.h"
 
 namespace quorin::commands {

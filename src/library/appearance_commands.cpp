@@ -2,9 +2,9 @@
 // colour or both, and writes it back at once. A field a command does not set is written back as
 // read (its default when the file was missing or invalid).
 
-#include "lib/handlers.h"
 #include "library/folders.h"
 #include "library/library_check.h"
+#include "library/library_commands.h"
 #include "library/paths.h"
 #include "library/side_files.h"
 #include "library/text.h"

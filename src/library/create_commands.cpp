@@ -2,10 +2,10 @@
 // A creation that fails removes the folder it made; the order file is written last and only
 // places the new item, which lists after the ordered names without it.
 
-#include "lib/handlers.h"
 #include "library/files.h"
 #include "library/folders.h"
 #include "library/library_check.h"
+#include "library/library_commands.h"
 #include "library/names.h"
 #include "library/paths.h"
 #include "library/renames.h"

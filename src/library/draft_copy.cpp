@@ -3,11 +3,11 @@
 // staging folder in the data folder and enters the notebook with one rename, so a failure leaves
 // nothing in the library. The dispatcher holds the storage lock.
 
-#include "lib/handlers.h"
 #include "library/files.h"
 #include "library/folders.h"
 #include "library/image_links.h"
 #include "library/library_check.h"
+#include "library/library_commands.h"
 #include "library/names.h"
 #include "library/paths.h"
 #include "library/side_files.h"

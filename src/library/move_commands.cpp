@@ -2,9 +2,9 @@
 // otherwise takes the first free numbered name. A move that answers with an error has changed
 // nothing.
 
-#include "lib/handlers.h"
 #include "library/folders.h"
 #include "library/library_check.h"
+#include "library/library_commands.h"
 #include "library/names.h"
 #include "library/note_text.h"
 #include "library/path_change.h"

@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include "lib/handlers.h"
 #include "library/base64.h"
 #include "library/files.h"
 #include "library/image_download.h"
 #include "library/image_types.h"
 #include "library/library_check.h"
+#include "library/library_commands.h"
 #include "library/names.h"
 #include "library/paths.h"
 #include "library/side_files.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <unordered_set>
 
-#include "lib/handlers.h"
+#include "library/library_commands.h"
 #include "library/note_text.h"
 #include "library/paths.h"
 #include "library/text.h"

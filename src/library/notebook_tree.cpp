@@ -5,8 +5,8 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "lib/handlers.h"
 #include "library/library_check.h"
+#include "library/library_commands.h"
 #include "library/names.h"
 #include "library/paths.h"
 #include "library/side_files.h"

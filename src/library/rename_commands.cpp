@@ -2,9 +2,9 @@
 // two names apart (as on Windows), and the folder rename itself refuses an existing target.
 // A rename that answers with an error has changed nothing.
 
-#include "lib/handlers.h"
 #include "library/folders.h"
 #include "library/library_check.h"
+#include "library/library_commands.h"
 #include "library/names.h"
 #include "library/note_text.h"
 #include "library/path_change.h"

@@ -1,9 +1,9 @@
 // reorder_notebooks and reorder_notes replace one list of a folder's ".order.json" with the page's
 // order as received; the names are not compared with the disk.
 
-#include "lib/handlers.h"
 #include "library/folders.h"
 #include "library/library_check.h"
+#include "library/library_commands.h"
 #include "library/paths.h"
 #include "library/renames.h"
 #include "library/side_files.h"

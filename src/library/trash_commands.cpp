@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "lib/handlers.h"
 #include "library/files.h"
 #include "library/folders.h"
 #include "library/library_check.h"
+#include "library/library_commands.h"
 #include "library/names.h"
 #include "library/paths.h"
 #include "library/side_files.h"

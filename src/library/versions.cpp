@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "lib/handlers.h"
 #include "library/files.h"
+#include "library/library_commands.h"
 #include "library/note_text.h"
 #include "library/paths.h"
 #include "library/side_files.h"

@@ -1,5 +1,5 @@
-#include "lib/handlers.h"
 #include "lifecycle/lifecycle.h"
+#include "lifecycle/lifecycle_commands.h"
 
 namespace quorin::commands {
 

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <optional>
 
-#include "lib/handlers.h"
+#include "pdf/pdf_commands.h"
 #include "pdf/pdf_export.h"
 #include "platform/platform.h"
 #include "transfer/targets.h"

@@ -1,8 +1,8 @@
-#include "lib/handlers.h"
 #include "transfer/backup.h"
 #include "transfer/markdown_import.h"
 #include "transfer/note_export.h"
 #include "transfer/restore.h"
+#include "transfer/transfer_commands.h"
 
 namespace quorin::commands {
 

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
+#include "lib/app_commands.h"
 #include "lib/app_prefs.h"
-#include "lib/handlers.h"
 #include "lib/setup_app.h"
 #include "lib/tray.h"
 #include "support/fake_app.h"

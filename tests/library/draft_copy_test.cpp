@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/handlers.h"
+#include "library/library_commands.h"
 #include "library/tree_copy.h"
 #include "support/driver_client.h"
 #include "support/temp_home.h"

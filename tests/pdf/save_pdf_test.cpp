@@ -6,8 +6,8 @@
 #include <future>
 #include <thread>
 
-#include "lib/handlers.h"
 #include "core/uuid.h"
+#include "pdf/pdf_commands.h"
 #include "pdf/pdf_export.h"
 #include "support/driver_client.h"
 #include "support/temp_home.h"

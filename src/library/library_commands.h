@@ -1,30 +1,10 @@
 #pragma once
-// The handlers of the 36 commands, one per command. The dispatcher decodes the arguments and, for
-// the commands that take it, holds the storage lock around the call: a handler never takes it.
-// Each handler returns its JSON result (null where there is nothing) or an AppError.
+// The library store's commands (see core/command.h for what a handler may assume).
 
-#include <optional>
-#include <string>
-#include <vector>
+#include "core/command.h"
 
-#include "core/app_error.h"
-#include "core/app_handle.h"
-#include "core/json.h"
+namespace quorin::commands {
 
-namespace quorin {
-
-struct CommandContext {
-  AppHandle& app;
-  std::string window;  // the calling window's label
-};
-
-namespace commands {
-
-using Text = std::string;
-using OptText = std::optional<std::string>;
-using TextList = std::vector<std::string>;
-
-// Library store.
 Result<Json> list_notebooks();
 Result<Json> read_note(const Text& path);
 Result<Json> write_note(const Text& path, const Text& content, const Text& expected_content);
@@ -57,17 +37,4 @@ Result<Json> empty_trash();
 Result<Json> store_note_asset(const Text& note_path, const Text& source_path);
 Result<Json> search_notes(const Text& query);
 
-// Shell and command layer.
-Result<Json> library_root_path();
-Result<Json> reveal_in_finder(const Text& path);
-Result<Json> set_app_language(AppHandle& app, const Text& language);
-Result<Json> set_menu_bar_icon_enabled(AppHandle& app, bool enabled);
-Result<Json> finish_close(AppHandle& app, const Text& window, bool quit, const Text& request_id, bool success);
-
-// Transfer and PDF (asynchronous bodies). transfer_library runs inside the storage lock;
-// save_pdf never takes it.
-Result<Json> transfer_library(const Text& operation, const TextList& paths, const OptText& target_notebook_path);
-Result<Json> save_pdf(AppHandle& app, const Text& window, const Text& destination);
-
-}  // namespace commands
-}  // namespace quorin
+}  // namespace quorin::commands
