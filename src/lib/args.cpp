@@ -8,12 +8,12 @@ const Json* ArgReader::find(const char* key) const {
   return it == args_.end() ? nullptr : &*it;
 }
 
-std::string ArgReader::frame(const char* key, const std::string& reason) const {
-  return "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + reason;
+AppError ArgReader::invalid(const char* key, const std::string& reason) const {
+  return AppError::message("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + reason);
 }
 
-std::string ArgReader::missing(const char* key) const {
-  return frame(key, "command " + command_ + " missing required key " + key);
+AppError ArgReader::missing(const char* key) const {
+  return invalid(key, "command " + command_ + " missing required key " + key);
 }
 
 namespace {
@@ -22,37 +22,37 @@ std::string mismatch(const Json& found, const char* expected) {
 }
 }  // namespace
 
-Decoded<std::string> ArgReader::string(const char* key) const {
+Result<std::string> ArgReader::string(const char* key) const {
   const Json* value = find(key);
-  if (!value) return {std::nullopt, missing(key)};
-  if (!value->is_string()) return {std::nullopt, frame(key, mismatch(*value, "a string"))};
-  return {value->get<std::string>(), {}};
+  if (!value) return missing(key);
+  if (!value->is_string()) return invalid(key, mismatch(*value, "a string"));
+  return value->get<std::string>();
 }
 
-Decoded<std::optional<std::string>> ArgReader::optional_string(const char* key) const {
+Result<std::optional<std::string>> ArgReader::optional_string(const char* key) const {
   const Json* value = find(key);
-  if (!value || value->is_null()) return {std::optional<std::string>{}, {}};
-  if (!value->is_string()) return {std::nullopt, frame(key, mismatch(*value, "a string"))};
-  return {std::optional<std::string>(value->get<std::string>()), {}};
+  if (!value || value->is_null()) return std::optional<std::string>{};
+  if (!value->is_string()) return invalid(key, mismatch(*value, "a string"));
+  return std::optional<std::string>(value->get<std::string>());
 }
 
-Decoded<bool> ArgReader::boolean(const char* key) const {
+Result<bool> ArgReader::boolean(const char* key) const {
   const Json* value = find(key);
-  if (!value) return {std::nullopt, missing(key)};
-  if (!value->is_boolean()) return {std::nullopt, frame(key, mismatch(*value, "a boolean"))};
-  return {value->get<bool>(), {}};
+  if (!value) return missing(key);
+  if (!value->is_boolean()) return invalid(key, mismatch(*value, "a boolean"));
+  return value->get<bool>();
 }
 
-Decoded<std::vector<std::string>> ArgReader::string_list(const char* key) const {
+Result<std::vector<std::string>> ArgReader::string_list(const char* key) const {
   const Json* value = find(key);
-  if (!value) return {std::nullopt, missing(key)};
-  if (!value->is_array()) return {std::nullopt, frame(key, mismatch(*value, "a sequence"))};
+  if (!value) return missing(key);
+  if (!value->is_array()) return invalid(key, mismatch(*value, "a sequence"));
   std::vector<std::string> out;
   for (const auto& element : *value) {
-    if (!element.is_string()) return {std::nullopt, frame(key, mismatch(element, "a string"))};
+    if (!element.is_string()) return invalid(key, mismatch(element, "a string"));
     out.push_back(element.get<std::string>());
   }
-  return {std::move(out), {}};
+  return out;
 }
 
 }  // namespace quorin

@@ -3,7 +3,6 @@
 #include <exception>
 #include <memory>
 #include <unordered_map>
-#include <variant>
 
 #include "core/blocking_pool.h"
 #include "lib/app_commands.h"
@@ -18,13 +17,17 @@
 namespace quorin {
 namespace {
 
-enum class Runs { Loop, Task };
-enum class Lock { First, Body, No };
+// Where a command runs. CommandThread: to completion inside dispatch_command, which the shell
+// calls on its one command thread, one request at a time. Caller: the same, but the shell calls
+// it straight from its event loop, so it passes while a long body holds the storage lock. Pool:
+// the body runs on the blocking pool and answers from there.
+enum class Runs { CommandThread, Caller, Pool };
+// Storage: the body runs inside the storage lock.
+enum class Lock { Storage, None };
 
-// A decoded request, ready to run; or the failure text of the first argument that did not decode.
+// A decoded request, ready to run, or the failure of the first argument that did not decode.
 using Bound = std::function<Result<Json>()>;
-using Decoded = std::variant<std::string, Bound>;
-using Decoder = Decoded (*)(const ArgReader&, const CommandContext&);
+using Decoder = Result<Bound> (*)(const ArgReader&, const CommandContext&);
 
 struct Command {
   Runs runs;
@@ -32,181 +35,178 @@ struct Command {
   Decoder decode;
 };
 
-#define ARG(var, expr)                                   \
-  auto var##_decoded = (expr);                           \
-  if (!var##_decoded.ok()) return var##_decoded.failure; \
-  auto var = std::move(*var##_decoded.value)
+#define ARG(var, expr) QUORIN_ASSIGN(auto var, expr)
 
 using namespace commands;
 
 // Arguments are decoded in the order of the table; the first failure ends decoding.
 const std::unordered_map<std::string, Command>& command_table() {
   static const std::unordered_map<std::string, Command> table = {
-      {"list_notebooks", {Runs::Loop, Lock::First, [](const ArgReader&, const CommandContext&) -> Decoded {
+      {"list_notebooks", {Runs::CommandThread, Lock::Storage, [](const ArgReader&, const CommandContext&) -> Result<Bound> {
          return Bound([] { return list_notebooks(); });
        }}},
-      {"read_note", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"read_note", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          return Bound([=] { return read_note(path); });
        }}},
-      {"write_note", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"write_note", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(content, r.string("content"));
          ARG(expected, r.string("expectedContent"));
          return Bound([=] { return write_note(path, content, expected); });
        }}},
-      {"list_note_versions", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"list_note_versions", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          return Bound([=] { return list_note_versions(path); });
        }}},
-      {"read_note_version", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"read_note_version", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(version_id, r.string("versionId"));
          return Bound([=] { return read_note_version(path, version_id); });
        }}},
-      {"restore_note_version", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"restore_note_version", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(version_id, r.string("versionId"));
          return Bound([=] { return restore_note_version(path, version_id); });
        }}},
-      {"create_note", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"create_note", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(notebook_path, r.string("notebookPath"));
          ARG(title, r.optional_string("title"));
          return Bound([=] { return create_note(notebook_path, title); });
        }}},
-      {"copy_note_draft", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"copy_note_draft", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(title, r.string("title"));
          ARG(content, r.string("content"));
          return Bound([=] { return copy_note_draft(path, title, content); });
        }}},
-      {"create_notebook", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"create_notebook", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(preferred_name, r.optional_string("preferredName"));
          ARG(parent_path, r.optional_string("parentPath"));
          return Bound([=] { return create_notebook(preferred_name, parent_path); });
        }}},
-      {"rename_note", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext& ctx) -> Decoded {
+      {"rename_note", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(new_title, r.string("newTitle"));
          return Bound([=, &ctx] { return rename_note(ctx, path, new_title); });
        }}},
-      {"rename_notebook", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext& ctx) -> Decoded {
+      {"rename_notebook", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(new_name, r.string("newName"));
          return Bound([=, &ctx] { return rename_notebook(ctx, path, new_name); });
        }}},
-      {"move_note", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext& ctx) -> Decoded {
+      {"move_note", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(to, r.string("toNotebookPath"));
          return Bound([=, &ctx] { return move_note(ctx, path, to); });
        }}},
-      {"move_notebook", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext& ctx) -> Decoded {
+      {"move_notebook", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(to_parent, r.optional_string("toParentPath"));
          ARG(before, r.optional_string("beforeNotebookPath"));
          return Bound([=, &ctx] { return move_notebook(ctx, path, to_parent, before); });
        }}},
-      {"reorder_notebooks", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"reorder_notebooks", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(parent_path, r.optional_string("parentPath"));
          ARG(ordered, r.string_list("ordered"));
          return Bound([=] { return reorder_notebooks(parent_path, ordered); });
        }}},
-      {"reorder_notes", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"reorder_notes", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(notebook_path, r.string("notebookPath"));
          ARG(ordered, r.string_list("ordered"));
          return Bound([=] { return reorder_notes(notebook_path, ordered); });
        }}},
-      {"set_notebook_icon", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"set_notebook_icon", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(icon, r.string("icon"));
          return Bound([=] { return set_notebook_icon(path, icon); });
        }}},
-      {"set_notebook_color", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"set_notebook_color", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(color, r.optional_string("colorHex"));
          return Bound([=] { return set_notebook_color(path, color); });
        }}},
-      {"set_notebook_appearance", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"set_notebook_appearance", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(icon, r.string("icon"));
          ARG(color, r.optional_string("colorHex"));
          return Bound([=] { return set_notebook_appearance(path, icon, color); });
        }}},
-      {"set_note_icon", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"set_note_icon", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(icon, r.string("icon"));
          return Bound([=] { return set_note_icon(path, icon); });
        }}},
-      {"set_note_color", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"set_note_color", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(color, r.optional_string("colorHex"));
          return Bound([=] { return set_note_color(path, color); });
        }}},
-      {"set_note_appearance", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"set_note_appearance", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(icon, r.string("icon"));
          ARG(color, r.optional_string("colorHex"));
          return Bound([=] { return set_note_appearance(path, icon, color); });
        }}},
-      {"move_note_to_trash", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"move_note_to_trash", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          return Bound([=] { return move_note_to_trash(path); });
        }}},
-      {"move_notebook_to_trash", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"move_notebook_to_trash", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          return Bound([=] { return move_notebook_to_trash(path); });
        }}},
-      {"list_trash", {Runs::Loop, Lock::First, [](const ArgReader&, const CommandContext&) -> Decoded {
+      {"list_trash", {Runs::CommandThread, Lock::Storage, [](const ArgReader&, const CommandContext&) -> Result<Bound> {
          return Bound([] { return list_trash(); });
        }}},
-      {"restore_trash_item", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"restore_trash_item", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(id, r.string("id"));
          return Bound([=] { return restore_trash_item(id); });
        }}},
-      {"permanently_delete_trash_item", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"permanently_delete_trash_item", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(id, r.string("id"));
          return Bound([=] { return permanently_delete_trash_item(id); });
        }}},
-      {"empty_trash", {Runs::Loop, Lock::First, [](const ArgReader&, const CommandContext&) -> Decoded {
+      {"empty_trash", {Runs::CommandThread, Lock::Storage, [](const ArgReader&, const CommandContext&) -> Result<Bound> {
          return Bound([] { return empty_trash(); });
        }}},
-      {"store_note_asset", {Runs::Task, Lock::Body, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"store_note_asset", {Runs::Pool, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(note_path, r.string("notePath"));
          ARG(source_path, r.string("sourcePath"));
          return Bound([=] { return store_note_asset(note_path, source_path); });
        }}},
-      {"search_notes", {Runs::Task, Lock::Body, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"search_notes", {Runs::Pool, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(query, r.string("query"));
          return Bound([=] { return search_notes(query); });
        }}},
-      {"library_root_path", {Runs::Loop, Lock::First, [](const ArgReader&, const CommandContext&) -> Decoded {
+      {"library_root_path", {Runs::CommandThread, Lock::Storage, [](const ArgReader&, const CommandContext&) -> Result<Bound> {
          return Bound([] { return library_root_path(); });
        }}},
-      {"reveal_in_finder", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"reveal_in_finder", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          return Bound([=] { return reveal_in_finder(path); });
        }}},
-      {"set_app_language", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext& ctx) -> Decoded {
+      {"set_app_language", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
          ARG(language, r.string("language"));
          return Bound([=, &ctx] { return set_app_language(ctx.app, language); });
        }}},
-      {"set_menu_bar_icon_enabled", {Runs::Loop, Lock::First, [](const ArgReader& r, const CommandContext& ctx) -> Decoded {
+      {"set_menu_bar_icon_enabled", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
          ARG(enabled, r.boolean("enabled"));
          return Bound([=, &ctx] { return set_menu_bar_icon_enabled(ctx.app, enabled); });
        }}},
-      {"finish_close", {Runs::Loop, Lock::No, [](const ArgReader& r, const CommandContext& ctx) -> Decoded {
+      {"finish_close", {Runs::Caller, Lock::None, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
          ARG(quit, r.boolean("quit"));
          ARG(request_id, r.string("requestId"));
          ARG(success, r.boolean("success"));
          return Bound([=, &ctx] { return finish_close(ctx.app, ctx.window, quit, request_id, success); });
        }}},
-      {"transfer_library", {Runs::Task, Lock::Body, [](const ArgReader& r, const CommandContext&) -> Decoded {
+      {"transfer_library", {Runs::Pool, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(operation, r.string("operation"));
          ARG(paths, r.string_list("paths"));
          ARG(target, r.optional_string("targetNotebookPath"));
          return Bound([=] { return transfer_library(operation, paths, target); });
        }}},
-      {"save_pdf", {Runs::Task, Lock::No, [](const ArgReader& r, const CommandContext& ctx) -> Decoded {
+      {"save_pdf", {Runs::Pool, Lock::None, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
          ARG(destination, r.string("destination"));
          return Bound([=, &ctx] { return save_pdf(ctx.app, ctx.window, destination); });
        }}},
@@ -222,62 +222,53 @@ bool touches_library(const std::string& name) {
   return name != "library_root_path" && name != "set_app_language" && name != "set_menu_bar_icon_enabled";
 }
 
-CommandReply to_reply(Result<Json> result) {
-  if (result.ok()) return {true, std::move(result).value()};
-  return {false, Json(error_to_json(result.error()))};
+void send(const Answer& answer, Result<Json> result) {
+  if (result.ok())
+    answer(true, std::move(result).value());
+  else
+    answer(false, Json(error_to_json(result.error())));
 }
 
-// Decodes, takes the lock when the command wants it, runs the handler and builds the reply.
-// An exception escaping here is an internal fault; if it unwinds through the lock guard, the
-// lock is broken from then on.
-CommandReply run_command(const Command& command, const std::string& name, const Json& args,
+// Decodes, takes the lock when the command wants it and runs the handler. An exception escaping
+// here is an internal fault; if it unwinds through the lock guard, the lock is broken from then on.
+Result<Json> run_command(const Command& command, const std::string& name, const Json& args,
                          const CommandContext& ctx) {
-  ArgReader reader(name, args);
-  Decoded decoded = command.decode(reader, ctx);
-  if (auto* failure = std::get_if<std::string>(&decoded)) return {false, Json(*failure)};
-  const Bound& bound = std::get<Bound>(decoded);
-  if (command.lock == Lock::No) return to_reply(bound());
-  auto guard = lock_storage();
-  if (!guard.ok()) return to_reply(std::move(guard).error());
-  if (touches_library(name))
-    if (auto claimed = claim_library(); !claimed.ok()) return to_reply(std::move(claimed).error());
-  return to_reply(bound());
+  QUORIN_ASSIGN(Bound bound, command.decode(ArgReader(name, args), ctx));
+  if (command.lock == Lock::None) return bound();
+  QUORIN_ASSIGN(StorageGuard guard, lock_storage());
+  if (touches_library(name)) QUORIN_TRY(claim_library());
+  return bound();
 }
 
 }  // namespace
 
 std::string command_not_found_text(const std::string& name) { return "Command " + name + " not found"; }
 
-bool is_async_command(const std::string& name) {
+bool runs_on_command_thread(const std::string& name) {
   auto it = command_table().find(name);
-  return it != command_table().end() && it->second.runs == Runs::Task;
+  return it != command_table().end() && it->second.runs == Runs::CommandThread;
 }
 
-bool dispatch_command(AppHandle& app, CommandRequest request, ReplyFn reply) {
-  auto it = command_table().find(request.name);
+bool dispatch_command(const CommandContext& ctx, const std::string& name, const Json& args, Answer answer) {
+  auto it = command_table().find(name);
   if (it == command_table().end()) return false;
   const Command& command = it->second;
 
-  if (command.runs == Runs::Loop) {
-    CommandContext ctx{app, request.window};
-    CommandReply answer;
+  if (command.runs != Runs::Pool) {
+    Result<Json> result = Json(nullptr);
     try {
-      answer = run_command(command, request.name, request.args, ctx);
+      result = run_command(command, name, args, ctx);
     } catch (const std::exception& e) {
-      answer = {false, Json(std::string("command panicked: ") + e.what())};
+      result = AppError::message(std::string("command panicked: ") + e.what());
     }
-    reply(std::move(answer));
+    send(answer, std::move(result));
     return true;
   }
 
-  auto shared_reply = std::make_shared<ReplyFn>(std::move(reply));
-  auto shared_request = std::make_shared<CommandRequest>(std::move(request));
+  auto shared_answer = std::make_shared<Answer>(std::move(answer));
   spawn_blocking(
-      [&app, &command, shared_request, shared_reply] {
-        CommandContext ctx{app, shared_request->window};
-        (*shared_reply)(run_command(command, shared_request->name, shared_request->args, ctx));
-      },
-      [shared_reply](const std::string& fault) { (*shared_reply)({false, Json(fault)}); });
+      [&command, ctx, name, args, shared_answer] { send(*shared_answer, run_command(command, name, args, ctx)); },
+      [shared_answer](const std::string& fault) { (*shared_answer)(false, Json(fault)); });
   return true;
 }
 

@@ -222,25 +222,17 @@ void ShellApp::serve(ShellWindow& window, const std::string& service, const Json
 void ShellApp::invoke(ShellWindow& window, const Json& args, Answer answer) {
   if (!args.is_object() || !args.contains("command") || !args["command"].is_string())
     return answer(false, Json("invoke needs a command name"));
-  CommandRequest request;
-  request.name = args["command"].get<std::string>();
-  request.args = args.contains("args") ? args["args"] : Json(nullptr);
-  request.window = window.label();
+  const std::string name = args["command"].get<std::string>();
+  const Json command_args = args.contains("args") ? args["args"] : Json(nullptr);
+  if (hooks_.extra_command && hooks_.extra_command(*this, window.label(), name, command_args, answer)) return;
 
-  if (hooks_.extra_command && hooks_.extra_command(*this, request.window, request.name, request.args, answer)) return;
-
-  auto reply = [answer](CommandReply r) { answer(r.ok, std::move(r.value)); };
-  // finish_close must pass while a long body holds the storage lock; the asynchronous commands
-  // only start their task here.
-  if (request.name == "finish_close" || is_async_command(request.name)) {
-    std::string name = request.name;
-    if (!dispatch_command(*this, std::move(request), reply)) answer(false, Json(command_not_found_text(name)));
-    return;
-  }
-  commands_->post([this, request = std::move(request), reply, answer]() mutable {
-    std::string name = request.name;
-    if (!dispatch_command(*this, std::move(request), reply)) answer(false, Json(command_not_found_text(name)));
-  });
+  auto dispatch = [this, label = window.label(), name, command_args, answer] {
+    if (!dispatch_command({*this, label}, name, command_args, answer)) answer(false, Json(command_not_found_text(name)));
+  };
+  if (runs_on_command_thread(name))
+    commands_->post(std::move(dispatch));
+  else
+    dispatch();
 }
 
 void ShellApp::serve_window_op(ShellWindow& window, const std::string& service, const Json& args, Answer answer) {

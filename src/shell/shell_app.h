@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "core/app_handle.h"
-#include "lib/dispatcher.h"
 #include "core/json.h"
+#include "lib/dispatcher.h"
 #include "shell/app_config.h"
 
 class QSystemTrayIcon;
@@ -33,8 +33,6 @@ namespace quorin::shell {
 class CommandThread;
 class ShellApp;
 class ShellWindow;
-
-using Answer = std::function<void(bool ok, Json value)>;
 
 struct ShellHooks {
   // Called once on the event loop, after the main window exists and before any command runs.

@@ -30,7 +30,7 @@
 namespace {
 
 using quorin::Json;
-using quorin::shell::Answer;
+using quorin::Answer;
 using quorin::shell::ShellApp;
 
 // Requests arrive on the main thread only, so the trace needs no lock.

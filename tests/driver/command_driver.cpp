@@ -10,17 +10,17 @@
 // One extra name exists only here: "test_fault_holding_lock" ends a blocking body abnormally while
 // it holds the storage lock, so tests can see the broken lock.
 
-#include <condition_variable>
+#include <future>
 #include <iostream>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/blocking_pool.h"
-#include "lib/dispatcher.h"
 #include "core/json.h"
+#include "lib/dispatcher.h"
 #include "lib/storage_lock.h"
 #include "platform/platform.h"
 
@@ -53,27 +53,13 @@ class DriverApp : public quorin::AppHandle {
   std::vector<std::string> windows_;
 };
 
-// Waits for the one reply of a request, which may come from a pool thread.
-class PendingReply {
- public:
-  void set(quorin::CommandReply reply) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    reply_ = std::move(reply);
-    done_.notify_all();
-  }
-  quorin::CommandReply wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return reply_.has_value(); });
-    return std::move(*reply_);
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable done_;
-  std::optional<quorin::CommandReply> reply_;
+// The one answer of a request, which may come from a pool thread.
+struct Reply {
+  bool ok;
+  Json value;
 };
 
-Json answer(bool ok, const Json& value) {
+Json answer_line(bool ok, const Json& value) {
   Json line = Json::object();
   line["ok"] = ok;
   line[ok ? "value" : "error"] = value;
@@ -92,14 +78,14 @@ std::vector<std::string> split_labels(const std::string& text) {
   return out;
 }
 
-void fault_holding_lock(PendingReply& pending) {
+void fault_holding_lock(const quorin::Answer& answer) {
   quorin::spawn_blocking(
       [] {
         auto guard = quorin::lock_storage();
         if (!guard.ok()) throw std::runtime_error(quorin::error_to_json(guard.error()));
         throw std::runtime_error("injected fault");
       },
-      [&pending](const std::string& fault) { pending.set({false, Json(fault)}); });
+      [answer](const std::string& fault) { answer(false, Json(fault)); });
 }
 
 }  // namespace
@@ -128,23 +114,24 @@ int main(int argc, char** argv) {
     auto parsed = quorin::parse_json_strict(line);
     if (!parsed.ok() || !parsed->is_object() || !parsed->contains("command") || !(*parsed)["command"].is_string()) {
       std::string why = parsed.ok() ? "a request is an object with a string \"command\"" : parsed.error().text();
-      print_line(answer(false, Json("invalid request: " + why)));
+      print_line(answer_line(false, Json("invalid request: " + why)));
       continue;
     }
     const Json& request = *parsed;
-    quorin::CommandRequest command;
-    command.name = request["command"].get<std::string>();
-    command.args = request.contains("args") ? request["args"] : Json(nullptr);
-    command.window = request.contains("window") && request["window"].is_string() ? request["window"].get<std::string>() : "main";
+    const std::string name = request["command"].get<std::string>();
+    const Json args = request.contains("args") ? request["args"] : Json(nullptr);
+    std::string window = request.contains("window") && request["window"].is_string() ? request["window"].get<std::string>() : "main";
 
-    PendingReply pending;
-    if (command.name == "test_fault_holding_lock") {
-      fault_holding_lock(pending);
-    } else if (!quorin::dispatch_command(app, command, [&pending](quorin::CommandReply r) { pending.set(std::move(r)); })) {
-      pending.set({false, Json(quorin::command_not_found_text(command.name))});
+    auto reply = std::make_shared<std::promise<Reply>>();
+    std::future<Reply> answered = reply->get_future();
+    quorin::Answer answer = [reply](bool ok, Json value) { reply->set_value({ok, std::move(value)}); };
+    if (name == "test_fault_holding_lock") {
+      fault_holding_lock(answer);
+    } else if (!quorin::dispatch_command({app, std::move(window)}, name, args, answer)) {
+      answer(false, Json(quorin::command_not_found_text(name)));
     }
-    quorin::CommandReply reply = pending.wait();
-    print_line(answer(reply.ok, reply.value));
+    Reply got = answered.get();
+    print_line(answer_line(got.ok, got.value));
   }
   return 0;
 }
