@@ -4,8 +4,9 @@
 //  - a filter key: main-thread time per key typed into the search box, until its frame;
 //  - a drag across 200 rows: main-thread time per pointer move of an active drag.
 // Each figure stands next to a baseline measured in the same run, alternating with it: the same
-// tree with every notebook closed (500 rows) for the first draw and the filter, and the same
-// pointer moves without a drag (hover only) for the drag. The DOM row counts are printed too.
+// tree with every notebook closed for the first draw, the same keys with the sidebar collapsed
+// (no tree: the rest of the frame's cost of a key) for the filter, and the same pointer moves
+// without a drag (hover only) for the drag. The DOM row counts are printed too.
 //   node bench/sidebar-tree.mjs [rounds, default 5]
 import fs from "node:fs";
 import os from "node:os";
@@ -24,9 +25,10 @@ const median = (list) => pct(list, 50);
 const app = await startApp({ home, program: build("quorinnote-editor-test") });
 try {
   const main = await app.page("main");
-  // Tall enough that a drag crosses 200 rows without scrolling.
-  await main.setViewport({ width: 1100, height: 240 * ROW });
+  await main.setViewport({ width: 1100, height: 800 });
   await waitFor("the tree", () => main.evaluate(() => document.querySelector(".jq-tree-row") !== null), { timeout: 60000 });
+  // A light page beside the tree, so the figures are the sidebar's and not the notes list's.
+  await main.evaluate(() => window.__QUORIN_TEST__.store.select("settings"));
 
   const setOpen = (all) =>
     main.evaluate((all) => {
@@ -61,7 +63,7 @@ try {
     }
   }
   await setOpen(true);
-  const [openRows] = await rowCounts();
+  const [openRows] = await rowCounts(); // at 1100 × 800
   const totalRows = await main.evaluate(() => document.querySelector(".jq-tree").getBoundingClientRect().height / 30);
 
   // ---- filter keys ----------------------------------------------------------------------------
@@ -79,18 +81,26 @@ try {
       else await main.keyboard.press("Backspace");
     });
   };
-  const keys = { open: [], closed: [] };
+  const keys = { open: [], collapsed: [] };
+  const setCollapsed = (on) =>
+    main.evaluate((on) => {
+      const store = window.__QUORIN_TEST__.store;
+      if (store.getState().sidebarCollapsed !== on) store.toggleSidebar();
+    }, on);
   for (let i = 0; i < 2; i++) {
-    for (const all of [true, false]) {
+    for (const collapsed of [false, true]) {
       await main.evaluate(() => window.__QUORIN_TEST__.store.setSearchText(""));
-      await setOpen(all);
-      keys[all ? "open" : "closed"].push(...(await typeKeys()).screen);
+      await setCollapsed(collapsed);
+      keys[collapsed ? "collapsed" : "open"].push(...(await typeKeys()).screen);
     }
   }
+  await setCollapsed(false);
   await main.evaluate(() => window.__QUORIN_TEST__.store.setSearchText(""));
-  await setOpen(true);
 
   // ---- dragging across 200 rows -----------------------------------------------------------------
+  // Tall enough that a drag crosses 200 rows without scrolling.
+  await main.setViewport({ width: 1100, height: 240 * ROW });
+  await main.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 100))));
   const start = await main.evaluate(() => {
     const r = document.querySelector('.jq-tree-row.is-note').getBoundingClientRect();
     return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
@@ -98,9 +108,10 @@ try {
   const moves = async (dragging) => {
     await main.mouse.move(start.x, start.y);
     if (dragging) await main.mouse.down();
-    // The warm-up moves go down the first 20 rows; the measured ones cross 200.
+    // The warm-up moves go down the first 20 rows; the measured ones cross 200, each in the top
+    // zone of its row, where every row shows the "before" line.
     let n = 0;
-    const times = await measureEvents(main, 200, () => main.mouse.move(start.x + 6, start.y + (n++ % 220) * ROW + 7));
+    const times = await measureEvents(main, 200, () => main.mouse.move(start.x + 6, start.y - ROW / 2 + 2 + (n++ % 220) * ROW));
     const shown = await main.evaluate(() => document.querySelectorAll(".is-drop-before, .is-drop-after, .is-drop-into").length);
     if (dragging) {
       await main.mouse.move(start.x + 6, 2); // over no row: the release drops nothing
@@ -123,12 +134,12 @@ try {
       `  ${label.padEnd(30)} median ${f(median(list))}  p95 ${f(pct(list, 95))}   baseline median ${f(median(base))}  p95 ${f(pct(base, 95))}` +
         `   ratio p95 ${(pct(list, 95) / pct(base, 95)).toFixed(2)}x   target ${target}`,
     );
-  console.log(`sidebar tree, 10,000 notes in 500 notebooks (${Math.round(totalRows)} rows when all open; ${openRows} in the DOM)`);
+  console.log(`sidebar tree, 10,000 notes in 500 notebooks: ${Math.round(totalRows)} rows when all open, ${openRows} in the DOM at 1100 × 800`);
   line("first draw, all open", draws.open, draws.closed, "under 200 ms");
-  line("filter key, all open", keys.open, keys.closed, "p95 under 16 ms");
+  line("filter key, all open", keys.open, keys.collapsed, "p95 under 16 ms");
   line("drag move across 200 rows", drag.on, drag.off, "p95 under 16 ms");
-  console.log(`  DOM rows while dragging: ${dragRows}; drop indicators seen at the end of the drags: ${indicatorSeen}`);
-  console.log("  baselines: the same tree with every notebook closed (first draw, filter); the same moves without a drag");
+  console.log(`  DOM rows while dragging (1100 × ${240 * ROW}): ${dragRows}; drop indicators shown at the end of the drags: ${indicatorSeen}`);
+  console.log("  baselines: every notebook closed (first draw); the sidebar collapsed (filter); the same moves without a drag");
 } finally {
   await app.stop();
   fs.rmSync(home, { recursive: true, force: true });

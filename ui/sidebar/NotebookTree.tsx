@@ -1,6 +1,6 @@
 // The tree of notebooks and notes. Only the rows in and near the sidebar's visible part are in the
 // page (a library of 10,000 notes would otherwise be 10,000 buttons); every row has one height.
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { translate } from "../i18n/translate";
 import { InterfaceIcon } from "../components/InterfaceIcon";
@@ -14,6 +14,7 @@ import { dropTargetAttributes, shownIndicator, visibleRows, type DropAction, typ
 export const TREE_ROW_HEIGHT = 30;
 export const TREE_FIRST_ROW_MARK = "jq-tree-first-row";
 const INDENT = 16;
+const rowHeight = () => TREE_ROW_HEIGHT;
 
 export interface TreeRowEvents {
   /** A context-menu click on a row, at the pointer. */
@@ -151,19 +152,25 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
     [store, drag],
   );
 
-  // Where the list starts inside the scrolling area (below the headings above it).
+  // Where the list starts inside the scrolling area, below the headings above it. Read when the
+  // layout is done anyway (a resize observer), never in a draw, which would force a layout.
   const list = useRef<HTMLDivElement>(null);
   const [margin, setMargin] = useState(0);
-  useLayoutEffect(() => {
-    const offset = list.current?.offsetTop ?? 0;
-    if (offset !== margin) setMargin(offset);
-  });
+  useEffect(() => {
+    const el = list.current;
+    const parent = el?.parentElement;
+    if (!el || !parent || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => setMargin(el.offsetTop));
+    observer.observe(parent);
+    return () => observer.disconnect();
+  }, []);
 
+  const itemKey = useCallback((i: number) => rows[i].key, [rows]);
   const virtualizer = useVirtualizer({
     count: rows.length,
     getScrollElement: () => scrollRef.current,
-    estimateSize: () => TREE_ROW_HEIGHT,
-    getItemKey: (i) => rows[i].key,
+    estimateSize: rowHeight,
+    getItemKey: itemKey,
     overscan: 12,
     scrollMargin: margin,
     initialRect: { width: 240, height: typeof window === "undefined" ? 800 : window.innerHeight },

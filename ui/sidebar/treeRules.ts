@@ -9,16 +9,6 @@ export type TreeRow =
   | { kind: "notebook"; key: string; depth: number; notebook: NotebookNode; open: boolean; hasContent: boolean; count: number }
   | { kind: "note"; key: string; depth: number; note: NoteSummary; notebookPath: string };
 
-const lowered = new WeakMap<object, string>();
-function lower(owner: object, text: string): string {
-  let l = lowered.get(owner);
-  if (l === undefined) {
-    l = text.toLowerCase();
-    lowered.set(owner, l);
-  }
-  return l;
-}
-
 const counts = new WeakMap<NotebookNode, number>();
 /** Notes in a notebook and in every notebook below it, whatever the filter. */
 export function noteCount(nb: NotebookNode): number {
@@ -34,8 +24,8 @@ export function noteCount(nb: NotebookNode): number {
 /** The trimmed, lower-cased filter text; empty keeps everything. */
 export const filterQuery = (text: string) => text.trim().toLowerCase();
 
-const noteMatches = (note: NoteSummary, q: string) => q === "" || lower(note, note.title).includes(q);
-const nameMatches = (nb: NotebookNode, q: string) => q === "" || lower(nb, nb.name).includes(q);
+const noteMatches = (note: NoteSummary, q: string) => q === "" || note.title.toLowerCase().includes(q);
+const nameMatches = (nb: NotebookNode, q: string) => q === "" || nb.name.toLowerCase().includes(q);
 const matchesOwn = (nb: NotebookNode, q: string) => nameMatches(nb, q) || nb.notes.some((n) => noteMatches(n, q));
 
 /** A notebook stays when its name, one of its notes, or a direct child (by name or note) matches. */
