@@ -75,7 +75,7 @@ export default function toolbarTests({ test, page, press }) {
     assert.deepEqual(failures, []);
   });
 
-  test("/粗体 with Enter leaves **** with the cursor in the middle; /任务 on its own line leaves a task", async () => {
+  test("/粗体 with Enter leaves **** with the cursor in the middle; /任务 and /提示 on their own line leave a task and a callout", async () => {
     await mount("# T\n");
     await page.keyboard.type("/粗体");
     assert.deepEqual((await offered()).map((o) => o.label), ["/粗体"]);
@@ -86,6 +86,11 @@ export default function toolbarTests({ test, page, press }) {
     await offered();
     await press("Enter");
     assert.equal(await marked(), "# T\n- [ ] ‸");
+    await mount("# T\n");
+    await page.keyboard.type("/提示");
+    await offered();
+    await press("Enter");
+    assert.equal(await marked(), "# T\n> [!note:#fff6d6:lightbulb] «在这里输入内容»");
   });
 
   test("every entry that acts at once is one undo step that brings the typed query back", async () => {
