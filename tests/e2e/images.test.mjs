@@ -134,9 +134,14 @@ test("typing /图片 opens the image dialog; the PNG chosen there replaces the t
   await main.keyboard.up("Control");
   const before = await draft();
   await main.keyboard.type("/图片");
-  await waitFor("the slash entry", () =>
-    main.evaluate(() => [...document.querySelectorAll(".cm-tooltip-autocomplete li .cm-completionLabel")].some((l) => l.textContent === "/图片")),
+  // The list follows the typing a moment later: Enter waits until it offers the one entry.
+  await waitFor("the slash entry alone", () =>
+    main.evaluate(() => {
+      const labels = [...document.querySelectorAll(".cm-tooltip-autocomplete li .cm-completionLabel")].map((l) => l.textContent);
+      return labels.length === 1 && labels[0] === "/图片";
+    }),
   );
+  await new Promise((r) => setTimeout(r, 100));
   await main.keyboard.press("Enter");
   await waitFor("the image dialog", () => main.$(".jq-media-dialog .jq-media-local"));
   assert.equal(await draft(), before, "the typed query is gone before the dialog");

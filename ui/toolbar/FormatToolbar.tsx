@@ -156,7 +156,10 @@ function CustomColour({ title, start, onPick, onPicking }: { title: string; star
       latest.current.onPick(el.value);
     };
     el.addEventListener("change", change);
-    return () => el.removeEventListener("change", change);
+    return () => {
+      el.removeEventListener("change", change);
+      latest.current.onPicking(false);
+    };
   }, []);
   return (
     <label className="jq-md-tb__swatch is-custom" title={translate(title)}>

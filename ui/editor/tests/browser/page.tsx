@@ -7,6 +7,7 @@ import { EditorState } from "@codemirror/state";
 import { EditorView, keymap } from "@codemirror/view";
 import { ensureSyntaxTree, syntaxTree } from "@codemirror/language";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
+import { completionStatus } from "@codemirror/autocomplete";
 import { NoteEditor, type NoteEditorHandle, type NoteEditorProps } from "../../NoteEditor";
 import { stockNoteMarkdown } from "../../syntax/markdownSyntax";
 import { imageConstruct } from "../../images/construct";
@@ -154,6 +155,8 @@ const editorPage = {
     ensureSyntaxTree(view.state, Math.min(pos, view.state.doc.length), 20000);
     view.dispatch({});
   },
+  /** The completion list's state: "pending" while its source is due to run. */
+  completionStatus: () => completionStatus(editorPage.view().state),
   selection: () => {
     const s = editorPage.view().state.selection.main;
     return { anchor: s.anchor, head: s.head };

@@ -25,9 +25,10 @@ export default function toolbarTests({ test, page, press }) {
       options,
     );
   }
-  /** The labels the open slash menu offers, or null when none is open (after the typing delay). */
+  /** The labels the open slash menu offers once it has followed the typing, or null when none is open. */
   async function offered() {
-    await sleep(250);
+    await sleep(150);
+    await page.waitForFunction(() => window.editorPage.completionStatus() !== "pending");
     return page.evaluate(() => {
       const list = document.querySelector(".cm-tooltip-autocomplete");
       if (!list) return null;
