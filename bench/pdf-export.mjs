@@ -1,7 +1,7 @@
 // PDF export of a long note from the note page's menu, in the real program: a 100-page note
 // (text, 20 tables, 30 code blocks, 200 formulas) with 40 photos of 12 megapixels, next to the
 // same note without its photos. Per export: the time from the menu entry to the PDF written,
-// the time from save_pdf's answer to the normal interface, the peak PSS of the process tree,
+// the time from the PDF linked into place (save_pdf answers right after) to the normal interface, the peak PSS of the process tree,
 // and the PDF's size. One warm-up export first; then the two notes alternate.
 //
 //   node bench/pdf-export.mjs [rounds]      (after a build with -DQUORIN_TEST_HOOKS=ON; rounds default to 2)
@@ -97,18 +97,22 @@ try {
     notes[name] = `${BOOK}/${name}`;
   }
   const photoBytes = fs.readdirSync(path.join(app.dataDir, "Notebooks", BOOK, "长文档有照片", "assets")).length;
+  if (process.env.PROBE) {
+    const dir = path.join(app.dataDir, "Notebooks", BOOK, "长文档有照片", "assets");
+    console.log("sizes MiB", photos.map((p) => (p.length / 2 ** 20).toFixed(1)).join(" "));
+    console.log(await main.evaluate(async (files) => {
+      const t0 = performance.now();
+      const times = await Promise.all(files.map((f) => new Promise((res) => { const i = new Image(); i.onload = () => res(Math.round(performance.now() - t0)); i.onerror = () => res(-1); i.src = window.__QUORIN_SHELL__.localFileUrl(f); })));
+      return "parallel load ms " + times.join(" ");
+    }, fs.readdirSync(dir).map((f) => path.join(dir, f))));
+  }
 
-  // save_pdf's answer and the host's removal, as the page sees them.
+  // When the staging host leaves the page (the clock is the machine's, shared with this script).
   await main.evaluate(() => {
-    const shell = window.__QUORIN_SHELL__;
-    const invoke = shell.invoke.bind(shell);
-    shell.invoke = (command, args) => {
-      const p = invoke(command, args);
-      if (command === "save_pdf") p.finally(() => (window.__benchAnswered = performance.now())).catch(() => {});
-      return p;
-    };
     new MutationObserver(() => {
-      if (window.__benchAnswered && !window.__benchBack && !document.querySelector(".jqv-pdf-host")) window.__benchBack = performance.now();
+      const host = document.querySelector(".jqv-pdf-host");
+      if (host) window.__benchStaged = true;
+      else if (window.__benchStaged && !window.__benchBack) window.__benchBack = Date.now();
     }).observe(document.body, { childList: true });
   });
 
@@ -126,7 +130,8 @@ try {
   async function exportOnce(name) {
     await main.evaluate(async (p) => {
       await window.__QUORIN_TEST__.store.select({ note: p });
-      window.__benchAnswered = window.__benchBack = 0;
+      window.__benchStaged = false;
+      window.__benchBack = 0;
     }, notes[name]);
     await waitFor("the editor", () => main.$(".jq-note__content .cm-content"));
     await sleep(1500);
@@ -139,14 +144,22 @@ try {
     await waitFor("the save dialog", async () => (await app.invoke(main, "test_dialog_answer", { path: file })).value === 1, { interval: 20 });
     const sampler = setInterval(() => (peak = Math.max(peak, treePssMiB(app.proc.pid))), 200);
     try {
-      await waitFor("the PDF", () => fs.existsSync(file), { timeout: 300000, interval: 50 });
-      const written = (Date.now() - started) / 1000;
-      const { answered, back, error } = await waitFor(
+      const failed = () => main.evaluate(() => document.querySelector('.jq-note-transfer[role="alert"]')?.textContent ?? null);
+      await waitFor("the PDF", async () => {
+        if (fs.existsSync(file)) return true;
+        const error = await failed();
+        if (error) throw new Error(`${name}: ${error}`);
+        return null;
+      }, { timeout: 300000, interval: 20 });
+      const linked = Date.now();
+      const written = (linked - started) / 1000;
+      const { back, error } = await waitFor(
         "the interface",
-        () => main.evaluate(() => (window.__benchBack ? { answered: window.__benchAnswered, back: window.__benchBack, error: document.querySelector('.jq-note-transfer[role="alert"]')?.textContent ?? null } : null)),
+        () => main.evaluate(() => (window.__benchBack ? { back: window.__benchBack, error: document.querySelector('.jq-note-transfer[role="alert"]')?.textContent ?? null } : null)),
         { timeout: 60000, interval: 20 },
       );
       if (error) throw new Error(error);
+      const answered = linked; // the file is linked into place just before save_pdf answers
       const pages = Number(/^Pages:\s+(\d+)/m.exec(execFileSync("pdfinfo", [file]).toString())[1]);
       return { written, backMs: back - answered, peak, mb: fs.statSync(file).size / 2 ** 20, pages };
     } finally {

@@ -7,6 +7,8 @@ import { pathToFileUrl } from "../rules/paths";
 export interface PrintEnv {
   localFileUrl: (absolutePath: string) => string;
   iconSvg: (iconId: string) => string;
+  /** "eager" when every image is needed at once, as for a print. */
+  imageLoading?: "lazy" | "eager";
 }
 
 export const defaultPrintEnv: PrintEnv = {

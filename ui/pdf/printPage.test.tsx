@@ -2,13 +2,17 @@
 import { afterEach, beforeAll, expect, test, vi } from "vitest";
 import { exportNotePdf, preparePdfDocument, withTimeout, type PdfPageDeps } from "./printPage";
 
-// jsdom has no font loading and no image decoding: every font is ready, and an image
-// decodes unless its address names "missing".
+// jsdom loads no fonts and no images: every font is ready, and an image has loaded, with a
+// size, unless its address names "missing".
 beforeAll(() => {
   Object.defineProperty(document, "fonts", { value: { forEach() {}, ready: Promise.resolve() }, configurable: true });
-  HTMLImageElement.prototype.decode = function (this: HTMLImageElement) {
-    return this.src.includes("missing") ? Promise.reject(new Error("EncodingError")) : Promise.resolve();
-  };
+  Object.defineProperty(HTMLImageElement.prototype, "complete", { get: () => true, configurable: true });
+  Object.defineProperty(HTMLImageElement.prototype, "naturalWidth", {
+    get(this: HTMLImageElement) {
+      return this.src.includes("missing") ? 0 : 640;
+    },
+    configurable: true,
+  });
 });
 afterEach(() => {
   document.body.innerHTML = "";

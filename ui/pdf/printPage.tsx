@@ -69,17 +69,24 @@ function katexFontsLoaded(): Promise<unknown> {
   return Promise.all(faces.map((f) => f.load()));
 }
 
-/** Loads and decodes the images one after another: a note full of large photos never holds
- *  more than one decode in flight. The first that fails names its alt text. */
-async function decodeImages(doc: HTMLElement): Promise<void> {
-  for (const img of doc.querySelectorAll("img")) {
-    img.loading = "eager";
-    try {
-      await img.decode();
-    } catch {
-      throw new Error(translate("图片无法加载，未生成 PDF：{0}", img.alt || translate("未命名图片")));
-    }
-  }
+/** Whether an image has loaded: its file was read and recognised as an image. */
+function imageLoaded(img: HTMLImageElement): Promise<boolean> {
+  if (img.complete) return Promise.resolve(img.naturalWidth > 0);
+  return new Promise((resolve) => {
+    img.addEventListener("load", () => resolve(img.naturalWidth > 0), { once: true });
+    img.addEventListener("error", () => resolve(false), { once: true });
+  });
+}
+
+/** Loads every image at once; the first that fails names its alt text. The pixels are left to
+ *  the print, which draws one image at a time (and embeds a JPEG as it is): decoding 40 photos
+ *  of 12 MP here would hold 48 MB each and take longer than the wait allows. */
+async function loadImages(doc: HTMLElement): Promise<void> {
+  const images = [...doc.querySelectorAll("img")];
+  for (const img of images) img.loading = "eager";
+  const loaded = await Promise.all(images.map(imageLoaded));
+  const failed = images.find((_, i) => !loaded[i]);
+  if (failed) throw new Error(translate("图片无法加载，未生成 PDF：{0}", failed.alt || translate("未命名图片")));
 }
 
 // One staging per window: the module is loaded once per page.
@@ -123,7 +130,9 @@ export async function preparePdfDocument(
   };
   try {
     await withTimeout(loadCodeLanguages(source), translate("代码高亮加载超时"));
-    const env: PrintEnv = { localFileUrl: page.localFileUrl, iconSvg: page.iconSvg ?? defaultPrintEnv.iconSvg };
+    // The images start loading with the render: on a note full of photos the file reads take
+    // longer than drawing the rest.
+    const env: PrintEnv = { localFileUrl: page.localFileUrl, iconSvg: page.iconSvg ?? defaultPrintEnv.iconSvg, imageLoading: "eager" };
     flushSync(() =>
       root.render(
         <PrintEnvContext.Provider value={env}>
@@ -134,7 +143,7 @@ export async function preparePdfDocument(
     await frames(3);
     await withTimeout(katexFontsLoaded(), translate("公式字体加载超时"));
     await withTimeout(document.fonts.ready, translate("字体加载超时，未生成 PDF"));
-    await withTimeout(decodeImages(doc), translate("图片加载超时，请检查网络或图片路径后重试"));
+    await withTimeout(loadImages(doc), translate("图片加载超时，请检查网络或图片路径后重试"));
     await frames(1);
     doc.classList.replace("jqv-pdf-staging", "jqv-pdf-ready");
     document.body.classList.add("jqv-printing");
