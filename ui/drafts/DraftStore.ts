@@ -4,7 +4,8 @@
 //   this window has not seen; conflicts are never resolved here;
 // - at most one save run per path; edits made while a write is under way are written by the
 //   next pass of the same run, with the text just written as expectedContent;
-// - every change rewrites the recovery mirror at once (no throttling), so a crash loses no typing.
+// - every change goes to the recovery mirror at once (the mirror decides how it keeps it), so a
+//   crash loses no typing.
 import { errorMessage } from "../i18n/translate";
 import { setTitleLine } from "../rules/titles";
 import { lastSegment } from "../rules/paths";
@@ -27,8 +28,9 @@ export interface DraftTransport {
   write(path: string, content: string, expectedContent: string): Promise<unknown>;
 }
 
-/** Receives the entries with unsaved edits; throws when they cannot be kept. */
-export type DraftPersist = (unsaved: DraftEntry[]) => void;
+/** Receives the entries with unsaved edits; throws when they cannot be kept. `flush` hands on
+ *  anything it holds back, before the window closes. */
+export type DraftPersist = ((unsaved: DraftEntry[]) => void) & { flush?: () => void };
 
 export const NOTE_MISSING = "笔记不存在或已移到回收站";
 export const READ_FAILED_PREFIX = "无法读取笔记：";
@@ -92,10 +94,25 @@ export class DraftStore {
     try {
       this.persist(unsaved);
     } catch (e) {
-      const notice = MIRROR_FAILED_PREFIX + errorMessage(e);
-      for (const entry of unsaved) entry.error = notice;
+      this.markMirrorFailed(unsaved, e);
     }
+    this.notify();
+  }
+
+  private notify(): void {
     for (const listener of [...this.listeners]) listener();
+  }
+
+  private markMirrorFailed(unsaved: DraftEntry[], e: unknown): void {
+    const notice = MIRROR_FAILED_PREFIX + errorMessage(e);
+    for (const entry of unsaved) entry.error = notice;
+  }
+
+  /** The mirror failed to keep a list it had taken earlier: every unsaved entry shows it. */
+  mirrorFailed(e: unknown): void {
+    this.version += 1;
+    this.markMirrorFailed([...this.documents.values()].filter(isDirty), e);
+    this.notify();
   }
 
   recover(items: unknown): void {
@@ -172,11 +189,25 @@ export class DraftStore {
   async flush(): Promise<void> {
     this.flushPendingEdits();
     const done = new Set<string>();
-    for (;;) {
-      const next = [...this.documents.keys()].find((p) => !done.has(p));
-      if (next === undefined) return;
-      done.add(next);
-      await this.save(next);
+    try {
+      for (;;) {
+        const next = [...this.documents.keys()].find((p) => !done.has(p));
+        if (next === undefined) return;
+        done.add(next);
+        await this.save(next);
+      }
+    } finally {
+      // Whatever is still unsaved is in the mirror before the window goes.
+      this.flushMirror();
+    }
+  }
+
+  /** Hands the mirror what it holds back now. */
+  flushMirror(): void {
+    try {
+      this.persist.flush?.();
+    } catch (e) {
+      this.mirrorFailed(e);
     }
   }
 

@@ -130,6 +130,7 @@ describe("putting the journal back into local storage", () => {
     expect(store.entries().map((e) => [e.path, e.draft, e.error])).toEqual([["W/a", "A typed more", "发现上次未保存的草稿"]]);
     expect(JSON.parse(storage.getItem(KEY)!)[0].draft).toBe("A typed more");
     expect(storage.getItem(mirrorKey("content-x"))).toBeNull(); // not this window's key
+    store.flushMirror();
     await journal.settled();
     expect(backend.records.get(KEY)).toBe(storage.getItem(KEY)); // the recovered list, journaled again
   });

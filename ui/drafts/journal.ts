@@ -35,6 +35,8 @@ interface Slot {
   next: Op | null;
   running: Promise<void> | null;
   settle: ReturnType<typeof setTimeout> | null;
+  /** The record as the last successful put left it. */
+  stored: string | null;
 }
 
 export class DraftJournal {
@@ -55,10 +57,17 @@ export class DraftJournal {
     return !this.disabled;
   }
 
-  /** Keeps the value as the key's record; returns at once. */
+  /** Keeps the value as the key's record; returns at once. The record already holding it only
+   *  waits for local storage to settle again, from now. */
   write(key: string, value: string): void {
     if (this.disabled) return;
     this.written.add(key);
+    const slot = this.slots.get(key);
+    if (slot && !slot.running && !slot.next && slot.stored === value && slot.settle !== null) {
+      clearTimeout(slot.settle);
+      this.settleLater(key, slot);
+      return;
+    }
     this.schedule(key, { kind: "put", value });
   }
 
@@ -128,7 +137,7 @@ export class DraftJournal {
   private slot(key: string): Slot {
     let slot = this.slots.get(key);
     if (!slot) {
-      slot = { next: null, running: null, settle: null };
+      slot = { next: null, running: null, settle: null, stored: null };
       this.slots.set(key, slot);
     }
     return slot;
@@ -164,14 +173,18 @@ export class DraftJournal {
       if (op.kind === "put" && this.disabled) continue;
       try {
         if (op.kind === "put") {
+          slot.stored = null;
           await b.put(key, op.value);
+          slot.stored = op.value;
           this.failures = 0; // a delete that works does not make a failing journal useful again
         } else {
+          slot.stored = null;
           await b.delete(key);
         }
         last = op.kind;
       } catch {
         last = null;
+        slot.stored = null;
         this.failed();
         // The record may now be older than local storage: it must not outlive this failure.
         if (op.kind === "put" && slot.next === null) slot.next = { kind: "delete" };
@@ -277,8 +290,91 @@ function pageIndexedDb(): IDBFactory | null {
   }
 }
 
-/** The page's journal; a no-op where there is no IndexedDB. Made once, at the page's start. */
+type JournalOp = "open" | "get" | "put" | "delete" | "keys";
+interface JournalRequest {
+  id: number;
+  op: JournalOp;
+  key?: string;
+  value?: string;
+}
+interface JournalReply {
+  id: number;
+  ok: boolean;
+  value?: unknown;
+  error?: string;
+}
+
+/** A worker's side of the journal: opens the database on the first request and answers each. */
+export function serveJournal(scope: { onmessage: ((e: MessageEvent<JournalRequest>) => void) | null; postMessage(reply: JournalReply): void }, factory: IDBFactory): void {
+  let opened: Promise<JournalBackend> | null = null;
+  scope.onmessage = async ({ data: { id, op, key = "", value = "" } }) => {
+    try {
+      opened ??= openIndexedDbJournal(factory);
+      const b = await opened;
+      let result: unknown;
+      if (op === "get") result = await b.get(key);
+      else if (op === "put") await b.put(key, value);
+      else if (op === "delete") await b.delete(key);
+      else if (op === "keys") result = await b.keys();
+      scope.postMessage({ id, ok: true, value: result });
+    } catch (e) {
+      if (op === "open") opened = null;
+      scope.postMessage({ id, ok: false, error: e instanceof Error ? e.message : String(e) });
+    }
+  };
+}
+
+/**
+ * The journal's database behind a worker. Copying a long list into IndexedDB costs the calling
+ * thread tens of milliseconds; handing it to a worker costs one copy of the string.
+ */
+export async function workerJournalBackend(worker: Worker): Promise<JournalBackend> {
+  let next = 0;
+  const waiting = new Map<number, { resolve: (value: unknown) => void; reject: (error: Error) => void }>();
+  worker.onmessage = ({ data }: MessageEvent<JournalReply>) => {
+    const call = waiting.get(data.id);
+    waiting.delete(data.id);
+    if (data.ok) call?.resolve(data.value);
+    else call?.reject(new Error(data.error ?? "journal worker failed"));
+  };
+  worker.onerror = (e) => {
+    e.preventDefault();
+    for (const call of waiting.values()) call.reject(new Error("journal worker failed: " + e.message));
+    waiting.clear();
+  };
+  const call = (op: JournalOp, key?: string, value?: string) =>
+    new Promise<unknown>((resolve, reject) => {
+      const id = ++next;
+      waiting.set(id, { resolve, reject });
+      worker.postMessage({ id, op, key, value } satisfies JournalRequest);
+    });
+  try {
+    await call("open");
+  } catch (e) {
+    worker.terminate();
+    throw e;
+  }
+  return {
+    get: async (key) => {
+      const value = await call("get", key);
+      return typeof value === "string" ? value : undefined;
+    },
+    put: async (key, value) => void (await call("put", key, value)),
+    delete: async (key) => void (await call("delete", key)),
+    keys: async () => ((await call("keys")) as unknown[]).filter((k): k is string => typeof k === "string"),
+  };
+}
+
+/** The page's journal; a no-op where there is no IndexedDB. Made once, at the page's start.
+ *  The database is written from a worker, or from the page where a worker does not start. */
 export function createPageJournal(): DraftJournal {
   const factory = pageIndexedDb();
-  return new DraftJournal(factory ? () => openIndexedDbJournal(factory) : null);
+  if (!factory) return new DraftJournal(null);
+  return new DraftJournal(async () => {
+    try {
+      return await workerJournalBackend(new Worker(new URL("./journalWorker.ts", import.meta.url), { type: "module" }));
+    } catch {
+      return openIndexedDbJournal(factory);
+    }
+  });
 }

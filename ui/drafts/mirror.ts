@@ -2,6 +2,12 @@
 // own key, so they survive a crash or an unanswered close. Keys of windows that are gone hold
 // orphan drafts that any window can recover. Every write goes to the journal too (journal.ts),
 // which is on disk at once where local storage lags by about a second.
+//
+// A window writes its key through a `MirrorWriter`: every change goes to the journal at once, and
+// local storage gets the list once the text has rested, since writing megabytes there blocks the
+// page for tens of milliseconds and would do so on every keystroke of a long note. The journal is
+// never behind local storage, so a crash loses nothing the journal took; without a usable journal
+// every change goes to local storage at once.
 import type { DraftEntry } from "./DraftStore";
 import type { DraftJournal } from "./journal";
 
@@ -32,6 +38,109 @@ export function writeMirror(
   const text = JSON.stringify(entries);
   storage.setItem(key, text);
   journal.write(key, text); // only what local storage took: the journal never runs ahead of it
+}
+
+/** Local storage gets the text this long after the last change... */
+export const MIRROR_REST_MS = 1000;
+/** ...and never later than this after the first change it has not taken, while typing goes on. */
+export const MIRROR_MAX_WAIT_MS = 5000;
+
+/** Strings at least this long are serialised once per value, not on every write. */
+const CACHED_LENGTH = 4096;
+
+/**
+ * The writer of one window's mirror key. `write` takes every change of the window's unsaved
+ * list; `flush` puts what local storage has not taken yet there now (closing, hiding the page).
+ * A deferred write that local storage refuses is handed to `onFailure`.
+ */
+export class MirrorWriter {
+  /** The list's text last handed to the journal and not yet to local storage. */
+  private pending: string | null = null;
+  private written: string | null = null;
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private firstPendingAt = 0;
+  private readonly serialised = new Map<string, { value: string; json: string }>();
+  onFailure: (error: unknown) => void = () => {};
+
+  constructor(
+    private readonly storage: Storage | null,
+    private readonly key: string,
+    private readonly journal: DraftJournal,
+    private readonly restMs = MIRROR_REST_MS,
+    private readonly maxWaitMs = MIRROR_MAX_WAIT_MS,
+  ) {}
+
+  /** Takes the window's unsaved list; throws when local storage, written at once, refuses it. */
+  write(entries: readonly DraftEntry[]): void {
+    if (!this.storage) return;
+    const text = this.serialise(entries);
+    if (text === (this.pending ?? this.written)) return;
+    if (!this.journal.usable) {
+      this.cancel();
+      this.commit(text);
+      return;
+    }
+    this.journal.write(this.key, text);
+    const now = Date.now();
+    if (this.pending === null) this.firstPendingAt = now;
+    this.pending = text;
+    if (this.timer !== null) clearTimeout(this.timer);
+    const delay = Math.max(0, Math.min(this.restMs, this.firstPendingAt + this.maxWaitMs - now));
+    this.timer = setTimeout(() => {
+      this.timer = null;
+      try {
+        this.flush();
+      } catch (e) {
+        this.onFailure(e);
+      }
+    }, delay);
+  }
+
+  /** Writes what local storage has not taken yet; throws when it refuses. */
+  flush(): void {
+    const text = this.pending;
+    this.cancel();
+    if (text !== null) this.commit(text);
+  }
+
+  private cancel(): void {
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+    this.pending = null;
+  }
+
+  private commit(text: string): void {
+    this.storage!.setItem(this.key, text);
+    this.written = text;
+    // The same text again: the journal only restarts its wait for local storage to reach the disk.
+    this.journal.write(this.key, text);
+  }
+
+  /** JSON.stringify of the list, with each long string's JSON kept while the string stays. */
+  private serialise(entries: readonly DraftEntry[]): string {
+    const used = new Set<string>();
+    const items = entries.map((entry) => {
+      const fields: string[] = [];
+      for (const [name, value] of Object.entries(entry)) {
+        if (value === undefined) continue;
+        let json: string;
+        if (typeof value === "string" && value.length >= CACHED_LENGTH) {
+          const slot = entry.path + "\0" + name;
+          used.add(slot);
+          const known = this.serialised.get(slot);
+          if (known && known.value === value) json = known.json;
+          else {
+            json = JSON.stringify(value);
+            this.serialised.set(slot, { value, json });
+          }
+        } else json = JSON.stringify(value);
+        fields.push(JSON.stringify(name) + ":" + json);
+      }
+      return "{" + fields.join(",") + "}";
+    });
+    for (const slot of [...this.serialised.keys()]) if (!used.has(slot)) this.serialised.delete(slot);
+    return "[" + items.join(",") + "]";
+  }
 }
 
 /**

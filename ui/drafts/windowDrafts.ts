@@ -1,13 +1,18 @@
 // The window's DraftStore, made at the page's start before anything renders, and seeded with
 // the drafts this window's mirror kept from its last run. The transport to the notes' text is
 // handed in: the draft store knows no services.
-import { DraftStore, type DraftTransport } from "./DraftStore";
+import { DraftStore, type DraftEntry, type DraftTransport } from "./DraftStore";
 import type { DraftJournal } from "./journal";
-import { localStore, mirrorKey, readMirror, restoreFromJournal, writeMirror } from "./mirror";
+import { MirrorWriter, localStore, mirrorKey, readMirror, restoreFromJournal } from "./mirror";
 
 export function createWindowDraftStore(label: string, transport: DraftTransport, journal: DraftJournal): DraftStore {
   const key = mirrorKey(label);
-  const store = new DraftStore(transport, (unsaved) => writeMirror(localStore(), key, unsaved, journal));
+  const writer = new MirrorWriter(localStore(), key, journal);
+  const persist = Object.assign((unsaved: DraftEntry[]) => writer.write(unsaved), { flush: () => writer.flush() });
+  const store = new DraftStore(transport, persist);
+  writer.onFailure = (e) => store.mirrorFailed(e);
+  // A page that goes away leaves its list in local storage, not only in the journal.
+  globalThis.addEventListener?.("pagehide", () => store.flushMirror());
   const stored = readMirror(localStore(), key);
   if (stored) store.recover(stored);
   return store;

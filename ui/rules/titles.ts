@@ -62,7 +62,9 @@ export function titleFromText(text: string): string | null {
 }
 
 function normalise(text: string): string {
-  return (text.startsWith("\uFEFF") ? text.slice(1) : text).replace(/\r\n/g, "\n");
+  const body = text.startsWith("\uFEFF") ? text.slice(1) : text;
+  // Called on every edit of a long note: a search for "\r" costs far less than a replace.
+  return body.includes("\r") ? body.replace(/\r\n/g, "\n") : body;
 }
 
 const HEADING_START = /^#\s/;

@@ -1,0 +1,71 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { MemoryJournal, MemoryStorage } from "../test/fakes";
+import type { DraftEntry } from "./DraftStore";
+import { DraftJournal } from "./journal";
+import { MIRROR_MAX_WAIT_MS, MIRROR_REST_MS, MirrorWriter, mirrorKey } from "./mirror";
+
+const KEY = mirrorKey("main");
+const long = "x".repeat(5000);
+const entry = (draft: string, extra: Partial<DraftEntry> = {}): DraftEntry => ({ path: "W/a", base: long, draft, saving: false, ...extra });
+
+function setup(journalUsable = true) {
+  const storage = new MemoryStorage();
+  const backend = new MemoryJournal();
+  const journal = new DraftJournal(journalUsable ? async () => backend : null, 60_000);
+  const writer = new MirrorWriter(storage, KEY, journal);
+  return { storage, backend, journal, writer };
+}
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("the mirror writer", () => {
+  it("hands every change to the journal at once and local storage the list once typing rests", async () => {
+    vi.useFakeTimers();
+    const { storage, backend, journal, writer } = setup();
+    writer.write([entry(long + "1")]);
+    writer.write([entry(long + "12", { error: "e" })]);
+    expect(storage.getItem(KEY)).toBeNull();
+    await vi.advanceTimersByTimeAsync(10);
+    await journal.settled();
+    // The text is exactly what JSON.stringify gives, long strings cached or not.
+    const latest = JSON.stringify([entry(long + "12", { error: "e" })]);
+    expect(backend.records.get(KEY)).toBe(latest);
+    await vi.advanceTimersByTimeAsync(MIRROR_REST_MS);
+    expect(storage.getItem(KEY)).toBe(latest);
+    await journal.settled();
+    expect(backend.records.get(KEY)).toBe(latest);
+    expect(backend.ops.filter((o) => o.startsWith("put"))).toHaveLength(2); // the same text again is no new put
+  });
+
+  it("writes local storage within the longest wait while changes keep coming, and at once on flush", async () => {
+    vi.useFakeTimers();
+    const { storage, writer } = setup();
+    for (let t = 0; t < MIRROR_MAX_WAIT_MS; t += 200) {
+      writer.write([entry(long + t)]);
+      await vi.advanceTimersByTimeAsync(200);
+    }
+    expect(JSON.parse(storage.getItem(KEY)!)[0].draft.length).toBeGreaterThan(long.length);
+    writer.write([]);
+    writer.flush();
+    expect(storage.getItem(KEY)).toBe("[]");
+  });
+
+  it("without a usable journal writes local storage at once and lets its refusal throw; a deferred refusal is reported", async () => {
+    const bare = setup(false);
+    bare.writer.write([entry("typed")]);
+    expect(JSON.parse(bare.storage.getItem(KEY)!)[0].draft).toBe("typed");
+    bare.storage.refuse = new Error("full");
+    expect(() => bare.writer.write([entry("more")])).toThrow("full");
+
+    vi.useFakeTimers();
+    const { storage, writer } = setup();
+    const failures: unknown[] = [];
+    writer.onFailure = (e) => failures.push(e);
+    storage.refuse = new Error("quota");
+    writer.write([entry("typed")]);
+    await vi.advanceTimersByTimeAsync(MIRROR_REST_MS);
+    expect(failures.map(String)).toEqual(["Error: quota"]);
+  });
+});
