@@ -187,17 +187,26 @@ test("a page opened in a new window; a rename and a language change in one windo
   }
 });
 
-/** Opens a note in the window's draft store and stages a text, as typing in the note does. */
-async function stageDraft(page, notePath, suffix) {
-  return page.evaluate(
-    async (p, s) => {
-      const drafts = window.__QUORIN_TEST__.drafts;
-      const disk = await drafts.open(p);
-      drafts.stage(p, disk + s);
-      return disk + s;
-    },
-    notePath,
-    suffix,
+/** Types a text at the end of the note the window shows, with the keyboard; resolves with the
+ *  draft it left in the window's draft store (not yet saved: autosave waits 600 ms). */
+async function typeDraft(page, notePath, typed) {
+  await waitFor("the note's editor", () => page.$(".jq-note__content .cm-content[contenteditable=true]"));
+  await page.click(".jq-note__content .cm-content");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("End");
+  await page.keyboard.up("Control");
+  await page.keyboard.type(typed);
+  return waitFor("the typed draft", () =>
+    page.evaluate(
+      (p, t) => {
+        const drafts = window.__QUORIN_TEST__.drafts;
+        drafts.flushPendingEdits();
+        const draft = drafts.get(p)?.draft;
+        return draft?.endsWith(t) ? draft : null;
+      },
+      notePath,
+      typed,
+    ),
   );
 }
 
@@ -217,13 +226,13 @@ test("closing a window writes its draft first; a conflict keeps it open and usab
   try {
     await ready(main);
     const a = await openWindow(app, main, "content-a", "note:" + notePath);
-    const draft = await stageDraft(a, notePath, "\nWritten before the window went.");
+    const draft = await typeDraft(a, notePath, " Written before the window went.");
     await app.shell(main, "windows.close", "content-a");
     await waitFor("content-a gone", async () => (await labels(app, main)).join() === "main");
     assert.equal(fs.readFileSync(file(), "utf8"), draft);
 
     const b = await openWindow(app, main, "content-b", "note:" + notePath);
-    await stageDraft(b, notePath, "\nMine.");
+    await typeDraft(b, notePath, " Mine.");
     fs.writeFileSync(file(), "# 每周计划\n\nChanged by another program.\n");
     await app.shell(main, "windows.close", "content-b");
     const shown = await waitFor("the kept-open message", () =>
@@ -248,7 +257,7 @@ test("a quit where one window fails keeps both open", needsTestBuild, async () =
   try {
     await ready(main);
     const other = await openWindow(app, main, "content-q", "note:" + notePath);
-    await stageDraft(other, notePath, "\nMine.");
+    await typeDraft(other, notePath, " Mine.");
     fs.writeFileSync(path.join(app.dataDir, "Notebooks", notePath, "每周计划.md"), "# 每周计划\n\nTheirs.\n");
     await app.invoke(main, "test_tray_menu", { item: "tray-quit" });
     await waitFor("the failure shown", () => other.$(".jqv-save-problems [role=alert]"));

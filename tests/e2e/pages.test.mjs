@@ -58,11 +58,14 @@ test("trash: declining a confirmation changes nothing; restoring into a taken pl
   }
 });
 
-test("settings: a 33-character name is refused; a 4000 × 1000 logo is stored as 256 × 64", async () => {
+test("settings: a 33-character name is refused; a saved name shows in the other window; a 4000 × 1000 logo is stored as 256 × 64", async () => {
   const { app, main } = await startWithMain();
   try {
     await main.setViewport({ width: 900, height: 560 });
     await ready(main);
+    assert.equal((await app.shell(main, "windows.create", "content-s", { url: "/?bootstrap=settings" })).ok, true);
+    const other = await app.page("content-s");
+    await ready(other);
     await show(main, "settings");
     const field = await waitFor("the name field", () => main.$("#jqv-brand-name"));
     await field.click({ clickCount: 3 });
@@ -77,6 +80,7 @@ test("settings: a 33-character name is refused; a 4000 × 1000 logo is stored as
     await main.keyboard.press("Enter");
     await waitFor("the name stored", async () =>
       JSON.parse((await main.evaluate(() => localStorage.getItem("quorinnote-editor.brand"))) ?? "{}").name === "Team notes");
+    await waitFor("the name in the other window", async () => (await other.$eval("#jqv-brand-name", (e) => e.value).catch(() => "")) === "Team notes");
 
     const png = await main.evaluate(() => {
       const c = document.createElement("canvas");
@@ -103,6 +107,28 @@ test("settings: a 33-character name is refused; a 4000 × 1000 logo is stored as
     assert.deepEqual(size, [256, 64]);
     assert.equal(await main.$eval(".jqv-brand-preview", (e) => e.getAttribute("src").startsWith("data:image/png")), true);
     if (shots) await main.screenshot({ path: path.join(shots, "settings.png") });
+  } finally {
+    await app.stop();
+  }
+});
+
+test("settings: a tray command that fails leaves the switch as it was, with the error shown", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    await show(main, "settings");
+    // Offscreen there is no tray: turning the icon on fails in the back end.
+    const toggle = await waitFor("the tray switch", () => main.$("#jqv-tray"));
+    assert.equal(await toggle.evaluate((e) => e.getAttribute("aria-checked")), "false");
+    await toggle.click();
+    const error = await waitFor("the tray error", async () => {
+      const t = await main.evaluate(() => [...document.querySelectorAll(".jqv-settings .jq-error")].map((e) => e.textContent).join(""));
+      return t.includes("无法创建托盘") ? t : null;
+    });
+    assert.match(error, /无法创建托盘/);
+    await waitFor("the switch usable again", () => toggle.evaluate((e) => !e.disabled));
+    assert.equal(await toggle.evaluate((e) => e.getAttribute("aria-checked")), "false");
+    assert.equal(await toggle.evaluate((e) => e.classList.contains("is-on")), false);
   } finally {
     await app.stop();
   }

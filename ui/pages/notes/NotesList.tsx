@@ -1,6 +1,8 @@
 // The notes of the home page (every note) or of one notebook (its own and its sub-notebooks'),
-// in the sort shared by every window, with the notebook's import footer.
-import { useEffect, useMemo, useRef, useState } from "react";
+// in the sort shared by every window, with the notebook's import footer. Only the rows in view
+// (and the focused one) are in the page, so a library of 10,000 notes draws and re-sorts quickly.
+import { useCallback, useEffect, useMemo, useRef, useState, type FocusEvent } from "react";
+import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
 import { ChevronDown, ChevronRight, FileText, Plus, Star, Upload } from "lucide-react";
 import type { NoteSummary } from "../../services/types";
 import { formatDateTime } from "../../i18n/dates";
@@ -38,9 +40,22 @@ function useNoteSort(): [NoteSort, (sort: NoteSort) => void] {
   return [sort, choose];
 }
 
-function NoteRow({ note, favourite, onOpen }: { note: NoteSummary; favourite: boolean; onOpen: (id: string) => void }) {
+interface RowPlace {
+  index: number;
+  count: number;
+  start: number;
+  measure: (row: HTMLLIElement | null) => void;
+}
+
+function NoteRow({ note, favourite, onOpen, place }: { note: NoteSummary; favourite: boolean; onOpen: (id: string) => void; place: RowPlace }) {
   return (
-    <li>
+    <li
+      ref={place.measure}
+      data-index={place.index}
+      aria-setsize={place.count}
+      aria-posinset={place.index + 1}
+      style={{ transform: `translateY(${place.start}px)` }}
+    >
       <button type="button" onClick={() => onOpen(note.id)}>
         <LibraryIcon id={note.icon} size={20} fallback="document" />
         <span className="jqv-note-main">
@@ -124,6 +139,55 @@ function ImportFooter({ notebookPath }: { notebookPath: string }) {
   );
 }
 
+/** Rows drawn beyond the edges of the view, so scrolling and Tab find them in place. */
+const OVERSCAN = 8;
+const ROW_ESTIMATE = 72;
+
+function NoteRows({ notes, favourites, onOpen }: { notes: readonly NoteSummary[]; favourites: ReadonlySet<string>; onOpen: (id: string) => void }) {
+  const scroller = useRef<HTMLDivElement>(null);
+  // The focused row stays in the page while it scrolls out of view, so focus and Tab keep their place.
+  const focused = useRef<number | null>(null);
+  const rangeExtractor = useCallback((range: Range) => {
+    const shown = defaultRangeExtractor(range);
+    const f = focused.current;
+    if (f === null || f >= range.count || shown.includes(f)) return shown;
+    return [...shown, f].sort((a, b) => a - b);
+  }, []);
+  const rows = useVirtualizer({
+    count: notes.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => ROW_ESTIMATE,
+    overscan: OVERSCAN,
+    rangeExtractor,
+    getItemKey: (index) => notes[index].id,
+  });
+  const onFocus = (e: FocusEvent<HTMLUListElement>) => {
+    const index = Number(e.target.closest("li")?.dataset.index);
+    focused.current = Number.isInteger(index) ? index : null;
+  };
+  const onBlur = (e: FocusEvent<HTMLUListElement>) => {
+    if (!e.currentTarget.contains(e.relatedTarget as Node | null)) focused.current = null;
+  };
+  return (
+    <div className="jqv-notes-scroll" ref={scroller}>
+      <ul className="jqv-notes" style={{ height: rows.getTotalSize() }} onFocus={onFocus} onBlur={onBlur}>
+        {rows.getVirtualItems().map((item) => {
+          const n = notes[item.index];
+          return (
+            <NoteRow
+              key={item.key}
+              note={n}
+              favourite={favourites.has("note:" + n.id)}
+              onOpen={onOpen}
+              place={{ index: item.index, count: notes.length, start: item.start, measure: rows.measureElement }}
+            />
+          );
+        })}
+      </ul>
+    </div>
+  );
+}
+
 export function NotesList({ notebookPath }: NotebookPageProps) {
   const language = useLanguage();
   const store = useStore();
@@ -168,11 +232,7 @@ export function NotesList({ notebookPath }: NotebookPageProps) {
           <p>{translate("暂无笔记")}</p>
         </div>
       ) : (
-        <ul className="jqv-notes">
-          {notes.map((n) => (
-            <NoteRow key={n.id} note={n} favourite={favourites.has("note:" + n.id)} onOpen={open} />
-          ))}
-        </ul>
+        <NoteRows notes={notes} favourites={favourites} onOpen={open} />
       )}
       {notebookPath !== null && <ImportFooter notebookPath={notebookPath} />}
     </section>
