@@ -114,9 +114,14 @@ try {
       scroller.scrollTop = scroller.scrollHeight / 2;
     }, root);
     await settle(500);
+    // A line drawn inside the scroller's box: the editor draws lines beyond it too.
     const line = await main.evaluate((r) => {
-      const lines = [...document.querySelectorAll(r + " .cm-line")].filter((l) => /^Closing paragraph/.test(l.textContent));
-      const box = lines[0]?.getBoundingClientRect();
+      const view = document.querySelector(r + " .cm-scroller").getBoundingClientRect();
+      const boxes = [...document.querySelectorAll(r + " .cm-line")]
+        .filter((l) => /^Closing paragraph/.test(l.textContent))
+        .map((l) => l.getBoundingClientRect())
+        .filter((b) => b.top >= view.top + 20 && b.bottom <= view.bottom - 20);
+      const box = boxes[0];
       return box ? { x: box.x + 40, y: box.y + box.height / 2 } : null;
     }, root);
     if (!line) throw new Error("no paragraph line in view");
@@ -130,11 +135,13 @@ try {
   const typingAlone = await typeRun("alone");
 
   const size = (text.length / 1048576).toFixed(2);
-  console.log(`Opening a ${size} MB note to the first editable frame, ${runs} runs after a warm-up (program's web view)`);
-  console.log(`  note page                      median ${f(median(page))}   min ${f(Math.min(...page))}`);
-  console.log(`  read_note + bare CodeMirror    median ${f(median(bare))}   min ${f(Math.min(...bare))}`);
-  const openRatio = median(page) / median(bare);
-  console.log(`  ratio ${openRatio.toFixed(2)} x (target within 1.5 x: ${openRatio <= 1.5 ? "met" : "missed"})`);
+  if (runs > 0) {
+    console.log(`Opening a ${size} MB note to the first editable frame, ${runs} runs after a warm-up (program's web view)`);
+    console.log(`  note page                      median ${f(median(page))}   min ${f(Math.min(...page))}`);
+    console.log(`  read_note + bare CodeMirror    median ${f(median(bare))}   min ${f(Math.min(...bare))}`);
+    const openRatio = median(page) / median(bare);
+    console.log(`  ratio ${openRatio.toFixed(2)} x (target within 1.5 x: ${openRatio <= 1.5 ? "met" : "missed"})`);
+  }
   console.log(`Typing in the ${size} MB note, ${keys} keys after a warm-up: main-thread time per key until on screen`);
   console.log("                                    p50         p95");
   console.log(`  note page (outline, status)  ${f(pct(typingPage.screen, 50))}  ${f(pct(typingPage.screen, 95))}`);

@@ -117,9 +117,13 @@ test("settings: a tray command that fails leaves the switch as it was, with the 
   try {
     await ready(main);
     await show(main, "settings");
-    // Offscreen there is no tray: turning the icon on fails in the back end.
+    // Offscreen there is no tray: turning the icon off works, turning it on fails in the back end.
     const toggle = await waitFor("the tray switch", () => main.$("#jqv-tray"));
-    assert.equal(await toggle.evaluate((e) => e.getAttribute("aria-checked")), "false");
+    const checked = () => toggle.evaluate((e) => e.getAttribute("aria-checked"));
+    if ((await checked()) === "true") {
+      await toggle.click();
+      await waitFor("the switch off", async () => (await checked()) === "false");
+    }
     await toggle.click();
     const error = await waitFor("the tray error", async () => {
       const t = await main.evaluate(() => [...document.querySelectorAll(".jqv-settings .jq-error")].map((e) => e.textContent).join(""));
@@ -127,7 +131,7 @@ test("settings: a tray command that fails leaves the switch as it was, with the 
     });
     assert.match(error, /无法创建托盘/);
     await waitFor("the switch usable again", () => toggle.evaluate((e) => !e.disabled));
-    assert.equal(await toggle.evaluate((e) => e.getAttribute("aria-checked")), "false");
+    assert.equal(await checked(), "false");
     assert.equal(await toggle.evaluate((e) => e.classList.contains("is-on")), false);
   } finally {
     await app.stop();
