@@ -114,13 +114,14 @@ try {
       scroller.scrollTop = scroller.scrollHeight / 2;
     }, root);
     await settle(500);
-    // A line drawn inside the scroller's box: the editor draws lines beyond it too.
+    // A line drawn inside the scroller's box and the window: the editor draws lines beyond both.
     const line = await main.evaluate((r) => {
-      const view = document.querySelector(r + " .cm-scroller").getBoundingClientRect();
+      const box0 = document.querySelector(r + " .cm-scroller").getBoundingClientRect();
+      const view = { top: Math.max(0, box0.top), bottom: Math.min(innerHeight, box0.bottom) };
       const boxes = [...document.querySelectorAll(r + " .cm-line")]
         .filter((l) => /^Closing paragraph/.test(l.textContent))
         .map((l) => l.getBoundingClientRect())
-        .filter((b) => b.top >= view.top + 20 && b.bottom <= view.bottom - 20);
+        .filter((b) => b.top + b.height / 2 >= view.top + 10 && b.top + b.height / 2 <= view.bottom - 10);
       const box = boxes[0];
       return box ? { x: box.x + 40, y: box.y + box.height / 2 } : null;
     }, root);

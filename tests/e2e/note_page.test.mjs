@@ -315,3 +315,40 @@ test("a chosen search hit puts the cursor at the start of its line, once", async
     await app.stop();
   }
 });
+
+test("the note menu's Markdown export: the save dialog answered, the folder holds the typed text and the images", needsTestBuild, async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const notePath = writeNote(app, "Export", "# Export\n\n![](assets/dot.png)\n");
+    fs.mkdirSync(path.join(path.dirname(noteFile(app, notePath)), "assets"));
+    fs.writeFileSync(path.join(path.dirname(noteFile(app, notePath)), "assets", "dot.png"), Buffer.from("89504e470d0a1a0a", "hex"));
+    await openNote(main, notePath);
+    await toEndOfNote(main);
+    await main.keyboard.type("Typed before the export.");
+    const destination = path.join(app.dataDir, "..", "Exported note");
+    // The page may draw its just-opened note once more and close the menu: open it again then.
+    for (let attempt = 0; ; attempt++) {
+      await main.click('.jq-title-toggle[aria-label="更多"]');
+      try {
+        await menuEntry(main, "导出");
+        await menuEntry(main, "当前笔记（Markdown）…");
+        break;
+      } catch (e) {
+        if (attempt === 2) throw e;
+        await main.keyboard.press("Escape");
+      }
+    }
+    await waitFor("the save dialog", async () => (await app.invoke(main, "test_dialog_answer", { path: destination })).value === 1);
+    const message = await waitFor("the export message", async () => {
+      const t = await main.evaluate(() => document.querySelector(".jq-note-transfer[role=status]")?.textContent ?? "");
+      return /^已完成/.test(t) ? t : null;
+    });
+    assert.ok(message.includes("Exported note"), message);
+    // The drafts are saved before the export: the typed text is in the exported file.
+    assert.equal(fs.readFileSync(path.join(destination, "Export.md"), "utf8"), "# Export\n\n![](assets/dot.png)\nTyped before the export.");
+    assert.deepEqual(fs.readdirSync(path.join(destination, "assets")), ["dot.png"]);
+  } finally {
+    await app.stop();
+  }
+});
