@@ -10,7 +10,7 @@ import { startWithMain, waitFor } from "./harness.mjs";
 
 const shots = process.env.QUORIN_SCREENSHOTS;
 const NOTE = "开始使用/工具栏测试";
-const TEXT = "# 工具栏测试\n\n加粗这里\n\n标题这里\n\n高亮这里\n\n颜色这里\n\n居中这里\n";
+const TEXT = "# 工具栏测试\n\n加粗这里\n\n标题这里\n\n高亮这里\n\n默认高亮\n\n颜色这里\n\n居中这里\n";
 
 let app, main, mdFile;
 const draft = () => main.evaluate((p) => window.__QUORIN_TEST__.drafts.get(p)?.draft ?? null, NOTE);
@@ -72,6 +72,16 @@ test("bold and each toolbar menu, applied with the mouse, are saved as their Mar
   await fromMenu("标题", "二级标题");
   await selectLine("高亮这里");
   await fromMenu("高亮", "#ffd3d3");
+  await selectLine("默认高亮");
+  await fromMenu("高亮", "默认高亮");
+  // The default highlight is drawn with a background in the program's own web view.
+  const drawn = await waitFor("the drawn highlight", () =>
+    main.evaluate(() => {
+      const mark = [...document.querySelectorAll(".jq-note__content .cm-lp-mark")].find((m) => m.textContent === "默认高亮");
+      return mark ? getComputedStyle(mark).backgroundColor : null;
+    }),
+  );
+  assert.notEqual(drawn, "rgba(0, 0, 0, 0)");
   await selectLine("颜色这里");
   await fromMenu("字体颜色", "#007aff");
   await selectLine("居中这里", { select: false });
@@ -84,6 +94,7 @@ test("bold and each toolbar menu, applied with the mouse, are saved as their Mar
   const want =
     "# 工具栏测试\n\n**加粗这里**\n\n## 标题这里\n\n" +
     '<mark style="background-color:#ffd3d3">高亮这里</mark>\n\n' +
+    "==默认高亮==\n\n" +
     '<span style="color:#007aff">颜色这里</span>\n\n' +
     '<div align="center" style="text-align:center">\n居中这里\n</div>\n' +
     "| 列1 | 列2 |\n| --- | --- |\n|  |  |";

@@ -57,7 +57,8 @@ const previewStyles = {
   },
   ".cm-lp-link": { color: accent, textDecoration: "underline", textUnderlineOffset: "2px" },
   ".cm-lp-bracket-text, .cm-lp-bracket-text *": { color: "inherit", textDecoration: "none" },
-  ".cm-lp-mark": { padding: "0 0.15em", borderRadius: "0.2em", backgroundColor: mix("#fff2a8", 78) },
+  // #fff2a8 at 78 %, written out: the program's web view has no color-mix().
+  ".cm-lp-mark": { padding: "0 0.15em", borderRadius: "0.2em", backgroundColor: "rgba(255, 242, 168, 0.78)" },
   ".cm-lp-color": { font: "inherit" },
   ".cm-lp-list-item": { paddingLeft: "0" },
   ".cm-lp-list-depth-2": { paddingLeft: "0.9em" },
