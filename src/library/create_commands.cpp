@@ -48,7 +48,7 @@ Result<Json> create_note(const Text& given_notebook_path, const OptText& title) 
   fs::path folder = notebook / name;
   QUORIN_TRY(fill_new_folder(folder, [&]() -> Status {
     // The heading carries the chosen name, numbered suffix included.
-    QUORIN_TRY(write_atomic_new(folder / (name + ".md"), "# " + name + "\n"));
+    QUORIN_TRY(write_atomic_new(note_markdown_file(folder, name), "# " + name + "\n"));
     return ensure_note_dir(folder);
   }));
 

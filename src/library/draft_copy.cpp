@@ -11,7 +11,7 @@
 #include "library/names.h"
 #include "library/paths.h"
 #include "library/side_files.h"
-#include "library/staging_folder.h"
+#include "library/temporary_path.h"
 #include "library/text.h"
 #include "library/title_heading.h"
 #include "library/tree_copy.h"
@@ -37,7 +37,7 @@ Result<std::string> build_draft_note(const fs::path& staging, const fs::path& so
   const fs::path note = staging / name;
   QUORIN_TRY(create_new_folder(note));
   if (is_folder(staging / "assets")) QUORIN_TRY(platform::rename_no_replace(staging / "assets", note / "assets"));
-  const fs::path markdown = note / (name + ".md");
+  const fs::path markdown = note_markdown_file(note, name);
   QUORIN_TRY(write_atomic(markdown, text));
   rewrite_title_heading(markdown, name);
   QUORIN_TRY(ensure_note_dir(note));
@@ -68,7 +68,7 @@ Result<Json> copy_note_draft(const Text& path, const Text& title, const Text& co
   const std::string notebook_path = path.substr(0, slash);
   QUORIN_ASSIGN(fs::path notebook, resolve_library_path(notebook_path));
   QUORIN_ASSIGN(fs::path data, data_dir());
-  QUORIN_ASSIGN(StagingFolder staging, StagingFolder::create(data, kCopyStagingPrefix));
+  QUORIN_ASSIGN(TemporaryPath staging, TemporaryPath::create_folder(data, kCopyStagingPrefix));
   QUORIN_ASSIGN(std::string new_path, build_draft_note(staging.path(), source_dir, notebook, notebook_path, title, content));
   return Json(new_path);
 }

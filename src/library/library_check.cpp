@@ -9,7 +9,7 @@
 #include "library/paths.h"
 #include "library/sample_library.h"
 #include "library/side_files.h"
-#include "library/staging_folder.h"
+#include "library/temporary_path.h"
 #include "library/text.h"
 #include "platform/platform.h"
 
@@ -56,7 +56,7 @@ Status add_sample_note(const fs::path& root, const SampleNote& sample) {
   std::string text = normalize_line_endings(sample.text);
   for (char& c : text)
     if (c == '\r') c = '\n';
-  QUORIN_TRY(write_atomic(note / (title + ".md"), text));
+  QUORIN_TRY(write_atomic(note_markdown_file(note, title), text));
   QUORIN_TRY(ensure_note_dir(note));
   QUORIN_TRY(append_to_order(notebook, title, false));
 
@@ -72,7 +72,7 @@ Status build_sample_library(const fs::path& data, const fs::path& target) {
   QUORIN_TRY(create_folder_chain(data));
   // The sample library is built aside and only becomes "Notebooks" by the final rename, so no
   // command ever sees it half built.
-  QUORIN_ASSIGN(StagingFolder staging, StagingFolder::create(data, kStagingPrefix));
+  QUORIN_ASSIGN(TemporaryPath staging, TemporaryPath::create_folder(data, kStagingPrefix));
   for (const SampleNote& sample : sample_notes()) QUORIN_TRY(add_sample_note(staging.path(), sample));
   return staging.commit_as(target);
 }

@@ -1,6 +1,7 @@
 #include "library/note_text.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "library/files.h"
 #include "library/library_commands.h"
@@ -21,7 +22,7 @@ Result<NoteFiles> locate_note(std::string_view path) {
   QUORIN_ASSIGN(fs::path folder, resolve_library_path(path));
   QUORIN_TRY(ensure_note_dir(folder));
   // The folder is resolved and checked already: its Markdown file is named like it.
-  fs::path markdown = folder / (folder.filename().string() + ".md");
+  fs::path markdown = note_markdown_file(folder);
   return NoteFiles{std::move(folder), std::move(markdown)};
 }
 
@@ -61,6 +62,15 @@ Status record_version_snapshot(const fs::path& folder, std::string_view old_text
   return {};
 }
 
+// Writes the text over the note's file, which held `old_text` (none: there was no file), keeping
+// the replaced text as a snapshot when it differs beyond white space at the ends.
+Status write_over(const NoteFiles& note, const std::optional<std::string>& old_text, std::string_view text,
+                  SnapshotPolicy policy) {
+  if (old_text && *old_text != text && trim_white_space(*old_text) != trim_white_space(text))
+    QUORIN_TRY(record_version_snapshot(note.folder, *old_text, policy));
+  return write_atomic(note.markdown, text);
+}
+
 }  // namespace
 
 bool is_snapshot_name(std::string_view name) {
@@ -90,14 +100,13 @@ Result<std::string> read_note_content(std::string_view path) {
 
 Status save_note_with_snapshot(std::string_view path, std::string_view text, SnapshotPolicy policy) {
   QUORIN_ASSIGN(NoteFiles note, locate_note(path));
+  std::optional<std::string> old_text;
   std::error_code ec;
   static_cast<void>(fs::status(note.markdown, ec));  // a missing file gets no snapshot
   if (!ec) {
-    QUORIN_ASSIGN(std::string old_text, read_text_file(note.markdown));
-    if (old_text != text && trim_white_space(old_text) != trim_white_space(text))
-      QUORIN_TRY(record_version_snapshot(note.folder, old_text, policy));
+    QUORIN_ASSIGN(old_text, read_text_file(note.markdown));
   }
-  return write_atomic(note.markdown, text);
+  return write_over(note, old_text, text, policy);
 }
 
 namespace commands {
@@ -107,11 +116,13 @@ Result<Json> read_note(const Text& path) {
   return Json(std::move(text));
 }
 
+// The comparison and the snapshot use the one text read.
 Result<Json> write_note(const Text& path, const Text& content, const Text& expected_content) {
-  QUORIN_ASSIGN(std::string current, read_note_content(path));
+  QUORIN_ASSIGN(NoteFiles note, locate_note(path));
+  QUORIN_ASSIGN(std::string current, read_text_file(note.markdown));
   if (current == content) return Json(nullptr);  // before the conflict test: a stale page still succeeds
   if (current != expected_content) return AppError::message(std::string(kSaveConflict));
-  QUORIN_TRY(save_note_with_snapshot(path, content));
+  QUORIN_TRY(write_over(note, current, content, SnapshotPolicy::Coalesce));
   return Json(nullptr);
 }
 

@@ -78,7 +78,7 @@ std::vector<NoteSummary> summarize_notes(std::vector<fs::path> notes, const std:
     NoteMeta meta = read_note_meta(folder);
     note.icon = std::move(meta.icon);
     note.color_hex = std::move(meta.color_hex);
-    note.modified_at = modified_time(folder / (raw_name(folder) + ".md"));
+    note.modified_at = modified_time(note_markdown_file(folder, raw_name(folder)));
     note.created_at = platform::birth_time(folder);
     out.push_back(std::move(note));
   }

@@ -157,8 +157,14 @@ Result<fs::path> note_markdown_path(std::string_view path) {
   QUORIN_ASSIGN(fs::path folder, resolve_library_path(path));
   std::string name = folder.filename().string();
   if (name.empty() || !is_valid_utf8(name)) name = "note";
-  return folder / (name + ".md");
+  return note_markdown_file(folder, name);
 }
+
+fs::path note_markdown_file(const fs::path& folder, std::string_view name) {
+  return folder / (std::string(name) + ".md");
+}
+
+fs::path note_markdown_file(const fs::path& folder) { return note_markdown_file(folder, folder.filename().string()); }
 
 std::string path_to_display(const fs::path& path) {
   const std::string& raw = path.native();

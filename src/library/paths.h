@@ -51,6 +51,12 @@ std::string replace_last_segment(std::string_view path, std::string_view name);
 // The note's Markdown file: <folder>/<folder name>.md.
 Result<fs::path> note_markdown_path(std::string_view path);
 
+// The Markdown file of the note named `name` in its resolved folder: <folder>/<name>.md. A rename
+// names the file before the folder follows, so the name is given apart from the folder.
+fs::path note_markdown_file(const fs::path& folder, std::string_view name);
+// <folder>/<folder name>.md, for a folder already resolved.
+fs::path note_markdown_file(const fs::path& folder);
+
 // A path's text as UTF-8 (file names on POSIX are bytes; invalid sequences become U+FFFD).
 std::string path_to_display(const fs::path& path);
 

@@ -2,6 +2,7 @@
 
 #include "library/folders.h"
 #include "library/names.h"
+#include "library/paths.h"
 #include "library/side_files.h"
 #include "library/title_heading.h"
 #include "platform/platform.h"
@@ -16,15 +17,15 @@ Status check_notebook_folder(const fs::path& folder) {
 Status check_markdown_rename(const fs::path& note_folder, const std::string& old_name, const std::string& new_name) {
   std::string new_file = new_name + ".md";
   QUORIN_TRY(platform::check_name_length(new_file));
-  if (exists_through_links(note_folder / (old_name + ".md")) && child_name_taken(note_folder, new_file))
+  if (exists_through_links(note_markdown_file(note_folder, old_name)) && child_name_taken(note_folder, new_file))
     return AppError::message("笔记文件夹中已有同名文件，未重命名：" + new_file);
   return {};
 }
 
 Status rename_markdown_file(const fs::path& note_folder, const std::string& old_name, const std::string& new_name) {
-  fs::path old_file = note_folder / (old_name + ".md");
+  fs::path old_file = note_markdown_file(note_folder, old_name);
   if (!exists_through_links(old_file)) return {};
-  fs::path new_file = note_folder / (new_name + ".md");
+  fs::path new_file = note_markdown_file(note_folder, new_name);
   QUORIN_TRY(platform::rename_no_replace(old_file, new_file));
   rewrite_title_heading(new_file, new_name);
   return {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "library/files.h"
+#include "library/paths.h"
 #include "library/text.h"
 
 namespace quorin {
@@ -139,7 +140,7 @@ bool is_note_dir(const fs::path& folder) {
   std::string name = folder.filename().string();
   if (!is_valid_utf8(name)) name.clear();
   if (!name.empty() && name.front() == '.') return false;
-  return fs::is_regular_file(folder / (name + ".md"), ec);
+  return fs::is_regular_file(note_markdown_file(folder, name), ec);
 }
 
 namespace {

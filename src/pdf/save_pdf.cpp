@@ -11,11 +11,10 @@
 // destination is created only as a hard link, which never replaces anything.
 
 #include <atomic>
-#include <condition_variable>
+#include <future>
 #include <memory>
-#include <mutex>
-#include <optional>
 
+#include "library/temporary_path.h"
 #include "pdf/pdf_commands.h"
 #include "pdf/pdf_export.h"
 #include "platform/platform.h"
@@ -40,56 +39,6 @@ class ExportSlot {
   bool taken_;
 };
 
-// The one outcome of a print, passed from the event loop to the waiting body. When the last copy
-// of the completion is destroyed without a call (its window went away), the wait ends as closed.
-class PrintOutcome {
- public:
-  void report(bool printed) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!printed_) printed_ = printed;
-    changed_.notify_all();
-  }
-  void close() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
-    changed_.notify_all();
-  }
-  // The reported outcome, or none when the channel closed first.
-  std::optional<bool> wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return printed_.has_value() || closed_; });
-    return printed_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::optional<bool> printed_;
-  bool closed_ = false;
-};
-
-// Shared by every copy of the completion; its end closes the channel.
-struct OutcomeSender {
-  explicit OutcomeSender(std::shared_ptr<PrintOutcome> outcome) : outcome(std::move(outcome)) {}
-  ~OutcomeSender() { outcome->close(); }
-  std::shared_ptr<PrintOutcome> outcome;
-};
-
-class TemporaryFile {
- public:
-  explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
-  ~TemporaryFile() {
-    std::error_code ignored;
-    fs::remove(path_, ignored);
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // The web view reported a written file: it must be a PDF, it is flushed, then linked into place.
 Status publish_printed_file(const fs::path& temporary, const fs::path& destination) {
   QUORIN_ASSIGN(platform::ExistingFile file, platform::ExistingFile::open_read_write(temporary));
@@ -108,16 +57,26 @@ Result<Json> save_pdf(AppHandle& app, const Text& window, const Text& destinatio
   QUORIN_ASSIGN(fs::path target, validate_export_target(destination));
   if (!has_pdf_extension(target.filename().string())) return AppError::message(std::string(kPdfNeedsPdfName));
 
-  TemporaryFile temporary(target.parent_path() / new_pdf_temp_name());
-  auto outcome = std::make_shared<PrintOutcome>();
-  PdfPrintDone done = [sender = std::make_shared<OutcomeSender>(outcome)](bool printed) {
-    sender->outcome->report(printed);
+  TemporaryPath temporary(target.parent_path() / new_pdf_temp_name());
+  // Only the copies of the completion hold the promise: when the last one goes without a call (its
+  // window went away), the promise breaks and the wait ends.
+  auto outcome = std::make_shared<std::promise<bool>>();
+  std::future<bool> printed = outcome->get_future();
+  PdfPrintDone done = [outcome = std::move(outcome)](bool ok) {
+    try {
+      outcome->set_value(ok);
+    } catch (const std::future_error&) {  // a second report: the first one counts
+    }
   };
   QUORIN_TRY(app.print_window_to_pdf(window, temporary.path(), pdf_page_layout(), std::move(done)));
 
-  std::optional<bool> printed = outcome->wait();
-  if (!printed) return AppError::message("receiving on a closed channel");
-  if (!*printed) return AppError::message(std::string(kPdfPrintFailed));
+  bool written = false;
+  try {
+    written = printed.get();
+  } catch (const std::future_error&) {
+    return AppError::message("receiving on a closed channel");
+  }
+  if (!written) return AppError::message(std::string(kPdfPrintFailed));
   QUORIN_TRY(publish_printed_file(temporary.path(), target));
   return Json(nullptr);
 }

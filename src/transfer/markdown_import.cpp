@@ -84,7 +84,7 @@ Status check_target(const fs::path& target, const fs::path& root) {
   for (fs::path folder = target; folder != root && folder.has_relative_path(); folder = folder.parent_path()) {
     std::string name = folder.filename().string();
     if (name.empty()) return AppError::message("无效的笔记本路径");
-    if (fs::exists(folder / ".note.json", ec) || fs::is_regular_file(folder / (name + ".md"), ec))
+    if (fs::exists(folder / ".note.json", ec) || fs::is_regular_file(note_markdown_file(folder, name), ec))
       return AppError::message("请选择笔记本，不能导入到笔记内部");
   }
   return {};
@@ -115,14 +115,14 @@ Status build_note(const ImportEntry& entry, const fs::path& staged_notebook, uin
   if (!fs::create_directory(note / "versions", ec)) return exists_error();
   QUORIN_ASSIGN(std::string rewritten, rewrite_markdown_images(text, entry.file, entry.base, note, total));
   // Flushed once for the whole staging, before the merge moves anything into the library.
-  QUORIN_TRY(write_staged_file(note / (name + ".md"), rewritten));
+  QUORIN_TRY(write_staged_file(note_markdown_file(note, name), rewritten));
   return write_staged_file(note / ".note.json", kFixedNoteMeta);
 }
 
 bool is_library_note(const fs::path& folder) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(folder / ".note.json", ec)) ||
-         fs::is_regular_file(folder / (folder.filename().string() + ".md"), ec);
+         fs::is_regular_file(note_markdown_file(folder), ec);
 }
 
 // Name collisions ignore letter case, and links are not followed.
@@ -165,7 +165,7 @@ Status merge_into_notebook(const fs::path& staged, const fs::path& library_folde
     FolderNames& taken = names.in(library_folder);
     std::string free = free_name_in(taken, name);
     if (staged_note && free != name)
-      QUORIN_TRY(platform::rename_no_replace(child / (name + ".md"), child / (free + ".md")));
+      QUORIN_TRY(platform::rename_no_replace(note_markdown_file(child, name), note_markdown_file(child, free)));
     QUORIN_TRY(platform::rename_no_replace(child, library_folder / free));
     taken.add(free);
     moved.push_back(library_folder / free);
@@ -181,8 +181,7 @@ Result<Json> import_markdown(const std::vector<std::string>& paths, const std::s
   QUORIN_ASSIGN(fs::path root, library_root());
   QUORIN_TRY(check_target(target, root));
 
-  QUORIN_ASSIGN(fs::path staging_path, create_staging_dir());
-  StagingFolder staging(staging_path);
+  QUORIN_ASSIGN(TemporaryPath staging, create_staging_dir());
 
   std::vector<ImportEntry> entries;
   for (const std::string& picked : paths) {

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "core/uuid.h"
 #include "library/paths.h"
 #include "library/tree_copy.h"
 #include "platform/platform.h"
@@ -30,19 +29,17 @@ Result<Json> export_note(const std::string& destination, const std::string& note
   QUORIN_ASSIGN(fs::path folder, resolve_library_path(note_path));
   std::string name = folder.filename().string();
   if (name.empty()) return AppError::message("无效笔记路径");
-  fs::path markdown = folder / (name + ".md");
+  fs::path markdown = note_markdown_file(folder, name);
   QUORIN_TRY(check_item(folder, true));
   QUORIN_TRY(check_item(markdown, false));
   QUORIN_ASSIGN(fs::path target, validate_export_target(destination));
 
-  fs::path staging_path = target.parent_path() / (".jqv-export-" + new_uuid_v4());
+  QUORIN_ASSIGN(TemporaryPath staging, TemporaryPath::create_folder(target.parent_path(), ".jqv-export-"));
   std::error_code ec;
-  if (!fs::create_directory(staging_path, ec)) return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists));
-  StagingFolder staging(staging_path);
   uint64_t total = 0;
   QUORIN_TRY(copy_tree(markdown, staging.path() / markdown.filename(), total));
   if (fs::exists(folder / "assets", ec)) QUORIN_TRY(copy_tree(folder / "assets", staging.path() / "assets", total));
-  QUORIN_TRY(platform::rename_no_replace(staging.path(), target));
+  QUORIN_TRY(staging.commit_as(target));
 
   Json result = Json::object();
   result["path"] = path_to_display(target);

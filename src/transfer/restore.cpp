@@ -229,8 +229,7 @@ namespace {
 // that reader may find an earlier fault in the document, since it checks the whole document first.
 Result<Json> restore_entries(const ParsedBackup& backup, bool fast, bool& retry) {
   retry = false;
-  QUORIN_ASSIGN(fs::path staging_path, create_staging_dir());
-  StagingFolder staging(staging_path);
+  QUORIN_ASSIGN(TemporaryPath staging, create_staging_dir());
   if (auto staged = stage_entries(staging.path(), backup.entries); !staged.ok()) {
     retry = fast;
     return std::move(staged).error();

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "core/uuid.h"
 #include "library/files.h"
 #include "library/library_check.h"
 #include "library/paths.h"
@@ -65,18 +64,10 @@ Result<std::string> validate_relative_path(std::string_view path) {
   return std::string(path);
 }
 
-Result<fs::path> create_staging_dir() {
+Result<TemporaryPath> create_staging_dir() {
   QUORIN_TRY(ensure_library());
   QUORIN_ASSIGN(fs::path data, data_dir());
-  fs::path folder = data / (".jqv-stage-" + new_uuid_v4());
-  std::error_code ec;
-  if (!fs::create_directory(folder, ec)) return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists));
-  return folder;
-}
-
-void remove_staging_dir(const fs::path& folder) {
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);  // removes links themselves, never what they point to
+  return TemporaryPath::create_folder(data, ".jqv-stage-");
 }
 
 Status write_fixed_notebook_meta(const fs::path& file) { return write_atomic(file, kFixedNotebookMeta); }

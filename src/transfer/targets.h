@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/app_error.h"
+#include "library/temporary_path.h"
 #include "library/tree_copy.h"
 
 namespace quorin {
@@ -25,23 +26,7 @@ Result<fs::path> validate_export_target(std::string_view destination);
 Result<std::string> validate_relative_path(std::string_view path);
 
 // Runs the library check, then creates ".jqv-stage-<uuid>" in the data folder.
-Result<fs::path> create_staging_dir();
-
-// Removes a staging folder without following links; never fails.
-void remove_staging_dir(const fs::path& folder);
-
-// Removes a staging folder when it goes out of scope, unless released.
-class StagingFolder {
- public:
-  explicit StagingFolder(fs::path path) : path_(std::move(path)) {}
-  StagingFolder(const StagingFolder&) = delete;
-  StagingFolder& operator=(const StagingFolder&) = delete;
-  ~StagingFolder() { remove_staging_dir(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+Result<TemporaryPath> create_staging_dir();
 
 Status write_fixed_notebook_meta(const fs::path& file);
 
