@@ -4,8 +4,9 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { startApp, startWithMain, waitFor } from "./harness.mjs";
+import { hasTestCommands, startApp, startWithMain, waitFor } from "./harness.mjs";
 
+const needsTestBuild = { skip: !hasTestCommands() && "needs the test build" };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const shots = process.env.QUORIN_SCREENSHOTS;
 const ready = (page) =>
@@ -43,7 +44,7 @@ const indicators = (page) =>
 async function menuEntry(page, label) {
   return waitFor(`the menu entry ${label}`, async () => {
     for (const item of await page.$$(".jq-context-menu__item")) {
-      if ((await item.evaluate((e) => e.textContent.trim())) === label) return item;
+      if ((await item.evaluate((e) => e.querySelector(".jq-context-menu__label")?.textContent)) === label) return item;
     }
     return null;
   });
@@ -334,6 +335,48 @@ test("the icon picker stores a built-in id, and an uploaded 3000 × 3000 PNG as 
     assert.deepEqual(size, [128, 128]);
     assert.equal(await main.$(".jq-icon-picker"), null);
     await waitFor("the image in the row", () => main.$('[data-tree-path="Icons/Face"] img.jq-lib-icon--image'));
+  } finally {
+    await app.stop();
+  }
+});
+
+test("导入 › Markdown 文件… from a notebook's menu imports into it and the footer says so", needsTestBuild, async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await main.setViewport({ width: 900, height: 560 });
+    await ready(main);
+    await emptyLibrary(app, main);
+    await makeTree(app, main, [["Inbox", []]]);
+    const file = path.join(app.home, "Imported note.md");
+    fs.writeFileSync(file, "# Imported note\n\nText.\n");
+
+    await openMenu(main, "Inbox");
+    const entry = await menuEntry(main, "导入");
+    const box = await entry.boundingBox();
+    await main.mouse.move(box.x + 20, box.y + box.height / 2);
+    await (await menuEntry(main, "Markdown 文件…")).click();
+    await waitFor("the open dialog", async () => (await app.invoke(main, "test_dialog_answer", { path: file })).value === 1);
+    const line = await waitFor("the footer line", () => main.$(".jq-sidebar__transfer[role=status]"));
+    await waitFor("the message", async () => /^已导入 1 篇笔记到「/.test(await line.evaluate((e) => e.textContent)));
+    const inbox = (await app.invoke(main, "list_notebooks")).value.find((nb) => nb.name === "Inbox");
+    const imported = [...inbox.notes, ...inbox.children.flatMap((c) => c.notes)];
+    assert.equal(imported.length, 1);
+
+    // 删除笔记 asks first, then moves the note to the trash.
+    await waitFor("the imported row", () => main.evaluate(() => window.__QUORIN_TEST__.store.getState().notebooks.length > 0));
+    await main.evaluate(() => {
+      const store = window.__QUORIN_TEST__.store;
+      const walk = (list) => list.flatMap((nb) => [nb.id, ...walk(nb.children)]);
+      for (const id of walk(store.getState().notebooks)) if (!store.getState().expandedNotebooks.has(id)) store.toggleNotebook(id);
+    });
+    const trashed = (await app.invoke(main, "list_trash")).value.length;
+    await openMenu(main, imported[0].id);
+    await (await menuEntry(main, "删除笔记")).click();
+    const dialog = await waitFor("the confirmation", () => main.$(".jq-dialog"));
+    assert.equal(await dialog.$eval(".jq-dialog__message", (e) => e.textContent), `确定将「${imported[0].title}」移到回收站？`);
+    await (await dialog.$(".jq-dialog__btn.is-danger")).click();
+    await waitFor("the note in the trash", async () => (await app.invoke(main, "list_trash")).value.length === trashed + 1);
+    await waitFor("the row gone", async () => (await main.$(`[data-tree-path="${imported[0].id}"]`)) === null);
   } finally {
     await app.stop();
   }
