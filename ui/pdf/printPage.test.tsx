@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeAll, expect, test, vi } from "vitest";
-import { exportNotePdf, preparePdfDocument, withTimeout, type PdfPageDeps } from "./printPage";
+import { allWithProgress, exportNotePdf, preparePdfDocument, withTimeout, type PdfPageDeps } from "./printPage";
 
 // jsdom loads no fonts and no images: every font is ready, and an image has loaded, with a
 // size, unless its address names "missing".
@@ -100,4 +100,20 @@ test("a bounded wait fails with its own text, and the work's own failure passes 
   await expect(slow).rejects.toThrow("代码高亮加载超时");
   vi.useRealTimers();
   await expect(withTimeout(Promise.reject(new Error("offline")), "代码高亮加载超时")).rejects.toThrow("offline");
+});
+
+test("the image wait runs out only after 20 s without progress; a failure ends it at once", async () => {
+  vi.useFakeTimers();
+  const later = (ms: number) => new Promise((r) => setTimeout(r, ms));
+  // Three loads 15 s apart: 45 s in all, never 20 s without one finishing.
+  const steady = allWithProgress([later(15_000), later(30_000), later(45_000)], "图片加载超时");
+  await vi.advanceTimersByTimeAsync(45_000);
+  await expect(steady).resolves.toHaveLength(3);
+  const stalled = allWithProgress([later(5_000), new Promise(() => {})], "图片加载超时");
+  const stalledFailure = expect(stalled).rejects.toThrow("图片加载超时");
+  await vi.advanceTimersByTimeAsync(25_000);
+  await stalledFailure;
+  const broken = allWithProgress([new Promise(() => {}), Promise.reject(new Error("图片无法加载，未生成 PDF：a"))], "图片加载超时");
+  await expect(broken).rejects.toThrow("图片无法加载，未生成 PDF：a");
+  vi.useRealTimers();
 });

@@ -36,6 +36,29 @@ export function withTimeout<T>(work: Promise<T>, message: string, ms = STAGING_W
   return Promise.race([work, timeout]).finally(() => clearTimeout(timer));
 }
 
+/** All of `works`, failing with `message` once `ms` pass without any of them settling, or
+ *  at once with the first failure of a work. The timer ends with the wait. */
+export function allWithProgress<T>(works: Promise<T>[], message: string, ms = STAGING_WAIT_MS): Promise<T[]> {
+  return new Promise((resolve, reject) => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const arm = () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => reject(new Error(message)), ms);
+    };
+    arm();
+    Promise.all(works.map((w) => w.finally(arm))).then(
+      (values) => {
+        clearTimeout(timer);
+        resolve(values);
+      },
+      (e) => {
+        clearTimeout(timer);
+        reject(e);
+      },
+    );
+  });
+}
+
 // A window that draws no frames (hidden, minimised) still moves on after 100 ms.
 const frame = () =>
   new Promise<void>((resolve) => {
@@ -69,24 +92,25 @@ function katexFontsLoaded(): Promise<unknown> {
   return Promise.all(faces.map((f) => f.load()));
 }
 
-/** Whether an image has loaded: its file was read and recognised as an image. */
-function imageLoaded(img: HTMLImageElement): Promise<boolean> {
-  if (img.complete) return Promise.resolve(img.naturalWidth > 0);
-  return new Promise((resolve) => {
-    img.addEventListener("load", () => resolve(img.naturalWidth > 0), { once: true });
-    img.addEventListener("error", () => resolve(false), { once: true });
+/** Resolves when an image has loaded: its file was read and recognised as an image. Fails
+ *  with the alt text otherwise. */
+function imageLoaded(img: HTMLImageElement): Promise<void> {
+  const failed = () => new Error(translate("图片无法加载，未生成 PDF：{0}", img.alt || translate("未命名图片")));
+  if (img.complete) return img.naturalWidth > 0 ? Promise.resolve() : Promise.reject(failed());
+  return new Promise((resolve, reject) => {
+    img.addEventListener("load", () => (img.naturalWidth > 0 ? resolve() : reject(failed())), { once: true });
+    img.addEventListener("error", () => reject(failed()), { once: true });
   });
 }
 
-/** Loads every image at once; the first that fails names its alt text. The pixels are left to
- *  the print, which draws one image at a time (and embeds a JPEG as it is): decoding 40 photos
- *  of 12 MP here would hold 48 MB each and take longer than the wait allows. */
-async function loadImages(doc: HTMLElement): Promise<void> {
+/** Loads every image at once. The pixels are left to the print, which draws one image at a
+ *  time and embeds a JPEG as it is: decoding 40 photos of 12 MP here would hold 48 MB each.
+ *  The wait runs out only after 20 s without any image finishing, so a note full of large
+ *  photos is not cut off while its files are still being read. */
+function loadImages(doc: HTMLElement): Promise<unknown> {
   const images = [...doc.querySelectorAll("img")];
   for (const img of images) img.loading = "eager";
-  const loaded = await Promise.all(images.map(imageLoaded));
-  const failed = images.find((_, i) => !loaded[i]);
-  if (failed) throw new Error(translate("图片无法加载，未生成 PDF：{0}", failed.alt || translate("未命名图片")));
+  return allWithProgress(images.map(imageLoaded), translate("图片加载超时，请检查网络或图片路径后重试"));
 }
 
 // One staging per window: the module is loaded once per page.
@@ -143,7 +167,7 @@ export async function preparePdfDocument(
     await frames(3);
     await withTimeout(katexFontsLoaded(), translate("公式字体加载超时"));
     await withTimeout(document.fonts.ready, translate("字体加载超时，未生成 PDF"));
-    await withTimeout(loadImages(doc), translate("图片加载超时，请检查网络或图片路径后重试"));
+    await loadImages(doc);
     await frames(1);
     doc.classList.replace("jqv-pdf-staging", "jqv-pdf-ready");
     document.body.classList.add("jqv-printing");
