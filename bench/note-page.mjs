@@ -114,6 +114,12 @@ try {
       scroller.scrollTop = scroller.scrollHeight / 2;
     }, root);
     await settle(500);
+    // The line after the middle, brought to the middle of the view.
+    await main.evaluate((r) => {
+      const lines = [...document.querySelectorAll(r + " .cm-line")].filter((l) => /^Closing paragraph/.test(l.textContent));
+      lines[Math.floor(lines.length / 2)]?.scrollIntoView({ block: "center" });
+    }, root);
+    await settle(500);
     // A line drawn inside the scroller's box and the window: the editor draws lines beyond both.
     const line = await main.evaluate((r) => {
       const box0 = document.querySelector(r + " .cm-scroller").getBoundingClientRect();

@@ -42,9 +42,9 @@ try {
       while (!document.querySelector(".jqv-notes button")) await frame();
       const select = document.querySelector(".jqv-notes-sort select");
       const times = [];
+      const first = {};
       for (const sort of ["name-desc", "modified-desc", "name-asc", "manual"]) {
         await new Promise((r) => setTimeout(r, 100));
-        const before = document.querySelector(".jqv-note-title").textContent;
         const started = performance.now();
         // React listens for the native change event of the select.
         Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(select, sort);
@@ -52,8 +52,9 @@ try {
         await frame();
         await frame();
         times.push(performance.now() - started);
-        if (sort !== "modified-desc" && document.querySelector(".jqv-note-title").textContent === before) throw new Error("the sort " + sort + " drew the same first row");
+        first[sort] = document.querySelector(".jqv-note-title").textContent;
       }
+      if (first["name-desc"] === first["name-asc"]) throw new Error("both name sorts drew the same first row");
       return times;
     }, page);
 

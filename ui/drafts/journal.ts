@@ -295,7 +295,8 @@ interface JournalRequest {
   id: number;
   op: JournalOp;
   key?: string;
-  value?: string;
+  /** A put's value as UTF-8, handed over rather than copied. */
+  bytes?: ArrayBuffer;
 }
 interface JournalReply {
   id: number;
@@ -307,13 +308,14 @@ interface JournalReply {
 /** A worker's side of the journal: opens the database on the first request and answers each. */
 export function serveJournal(scope: { onmessage: ((e: MessageEvent<JournalRequest>) => void) | null; postMessage(reply: JournalReply): void }, factory: IDBFactory): void {
   let opened: Promise<JournalBackend> | null = null;
-  scope.onmessage = async ({ data: { id, op, key = "", value = "" } }) => {
+  const decoder = new TextDecoder();
+  scope.onmessage = async ({ data: { id, op, key = "", bytes } }) => {
     try {
       opened ??= openIndexedDbJournal(factory);
       const b = await opened;
       let result: unknown;
       if (op === "get") result = await b.get(key);
-      else if (op === "put") await b.put(key, value);
+      else if (op === "put") await b.put(key, decoder.decode(bytes));
       else if (op === "delete") await b.delete(key);
       else if (op === "keys") result = await b.keys();
       scope.postMessage({ id, ok: true, value: result });
@@ -326,7 +328,7 @@ export function serveJournal(scope: { onmessage: ((e: MessageEvent<JournalReques
 
 /**
  * The journal's database behind a worker. Copying a long list into IndexedDB costs the calling
- * thread tens of milliseconds; handing it to a worker costs one copy of the string.
+ * thread tens of milliseconds; handing it to a worker costs one encoding of the string.
  */
 export async function workerJournalBackend(worker: Worker): Promise<JournalBackend> {
   let next = 0;
@@ -342,11 +344,14 @@ export async function workerJournalBackend(worker: Worker): Promise<JournalBacke
     for (const call of waiting.values()) call.reject(new Error("journal worker failed: " + e.message));
     waiting.clear();
   };
+  const encoder = new TextEncoder();
   const call = (op: JournalOp, key?: string, value?: string) =>
     new Promise<unknown>((resolve, reject) => {
       const id = ++next;
       waiting.set(id, { resolve, reject });
-      worker.postMessage({ id, op, key, value } satisfies JournalRequest);
+      // Encoding a long list costs far less than the copy a string gets on its way to a worker.
+      const bytes = value === undefined ? undefined : encoder.encode(value).buffer;
+      worker.postMessage({ id, op, key, bytes } satisfies JournalRequest, bytes ? [bytes] : []);
     });
   try {
     await call("open");
