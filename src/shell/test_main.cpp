@@ -10,7 +10,8 @@
 //   test_tray_state, test_tray_click, test_tray_menu   the tray (shell/tray_test_hooks.h)
 //   test_dialog_answer {path}        answers the open file dialogs: chooses the path, or cancels (null)
 //   test_command_trace               the commands received since the last call, as [window, command]
-//                                    pairs in arrival order; the list starts again empty
+//                                    pairs in arrival order, with the path third when the command
+//                                    names one; the list starts again empty
 //
 // Its pages' shell object also carries testHooks: true, on which the page exposes its draft store
 // to the tests (docs/shell-bridge.md).
@@ -43,7 +44,9 @@ bool test_command(ShellApp& app, const std::string& window, const std::string& n
     answer(true, trace);
     return true;
   }
-  command_trace.push_back(Json::array({window, name}));
+  Json entry = Json::array({window, name});
+  if (args.is_object() && args.contains("path") && args["path"].is_string()) entry.push_back(args["path"]);
+  command_trace.push_back(std::move(entry));
   if (quorin::shell::tray_test_command(app, name, args, answer)) return true;
   if (name == "test_fault_holding_lock") {
     quorin::spawn_blocking(

@@ -270,9 +270,7 @@ test("a quit where one window fails keeps both open", needsTestBuild, async () =
   }
 });
 
-// Reported, not counted: in the full parallel suite the held window sometimes closes before the
-// checks finish ("Target closed"); alone it passes. Kept running until the cause is found.
-test("while the closing overlay shows, keys, paste, drops and clicks change nothing", { todo: "closes early in the full suite" }, async () => {
+test("while the closing overlay shows, keys, paste, drops and clicks change nothing", async () => {
   const { app, main } = await startWithMain();
   try {
     await ready(main);
@@ -299,7 +297,8 @@ test("while the closing overlay shows, keys, paste, drops and clicks change noth
     await clickRowIfAny(w);
     assert.equal(await state(w, (s) => s.searchText), "");
     assert.deepEqual(await state(w, (s) => [s.selected, s.tabs.length]), ["workspaceHome", 1]);
-    await w.evaluate(() => window.__release());
+    // The release ends the window: under load it can go before the evaluation's answer comes back.
+    await w.evaluate(() => window.__release()).catch(() => null);
     await waitFor("content-o gone", async () => (await labels(app, main)).join() === "main");
   } finally {
     await app.stop();
@@ -314,9 +313,22 @@ async function clickRowIfAny(page) {
   if (box) await page.mouse.click(box.x, box.y);
 }
 
-// Reported, not counted: now and then a tick reads a few notes twice (28 reads for 20); the cause
-// is not found yet.
-test("an idle tick sends the tree, the trash and one read per open note, and draws nothing", { ...needsTestBuild, todo: "extra reads now and then" }, async () => {
+/** The whole ticks of a window in a trace that starts and ends amid ticks: each one ends with list_trash. */
+function wholeTicks(trace, win) {
+  const ticks = [];
+  let current = null;
+  for (const [w, command, p] of trace) {
+    if (w !== win) continue;
+    if (current) current.push(p ? `${command} ${p}` : command);
+    if (command === "list_trash") {
+      if (current) ticks.push(current);
+      current = [];
+    }
+  }
+  return ticks;
+}
+
+test("an idle tick sends the tree, the trash and one read per open note, and draws nothing", needsTestBuild, async () => {
   const { app, main } = await startWithMain();
   try {
     await ready(main);
@@ -332,18 +344,20 @@ test("an idle tick sends the tree, the trash and one read per open note, and dra
     await sleep(3000);
     await app.invoke(main, "test_command_trace");
     const before = await main.evaluate(() => ({ ...window.__QUORIN_TEST__.renders }));
-    await sleep(5200);
-    const trace = (await app.invoke(main, "test_command_trace")).value.filter(([, c]) => c !== "test_command_trace");
+    // A loaded machine stretches the ticks: gather the trace until two whole ones have gone by.
+    const trace = [];
+    await waitFor("two whole ticks in each window", async () => {
+      await sleep(1000);
+      trace.push(...(await app.invoke(main, "test_command_trace")).value);
+      return wholeTicks(trace, "main").length >= 2 && wholeTicks(trace, "content-idle").length >= 2;
+    }, { timeout: 40000 });
     const after = await main.evaluate(() => ({ ...window.__QUORIN_TEST__.renders }));
-    const count = (win, command) => trace.filter(([w, c]) => w === win && c === command).length;
-    const ticks = count("main", "list_notebooks");
-    assert.ok(ticks === 2, `two ticks in 5.2 s: ${JSON.stringify(trace)}`);
-    assert.equal(count("main", "list_trash"), ticks);
-    assert.equal(count("main", "read_note"), 10 * ticks);
-    assert.deepEqual(new Set(trace.filter(([w]) => w === "main").map(([, c]) => c)), new Set(["list_notebooks", "list_trash", "read_note"]));
+    const reads = notes.slice(0, 10).map((p) => `read_note ${p}`).sort();
+    for (const tick of wholeTicks(trace, "main")) {
+      assert.deepEqual([...tick.slice(0, -2).sort(), ...tick.slice(-2)], [...reads, "list_notebooks", "list_trash"], JSON.stringify(trace));
+    }
     // The second window has no note open: its ticks list the tree and the trash only.
-    assert.equal(count("content-idle", "read_note"), 0);
-    assert.ok(count("content-idle", "list_notebooks") >= 1);
+    for (const tick of wholeTicks(trace, "content-idle")) assert.deepEqual(tick, ["list_notebooks", "list_trash"]);
     assert.deepEqual(after, before, "no part of the frame drew again");
     await other.evaluate(() => 0);
   } finally {
