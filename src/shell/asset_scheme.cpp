@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWebEngineUrlRequestJob>
 
+#include "shell/answer_store.h"
 #include "shell/media_types.h"
 
 namespace quorin::shell {
@@ -30,7 +31,8 @@ void reply(QWebEngineUrlRequestJob* job, const QByteArray& type, const QByteArra
 
 }  // namespace
 
-AssetSchemeHandler::AssetSchemeHandler(QByteArray csp, QObject* parent) : QWebEngineUrlSchemeHandler(parent) {
+AssetSchemeHandler::AssetSchemeHandler(QByteArray csp, AnswerStore& answers, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), answers_(answers) {
   QFile index(":/ui/index.html");
   if (index.open(QIODevice::ReadOnly)) index_html_ = with_policy(index.readAll(), csp);
 }
@@ -46,6 +48,17 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     return;
   }
   QString path = url.path(QUrl::FullyDecoded);
+  if (path.startsWith(QLatin1String(kAnswerPathPrefix))) {
+    const QUrl from = job->initiator();
+    std::optional<QByteArray> body;
+    if (from.scheme() == kAssetScheme && from.host() == kAssetHost) body = answers_.take(path);
+    if (!body) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    reply(job, "application/json", *body);
+    return;
+  }
   if (path.isEmpty() || path == "/") path = "/index.html";
   if (path == "/index.html" || path.contains(QStringLiteral("/../"))) {
     reply(job, "text/html", index_html_);

@@ -1,7 +1,8 @@
 #pragma once
 // The program's own origin, quorin://app/: the front end's build output, embedded compressed as
 // Qt resources below ":/ui". A path that is not an asset answers "index.html", so the page's own
-// routes load the application. GET only.
+// routes load the application. GET only. Below "/__answer/" it serves the large command answers
+// the page fetches once (answer_store.h).
 
 #include <QByteArray>
 #include <QWebEngineUrlSchemeHandler>
@@ -11,14 +12,17 @@ namespace quorin::shell {
 inline constexpr char kAssetScheme[] = "quorin";
 inline constexpr char kAssetHost[] = "app";
 
+class AnswerStore;
+
 class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
  public:
   // The content-security policy is written into "index.html" as it is served.
-  explicit AssetSchemeHandler(QByteArray csp, QObject* parent = nullptr);
+  AssetSchemeHandler(QByteArray csp, AnswerStore& answers, QObject* parent = nullptr);
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
  private:
   QByteArray index_html_;
+  AnswerStore& answers_;
 };
 
 }  // namespace quorin::shell

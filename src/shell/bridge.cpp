@@ -22,7 +22,7 @@ QString Bridge::call(const QString& key, const QString& token, int id, const QSt
   const std::string name = service.toStdString();
 
   if (name == "ready") {
-    window_.page_ready();
+    window_.page_ready(token);
     return {};
   }
   if (name == "ack") {

@@ -23,6 +23,8 @@ class Bridge : public QObject {
 
  Q_SIGNALS:
   void answered(const QString& token, int id, bool ok, const QString& json);
+  // A large answer, kept for the page to fetch from its own origin at path (answer_store.h).
+  void answerStored(const QString& token, int id, bool ok, const QString& path);
   void delivered(int seq, const QString& event, const QString& payload_json);
   void resized();
 

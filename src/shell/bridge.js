@@ -12,6 +12,10 @@
   const transport = window.qt && window.qt.webChannelTransport;
   if (!transport) return;
   const json = Object.freeze({ parse: JSON.parse.bind(JSON), stringify: JSON.stringify.bind(JSON) });
+  // Large answers are read from the program's own origin (the shell keeps them there once).
+  const Request = window.XMLHttpRequest;
+  const requestOpen = Request.prototype.open;
+  const requestSend = Request.prototype.send;
   const QWebChannel = (function (JSON) {
     "use strict";
     // @QWEBCHANNEL_JS@
@@ -104,23 +108,54 @@
     fire(seq, event, payload);
   }
 
+  function settle(id, ok, text) {
+    const p = pending.get(id);
+    if (!p) return;
+    pending.delete(id);
+    let value;
+    try {
+      value = json.parse(text);
+    } catch (e) {
+      value = text;
+    }
+    if (ok) p.resolve(value);
+    else p.reject(typeof value === "string" ? value : json.stringify(value));
+  }
+
+  // Answers and events are handled in the order the shell sent them, also while a large answer
+  // is still being read.
+  const arrivals = [];
+  let reading = false;
+  function drain() {
+    while (arrivals.length && !reading) arrivals.shift()();
+  }
+  function arrive(handle) {
+    arrivals.push(handle);
+    drain();
+  }
+  function readStored(id, ok, path) {
+    reading = true;
+    const request = new Request();
+    const done = (text, readOk) => {
+      reading = false;
+      settle(id, readOk && ok, readOk ? text : json.stringify("the answer could not be read from the shell"));
+      drain();
+    };
+    request.onload = () => done(request.responseText, true);
+    request.onerror = () => done("", false);
+    requestOpen.call(request, "GET", path);
+    requestSend.call(request);
+  }
+
   new QWebChannel(transport, (channel) => {
     bridge = channel.objects.bridge;
     bridge.answered.connect((callToken, id, ok, text) => {
-      if (callToken !== token) return;
-      const p = pending.get(id);
-      if (!p) return;
-      pending.delete(id);
-      let value;
-      try {
-        value = json.parse(text);
-      } catch (e) {
-        value = text;
-      }
-      if (ok) p.resolve(value);
-      else p.reject(typeof value === "string" ? value : json.stringify(value));
+      if (callToken === token) arrive(() => settle(id, ok, text));
     });
-    bridge.delivered.connect(delivered);
+    bridge.answerStored.connect((callToken, id, ok, path) => {
+      if (callToken === token) arrive(() => readStored(id, ok, path));
+    });
+    bridge.delivered.connect((seq, event, payloadText) => arrive(() => delivered(seq, event, payloadText)));
     bridge.resized.connect(() => {
       for (const h of Array.from(resizedHandlers)) {
         try {

@@ -52,12 +52,19 @@ QString profile_cache_dir() {
 Answer answer_to(ShellWindow& window, QString token, int id) {
   QPointer<ShellWindow> target(&window);
   return [target, token, id](bool ok, Json value) {
-    QString text = QString::fromStdString(to_compact_json(value));
+    // Converted here, on the answering thread, so the event loop only passes the text on.
+    std::string json = to_compact_json(value);
+    QString text;
+    QByteArray stored;
+    if (qsizetype(json.size()) >= kStoredAnswerMin)
+      stored = QByteArray::fromStdString(json);
+    else
+      text = QString::fromStdString(json);
     ShellWindow* w = target.data();
     if (!w) return;
     QMetaObject::invokeMethod(
-        w, [target, token, id, ok, text] {
-          if (target) Q_EMIT target->bridge().answered(token, id, ok, text);
+        w, [target, token, id, ok, text, stored] {
+          if (target) target->deliver_answer(token, id, ok, text, stored);
         },
         Qt::QueuedConnection);
   };
@@ -69,7 +76,7 @@ ShellApp::ShellApp(AppConfig config, std::string key, ShellHooks hooks)
   profile_->setPersistentStoragePath(profile_storage_dir());
   profile_->setCachePath(profile_cache_dir());
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-  profile_->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(QByteArray::fromStdString(config_.csp), this));
+  profile_->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(QByteArray::fromStdString(config_.csp), answers_, this));
   profile_->installUrlSchemeHandler(kLocalFileScheme, new LocalFileSchemeHandler(this));
   QWebEngineSettings* settings = profile_->settings();
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);

@@ -23,6 +23,7 @@
 #include "core/app_handle.h"
 #include "core/json.h"
 #include "lib/dispatcher.h"
+#include "shell/answer_store.h"
 #include "shell/app_config.h"
 
 class QSystemTrayIcon;
@@ -58,6 +59,7 @@ class ShellApp : public QObject, public AppHandle {
 
   const AppConfig& config() const { return config_; }
   const std::string& key() const { return key_; }
+  AnswerStore& answers() { return answers_; }
 
   // Creates the configured windows; then runs the setup hook.
   void start();
@@ -112,6 +114,7 @@ class ShellApp : public QObject, public AppHandle {
   AppConfig config_;
   std::string key_;
   ShellHooks hooks_;
+  AnswerStore answers_;
   QWebEngineProfile* profile_ = nullptr;
   std::unique_ptr<CommandThread> commands_;
   std::map<std::string, QPointer<ShellWindow>> windows_;

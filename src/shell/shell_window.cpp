@@ -5,6 +5,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
+#include "shell/answer_store.h"
 #include "shell/asset_scheme.h"
 #include "shell/bridge.h"
 #include "shell/shell_app.h"
@@ -66,10 +67,23 @@ void ShellWindow::push_event(const QString& event, const QString& payload_json) 
   if (connected_) Q_EMIT bridge_->delivered(next_seq_, event, payload_json);
 }
 
-void ShellWindow::page_ready() {
+void ShellWindow::page_ready(const QString& token) {
   connected_ = true;
   page_alive_ = true;
+  if (token != token_) {
+    if (!token_.isEmpty()) retired_tokens_.insert(token_);
+    token_ = token;
+    app_.answers().drop_window(label_, token_);
+  }
   for (const auto& e : unhandled_) Q_EMIT bridge_->delivered(e.seq, e.event, e.payload);
+}
+
+void ShellWindow::deliver_answer(const QString& token, int id, bool ok, const QString& text, const QByteArray& stored) {
+  if (retired_tokens_.contains(token)) return;
+  if (stored.isNull())
+    Q_EMIT bridge_->answered(token, id, ok, text);
+  else
+    Q_EMIT bridge_->answerStored(token, id, ok, app_.answers().put(label_, token, stored));
 }
 
 void ShellWindow::event_handled(int seq) {
@@ -93,6 +107,7 @@ void ShellWindow::closeEvent(QCloseEvent* event) {
   }
   closing_ = true;
   event->accept();
+  app_.answers().drop_window(label_);
   app_.window_closed(*this);
 }
 

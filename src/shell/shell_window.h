@@ -9,6 +9,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <deque>
+#include <set>
 #include <string>
 
 #include "core/app_handle.h"
@@ -42,7 +43,9 @@ class ShellWindow : public QWebEngineView {
   ShellApp& app() { return app_; }
 
   void push_event(const QString& event, const QString& payload_json);
-  void page_ready();  // the page's document connected its bridge
+  void page_ready(const QString& token);  // the page's document with this token connected its bridge
+  // Sends a command's answer to the document that asked (answer_to).
+  void deliver_answer(const QString& token, int id, bool ok, const QString& text, const QByteArray& stored);
   void event_handled(int seq);
 
   // True while a page with the shell object runs: only then is a close request held back.
@@ -66,6 +69,9 @@ class ShellWindow : public QWebEngineView {
   Bridge* bridge_;
   QWebChannel* channel_;
   std::deque<PendingEvent> unhandled_;
+  // Tokens of the documents a later one replaced: their answers are dropped, not kept.
+  std::set<QString> retired_tokens_;
+  QString token_;
   int next_seq_ = 0;
   bool connected_ = false;
   bool page_alive_ = false;

@@ -108,6 +108,40 @@ test("arguments are decoded with the command layer's exact texts", async () => {
   }
 });
 
+test("a large answer arrives whole and in order with the small ones; its address serves once", async () => {
+  const nb = (await app.invoke(main, "create_notebook", { preferredName: "Large", parentPath: null })).value;
+  const note = (await app.invoke(main, "create_note", { notebookPath: nb, title: "Large" })).value;
+  const file = path.join(app.dataDir, "Notebooks", note, "Large.md");
+  const text = "# Large\n\n" + '中文 "quoted" \\ back\u2028slash 🙂 <tag>\n'.repeat(20000);
+  fs.writeFileSync(file, text);
+  const got = await main.evaluate(async (p) => {
+    const shell = window.__QUORIN_SHELL__;
+    const order = [];
+    const calls = [
+      shell.invoke("read_note", { path: p }).then((t) => (order.push("large"), t)),
+      shell.invoke("library_root_path", {}).then(() => order.push("small")),
+      shell.invoke("read_note", { path: p + "-missing" }).catch((e) => (order.push("failed"), e)),
+    ];
+    const [large, , error] = await Promise.all(calls);
+    return { large, order, error };
+  }, note);
+  assert.equal(got.large, text);
+  assert.deepEqual(got.order, ["large", "small", "failed"]);
+  assert.equal(typeof got.error, "string");
+  // A guessed address is refused, never answered with the page.
+  const guessed = await main.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const x = new XMLHttpRequest();
+        x.open("GET", "/__answer/00000000-0000-4000-8000-000000000000");
+        x.onload = () => resolve(x.status);
+        x.onerror = () => resolve("error");
+        x.send();
+      }),
+  );
+  assert.equal(guessed, "error");
+});
+
 test("library_root_path answers the library folder, without the page naming a window", async () => {
   const answer = await app.invoke(main, "library_root_path", { window: "content-x", extra: 1 });
   assert.deepEqual(answer, { ok: true, value: path.join(app.dataDir, "Notebooks") });
