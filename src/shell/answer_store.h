@@ -17,6 +17,13 @@ namespace quorin::shell {
 inline constexpr qsizetype kStoredAnswerMin = 16 * 1024;
 inline constexpr char kAnswerPathPrefix[] = "/__answer/";
 
+// One answer of a batch of requests: its request's id, success and JSON text.
+struct BatchedAnswer {
+  int id;
+  bool ok;
+  std::string json;
+};
+
 class AnswerStore {
  public:
   // Keeps the body for the document of the window with this bridge token; returns the path the

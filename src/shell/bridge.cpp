@@ -29,11 +29,45 @@ QString Bridge::call(const QString& key, const QString& token, int id, const QSt
     if (args->is_object() && (*args)["seq"].is_number_integer()) window_.event_handled((*args)["seq"].get<int>());
     return {};
   }
+  if (name == "batch") return serve_batch(token, *args);
+  return serve_one(token, id, name, *args, nullptr);
+}
+
+QString Bridge::serve_one(const QString& token, int id, const std::string& name, const Json& args,
+                          std::shared_ptr<AnswerBatch> batch) {
+  ShellApp& app = window_.app();
   if (!app.config().permits(window_.label(), name))
     return QString::fromStdString("request refused: the window `" + window_.label() + "` may not use `" + name + "`");
   if (id <= 0) return QStringLiteral("request refused: a request needs an id");
-  app.serve(window_, name, *args, answer_to(window_, token, id));
+  app.serve(window_, name, args, answer_to(window_, token, id, std::move(batch)));
   return {};
+}
+
+QString Bridge::serve_batch(const QString& token, const Json& requests) {
+  if (!requests.is_array()) return QStringLiteral("request refused: a batch is a list of requests");
+  auto batch = std::make_shared<AnswerBatch>(window_, token);
+  Json refusals = Json::array();
+  for (const Json& r : requests) {
+    const bool shaped = r.is_array() && r.size() == 3 && r[0].is_number_integer() && r[1].is_string() && r[2].is_string();
+    if (!shaped) {
+      refusals.push_back(Json::array({r.is_array() && !r.empty() ? r[0] : Json(nullptr), "request refused: a malformed request in a batch"}));
+      continue;
+    }
+    const int id = r[0].get<int>();
+    const std::string name = r[1].get<std::string>();
+    const std::string& text = r[2].get_ref<const std::string&>();
+    auto args = parse_json_strict(text);
+    QString refused;
+    if (!args.ok())
+      refused = QString::fromStdString("request refused: invalid arguments: " + args.error().text());
+    else if (name == "ready" || name == "ack" || name == "batch")
+      refused = QStringLiteral("request refused: `%1` cannot be batched").arg(QString::fromStdString(name));
+    else
+      refused = serve_one(token, id, name, *args, batch);
+    if (!refused.isEmpty()) refusals.push_back(Json::array({id, refused.toStdString()}));
+  }
+  window_.app().after_queued_commands([batch] { batch->close(); });
+  return refusals.empty() ? QString() : QString::fromStdString(to_compact_json(refusals));
 }
 
 }  // namespace quorin::shell

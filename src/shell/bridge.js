@@ -16,6 +16,7 @@
   const Request = window.XMLHttpRequest;
   const requestOpen = Request.prototype.open;
   const requestSend = Request.prototype.send;
+  const later = window.queueMicrotask.bind(window);
   const QWebChannel = (function (JSON) {
     "use strict";
     // @QWEBCHANNEL_JS@
@@ -40,6 +41,37 @@
     else waiting.push(go);
   }
 
+  function refuse(id, refusal) {
+    const p = pending.get(id);
+    if (!p) return;
+    pending.delete(id);
+    p.reject(refusal);
+  }
+
+  // Commands asked for in one turn of the page (the idle check's reads; the tree and the trash)
+  // travel to the shell as one request, and their answers come back as one signal.
+  const BATCHED_MAX = 16 * 1024;
+  let batch = [];
+  function sendBatch() {
+    const requests = batch;
+    batch = [];
+    if (requests.length === 1) {
+      const [id, service, text] = requests[0];
+      bridge.call(KEY, token, id, service, text, (refusal) => refusal && refuse(id, refusal));
+    } else if (requests.length > 1) {
+      bridge.call(KEY, token, 0, "batch", json.stringify(requests), (refusals) => {
+        if (!refusals) return;
+        let each;
+        try {
+          each = json.parse(refusals);
+        } catch (e) {
+          each = requests.map(([id]) => [id, refusals]); // the whole batch was refused
+        }
+        for (const [id, refusal] of each) refuse(id, refusal);
+      });
+    }
+  }
+
   function call(service, args) {
     return new Promise((resolve, reject) => {
       const id = nextId++;
@@ -51,11 +83,15 @@
         return;
       }
       pending.set(id, { resolve, reject });
-      const go = () => bridge.call(KEY, token, id, service, text, (refusal) => {
-        if (!refusal) return;
-        pending.delete(id);
-        reject(refusal);
-      });
+      const go = () => {
+        if (service === "invoke" && text.length < BATCHED_MAX) {
+          if (batch.length === 0) later(sendBatch);
+          batch.push([id, service, text]);
+          return;
+        }
+        sendBatch(); // what was asked for before goes first
+        bridge.call(KEY, token, id, service, text, (refusal) => refusal && refuse(id, refusal));
+      };
       if (bridge) go();
       else waiting.push(go);
     });
@@ -108,18 +144,21 @@
     fire(seq, event, payload);
   }
 
-  function settle(id, ok, text) {
+  function settleValue(id, ok, value) {
     const p = pending.get(id);
     if (!p) return;
     pending.delete(id);
+    if (ok) p.resolve(value);
+    else p.reject(typeof value === "string" ? value : json.stringify(value));
+  }
+  function settle(id, ok, text) {
     let value;
     try {
       value = json.parse(text);
     } catch (e) {
       value = text;
     }
-    if (ok) p.resolve(value);
-    else p.reject(typeof value === "string" ? value : json.stringify(value));
+    settleValue(id, ok, value);
   }
 
   // Answers and events are handled in the order the shell sent them, also while a large answer
@@ -154,6 +193,19 @@
     });
     bridge.answerStored.connect((callToken, id, ok, path) => {
       if (callToken === token) arrive(() => readStored(id, ok, path));
+    });
+    bridge.answeredMany.connect((callToken, text) => {
+      if (callToken !== token) return;
+      let answers;
+      try {
+        answers = json.parse(text);
+      } catch (e) {
+        return;
+      }
+      for (const [id, ok, value, path] of answers) {
+        if (path === undefined) arrive(() => settleValue(id, ok, value));
+        else arrive(() => readStored(id, ok, path));
+      }
     });
     bridge.delivered.connect((seq, event, payloadText) => arrive(() => delivered(seq, event, payloadText)));
     bridge.resized.connect(() => {

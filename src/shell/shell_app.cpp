@@ -49,11 +49,39 @@ QString profile_cache_dir() {
 
 }  // namespace
 
-Answer answer_to(ShellWindow& window, QString token, int id) {
+AnswerBatch::AnswerBatch(ShellWindow& window, QString token) : window_(&window), token_(std::move(token)) {}
+
+bool AnswerBatch::add(int id, bool ok, std::string& json) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!open_) return false;
+  answers_.push_back({id, ok, std::move(json)});
+  return true;
+}
+
+void AnswerBatch::close() {
+  std::vector<BatchedAnswer> answers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = false;
+    answers.swap(answers_);
+  }
+  if (answers.empty()) return;
+  QPointer<ShellWindow> target = window_;
+  ShellWindow* w = target.data();
+  if (!w) return;
+  QMetaObject::invokeMethod(
+      w, [target, token = token_, answers = std::move(answers)] {
+        if (target) target->deliver_answers(token, answers);
+      },
+      Qt::QueuedConnection);
+}
+
+Answer answer_to(ShellWindow& window, QString token, int id, std::shared_ptr<AnswerBatch> batch) {
   QPointer<ShellWindow> target(&window);
-  return [target, token, id](bool ok, Json value) {
+  return [target, token, id, batch](bool ok, Json value) {
     // Converted here, on the answering thread, so the event loop only passes the text on.
     std::string json = to_compact_json(value);
+    if (batch && batch->add(id, ok, json)) return;
     QString text;
     QByteArray stored;
     if (qsizetype(json.size()) >= kStoredAnswerMin)
@@ -225,6 +253,8 @@ void ShellApp::serve(ShellWindow& window, const std::string& service, const Json
   if (service == "invoke") return invoke(window, args, std::move(answer));
   serve_window_op(window, service, args, std::move(answer));
 }
+
+void ShellApp::after_queued_commands(std::function<void()> task) { commands_->post(std::move(task)); }
 
 void ShellApp::invoke(ShellWindow& window, const Json& args, Answer answer) {
   if (!args.is_object() || !args.contains("command") || !args["command"].is_string())

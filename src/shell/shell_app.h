@@ -98,6 +98,8 @@ class ShellApp : public QObject, public AppHandle {
 
   // From the bridge, on the event loop: one request of a page.
   void serve(ShellWindow& window, const std::string& service, const Json& args, Answer answer);
+  // Runs the task on the command thread once the commands handed to it so far are done.
+  void after_queued_commands(std::function<void()> task);
   // From the window, on the event loop.
   bool close_requested(ShellWindow& window);
   void window_closed(ShellWindow& window);
@@ -124,7 +126,25 @@ class ShellApp : public QObject, public AppHandle {
   QPointer<QSystemTrayIcon> tray_;
 };
 
+// The answers to one batch of a page's requests that are given before it closes reach the page as
+// one signal; later ones go alone. Callable from any thread.
+class AnswerBatch {
+ public:
+  AnswerBatch(ShellWindow& window, QString token);
+  // Takes the answer's text; false, leaving it to the caller to send alone, once the batch is closed.
+  bool add(int id, bool ok, std::string& json);
+  // Sends what was gathered and lets later answers go alone.
+  void close();
+
+ private:
+  QPointer<ShellWindow> window_;
+  QString token_;
+  std::mutex mutex_;
+  bool open_ = true;
+  std::vector<BatchedAnswer> answers_;
+};
+
 // A posted answer: runs on the event loop and reaches the page only while the window exists.
-Answer answer_to(ShellWindow& window, QString token, int id);
+Answer answer_to(ShellWindow& window, QString token, int id, std::shared_ptr<AnswerBatch> batch = nullptr);
 
 }  // namespace quorin::shell

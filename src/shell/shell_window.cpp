@@ -86,6 +86,22 @@ void ShellWindow::deliver_answer(const QString& token, int id, bool ok, const QS
     Q_EMIT bridge_->answerStored(token, id, ok, app_.answers().put(label_, token, stored));
 }
 
+void ShellWindow::deliver_answers(const QString& token, const std::vector<BatchedAnswer>& answers) {
+  if (retired_tokens_.contains(token)) return;
+  // [[id, ok, value], …], a large answer as [id, ok, null, path] to be read like a single one.
+  std::string text = "[";
+  for (const auto& a : answers) {
+    if (text.size() > 1) text += ',';
+    text += '[' + std::to_string(a.id) + (a.ok ? ",true," : ",false,");
+    if (qsizetype(a.json.size()) < kStoredAnswerMin)
+      text += a.json + ']';
+    else
+      text += "null,\"" + app_.answers().put(label_, token, QByteArray::fromStdString(a.json)).toStdString() + "\"]";
+  }
+  text += ']';
+  Q_EMIT bridge_->answeredMany(token, QString::fromStdString(text));
+}
+
 void ShellWindow::event_handled(int seq) {
   for (auto it = unhandled_.begin(); it != unhandled_.end(); ++it) {
     if (it->seq == seq) {

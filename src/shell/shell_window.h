@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/app_handle.h"
+#include "shell/answer_store.h"
 
 class QWebChannel;
 
@@ -20,6 +21,7 @@ namespace quorin::shell {
 
 class Bridge;
 class ShellApp;
+
 
 // Keeps the page on the program's own origin: other navigations and pop-ups are refused.
 class ShellPage : public QWebEnginePage {
@@ -46,6 +48,7 @@ class ShellWindow : public QWebEngineView {
   void page_ready(const QString& token);  // the page's document with this token connected its bridge
   // Sends a command's answer to the document that asked (answer_to).
   void deliver_answer(const QString& token, int id, bool ok, const QString& text, const QByteArray& stored);
+  void deliver_answers(const QString& token, const std::vector<BatchedAnswer>& answers);
   void event_handled(int seq);
 
   // True while a page with the shell object runs: only then is a close request held back.

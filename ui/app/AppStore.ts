@@ -181,8 +181,7 @@ export class AppStore {
   };
 
   refresh = async (): Promise<void> => {
-    const listed = await this.api.listNotebooks();
-    const trash = await this.api.listTrash();
+    const [listed, trash] = await Promise.all([this.api.listNotebooks(), this.api.listTrash()]);
     const notebooks = mergeNotebookTrees(this.state.notebooks, listed);
     if (notebooks !== this.state.notebooks || trash.length !== this.state.trashCount) {
       this.set({ notebooks, trashCount: trash.length });

@@ -56,10 +56,8 @@ export function SaveGuard() {
       checking = true;
       try {
         prune();
-        for (const path of drafts.entries().map((e) => e.path)) {
-          if (unmounted) return;
-          await drafts.checkExternal(path);
-        }
+        // Asked for together, so the bridge sends them as one request.
+        await Promise.all(drafts.entries().map((e) => drafts.checkExternal(e.path)));
         if (!unmounted) await store.refresh();
       } catch (e) {
         fail(e);
