@@ -243,7 +243,9 @@ test("reveal_in_finder starts the opener with the one path, and refuses a missin
   const bin = path.join(home, "bin");
   const record = path.join(home, "opened.json");
   fs.mkdirSync(bin);
-  fs.writeFileSync(path.join(bin, "xdg-open"), `#!/usr/bin/env node\nrequire("fs").writeFileSync(${JSON.stringify(record)}, JSON.stringify(process.argv.slice(2)));\n`, { mode: 0o755 });
+  // Written whole and then renamed, so the test never reads a half-written record.
+  const script = `const fs = require("fs"); fs.writeFileSync(${JSON.stringify(record + ".tmp")}, JSON.stringify(process.argv.slice(2))); fs.renameSync(${JSON.stringify(record + ".tmp")}, ${JSON.stringify(record)});`;
+  fs.writeFileSync(path.join(bin, "xdg-open"), `#!/usr/bin/env node\n${script}\n`, { mode: 0o755 });
   const app = await startApp({ home, env: { PATH: `${bin}:${process.env.PATH}` } });
   try {
     const main = await app.page("main");
