@@ -128,7 +128,10 @@ test("drag and drop: a note onto another notebook's row; a small move is a click
     // The release was the drag's: the row under it was not selected.
     assert.notDeepEqual(await state(main, (s) => s.selected), { notebook: "Dst" });
 
-    // Under 5 px the press stays a click and selects the row.
+    // Under 5 px the press stays a click and selects the row (once the tree shows the move, so
+    // the row is where it will stay).
+    await waitFor("the moved row gone from Src", () =>
+      main.evaluate(() => !document.querySelector('[data-jq-tree-target][data-tree-path="Src/One"]')));
     const two = await rowPoint(main, "Src/Two");
     await drag(main, two, { x: two.x + 3, y: two.y + 2 });
     assert.deepEqual(await indicators(main), []);
