@@ -121,8 +121,11 @@ test("drag and drop: a note onto another notebook's row; a small move is a click
     await main.mouse.up();
     await waitFor("the note moved", async () => fs.existsSync(path.join(library, "Dst", "One")));
     assert.equal(fs.existsSync(path.join(library, "Src", "One")), false);
-    const dst = (await app.invoke(main, "list_notebooks")).value.find((nb) => nb.name === "Dst");
-    assert.deepEqual(dst.notes.map((n) => n.title), ["Three", "One"]);
+    // The order is written right after the move.
+    const dstNotes = async () => (await app.invoke(main, "list_notebooks")).value.find((nb) => nb.name === "Dst").notes.map((n) => n.title).join();
+    await waitFor("One at the end of Dst", async () => (await dstNotes()) === "Three,One", { timeout: 5000 }).catch(async () =>
+      assert.equal(await dstNotes(), "Three,One"),
+    );
     assert.deepEqual(await indicators(main), []);
     assert.equal(await main.evaluate(() => document.body.classList.contains("jq-tree-dragging")), false);
     // The release was the drag's: the row under it was not selected.
@@ -172,10 +175,13 @@ test("reordering notebooks by drag and by 上移 / 下移 writes the order and s
     assert.deepEqual(await indicators(main), ["A"]);
     await main.mouse.up();
     await waitFor("C first", async () => (await topNames(app, main)).join() === "C,A,B");
+    // The menu works on the tree as the window shows it: wait for the window's refresh.
+    await waitFor("C first in the window", async () => (await state(main, (s) => s.notebooks.map((nb) => nb.name).join())) === "C,A,B");
 
     await openMenu(main, "A");
     await (await menuEntry(main, "下移")).click();
     await waitFor("A after B", async () => (await topNames(app, main)).join() === "C,B,A");
+    await waitFor("A after B in the window", async () => (await state(main, (s) => s.notebooks.map((nb) => nb.name).join())) === "C,B,A");
     await openMenu(main, "C");
     const up = await menuEntry(main, "上移");
     assert.equal(await up.evaluate((e) => e.getAttribute("aria-disabled")), "true");
