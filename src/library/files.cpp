@@ -48,7 +48,10 @@ Status write_staged_file(const fs::path& target, std::string_view data) {
   auto file = platform::NewFile::create(target);
   if (!file.ok()) return std::move(file).error();
   Status written = file->write_all(data);
-  if (written.ok()) written = file->close();
+  if (written.ok()) {
+    file->start_writeback();
+    written = file->close();
+  }
   if (!written.ok()) {
     std::error_code ignored;
     fs::remove(target, ignored);

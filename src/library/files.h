@@ -28,7 +28,7 @@ Status write_atomic_new(const fs::path& target, std::string_view data);
 
 // Creates a file that must not exist yet and writes the bytes, without a temporary file or a
 // flush: for a staging folder that nobody reads until the operation commits it (after flushing
-// the file system once). On failure no partial file remains.
+// the file system once; the writing out starts at once). On failure no partial file remains.
 Status write_staged_file(const fs::path& target, std::string_view data);
 
 // Reads a whole file as bytes.

@@ -57,6 +57,9 @@ class NewFile {
   ~NewFile();
 
   Status write_all(std::string_view data);
+  // Starts writing what was written out to the disk without waiting, so that one flush of many
+  // files later finds most of them written already.
+  void start_writeback();
   Status sync();
   Status close();
 
@@ -73,6 +76,7 @@ Status sync_filesystem(const fs::path& path);
 class ExistingFile {
  public:
   static Result<ExistingFile> open_read_write(const fs::path& path);
+  static Result<ExistingFile> open_read(const fs::path& path);
   ExistingFile(ExistingFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   ExistingFile& operator=(ExistingFile&&) = delete;
   ~ExistingFile();
@@ -80,6 +84,8 @@ class ExistingFile {
   // Reads exactly `size` bytes at the current position; a shorter file fails with
   // "failed to fill whole buffer".
   Result<std::string> read_exact(size_t size);
+  // Reads up to `size` bytes at the current position; 0 at the end.
+  Result<size_t> read_some(char* buffer, size_t size);
   Status sync();
   Status close();
 

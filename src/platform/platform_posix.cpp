@@ -127,12 +127,20 @@ Status NewFile::write_all(std::string_view data) {
   return {};
 }
 
+void NewFile::start_writeback() { ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 Status NewFile::sync() { return sync_fd(fd_); }
 
 Status NewFile::close() { return close_fd(fd_); }
 
 Result<ExistingFile> ExistingFile::open_read_write(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return AppError::io(errno);
+  return ExistingFile(fd);
+}
+
+Result<ExistingFile> ExistingFile::open_read(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return AppError::io(errno);
   return ExistingFile(fd);
 }
@@ -154,6 +162,14 @@ Result<std::string> ExistingFile::read_exact(size_t size) {
     filled += static_cast<size_t>(n);
   }
   return out;
+}
+
+Result<size_t> ExistingFile::read_some(char* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) return AppError::io(errno);
+  }
 }
 
 Status ExistingFile::sync() { return sync_fd(fd_); }

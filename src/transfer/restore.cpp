@@ -1,6 +1,8 @@
 #include "transfer/restore.h"
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <unordered_set>
 #include <vector>
@@ -38,48 +40,116 @@ struct ParsedBackup {
 
 std::string_view string_view_of(const Json& value) { return value.get_ref<const std::string&>(); }
 
-// Reads a backup laid out exactly as create_backup writes it, keeping views into the text instead
-// of building a document: {"format":"…","version":1,"entries":[{"path":"…","data":"…","sha256":"…"}
-// or {"path":"…","data":null,"sha256":null}, …]}. False at the first byte that differs (escapes,
-// white space, another key order): such a file goes through the general JSON reader. Only valid
-// JSON passes, once the staging has decoded every data string as strict Base64.
-bool read_fixed_layout(std::string_view text, ParsedBackup& backup) {
-  auto take = [&](std::string_view expected) {
-    if (!text.starts_with(expected)) return false;
-    text.remove_prefix(expected.size());
+// Reads a backup laid out exactly as create_backup writes it, one entry at a time through a
+// buffer that is refilled from the file, so neither the file nor its Base64 text is held whole:
+// {"format":"…","version":1,"entries":[{"path":"…","data":"…","sha256":"…"} or
+// {"path":"…","data":null,"sha256":null}, …]}. A mismatch at any byte (escapes, white space,
+// another key order) or a failed read sends the file to the general JSON reader, which reports
+// what is wrong. Only valid JSON passes, once the staging has decoded every data string as
+// strict Base64.
+class FixedLayoutReader {
+ public:
+  enum class Next { Entry, End, Mismatch };
+
+  explicit FixedLayoutReader(platform::ExistingFile& file) : file_(file), buffer_(kChunk, '\0') {}
+
+  bool start() {
+    if (!take(R"({"format":"QuorinNoteEditor","version":1,"entries":[)")) return false;
+    consume();
     return true;
-  };
-  // The rest of a string up to its closing quote, which is consumed.
-  auto until_quote = [&](std::string_view& out) {
-    size_t end = text.find('"');
-    if (end == std::string_view::npos) return false;
-    out = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    return true;
-  };
-  if (!take(R"({"format":"QuorinNoteEditor","version":1,"entries":[)")) return false;
-  backup.format = kBackupFormat;
-  backup.version = 1;
-  for (bool first = true; !take("]}"); first = false) {
-    if (!first && !take(",")) return false;
-    BackupEntry entry;
-    if (!take(R"({"path":")") || !until_quote(entry.path)) return false;
-    for (char c : entry.path)
-      if (c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
-    if (!is_valid_utf8(entry.path)) return false;
-    if (take(R"(,"data":null,"sha256":null})")) {
-      backup.entries.push_back(entry);
-      continue;
-    }
-    std::string_view data, digest;
-    if (!take(R"(,"data":")") || !until_quote(data) || !take(R"(,"sha256":")") || !until_quote(digest) || !take("}"))
-      return false;
-    entry.data = data;
-    entry.sha256 = digest;
-    backup.entries.push_back(entry);
   }
-  return text.empty();
-}
+
+  // The views of `entry` stay valid until the next call.
+  Next next(BackupEntry& entry) {
+    consume();
+    if (take("]}")) {
+      consume();
+      return have(1) || failed_ ? Next::Mismatch : Next::End;  // nothing may follow
+    }
+    if (!first_ && !take(",")) return Next::Mismatch;
+    size_t path_at = 0, path_size = 0, data_at = 0, data_size = 0, digest_at = 0, digest_size = 0;
+    if (!take(R"({"path":")") || !until_quote(path_at, path_size)) return Next::Mismatch;
+    bool folder = take(R"(,"data":null,"sha256":null})");
+    if (!folder && (!take(R"(,"data":")") || !until_quote(data_at, data_size) || !take(R"(,"sha256":")") ||
+                    !until_quote(digest_at, digest_size) || !take("}")))
+      return Next::Mismatch;
+    // Views are made only now: a refill may have moved the entry within the buffer.
+    const char* base = buffer_.data() + begin_;
+    entry.path = std::string_view(base + path_at, path_size);
+    for (char c : entry.path)
+      if (c == '\\' || static_cast<unsigned char>(c) < 0x20) return Next::Mismatch;
+    if (!is_valid_utf8(entry.path)) return Next::Mismatch;
+    entry.data.reset();
+    entry.sha256.reset();
+    if (!folder) {
+      entry.data = std::string_view(base + data_at, data_size);
+      entry.sha256 = std::string_view(base + digest_at, digest_size);
+    }
+    first_ = false;
+    return Next::Entry;
+  }
+
+ private:
+  static constexpr size_t kChunk = 1 << 20;
+
+  // Drops what the last entry read; the cursor restarts at the buffer's unread bytes.
+  void consume() {
+    begin_ += cursor_;
+    cursor_ = 0;
+  }
+
+  // Reads more after the unread bytes, moving them to the front or growing the buffer first.
+  bool refill() {
+    if (eof_ || failed_) return false;
+    if (begin_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+      end_ -= begin_;
+      begin_ = 0;
+    }
+    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    auto n = file_.read_some(buffer_.data() + end_, buffer_.size() - end_);
+    failed_ = !n.ok();
+    eof_ = failed_ || *n == 0;
+    if (eof_) return false;
+    end_ += *n;
+    return true;
+  }
+
+  // At least `count` unread bytes after the cursor.
+  bool have(size_t count) {
+    while (end_ - begin_ - cursor_ < count)
+      if (!refill()) return false;
+    return true;
+  }
+
+  bool take(std::string_view expected) {
+    if (!have(expected.size()) || std::string_view(buffer_.data() + begin_ + cursor_, expected.size()) != expected)
+      return false;
+    cursor_ += expected.size();
+    return true;
+  }
+
+  // The rest of a string up to its closing quote, which is consumed; offsets from the entry's start.
+  bool until_quote(size_t& at, size_t& size) {
+    at = cursor_;
+    for (size_t searched = cursor_;;) {
+      const char* from = buffer_.data() + begin_ + searched;
+      const void* quote = std::memchr(from, '"', end_ - begin_ - searched);
+      if (quote) {
+        size = static_cast<size_t>(static_cast<const char*>(quote) - (buffer_.data() + begin_)) - at;
+        cursor_ = at + size + 1;
+        return true;
+      }
+      searched = end_ - begin_;
+      if (!refill()) return false;
+    }
+  }
+
+  platform::ExistingFile& file_;
+  std::string buffer_;
+  size_t begin_ = 0, end_ = 0, cursor_ = 0;  // unread bytes [begin_, end_), the entry read up to begin_ + cursor_
+  bool first_ = true, eof_ = false, failed_ = false;
+};
 
 AppError type_error(const Json& found, const std::string& expected) {
   return AppError::json("invalid type: " + describe_json_value(found) + ", expected " + expected);
@@ -140,50 +210,55 @@ Result<ParsedBackup> parse_backup(const Json& root) {
   return backup;
 }
 
-uint64_t count_note_entries(const std::vector<BackupEntry>& entries) {
-  uint64_t count = 0;
-  for (const auto& entry : entries) {
-    if (entry.path.starts_with("Notebooks/") && entry.path.ends_with(".note.json")) ++count;
-  }
-  return count;
-}
+// Writes the entries of one backup into the staging folder, one at a time, as they are read.
+class Stager {
+ public:
+  explicit Stager(fs::path staging) : staging_(std::move(staging)) {}
 
-Status stage_entries(const fs::path& staging, const std::vector<BackupEntry>& entries) {
-  std::unordered_set<std::string_view> seen;
-  uint64_t encoded_total = 0, decoded_total = 0;
-  std::string bytes;  // one buffer for every file: decoded straight into it
-  for (const BackupEntry& entry : entries) {
+  Status add(const BackupEntry& entry) {
     QUORIN_TRY(validate_relative_path(entry.path));
     std::string_view root = entry.path.substr(0, entry.path.find('/'));
-    if ((root != kLibraryFolderName && root != kTrashFolderName) || !seen.insert(entry.path).second)
+    if ((root != kLibraryFolderName && root != kTrashFolderName) || !seen_.emplace(entry.path).second)
       return AppError::message("备份路径无效或重复");
-    fs::path target = staging / std::string(entry.path);
+    if (entry.path.starts_with("Notebooks/") && entry.path.ends_with(".note.json")) ++notes_;
+    fs::path target = staging_ / std::string(entry.path);
     std::error_code ec;
     if (!entry.data) {
       fs::create_directories(target, ec);
       if (ec) return AppError::io(ec);
-      continue;
+      return {};
     }
     // Names differing only in letter case would collide on Windows: treat them as one.
     if (child_name_taken(target.parent_path(), target.filename().string()))
       return AppError::message("备份中的文件路径冲突");
     std::string_view text = *entry.data;
-    if (encoded_total + text.size() > kBackupMaxFileBytes) return AppError::message("备份超过大小限制");
-    if (!base64_decode_strict_into(text, bytes)) return AppError::message("备份数据损坏");
-    if (decoded_total + bytes.size() > kMaxOperationBytes) return AppError::message("备份超过 256 MB 限制");
-    if (!entry.sha256 || *entry.sha256 != sha256_hex(bytes)) return AppError::message("备份校验失败，数据未恢复");
-    encoded_total += text.size();
-    decoded_total += bytes.size();
+    if (encoded_total_ + text.size() > kBackupMaxFileBytes) return AppError::message("备份超过大小限制");
+    if (!base64_decode_strict_into(text, bytes_)) return AppError::message("备份数据损坏");
+    if (decoded_total_ + bytes_.size() > kMaxOperationBytes) return AppError::message("备份超过 256 MB 限制");
+    if (!entry.sha256 || *entry.sha256 != sha256_hex(bytes_)) return AppError::message("备份校验失败，数据未恢复");
+    encoded_total_ += text.size();
+    decoded_total_ += bytes_.size();
     fs::create_directories(target.parent_path(), ec);
     if (ec) return AppError::io(ec);
     // The staging is ours alone and a path comes once: a plain new file, flushed with the rest.
-    QUORIN_TRY(write_staged_file(target, bytes));
+    return write_staged_file(target, bytes_);
   }
-  std::error_code ec;
-  if (!fs::is_directory(staging / kLibraryFolderName, ec) || !fs::is_directory(staging / kTrashFolderName, ec))
-    return AppError::message("备份缺少笔记库或回收站");
-  return {};
-}
+
+  Status finish() const {
+    std::error_code ec;
+    if (!fs::is_directory(staging_ / kLibraryFolderName, ec) || !fs::is_directory(staging_ / kTrashFolderName, ec))
+      return AppError::message("备份缺少笔记库或回收站");
+    return {};
+  }
+
+  uint64_t note_count() const { return notes_; }
+
+ private:
+  fs::path staging_;
+  std::unordered_set<std::string> seen_;
+  uint64_t encoded_total_ = 0, decoded_total_ = 0, notes_ = 0;
+  std::string bytes_;  // one buffer for every file: decoded straight into it
+};
 
 // Rewrites a staged trash entry's record for its new id and place; returns the new id.
 Result<std::string> prepare_trash_entry(const fs::path& entry, const std::string& notebook_name) {
@@ -224,16 +299,15 @@ Result<std::string> unique_notebook_name(const std::string& base) {
 
 namespace {
 
-// Stages the entries and moves them into the library. `fast` marks entries read by the
-// fixed-layout reader, whose staging failure is left to the general reader to report (`retry`):
-// that reader may find an earlier fault in the document, since it checks the whole document first.
-Result<Json> restore_entries(const ParsedBackup& backup, bool fast, bool& retry) {
+// Stages the entries that `feed` hands to the stager and moves them into the library. A failure
+// of `feed` itself is `retry`: the fixed-layout reader leaves it to the general reader to report,
+// since that reader checks the whole document before staging anything.
+Result<Json> restore_entries(const std::function<Status(Stager&, bool& retry)>& feed, bool& retry) {
   retry = false;
   QUORIN_ASSIGN(TemporaryPath staging, create_staging_dir());
-  if (auto staged = stage_entries(staging.path(), backup.entries); !staged.ok()) {
-    retry = fast;
-    return std::move(staged).error();
-  }
+  Stager stager(staging.path());
+  QUORIN_TRY(feed(stager, retry));
+  QUORIN_TRY(stager.finish());
 
   std::string base = "恢复 " + format_local_time(std::chrono::system_clock::now(), "%Y%m%d-%H%M%S");
   QUORIN_ASSIGN(std::string name, unique_notebook_name(base));
@@ -267,7 +341,7 @@ Result<Json> restore_entries(const ParsedBackup& backup, bool fast, bool& retry)
   }
   Json result = Json::object();
   result["path"] = name;
-  result["noteCount"] = count_note_entries(backup.entries);
+  result["noteCount"] = stager.note_count();
   return result;
 }
 
@@ -283,18 +357,31 @@ Result<Json> restore_backup(const std::string& backup_file) {
   uintmax_t size = fs::file_size(file, ec);
   if (ec) return AppError::io(ec);
   if (size > kBackupMaxFileBytes) return AppError::message("备份文件无效或过大");
-  QUORIN_ASSIGN(std::string bytes, read_file_bytes(file));
 
-  // Our own backups take the fixed-layout reader: no document, no copies of the Base64 text.
+  // Our own backups are read and staged entry by entry: no document, no copy of the file.
   {
-    ParsedBackup backup;
-    if (read_fixed_layout(bytes, backup) && backup.entries.size() <= kBackupMaxEntries) {
-      bool retry = false;
-      auto restored = restore_entries(backup, true, retry);
-      if (!retry) return restored;
-    }
+    QUORIN_ASSIGN(platform::ExistingFile opened, platform::ExistingFile::open_read(file));
+    FixedLayoutReader reader(opened);
+    bool retry = false;
+    auto restored = restore_entries(
+        [&](Stager& stager, bool& fallback) -> Status {
+          fallback = true;  // any failure here: the general reader tells what is wrong
+          if (!reader.start()) return AppError::message("");
+          BackupEntry entry;
+          for (size_t count = 0;;) {
+            auto next = reader.next(entry);
+            if (next == FixedLayoutReader::Next::End) break;
+            if (next == FixedLayoutReader::Next::Mismatch || ++count > kBackupMaxEntries) return AppError::message("");
+            QUORIN_TRY(stager.add(entry));
+          }
+          fallback = false;
+          return {};
+        },
+        retry);
+    if (!retry) return restored;
   }
 
+  QUORIN_ASSIGN(std::string bytes, read_file_bytes(file));
   QUORIN_ASSIGN(Json root, parse_json_strict(bytes));
   bytes.clear();
   bytes.shrink_to_fit();
@@ -302,7 +389,12 @@ Result<Json> restore_backup(const std::string& backup_file) {
   if (backup.format != kBackupFormat || backup.version != 1 || backup.entries.size() > kBackupMaxEntries)
     return AppError::message("不支持的备份格式");
   bool retry = false;
-  return restore_entries(backup, false, retry);
+  return restore_entries(
+      [&](Stager& stager, bool&) -> Status {
+        for (const BackupEntry& entry : backup.entries) QUORIN_TRY(stager.add(entry));
+        return {};
+      },
+      retry);
 }
 
 }  // namespace quorin

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <functional>
+#include <random>
 #include <regex>
 
 #include "library/base64.h"
@@ -120,6 +121,40 @@ TEST(BackupRestore, RoundTripAddsOneNotebookAndReidentifiedTrashEntries) {
   if (second_name.rfind(name, 0) == 0) EXPECT_EQ(second_name, name + " 2");  // same second
   for (const auto& e : fs::directory_iterator(home.data()))
     EXPECT_NE(e.path().filename().string().rfind(".jqv-stage-", 0), 0u);
+}
+
+// The restore reads its file in blocks of about a megabyte: entries larger than a block, and ones
+// that straddle two, come back byte for byte; a layout that differs only after the last entry goes
+// the general way and restores too; a cut-off file restores nothing.
+TEST(BackupRestore, EntriesAcrossAndBeyondTheReadBlocksRoundTrip) {
+  TempHome home;
+  make_library(home);
+  fs::remove(home.library() / "工作" / "计划 A" / ".jqv-write-leftover");  // never backed up
+  std::mt19937 random(5);
+  for (size_t size : {700001u, 1048576u, 2600003u, 3u}) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    write_file(home.library() / "工作" / "计划 A" / "assets" / ("big-" + std::to_string(size) + ".bin"), bytes);
+  }
+  DriverClient driver;
+  fs::path out = home.base() / "big.jqvbackup";
+  ASSERT_TRUE(transfer(driver, "backup", {out.string()})["ok"].get<bool>());
+  auto library_before = snapshot_tree(home.library() / "工作");
+  std::string text = read_file(out);
+
+  Json restored = transfer(driver, "restore", {out.string()});
+  ASSERT_TRUE(restored["ok"].get<bool>()) << restored.dump();
+  EXPECT_EQ(snapshot_tree(home.library() / restored["value"]["path"].get<std::string>() / "工作"), library_before);
+
+  write_file(out, text + "\n");
+  Json trailing = transfer(driver, "restore", {out.string()});
+  ASSERT_TRUE(trailing["ok"].get<bool>()) << trailing.dump();
+  EXPECT_EQ(snapshot_tree(home.library() / trailing["value"]["path"].get<std::string>() / "工作"), library_before);
+
+  auto data_before = snapshot_tree(home.data());
+  write_file(out, text.substr(0, 1600000));
+  EXPECT_FALSE(transfer(driver, "restore", {out.string()})["ok"].get<bool>());
+  EXPECT_EQ(snapshot_tree(home.data()), data_before);
 }
 
 // Entries of a valid backup document, so each case changes one thing.
