@@ -18,6 +18,10 @@ constexpr size_t kNone = std::string_view::npos;
 Node parse(std::string_view text) {
   static std::once_flag registered;
   std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
+  // The parser marks its extensions' special characters in a table shared by all parsers, and
+  // unmarks them when it finishes: two parses at once could see each other's table.
+  static std::mutex one_at_a_time;
+  std::lock_guard<std::mutex> lock(one_at_a_time);
   std::unique_ptr<cmark_parser, decltype(&cmark_parser_free)> parser(
       cmark_parser_new(CMARK_OPT_SOURCEPOS | CMARK_OPT_FOOTNOTES), cmark_parser_free);
   for (const char* name : {"table", "strikethrough", "autolink", "tagfilter", "tasklist"})

@@ -1,13 +1,19 @@
 #include "transfer/markdown_import.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "library/files.h"
 #include "library/image_links.h"
 #include "library/names.h"
 #include "library/paths.h"
 #include "library/text.h"
+#include "library/tree_copy.h"
 #include "platform/platform.h"
 #include "transfer/backup.h"
 #include "transfer/targets.h"
@@ -18,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kImportMaxFiles = 10000;
+constexpr std::string_view kImportTooLarge = "导入内容超过 256 MB";
 
 struct ImportEntry {
   fs::path file;
@@ -90,33 +97,100 @@ Status check_target(const fs::path& target, const fs::path& root) {
   return {};
 }
 
-// Builds one note folder in the staged notebook.
-Status build_note(const ImportEntry& entry, const fs::path& staged_notebook, uint64_t& total, FolderNamesCache& names) {
-  std::error_code ec;
-  uintmax_t size = fs::file_size(entry.file, ec);
-  if (ec) return AppError::io(ec);
-  total += size;
-  if (total > kMaxOperationBytes) return AppError::message("导入内容超过 256 MB");
-  QUORIN_ASSIGN(std::string text, read_text_file(entry.file));
-  QUORIN_ASSIGN(fs::path relative, relative_inside(entry.file, entry.base));
-  fs::path folder = staged_notebook / relative.parent_path();
+// Where one file's note goes, chosen before any note is built (in entry order, as names are
+// taken), or why the file cannot be a note.
+struct NotePlan {
+  fs::path folder;  // the note's folder in the staging
+  std::string name;
+  std::optional<AppError> refusal;
+};
+
+NotePlan plan_note(const ImportEntry& entry, const fs::path& staged_notebook, FolderNamesCache& names) {
+  auto relative = relative_inside(entry.file, entry.base);
+  if (!relative.ok()) return {{}, {}, std::move(relative).error()};
+  fs::path folder = staged_notebook / relative->parent_path();
   std::string stem = entry.file.stem().string();
   // A leading "." would hide the note from every listing, read and search.
   stem.erase(0, stem.find_first_not_of('.'));
-  if (stem.empty() || !is_valid_utf8(stem) || !is_valid_windows_name(stem)) return AppError::message("无效文件名");
+  if (stem.empty() || !is_valid_utf8(stem) || !is_valid_windows_name(stem))
+    return {{}, {}, AppError::message("无效文件名")};
   FolderNames& taken = names.in(folder);
   std::string name = taken.unique(stem);
-  fs::path note = folder / name;
+  taken.add(name);
+  return {folder / name, std::move(name), std::nullopt};
+}
+
+// What building one note came to: its own bytes (the file, then its images as they were
+// copied, up to where it stopped) and its outcome.
+struct NoteOutcome {
+  uint64_t file_bytes = 0, bytes = 0;
+  Status status;
+  std::exception_ptr fault;
+};
+
+// Builds one note folder in the staged notebook, counting its bytes on their own: the running
+// total over all notes is added up afterwards, in entry order.
+Status build_note(const ImportEntry& entry, const NotePlan& plan, NoteOutcome& out) {
+  std::error_code ec;
+  uintmax_t size = fs::file_size(entry.file, ec);
+  if (ec) return AppError::io(ec);
+  out.file_bytes = out.bytes = size;
+  if (size > kMaxOperationBytes) return AppError::message(std::string(kImportTooLarge));
+  QUORIN_ASSIGN(std::string text, read_text_file(entry.file));
+  if (plan.refusal) return *plan.refusal;
+  const fs::path& note = plan.folder;
   // The folder is free and the staging is ours alone: each item is made once, never replaced.
   auto exists_error = [&] { return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists)); };
   if (!fs::create_directory(note, ec)) return exists_error();
-  taken.add(name);
   if (!fs::create_directory(note / "assets", ec)) return exists_error();
   if (!fs::create_directory(note / "versions", ec)) return exists_error();
-  QUORIN_ASSIGN(std::string rewritten, rewrite_markdown_images(text, entry.file, entry.base, note, total));
+  QUORIN_ASSIGN(std::string rewritten, rewrite_markdown_images(text, entry.file, entry.base, note, out.bytes));
   // Flushed once for the whole staging, before the merge moves anything into the library.
-  QUORIN_TRY(write_staged_file(note_markdown_file(note, name), rewritten));
+  QUORIN_TRY(write_staged_file(note_markdown_file(note, plan.name), rewritten));
   return write_staged_file(note / ".note.json", kFixedNoteMeta);
+}
+
+// Builds every planned note on a few threads (the work is mostly file system calls, which run
+// side by side), then reports as one thread going through the entries in order would have: the
+// first entry whose own failure, or whose bytes on top of those before it, stops the import.
+Status build_notes(const std::vector<ImportEntry>& entries, const std::vector<NotePlan>& plans) {
+  std::vector<NoteOutcome> outcomes(entries.size());
+  std::atomic<size_t> next{0}, first_failure{entries.size()};
+  auto work = [&] {
+    for (size_t i; (i = next++) < entries.size();) {
+      if (i > first_failure.load()) break;  // an earlier entry stops the import anyway
+      NoteOutcome& out = outcomes[i];
+      try {
+        out.status = build_note(entries[i], plans[i], out);
+      } catch (...) {
+        out.fault = std::current_exception();
+      }
+      if (!out.status.ok() || out.fault)
+        for (size_t seen = first_failure.load(); i < seen && !first_failure.compare_exchange_weak(seen, i);) {
+        }
+    }
+  };
+  size_t helpers = std::min<size_t>({3, std::thread::hardware_concurrency(), entries.size() / 64});
+  std::vector<std::thread> threads;
+  try {
+    for (size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // no more threads: the ones there are do the work
+  }
+  work();
+  for (auto& thread : threads) thread.join();
+
+  uint64_t total = 0;
+  auto past_limit = [&](uint64_t bytes) { return bytes > kMaxOperationBytes - std::min(total, kMaxOperationBytes); };
+  for (size_t i = 0; i < entries.size() && i <= first_failure.load(); ++i) {
+    const NoteOutcome& out = outcomes[i];
+    if (past_limit(out.file_bytes)) return AppError::message(std::string(kImportTooLarge));
+    if (past_limit(out.bytes)) return AppError::message(std::string(kOperationTooLarge));  // among its images
+    if (out.fault) std::rethrow_exception(out.fault);
+    if (!out.status.ok()) return out.status;
+    total += out.bytes;
+  }
+  return {};
 }
 
 bool is_library_note(const fs::path& folder) {
@@ -216,9 +290,11 @@ Result<Json> import_markdown(const std::vector<std::string>& paths, const std::s
   }
   // Taken names are read once per folder and kept up to date, so a large flat folder costs one
   // listing instead of one per note.
-  uint64_t total = 0;
   FolderNamesCache staged_names;
-  for (const ImportEntry& entry : entries) QUORIN_TRY(build_note(entry, staged_notebook, total, staged_names));
+  std::vector<NotePlan> plans;
+  plans.reserve(entries.size());
+  for (const ImportEntry& entry : entries) plans.push_back(plan_note(entry, staged_notebook, staged_names));
+  QUORIN_TRY(build_notes(entries, plans));
 
   QUORIN_TRY(platform::sync_filesystem(staging.path()));
 

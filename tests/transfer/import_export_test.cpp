@@ -1,6 +1,8 @@
 // Markdown import and note export through the command driver.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/driver_client.h"
 #include "support/temp_home.h"
 #include "support/tree_snapshot.h"
@@ -138,6 +140,46 @@ TEST(Import, AcceptsTenThousandFilesAndRefusesOneMore) {
   Json answer = import(driver, {picked.string()}, "N");
   ASSERT_TRUE(answer["ok"].get<bool>()) << answer.dump();
   EXPECT_EQ(answer["value"]["noteCount"], 10000);
+}
+
+// Large imports build their notes on several threads: names still follow the files' order, and
+// of several faults the first file's is reported, the byte limit counted in that order too.
+TEST(Import, ManyFilesKeepTheirNamesAndTheFirstFaultInFileOrder) {
+  TempHome home;
+  make_notebook(home);
+  fs::path picked = home.base() / "many";
+  for (int i = 0; i < 300; ++i) {
+    std::string stem = "n" + std::to_string(1000 + i);
+    write_file(picked / (stem + ".md"), "# " + stem + "\n");
+    if (i % 7 == 0) write_file(picked / (stem + ".markdown"), "second " + stem);
+  }
+  DriverClient driver;
+  Json answer = import(driver, {picked.string()}, "N");
+  ASSERT_TRUE(answer["ok"].get<bool>()) << answer.dump();
+  EXPECT_EQ(answer["value"]["noteCount"], 343);
+  fs::path n = home.library() / "N";
+  EXPECT_EQ(read_file(n / "n1007" / "n1007.md"), "second n1007");  // ".markdown" sorts first
+  EXPECT_EQ(read_file(n / "n1007 2" / "n1007 2.md"), "# n1007\n");
+  EXPECT_EQ(read_file(n / "n1299" / "n1299.md"), "# n1299\n");
+
+  auto sparse = [](const fs::path& file, std::streamoff size) {
+    std::ofstream out(file, std::ios::binary);
+    out.seekp(size - 1);
+    out.put('\n');
+  };
+  fs::path faults = home.base() / "faults";
+  for (int i = 0; i < 300; ++i) write_file(faults / ("f" + std::to_string(1000 + i) + ".md"), "x");
+  write_file(faults / "f1100.md", "\xff");
+  sparse(faults / "f1200.md", 200 << 20);  // with f1250 past 256 MB
+  sparse(faults / "f1250.md", 100 << 20);
+  write_file(faults / "f1290.md", "\xfe");
+  auto before = snapshot_tree(home.data());
+  EXPECT_EQ(error_of(import(driver, {faults.string()}, "N")), "stream did not contain valid UTF-8");
+  fs::remove(faults / "f1100.md");
+  EXPECT_EQ(error_of(import(driver, {faults.string()}, "N")), "导入内容超过 256 MB");
+  fs::remove(faults / "f1200.md");
+  EXPECT_EQ(error_of(import(driver, {faults.string()}, "N")), "stream did not contain valid UTF-8");
+  EXPECT_EQ(snapshot_tree(home.data()), before);
 }
 
 TEST(Export, CopiesOnlyTheMarkdownFileAndAssets) {
