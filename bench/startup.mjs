@@ -61,4 +61,4 @@ try {
 const [ours, reference] = Object.keys(programs).map((n) => median(times[n]));
 for (const name of Object.keys(programs))
   console.log(`${name.padEnd(22)} median ${median(times[name]).toFixed(0).padStart(5)} ms   runs ${times[name].join(" ")}`);
-console.log(`ratio ${(ours / reference).toFixed(2)}x (target: within 1.3x)`);
+console.log(`ratio ${(ours / reference).toFixed(2)}x (target: within 1.2x)`);
