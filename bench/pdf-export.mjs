@@ -144,10 +144,17 @@ try {
     await waitFor("the save dialog", async () => (await app.invoke(main, "test_dialog_answer", { path: file })).value === 1, { interval: 20 });
     const sampler = setInterval(() => (peak = Math.max(peak, treePssMiB(app.proc.pid))), 200);
     try {
-      const failed = () => main.evaluate(() => document.querySelector('.jq-note-transfer[role="alert"]')?.textContent ?? null);
+      // The page answers late while it prints (its script waits for the print): its error line is
+      // read at most once at a time.
+      let asking = null;
+      const failed = () =>
+        (asking ??= main
+          .evaluate(() => document.querySelector('.jq-note-transfer[role="alert"]')?.textContent ?? null)
+          .catch(() => null) // a page busy printing for longer than the protocol waits
+          .finally(() => (asking = null)));
       await waitFor("the PDF", async () => {
         if (fs.existsSync(file)) return true;
-        const error = await failed();
+        const error = await Promise.race([failed(), sleep(20).then(() => null)]);
         if (error) throw new Error(`${name}: ${error}`);
         return null;
       }, { timeout: 300000, interval: 20 });
