@@ -126,7 +126,9 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       currentLanguage() === "zh-CN" ? EditorState.phrases.of(editorPhrases()) : [],
       EditorState.readOnly.of(readOnly),
       EditorView.editable.of(!readOnly),
-      readOnly ? EditorView.contentAttributes.of({ role: "document", "aria-readonly": "true" }) : [],
+      // Focusable while not editable, so that its keys (Mod-a from line 2) reach the editor and
+      // not the page's own select-all.
+      readOnly ? EditorView.contentAttributes.of({ role: "document", "aria-readonly": "true", tabindex: "0" }) : [],
       readOnlyFilter,
       history(),
       dropCursor(),

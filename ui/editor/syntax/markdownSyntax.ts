@@ -58,13 +58,11 @@ export function stockNoteMarkdown(): LanguageSupport {
     extensions: [AlignmentBoundary],
     codeLanguages: (info) => findCodeLanguage(info),
     addKeymap: false,
-    completeHTMLTags: false,
-    pasteURLAsLink: false,
   });
 }
 
-/** The Markdown support of the note editors (no nested HTML completion, no URL-paste links).
- *  Same grammar and language data as the stock support, with a parser that reparses only
+/** The Markdown support of the note editors (with the stock HTML-tag completion and URL-paste
+ *  links). Same grammar and language data as the stock support, with a parser that reparses only
  *  the chunks an edit touched, so typing in a long note stays cheap. */
 export function noteMarkdown(): LanguageSupport {
   const stock = stockNoteMarkdown();

@@ -133,6 +133,31 @@ test("Mod-a selects from line 2 in live preview and everything in source mode", 
   assert.equal(await marked(), "«# Title\nbody\nmore»");
 });
 
+test("Mod-a in reading mode selects from line 2 too, in the editor and on screen", async () => {
+  await mount("# Title\nbody|\nmore", { readOnly: true });
+  await page.click(".cm-content .cm-line:last-child");
+  await press("Control+a");
+  assert.equal(await marked(), "# Title\n«body\nmore»");
+  assert.equal(await page.evaluate(() => window.getSelection().toString()), "body\nmore");
+});
+
+// --- the stock Markdown support ------------------------------------------------------------
+
+test("pasting a web address over selected words makes them a link; elsewhere it pastes as text", async () => {
+  const paste = (text) =>
+    page.evaluate((text) => {
+      const data = new DataTransfer();
+      data.setData("text/plain", text);
+      window.editorPage.view().contentDOM.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    }, text);
+  await mount("# T\nsee «the docs» here");
+  await paste("https://example.com/a");
+  assert.equal(await page.evaluate(() => window.editorPage.text()), "# T\nsee [the docs](https://example.com/a) here");
+  await mount("# T\nsee «the docs» here");
+  await paste("not a link");
+  assert.equal(await page.evaluate(() => window.editorPage.text()), "# T\nsee not a link here");
+});
+
 test("a selection dragged from the body into the title stops at line 2; a click in the title places the cursor", async () => {
   await mount("# Title\nline two\nline three|");
   const start = await coords(20);
