@@ -1,6 +1,7 @@
 // The editor's look: the container, the content column, the live-preview classes and
 // the syntax colours for the light and the dark appearance.
 import { EditorView } from "@codemirror/view";
+import { overSurface, tint } from "./tint";
 import { HighlightStyle } from "@codemirror/language";
 import { chunkedHighlighting } from "./syntax/highlighting";
 import { tags as t } from "@lezer/highlight";
@@ -8,7 +9,6 @@ import type { Extension } from "@codemirror/state";
 
 const accent = "var(--jq-accent, #3375fa)";
 const secondary = "var(--jq-text-secondary)";
-const mix = (colour: string, pct: number) => `color-mix(in srgb, ${colour} ${pct}%, transparent)`;
 const mono = "ui-monospace, SFMono-Regular, Menlo, monospace";
 
 export function isDarkAppearance(): boolean {
@@ -41,7 +41,7 @@ const previewStyles = {
   ".cm-lp-strong": { fontWeight: 700 },
   ".cm-lp-heading-line .cm-lp-strong": { fontWeight: 800 },
   ".cm-lp-em": { fontStyle: "italic" },
-  ".cm-lp-strike": { color: secondary, textDecoration: `line-through 1px solid ${mix(secondary, 78)}` },
+  ".cm-lp-strike": { color: secondary, textDecoration: `line-through 1px solid ${tint("secondary", 0.78)}` },
   ".cm-lp-underline": { textDecoration: "underline 1px solid", textUnderlineOffset: "0.16em" },
   ".cm-lp-strike.cm-lp-underline, .cm-lp-strike .cm-lp-underline, .cm-lp-underline .cm-lp-strike": {
     textDecorationLine: "underline line-through",
@@ -53,7 +53,7 @@ const previewStyles = {
     fontSize: "0.92em",
     padding: "0.1em 0.35em",
     borderRadius: "4px",
-    background: mix("currentColor", 6),
+    background: tint("text", 0.06),
   },
   ".cm-lp-link": { color: accent, textDecoration: "underline", textUnderlineOffset: "2px" },
   ".cm-lp-bracket-text, .cm-lp-bracket-text *": { color: "inherit", textDecoration: "none" },
@@ -91,9 +91,9 @@ const previewStyles = {
     margin: 0,
     display: "block",
     position: "relative",
-    border: `1.5px solid ${mix("currentColor", 36)}`,
+    border: `1.5px solid ${tint("text", 0.36)}`,
     borderRadius: "0.22em",
-    background: "color-mix(in srgb, var(--jq-surface, #fff) 96%, white)",
+    background: overSurface("white", 0.04),
     cursor: "pointer",
   },
   ".cm-lp-taskbox.is-checked": { borderColor: accent, background: accent },
@@ -108,8 +108,8 @@ const previewStyles = {
     borderBottom: "1.8px solid #fff",
     transform: "translate(-50%, -50%) rotate(40deg)",
   },
-  ".cm-lp-task-item.is-checked": { color: mix("currentColor", 58) },
-  ".cm-lp-task-done-text": { textDecoration: `line-through 1px solid ${mix("currentColor", 42)}` },
+  ".cm-lp-task-item.is-checked": { color: tint("text", 0.58) },
+  ".cm-lp-task-done-text": { textDecoration: `line-through 1px solid ${tint("text", 0.24)}` },
   ".cm-lp-hr-line": {
     fontSize: "0",
     lineHeight: "1.6",
@@ -123,9 +123,6 @@ const previewStyles = {
     right: "2px",
     top: "50%",
     borderTop: "1px solid rgba(128, 128, 128, 0.55)",
-  },
-  ".cm-lp-hr-line.is-active::after": {
-    borderTopColor: `color-mix(in srgb, ${mix(accent, 55)}, rgba(128, 128, 128, 0.55))`,
   },
   ".cm-lp-table-meta-line, .cm-lp-align-boundary": {
     height: "0",
@@ -191,6 +188,8 @@ export function editorTheme(fontSize: number, sourceMode: boolean, dark: boolean
       ".cm-line:empty": { minHeight: "2.3em" },
       ".cm-cursor, .cm-dropCursor": { borderLeftColor: accent },
       ".cm-activeLine": { background: "transparent" },
+      // Half the accent, half the grey rule, written out for each appearance.
+      ".cm-lp-hr-line.is-active::after": { borderTopColor: dark ? "rgba(69, 130, 192, 0.55)" : "rgba(64, 125, 192, 0.55)" },
       ".cm-gutters": { display: "none" },
       ".cm-tooltip": {
         border: "1px solid var(--jq-border)",

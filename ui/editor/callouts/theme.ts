@@ -1,7 +1,7 @@
 // The look of quotes, callouts and aligned lines.
 import { EditorView } from "@codemirror/view";
+import { tint } from "../tint";
 
-const mix = (colour: string, pct: number) => `color-mix(in srgb, ${colour} ${pct}%, transparent)`;
 
 export const calloutTheme = EditorView.baseTheme({
   ".cm-line.cm-lp-callout": {
@@ -34,16 +34,16 @@ export const calloutTheme = EditorView.baseTheme({
     border: "none",
     borderRadius: "4px",
     background: "transparent",
-    color: mix("currentColor", 72),
+    color: tint("text", 0.72),
     cursor: "pointer",
   },
   ".cm-lp-callout-first .cm-lp-callout-head-widget": { top: "0.58em" },
   ".cm-lp-callout-head-widget svg": { width: "1.2em", height: "1.2em", display: "block" },
-  ".cm-lp-callout-head-widget:hover:not(:disabled)": { color: "currentColor", background: mix("currentColor", 7) },
+  ".cm-lp-callout-head-widget:hover:not(:disabled)": { color: "var(--jq-text, currentColor)", background: tint("text", 0.07) },
   ".cm-lp-callout-head-widget:disabled": { cursor: "default" },
   ".cm-line.cm-lp-quote": {
-    borderLeft: `3px solid ${mix("currentColor", 18)}`,
-    background: mix("currentColor", 2.5),
+    borderLeft: `3px solid ${tint("text", 0.18)}`,
+    background: tint("text", 0.025),
     paddingLeft: "0.85em",
     borderRadius: "8px",
   },

@@ -1,15 +1,15 @@
 // The look of code blocks and inline math.
 import { EditorView } from "@codemirror/view";
+import { overSurface, tint } from "../tint";
 
 const accent = "var(--jq-accent, #3375fa)";
 const secondary = "var(--jq-text-secondary)";
-const mix = (colour: string, pct: number) => `color-mix(in srgb, ${colour} ${pct}%, transparent)`;
 const codeLine = ".cm-line.cm-lp-codeblock-line";
 const middleLine = `${codeLine}:not(.cm-lp-codeblock-first):not(.cm-lp-codeblock-last)`;
 
 export const codeTheme = EditorView.baseTheme({
   [codeLine]: {
-    background: "color-mix(in srgb, currentColor 4.5%, var(--jq-surface, #fff))",
+    background: overSurface("text", 0.045),
     fontFamily: "ui-monospace, SFMono-Regular, Menlo, Monaco, Consolas, monospace",
     fontSize: "0.92em",
     lineHeight: "1.65",
@@ -29,13 +29,13 @@ export const codeTheme = EditorView.baseTheme({
     overflow: "hidden",
   },
   ".cm-line.cm-lp-codeblock-content-first": {
-    borderTop: `1px solid ${mix("currentColor", 8)}`,
+    borderTop: `1px solid ${tint("text", 0.08)}`,
     borderTopLeftRadius: "6px",
     borderTopRightRadius: "6px",
     paddingTop: "38px",
   },
   ".cm-line.cm-lp-codeblock-content-last": {
-    borderBottom: `1px solid ${mix("currentColor", 8)}`,
+    borderBottom: `1px solid ${tint("text", 0.08)}`,
     borderBottomLeftRadius: "6px",
     borderBottomRightRadius: "6px",
     paddingBottom: "14px",
@@ -60,7 +60,7 @@ export const codeTheme = EditorView.baseTheme({
     fontWeight: "500",
     lineHeight: "24px",
   },
-  ".cm-lp-code-language:hover": { background: mix("currentColor", 6) },
+  ".cm-lp-code-language:hover": { background: tint("secondary", 0.06) },
   ".cm-lp-code-language:focus": { outline: "none" },
   ".cm-lp-code-language:focus-visible": { outline: `1px solid ${accent}` },
   ".cm-lp-code-copy": {
@@ -87,8 +87,8 @@ export const codeTheme = EditorView.baseTheme({
   },
   ".cm-lp-codeblock-copy-line:hover .cm-lp-code-copy, .cm-lp-code-copy:focus-visible": { opacity: "1" },
   ".cm-lp-code-copy:hover": {
-    borderColor: mix("currentColor", 8),
-    background: "color-mix(in srgb, var(--jq-surface, #fff) 82%, transparent)",
+    borderColor: tint("text", 0.08),
+    background: tint("surface", 0.82),
     color: "var(--jq-text, currentColor)",
   },
   ".cm-lp-code-copy__icon": { position: "relative", display: "inline-block", width: "12px", height: "12px", flex: "none" },
@@ -104,7 +104,7 @@ export const codeTheme = EditorView.baseTheme({
   ".cm-lp-code-copy__icon::before": { left: "0", top: "0", opacity: "0.62" },
   ".cm-lp-code-copy__icon::after": { right: "0", bottom: "0" },
   ".cm-lp-code-exit": { height: "0.55em", cursor: "text", background: "transparent" },
-  ".cm-lp-code-exit:hover": { background: mix(accent, 4) },
+  ".cm-lp-code-exit:hover": { background: tint("accent", 0.04) },
   ".cm-lp-math-inline": { display: "inline", verticalAlign: "middle" },
   ".cm-lp-math-inline.is-error": {
     color: "var(--jq-danger, #c0392b)",

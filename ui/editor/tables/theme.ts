@@ -1,11 +1,12 @@
 // The grid's look inside the note editor.
 import { EditorView } from "@codemirror/view";
+import { tint } from "../tint";
+
+const mix = (colour: "text" | "accent" | "secondary", pct: number) => tint(colour, pct / 100);
 
 const accent = "var(--jq-accent, #3375fa)";
-const text = "var(--jq-text, currentColor)";
 const surface = "var(--jq-surface, #fff)";
-const mix = (colour: string, pct: number) => `color-mix(in srgb, ${colour} ${pct}%, transparent)`;
-const line = `1px solid ${mix(text, 10)}`;
+const line = `1px solid ${mix("text", 10)}`;
 /** A cell control while its cell is hovered or holds the focus. */
 const inUse = (control: string) =>
   [":hover", ":focus-within"].flatMap((state) => [`.cm-lp-table th${state} > ${control}`, `.cm-lp-table td${state} > ${control}`]).join(", ");
@@ -25,8 +26,8 @@ export const tableTheme = EditorView.baseTheme({
     whiteSpace: "pre-wrap",
     padding: "0.8em 0.9em",
     borderRadius: "8px",
-    background: mix("grey", 8),
-    border: `1px solid ${mix(text, 12)}`,
+    background: "rgba(128, 128, 128, 0.08)",
+    border: `1px solid ${mix("text", 12)}`,
   },
   ".cm-lp-table": {
     width: "100%",
@@ -57,24 +58,27 @@ export const tableTheme = EditorView.baseTheme({
   ".cm-lp-table .is-first-column": { borderLeft: line },
   ".cm-lp-table thead th": {
     borderTop: line,
-    background: `color-mix(in srgb, ${surface}, ${text} 4%)`,
     fontWeight: 600,
     position: "sticky",
     top: "0",
     zIndex: 1,
   },
+  // The text at 4 % over the surface, opaque so rows pass under the sticky head; written out per
+  // appearance since the web view has no color-mix().
+  "&light .cm-lp-table thead th": { backgroundColor: "rgb(246, 246, 246)" },
+  "&dark .cm-lp-table thead th": { backgroundColor: "rgb(52, 52, 54)" },
   ".cm-lp-table thead .is-first-column": { borderTopLeftRadius: "6px" },
   ".cm-lp-table thead .is-last-column": { borderTopRightRadius: "6px" },
   ".cm-lp-table .is-last-row.is-first-column": { borderBottomLeftRadius: "6px" },
   ".cm-lp-table .is-last-row.is-last-column": { borderBottomRightRadius: "6px" },
-  ".cm-lp-table th:hover, .cm-lp-table td:hover": { backgroundImage: `linear-gradient(${mix(accent, 3)}, ${mix(accent, 3)})` },
+  ".cm-lp-table th:hover, .cm-lp-table td:hover": { backgroundImage: `linear-gradient(${mix("accent", 3)}, ${mix("accent", 3)})` },
   ".cm-lp-table .is-selected": {
-    backgroundImage: `linear-gradient(${mix(accent, 7)}, ${mix(accent, 7)})`,
-    boxShadow: `inset 0 0 0 1px ${mix(accent, 30)}`,
+    backgroundImage: `linear-gradient(${mix("accent", 7)}, ${mix("accent", 7)})`,
+    boxShadow: `inset 0 0 0 1px ${mix("accent", 30)}`,
   },
   ".cm-lp-table th:focus-within, .cm-lp-table td:focus-within": {
-    backgroundImage: `linear-gradient(${mix(accent, 7)}, ${mix(accent, 7)})`,
-    boxShadow: `inset 0 0 0 1px ${mix(accent, 34)}`,
+    backgroundImage: `linear-gradient(${mix("accent", 7)}, ${mix("accent", 7)})`,
+    boxShadow: `inset 0 0 0 1px ${mix("accent", 34)}`,
   },
   ".cm-lp-cell-editor": { display: "block", minHeight: "1.5em", textAlign: "inherit" },
   ".cm-lp-cell-static": {
@@ -98,7 +102,7 @@ export const tableTheme = EditorView.baseTheme({
     height: "16px",
     padding: "0",
     borderRadius: "50%",
-    border: `1px solid ${mix(accent, 50)}`,
+    border: `1px solid ${mix("accent", 50)}`,
     background: surface,
     color: accent,
     cursor: "pointer",
@@ -143,7 +147,7 @@ export const tableTheme = EditorView.baseTheme({
     height: "18px",
     padding: "0",
     lineHeight: "14px",
-    border: `1px solid ${mix(text, 16)}`,
+    border: `1px solid ${mix("text", 16)}`,
     borderRadius: "4px",
     background: surface,
     color: "inherit",
@@ -162,7 +166,7 @@ export const tableTheme = EditorView.baseTheme({
     minWidth: "112px",
     padding: "4px",
     borderRadius: "8px",
-    border: `1px solid ${mix(text, 14)}`,
+    border: `1px solid ${mix("text", 14)}`,
     background: surface,
     boxShadow: "0 8px 22px rgba(0, 0, 0, 0.13)",
     display: "flex",
@@ -183,6 +187,6 @@ export const tableTheme = EditorView.baseTheme({
     whiteSpace: "nowrap",
     fontFamily: "inherit",
   },
-  ".cm-lp-table-menu__item:hover:not(:disabled)": { background: mix(accent, 10) },
-  ".cm-lp-table-menu__item:disabled": { color: mix("var(--jq-text-secondary, grey)", 56), cursor: "default" },
+  ".cm-lp-table-menu__item:hover:not(:disabled)": { background: mix("accent", 10) },
+  ".cm-lp-table-menu__item:disabled": { color: mix("secondary", 56), cursor: "default" },
 });
