@@ -7,6 +7,9 @@ const mix = (colour: "text" | "accent" | "secondary", pct: number) => tint(colou
 const accent = "var(--jq-accent, #3375fa)";
 const surface = "var(--jq-surface, #fff)";
 const line = `1px solid ${mix("text", 10)}`;
+const layer = (colour: string) => `linear-gradient(${colour}, ${colour})`;
+const accentLayer = (pct: number) => layer(mix("accent", pct));
+const headLayer = layer(mix("text", 4));
 /** A cell control while its cell is hovered or holds the focus. */
 const inUse = (control: string) =>
   [":hover", ":focus-within"].flatMap((state) => [`.cm-lp-table th${state} > ${control}`, `.cm-lp-table td${state} > ${control}`]).join(", ");
@@ -58,28 +61,30 @@ export const tableTheme = EditorView.baseTheme({
   ".cm-lp-table .is-first-column": { borderLeft: line },
   ".cm-lp-table thead th": {
     borderTop: line,
+    // The text at 4 % over the surface, opaque so rows pass under the sticky head.
+    backgroundColor: surface,
+    backgroundImage: headLayer,
     fontWeight: 600,
     position: "sticky",
     top: "0",
     zIndex: 1,
   },
-  // The text at 4 % over the surface, opaque so rows pass under the sticky head; written out per
-  // appearance since the web view has no color-mix().
-  "&light .cm-lp-table thead th": { backgroundColor: "rgb(246, 246, 246)" },
-  "&dark .cm-lp-table thead th": { backgroundColor: "rgb(52, 52, 54)" },
   ".cm-lp-table thead .is-first-column": { borderTopLeftRadius: "6px" },
   ".cm-lp-table thead .is-last-column": { borderTopRightRadius: "6px" },
   ".cm-lp-table .is-last-row.is-first-column": { borderBottomLeftRadius: "6px" },
   ".cm-lp-table .is-last-row.is-last-column": { borderBottomRightRadius: "6px" },
-  ".cm-lp-table th:hover, .cm-lp-table td:hover": { backgroundImage: `linear-gradient(${mix("accent", 3)}, ${mix("accent", 3)})` },
+  ".cm-lp-table th:hover, .cm-lp-table td:hover": { backgroundImage: accentLayer(3) },
   ".cm-lp-table .is-selected": {
-    backgroundImage: `linear-gradient(${mix("accent", 7)}, ${mix("accent", 7)})`,
+    backgroundImage: accentLayer(7),
     boxShadow: `inset 0 0 0 1px ${mix("accent", 30)}`,
   },
   ".cm-lp-table th:focus-within, .cm-lp-table td:focus-within": {
-    backgroundImage: `linear-gradient(${mix("accent", 7)}, ${mix("accent", 7)})`,
+    backgroundImage: accentLayer(7),
     boxShadow: `inset 0 0 0 1px ${mix("accent", 34)}`,
   },
+  // A head cell keeps its own tint under the accent's.
+  ".cm-lp-table thead th:hover": { backgroundImage: `${accentLayer(3)}, ${headLayer}` },
+  ".cm-lp-table thead th.is-selected, .cm-lp-table thead th:focus-within": { backgroundImage: `${accentLayer(7)}, ${headLayer}` },
   ".cm-lp-cell-editor": { display: "block", minHeight: "1.5em", textAlign: "inherit" },
   ".cm-lp-cell-static": {
     whiteSpace: "pre-wrap",
