@@ -34,8 +34,8 @@ Result<fs::path> validate_export_target(std::string_view destination_text) {
   fs::path canonical_parent = fs::canonical(parent, ec);
   if (ec) return AppError::io(ec);
   QUORIN_ASSIGN(fs::path data, data_dir());
-  // The data folder may not exist yet; what does exist of it is resolved.
-  fs::path canonical_data = fs::weakly_canonical(data, ec);
+  // Resolved like the parent: a data folder that cannot be resolved (missing) fails the check.
+  fs::path canonical_data = fs::canonical(data, ec);
   if (ec) return AppError::io(ec);
   if (is_within(canonical_parent, canonical_data))
     return AppError::message("导出和备份目标不能放在应用数据目录内");

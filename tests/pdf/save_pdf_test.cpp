@@ -66,7 +66,10 @@ std::string error_text(const Result<Json>& result) { return result.ok() ? "(succ
 
 class SavePdf : public ::testing::Test {
  protected:
-  SavePdf() : out_(fs::canonical(home_.base()) / "out") { fs::create_directories(out_); }
+  SavePdf() : out_(fs::canonical(home_.base()) / "out") {
+    fs::create_directories(out_);
+    fs::create_directories(home_.data());
+  }
   const fs::path& out() const { return out_; }
   std::string dest(const std::string& name) const { return (out_ / name).string(); }
   // A later export with a good printer succeeds: nothing of an earlier one is still held.
@@ -169,7 +172,6 @@ TEST_F(SavePdf, RefusesDestinationsBeforePrinting) {
       {dest("notes"), "请选择 .pdf 文件"},
       {dest("notes.pdf.txt"), "请选择 .pdf 文件"},
   };
-  fs::create_directories(home_.data());
   FakeApp app(writes(kPdfBytes));
   for (const Case& c : cases)
     EXPECT_EQ(error_text(commands::save_pdf(app, "main", c.destination)), c.error) << c.destination;
@@ -177,6 +179,15 @@ TEST_F(SavePdf, RefusesDestinationsBeforePrinting) {
   EXPECT_EQ(read_file(out() / "taken.pdf"), "old");
   EXPECT_EQ(folder_names(out()), std::vector<std::string>{"taken.pdf"});
   expect_next_export_succeeds();
+}
+
+TEST_F(SavePdf, AMissingDataFolderFailsTheTargetCheckBeforePrinting) {
+  fs::remove_all(home_.data());
+  FakeApp app(writes(kPdfBytes));
+  EXPECT_EQ(error_text(commands::save_pdf(app, "main", dest("a.pdf"))), "No such file or directory (os error 2)");
+  EXPECT_TRUE(app.calls.empty());
+  EXPECT_EQ(folder_names(out()), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(home_.data()));
 }
 
 TEST_F(SavePdf, OneExportAtATimeAcrossWindows) {
@@ -215,6 +226,7 @@ TEST(PdfExtension, IsTheTextAfterTheLastDotInAnyCase) {
 TEST(SavePdfDriver, WithoutAWindowSystemTheCheckedExportFailsCleanly) {
   TempHome home;
   fs::path out = fs::canonical(home.base());
+  fs::create_directories(home.data());
   test::DriverClient driver;
   using test::error_of;
   EXPECT_EQ(error_of(driver.call("save_pdf", Json::object())),
@@ -222,7 +234,7 @@ TEST(SavePdfDriver, WithoutAWindowSystemTheCheckedExportFailsCleanly) {
   EXPECT_EQ(error_of(driver.call("save_pdf", Json{{"destination", (out / "a.txt").string()}})), "请选择 .pdf 文件");
   EXPECT_EQ(error_of(driver.call("save_pdf", Json{{"destination", (out / "a.pdf").string()}})),
             "window system not available");
-  EXPECT_EQ(folder_names(out), std::vector<std::string>{});
+  EXPECT_EQ(folder_names(out), std::vector<std::string>{"QuorinNoteEditor"});
 }
 
 }  // namespace
