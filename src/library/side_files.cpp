@@ -1,6 +1,8 @@
 #include "library/side_files.h"
 
 #include <algorithm>
+#include <cctype>
+#include <set>
 
 #include "library/files.h"
 #include "library/paths.h"
@@ -9,12 +11,132 @@
 namespace quorin {
 namespace {
 
-std::optional<Json> read_side_file(const fs::path& path) {
+// Checks JSON syntax without building values, so that members a record does not use may hold
+// what the document model refuses (a number beyond double range, a lone surrogate escape).
+class Skimmer {
+ public:
+  explicit Skimmer(std::string_view text) : text_(text) {}
+
+  size_t pos() const { return pos_; }
+  bool done() {
+    skip_space();
+    return pos_ == text_.size();
+  }
+  // Consumes `c` (after white space) when it comes next.
+  bool take(char c) {
+    skip_space();
+    if (pos_ >= text_.size() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
+  }
+  bool string() {
+    skip_space();
+    size_t start = pos_;
+    if (!take('"')) return false;
+    while (pos_ < text_.size()) {
+      unsigned char c = static_cast<unsigned char>(text_[pos_++]);
+      if (c == '"') return is_valid_utf8(text_.substr(start, pos_ - start));
+      if (c < 0x20) return false;
+      if (c != '\\') continue;
+      if (pos_ >= text_.size()) return false;
+      char escape = text_[pos_++];
+      if (escape == 'u') {
+        for (int i = 0; i < 4; ++i, ++pos_)
+          if (pos_ >= text_.size() || !std::isxdigit(static_cast<unsigned char>(text_[pos_]))) return false;
+      } else if (std::string_view("\"\\/bfnrt").find(escape) == std::string_view::npos) {
+        return false;
+      }
+    }
+    return false;
+  }
+  bool value(size_t depth = 0) {
+    skip_space();
+    if (pos_ >= text_.size()) return false;
+    char c = text_[pos_];
+    if (c == '"') return string();
+    if (c == '{' || c == '[') {
+      if (++depth > kMaxJsonDepth) return false;
+      char close = c == '{' ? '}' : ']';
+      ++pos_;
+      if (take(close)) return true;
+      do {
+        if (c == '{' && (!string() || !take(':'))) return false;
+        if (!value(depth)) return false;
+      } while (take(','));
+      return take(close);
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) return number();
+    for (std::string_view word : {"true", "false", "null"}) {
+      if (text_.substr(pos_, word.size()) == word) {
+        pos_ += word.size();
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  void skip_space() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
+      ++pos_;
+  }
+  size_t digits() {
+    size_t start = pos_;
+    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+    return pos_ - start;
+  }
+  bool number() {
+    if (text_[pos_] == '-') ++pos_;
+    if (pos_ < text_.size() && text_[pos_] == '0')
+      ++pos_;
+    else if (digits() == 0)
+      return false;
+    if (pos_ < text_.size() && text_[pos_] == '.' && (++pos_, digits() == 0)) return false;
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+      ++pos_;
+      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+      if (digits() == 0) return false;
+    }
+    return true;
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+// An object of which only the members named in `fields` are parsed; the others must be valid
+// JSON but are dropped unread. A name given twice spoils it, as in the strict reader.
+std::optional<Json> parse_named_members(std::string_view text, std::initializer_list<std::string_view> fields) {
+  Skimmer skim(text);
+  if (!skim.take('{')) return std::nullopt;
+  Json out = Json::object();
+  std::set<std::string> seen;
+  if (!skim.take('}')) {
+    do {
+      size_t key_start = skim.pos();
+      if (!skim.string()) return std::nullopt;
+      auto key = parse_json_strict(text.substr(key_start, skim.pos() - key_start));
+      if (!key.ok() || !seen.insert(key->get<std::string>()).second || !skim.take(':')) return std::nullopt;
+      size_t value_start = skim.pos();
+      if (!skim.value()) return std::nullopt;
+      if (std::find(fields.begin(), fields.end(), key->get<std::string>()) == fields.end()) continue;
+      auto value = parse_json_strict(text.substr(value_start, skim.pos() - value_start));
+      if (!value.ok()) return std::nullopt;
+      out[key->get<std::string>()] = std::move(value).value();
+    } while (skim.take(','));
+    if (!skim.take('}')) return std::nullopt;
+  }
+  if (!skim.done()) return std::nullopt;
+  return out;
+}
+
+std::optional<Json> read_side_file(const fs::path& path, std::initializer_list<std::string_view> fields) {
   auto bytes = read_file_bytes(path);
   if (!bytes.ok()) return std::nullopt;
   auto value = parse_json_strict(*bytes);
-  if (!value.ok()) return std::nullopt;
-  return std::move(value).value();
+  if (value.ok()) return std::move(value).value();
+  // The usual file parses at once; only a refused one is read again, member by member.
+  return parse_named_members(*bytes, fields);
 }
 
 // Looks up a field of a record given as an object or as a two-element array in field order.
@@ -49,7 +171,7 @@ bool read_color(const Json* value, std::optional<std::string>& out) {
 }  // namespace
 
 OrderFile read_order_file(const fs::path& folder) {
-  auto value = read_side_file(folder / ".order.json");
+  auto value = read_side_file(folder / ".order.json", {"notebooks", "notes"});
   if (!value || !is_record_shape(*value)) return {};
   auto notebooks = string_list(field(*value, "notebooks", 0));
   auto notes = string_list(field(*value, "notes", 1));
@@ -58,7 +180,7 @@ OrderFile read_order_file(const fs::path& folder) {
 }
 
 NotebookMeta read_notebook_meta(const fs::path& folder) {
-  auto value = read_side_file(folder / ".notebook.json");
+  auto value = read_side_file(folder / ".notebook.json", {"icon", "colorHex"});
   if (!value || !is_record_shape(*value)) return {};
   const Json* icon = field(*value, "icon", 0);
   if (!icon || !icon->is_string()) return {};
@@ -69,7 +191,7 @@ NotebookMeta read_notebook_meta(const fs::path& folder) {
 }
 
 NoteMeta read_note_meta(const fs::path& folder) {
-  auto value = read_side_file(folder / ".note.json");
+  auto value = read_side_file(folder / ".note.json", {"icon", "colorHex"});
   if (!value || !is_record_shape(*value)) return {};
   NoteMeta meta;
   if (const Json* icon = field(*value, "icon", 0)) {

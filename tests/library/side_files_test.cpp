@@ -35,6 +35,55 @@ TEST(OrderFileReader, ReadsObjectsWithExtraKeysAndTwoElementArrays) {
   EXPECT_EQ(read_order_file(home.base()), (OrderFile{{"a"}, {"n", "m"}}));
 }
 
+// Members of other names are checked for syntax only: values the document model refuses keep the
+// record; a syntax fault, a repeated name or a bad value in a read member still give the defaults.
+TEST(SideFileReaders, SkipOtherMembersWhateverTheirValues) {
+  TempHome home;
+  struct Case {
+    const char* extra;  // a member written before the record's own
+    bool kept;
+  };
+  const Case cases[] = {
+      {R"("big":1e400,)", true},
+      {R"("small":-2.5E-999,)", true},
+      {R"("lone":"\ud800",)", true},
+      {R"("low":"x\uDC00y",)", true},
+      {R"("nested":{"a":[1e400,{"b":"\udbff"}],"a":null},)", true},
+      {R"("\u00e9t\u00e9":true,)", true},
+      {R"("x":01,)", false},
+      {R"("x":1.,)", false},
+      {R"("x":"\q",)", false},
+      {R"("x":"\u12",)", false},
+      {"\"x\":\"\x01\",", false},
+      {"\"x\":\"\xff\",", false},
+      {R"("x":[1,],)", false},
+      {R"("x":1,"x":2,)", false},
+      {R"("\ud800":1,)", false},
+  };
+  for (const Case& c : cases) {
+    write_file(home.base() / ".order.json", std::string("{") + c.extra + R"("notebooks":["b","a"],"notes":["n"]})");
+    write_file(home.base() / ".notebook.json", std::string("{") + c.extra + R"("icon":"star","colorHex":"#abc"})");
+    write_file(home.base() / ".note.json", std::string("{") + c.extra + R"("icon":"pin","colorHex":null})");
+    const OrderFile order = c.kept ? OrderFile{{"b", "a"}, {"n"}} : OrderFile{};
+    const NotebookMeta notebook = c.kept ? NotebookMeta{"star", "#abc"} : NotebookMeta{};
+    const NoteMeta note = c.kept ? NoteMeta{"pin", std::nullopt} : NoteMeta{};
+    EXPECT_EQ(read_order_file(home.base()), order) << c.extra;
+    EXPECT_EQ(read_notebook_meta(home.base()), notebook) << c.extra;
+    EXPECT_EQ(read_note_meta(home.base()), note) << c.extra;
+  }
+  const char* spoiled[] = {
+      R"({"big":1e400,"notebooks":["\ud800"],"notes":[]})",
+      R"({"big":1e400,"notebooks":[1e400],"notes":[]})",
+      R"({"big":1e400,"notebooks":["a"],"notes":[],"notes":[]})",
+      R"({"big":1e400,"notebooks":["a"],"notes":[]} x)",
+      "\xEF\xBB\xBF{\"big\":1e400,\"notebooks\":[\"a\"],\"notes\":[]}",
+  };
+  for (const char* text : spoiled) {
+    write_file(home.base() / ".order.json", text);
+    EXPECT_EQ(read_order_file(home.base()), OrderFile{}) << text;
+  }
+}
+
 TEST(AppearanceReaders, ApplyTheirOwnFieldRules) {
   TempHome home;
   auto notebook = [&](const char* text) {
