@@ -64,7 +64,11 @@ TEST(LibraryCheck, SampleTextsFollowTheNoteConventions) {
       EXPECT_EQ(text.substr(at + 1, 3), "## ") << text.substr(at + 1, 20);
   }
   EXPECT_NE(sample_notes()[2].text.find("\n![QuorinNoteEditor 标识|96](assets/editor-logo.png)\n"), std::string_view::npos);
-  EXPECT_TRUE(editor_logo_png().starts_with("\x89PNG\r\n\x1a\n"));
+  // A 1024 x 1024 PNG, 8 bits per channel with alpha: the header chunk right after the signature.
+  std::string_view logo = editor_logo_png();
+  EXPECT_TRUE(logo.starts_with("\x89PNG\r\n\x1a\n"));
+  EXPECT_EQ(logo.substr(12, 4), "IHDR");
+  EXPECT_EQ(logo.substr(16, 10), std::string_view("\0\0\x04\0\0\0\x04\0\x08\x06", 10));
 }
 
 TEST(LibraryCheck, AnExistingLibraryIsLeftAsItIs) {

@@ -4,7 +4,11 @@ PNG byte array header: python3 make_editor_logo.py > ../editor_logo_png.h"""
 import struct
 import zlib
 
-SIZE = 256
+SIZE = 1024
+# The artwork is drawn in a 256-unit square and sampled at SIZE pixels, SUBSAMPLES x SUBSAMPLES
+# points per pixel, so every edge stays smooth at any size.
+UNITS = 256
+SUBSAMPLES = 3
 
 
 def inside_rounded(x, y, left, top, right, bottom, radius):
@@ -13,12 +17,11 @@ def inside_rounded(x, y, left, top, right, bottom, radius):
     return (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
 
 
-def pixel(x, y):
-    px, py = x + 0.5, y + 0.5
-    if not inside_rounded(px, py, 8, 8, SIZE - 8, SIZE - 8, 48):
+def point(px, py):
+    if not inside_rounded(px, py, 8, 8, UNITS - 8, UNITS - 8, 48):
         return (0, 0, 0, 0)
     # Tile: a vertical blue gradient.
-    t = py / SIZE
+    t = py / UNITS
     tile = (int(59 + 40 * t), int(111 - 30 * t), int(216 - 20 * t), 255)
     # The page with its folded corner.
     left, top, right, bottom, fold = 70, 52, 186, 204, 34
@@ -32,6 +35,24 @@ def pixel(x, y):
                 return (120, 150, 210, 255)
         return (255, 255, 255, 255)
     return tile
+
+
+def pixel(x, y):
+    # The mean of the samples, weighted by their alpha so that edges do not darken.
+    scale = UNITS / SIZE
+    total = [0, 0, 0, 0]
+    for i in range(SUBSAMPLES):
+        for j in range(SUBSAMPLES):
+            r, g, b, a = point((x + (i + 0.5) / SUBSAMPLES) * scale, (y + (j + 0.5) / SUBSAMPLES) * scale)
+            total[0] += r * a
+            total[1] += g * a
+            total[2] += b * a
+            total[3] += a
+    if total[3] == 0:
+        return (0, 0, 0, 0)
+    count = SUBSAMPLES * SUBSAMPLES
+    return (round(total[0] / total[3]), round(total[1] / total[3]), round(total[2] / total[3]),
+            round(total[3] / count))
 
 
 def png_bytes():
