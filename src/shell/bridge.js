@@ -5,6 +5,14 @@
 (function () {
   "use strict";
   if (location.protocol !== "quorin:" || location.host !== "app" || window.top !== window) return;
+  // The shell refuses every other navigation of this frame, but the engine commits "about:"
+  // addresses without asking it: the page refuses those itself, before they happen.
+  if (window.navigation) {
+    const aboutUrl = /^about:/i;
+    window.navigation.addEventListener("navigate", (event) => {
+      if (event.cancelable && aboutUrl.test(event.destination.url)) event.preventDefault();
+    });
+  }
   const KEY = "@QUORIN_KEY@";
   const LABEL = "@QUORIN_LABEL@";
   const PLATFORM = "@QUORIN_PLATFORM@";

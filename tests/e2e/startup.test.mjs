@@ -181,6 +181,8 @@ test("a request without the right key is refused", async () => {
 test("navigation away from the program's own origin is blocked", async () => {
   for (const go of [
     () => (location.href = "https://example.com/"),
+    () => (location.href = "about:blank"),
+    () => location.replace("about:blank#x"),
     () => {
       const a = document.createElement("a");
       a.href = "file:///etc/passwd";
