@@ -94,6 +94,17 @@ class ExistingFile {
   int fd_;
 };
 
+// How open_file_beneath resolves the path: the kernel's own confined look-up (openat2) where it
+// has one, else a walk of one component at a time; Walk forces the second.
+enum class BeneathLookup { Best, Walk };
+
+// Opens a regular file for reading by its path relative to the folder `root`, which is itself
+// reached as named (links followed). No step may leave `root` or pass a link, so a component
+// swapped for a link while the call runs refuses instead of leading elsewhere; "." and ".." are
+// refused. A folder, device or pipe is refused without reading it. Returns the open descriptor,
+// which the caller closes.
+Result<int> open_file_beneath(const fs::path& root, std::string_view relative, BeneathLookup lookup = BeneathLookup::Best);
+
 // Reads a whole file (links followed).
 Result<std::string> read_whole_file(const fs::path& path);
 

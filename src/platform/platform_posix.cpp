@@ -1,12 +1,14 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -75,6 +78,86 @@ Result<std::optional<int>> try_lock_file(const fs::path& file) {
 }
 
 void release_file_lock(int descriptor) { ::close(descriptor); }
+
+namespace {
+
+// Closes a descriptor when it goes out of scope, unless released.
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// O_NONBLOCK: opening a pipe must not wait for a writer before the type check refuses it.
+constexpr int kBeneathFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+int openat2_beneath(int root, const std::string& relative) {
+  struct open_how how{};
+  how.flags = kBeneathFlags;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how));
+}
+
+// One component at a time ("." and ".." refused before): folders as O_PATH handles that are never
+// links, the file with O_NOFOLLOW.
+int walk_beneath(int root, std::string_view relative) {
+  OwnedFd folder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+  if (folder.get() < 0) return -1;
+  while (true) {
+    size_t slash = relative.find('/');
+    std::string part(relative.substr(0, slash));
+    if (slash == std::string_view::npos) return ::openat(folder.get(), part.c_str(), kBeneathFlags | O_NOFOLLOW);
+    relative.remove_prefix(slash + 1);
+    if (part.empty()) continue;
+    // On a link, O_PATH | O_NOFOLLOW opens the link itself, which O_DIRECTORY then refuses.
+    int next = ::openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return -1;
+    folder.reset(next);
+  }
+}
+
+}  // namespace
+
+Result<int> open_file_beneath(const fs::path& root, std::string_view relative, BeneathLookup lookup) {
+  if (relative.empty() || relative.front() == '/' || relative.find('\0') != std::string_view::npos)
+    return AppError::io(EINVAL);
+  for (size_t start = 0; start <= relative.size();) {
+    size_t end = std::min(relative.find('/', start), relative.size());
+    std::string_view part = relative.substr(start, end - start);
+    if (part == "." || part == "..") return AppError::io(EXDEV);
+    start = end + 1;
+  }
+  OwnedFd base(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (base.get() < 0) return AppError::io(errno);
+  int fd = -1;
+  if (lookup == BeneathLookup::Best) {
+    fd = openat2_beneath(base.get(), std::string(relative));
+    // Kernels before 5.6, or sandboxes that filter the call, take the walk.
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM)) lookup = BeneathLookup::Walk;
+  }
+  if (lookup == BeneathLookup::Walk) fd = walk_beneath(base.get(), relative);
+  if (fd < 0) return AppError::io(errno);
+  OwnedFd file(fd);
+  struct stat st{};
+  if (::fstat(file.get(), &st) != 0) return AppError::io(errno);
+  if (!S_ISREG(st.st_mode)) return AppError::io(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return file.release();
+}
 
 Status sync_dir(const fs::path& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -4,8 +4,11 @@
 #include <QWebEngineUrlRequestJob>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "shell/media_types.h"
 #include "library/paths.h"
+#include "platform/platform.h"
 
 namespace quorin::shell {
 namespace fs = std::filesystem;
@@ -15,33 +18,33 @@ QUrl local_file_url(const fs::path& path) {
   return QUrl(QString::fromLatin1("quorin-file://localhost/" + encoded), QUrl::StrictMode);
 }
 
-std::optional<fs::path> local_file_to_serve(const QUrl& url) {
+std::optional<LocalFile> open_local_file(const QUrl& url) {
   if (url.scheme() != kLocalFileScheme || url.host() != "localhost") return std::nullopt;
   // The path is decoded exactly once; what it then says is taken literally.
   QByteArray raw = url.path(QUrl::FullyEncoded).toLatin1();
   if (!raw.startsWith('/')) return std::nullopt;
   std::string path = QByteArray::fromPercentEncoding(raw.mid(1)).toStdString();
   if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return std::nullopt;
-  size_t start = 1;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string_view segment(path.data() + start, end - start);
-    if (segment == "." || segment == "..") return std::nullopt;
-    start = end + 1;
-  }
 
   auto data = data_dir();
   if (!data.ok()) return std::nullopt;
+  // The page names files below the data folder as library_root_path gives it; its real path works too.
+  std::string relative;
   std::error_code ec;
-  fs::path root = fs::canonical(*data, ec);
-  if (ec) return std::nullopt;
-  fs::path real = fs::canonical(fs::path(path), ec);
-  if (ec) return std::nullopt;
-  std::string root_text = root.string() + "/";
-  if (real.string().compare(0, root_text.size(), root_text) != 0) return std::nullopt;
-  if (!fs::is_regular_file(real, ec)) return std::nullopt;
-  return real;
+  fs::path real_data = fs::canonical(*data, ec);
+  for (const fs::path& root : {*data, real_data}) {
+    std::string prefix = root.string() + "/";
+    if (!root.empty() && path.compare(0, prefix.size(), prefix) == 0) {
+      relative = path.substr(prefix.size());
+      break;
+    }
+  }
+  if (relative.empty()) return std::nullopt;
+  // Opened below the data folder without passing any link, and served from that descriptor: a
+  // folder swapped for a link after any check cannot lead the read elsewhere.
+  auto opened = platform::open_file_beneath(*data, relative);
+  if (!opened.ok()) return std::nullopt;
+  return LocalFile{*opened, QString::fromStdString(fs::path(relative).filename().string())};
 }
 
 void LocalFileSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
@@ -49,17 +52,18 @@ void LocalFileSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
-  auto path = local_file_to_serve(job->requestUrl());
-  if (!path) {
+  auto local = open_local_file(job->requestUrl());
+  if (!local) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
-  auto* file = new QFile(QString::fromStdString(path->string()), job);
-  if (!file->open(QIODevice::ReadOnly)) {
+  auto* file = new QFile(job);
+  if (!file->open(local->descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(local->descriptor);
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
-  job->reply(media_type_for(QString::fromStdString(path->filename().string())), file);
+  job->reply(media_type_for(local->name), file);
 }
 
 }  // namespace quorin::shell

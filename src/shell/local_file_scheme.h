@@ -1,7 +1,7 @@
 #pragma once
 // The local-file protocol, quorin-file://localhost/<percent-encoded absolute path>: the page reads a
-// note's images through it. It serves only regular files whose real path lies below the canonical
-// data folder; "." and ".." segments (also percent-encoded), links leading out, folders and
+// note's images through it. It serves only regular files below the data folder, opened without
+// passing any link below it; "." and ".." segments (also percent-encoded), links, folders and
 // everything else are refused. The web view's own profile lives outside the data folder, so this
 // protocol never reaches it.
 
@@ -18,8 +18,12 @@ inline constexpr char kLocalFileScheme[] = "quorin-file";
 // The URL for an absolute path, as the page's localFileUrl builds it.
 QUrl local_file_url(const std::filesystem::path& path);
 
-// The real path to serve for a request, or none when it must be refused.
-std::optional<std::filesystem::path> local_file_to_serve(const QUrl& url);
+// The file a request asks for, opened for reading, or none when it must be refused.
+struct LocalFile {
+  int descriptor;  // owned by the caller
+  QString name;    // the file name, for its media type
+};
+std::optional<LocalFile> open_local_file(const QUrl& url);
 
 class LocalFileSchemeHandler : public QWebEngineUrlSchemeHandler {
  public:
