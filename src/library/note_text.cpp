@@ -26,12 +26,10 @@ Result<NoteFiles> locate_note(std::string_view path) {
   return NoteFiles{std::move(folder), std::move(markdown)};
 }
 
-bool within_window(const fs::path& snapshot, std::chrono::system_clock::time_point now) {
-  std::error_code ec;
-  auto stamp = fs::last_write_time(snapshot, ec);
-  if (ec) return false;  // unreadable: treated as old
-  auto age = now - std::chrono::file_clock::to_sys(stamp);
-  return age >= decltype(age)::zero() && age < kSnapshotWindow;
+bool within_window(const fs::path& snapshot, TimePoint now) {
+  auto stamp = file_modified_time(snapshot);
+  if (!stamp) return false;  // unreadable: treated as old
+  return *stamp <= now && now < *stamp + kSnapshotWindow;
 }
 
 Status record_version_snapshot(const fs::path& folder, std::string_view old_text, SnapshotPolicy policy) {
@@ -40,7 +38,7 @@ Status record_version_snapshot(const fs::path& folder, std::string_view old_text
   std::error_code ec;
   if (!fs::is_directory(versions, ec) && !fs::create_directory(versions, ec) && ec) return AppError::io(ec);
 
-  auto now = std::chrono::system_clock::now();
+  TimePoint now = TimePoint::now();
   QUORIN_ASSIGN(std::vector<SnapshotEntry> existing, list_snapshots(versions));
   // Inside the window the newest snapshot already holds the text from before this burst of saves.
   if (policy == SnapshotPolicy::Coalesce && !existing.empty() && within_window(existing.back().path, now)) return {};

@@ -54,13 +54,6 @@ Result<FolderEntries> read_folder_entries(const fs::path& folder) {
   return out;
 }
 
-std::optional<TimePoint> modified_time(const fs::path& file) {
-  std::error_code ec;
-  auto stamp = fs::last_write_time(file, ec);
-  if (ec) return std::nullopt;
-  return std::chrono::time_point_cast<TimePoint::duration>(std::chrono::file_clock::to_sys(stamp));
-}
-
 std::vector<NoteSummary> summarize_notes(std::vector<fs::path> notes, const std::vector<std::string>& order,
                                          const std::string& notebook_id, TreeDetail detail) {
   sort_by_order_list(notes, order);
@@ -78,8 +71,8 @@ std::vector<NoteSummary> summarize_notes(std::vector<fs::path> notes, const std:
     NoteMeta meta = read_note_meta(folder);
     note.icon = std::move(meta.icon);
     note.color_hex = std::move(meta.color_hex);
-    note.modified_at = modified_time(note_markdown_file(folder, raw_name(folder)));
-    note.created_at = platform::birth_time(folder);
+    note.modified_at = file_modified_time(note_markdown_file(folder, raw_name(folder)));
+    note.created_at = file_birth_time(folder);
     out.push_back(std::move(note));
   }
   return out;

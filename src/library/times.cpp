@@ -6,11 +6,45 @@
 #include "platform/platform.h"
 
 namespace quorin {
+
+TimePoint::TimePoint(long long whole_seconds, long nanoseconds) : seconds(whole_seconds), nanos(nanoseconds) {
+  seconds += nanos / 1000000000;
+  nanos %= 1000000000;
+  if (nanos < 0) {
+    nanos += 1000000000;
+    seconds -= 1;
+  }
+}
+
+TimePoint TimePoint::now() { return TimePoint(std::chrono::system_clock::now()); }
+
+TimePoint operator+(TimePoint moment, std::chrono::nanoseconds later) {
+  auto whole = std::chrono::floor<std::chrono::seconds>(later);
+  return TimePoint(moment.seconds + whole.count(), moment.nanos + static_cast<long>((later - whole).count()));
+}
+
+namespace {
+
+std::optional<TimePoint> from_file_time(const std::optional<platform::FileTime>& time) {
+  if (!time) return std::nullopt;
+  return TimePoint(time->seconds, time->nanos);
+}
+
+}  // namespace
+
+std::optional<TimePoint> file_modified_time(const std::filesystem::path& path) {
+  return from_file_time(platform::modified_time(path));
+}
+
+std::optional<TimePoint> file_birth_time(const std::filesystem::path& path) {
+  return from_file_time(platform::birth_time(path));
+}
+
 namespace {
 
 std::string fraction_text(long long nanos) {
   if (nanos == 0) return "";
-  char buffer[16];
+  char buffer[24];
   if (nanos % 1000000 == 0)
     std::snprintf(buffer, sizeof buffer, ".%03lld", nanos / 1000000);
   else if (nanos % 1000 == 0)
@@ -20,28 +54,17 @@ std::string fraction_text(long long nanos) {
   return buffer;
 }
 
-void split(TimePoint moment, std::time_t& seconds, long long& nanos) {
-  auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(moment.time_since_epoch()).count();
-  long long secs = since / 1000000000;
-  nanos = since % 1000000000;
-  if (nanos < 0) {
-    nanos += 1000000000;
-    secs -= 1;
-  }
-  seconds = static_cast<std::time_t>(secs);
-}
-
 }  // namespace
 
 std::string format_rfc3339_utc(TimePoint moment, bool z_suffix) {
-  std::time_t seconds;
-  long long nanos;
-  split(moment, seconds, nanos);
+  std::time_t seconds = static_cast<std::time_t>(moment.seconds);
   std::tm utc{};
   ::gmtime_r(&seconds, &utc);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &utc);
-  return std::string(buffer) + fraction_text(nanos) + (z_suffix ? "Z" : "+00:00");
+  char buffer[64];
+  // Four-digit years from 0000 (strftime's %Y does not pad years before 1000).
+  std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02d:%02d:%02d", utc.tm_year + 1900LL, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  return std::string(buffer) + fraction_text(moment.nanos) + (z_suffix ? "Z" : "+00:00");
 }
 
 namespace {
@@ -107,18 +130,15 @@ std::optional<TimePoint> parse_rfc3339(std::string_view text) {
   year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
                       std::chrono::day(static_cast<unsigned>(day))};
   if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
-  auto moment = sys_days(date) + hours(hour) + minutes(minute) + seconds(second) + nanoseconds(nanos) -
-                minutes(offset_minutes);
-  return time_point_cast<system_clock::duration>(moment);
+  long long whole = static_cast<long long>(sys_days(date).time_since_epoch().count()) * 86400 + hour * 3600 +
+                    minute * 60 + second - offset_minutes * 60;
+  return TimePoint(whole, static_cast<long>(nanos));
 }
 
 std::string format_local_time(TimePoint moment, const char* pattern) {
-  std::time_t seconds;
-  long long nanos;
-  split(moment, seconds, nanos);
-  std::tm local = platform::local_time(seconds);
-  char millis[8];
-  std::snprintf(millis, sizeof millis, "%03lld", nanos / 1000000);
+  std::tm local = platform::local_time(static_cast<std::time_t>(moment.seconds));
+  char millis[24];
+  std::snprintf(millis, sizeof millis, "%03ld", moment.nanos / 1000000);
   // strftime has no milliseconds: substitute "%3f" before formatting.
   std::string expanded;
   for (std::string_view rest = pattern; !rest.empty();) {

@@ -68,7 +68,7 @@ Result<fs::path> trash_entry_path(std::string_view id) {
 
 Status move_into_trash(const fs::path& folder, const std::string& original_path, const std::string& kind,
                        RecordWriter write_record) {
-  std::optional<TimePoint> created = platform::birth_time(folder);
+  std::optional<TimePoint> created = file_birth_time(folder);
   std::string id = new_uuid_v4();
   QUORIN_ASSIGN(fs::path entry, trash_entry_path(id));
   QUORIN_TRY(create_folder_chain(entry));
@@ -78,7 +78,7 @@ Status move_into_trash(const fs::path& folder, const std::string& original_path,
     fs::remove(entry, ignored);  // still empty
     return moved;
   }
-  TrashMeta meta{id, kind, original_path, path_to_display(folder.filename()), std::chrono::system_clock::now(), created};
+  TrashMeta meta{id, kind, original_path, path_to_display(folder.filename()), TimePoint::now(), created};
   fs::path record = entry / std::string(kTrashRecord);
   std::string bytes = serialize_trash_meta(meta);
   Status written = write_record ? write_record(record, bytes) : write_atomic(record, bytes);

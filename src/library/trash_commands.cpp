@@ -34,7 +34,7 @@ Json trash_item(const fs::path& entry, const TrashMeta& meta) {
   Json created(nullptr);
   if (meta.created_at) {
     created = format_rfc3339_utc(*meta.created_at);
-  } else if (auto born = platform::birth_time(entry / std::string(kTrashPayload)); born && *born <= meta.trashed_at) {
+  } else if (auto born = file_birth_time(entry / std::string(kTrashPayload)); born && *born <= meta.trashed_at) {
     created = format_rfc3339_utc(*born);
   }
   Json item = Json::object();

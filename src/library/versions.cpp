@@ -64,14 +64,13 @@ Result<Json> list_versions(std::string_view path) {
     std::error_code ec;
     auto size = fs::file_size(snapshot.path, ec);
     if (ec) size = 0;  // a folder or a dangling link: still listed, as an empty version
-    auto stamp = fs::last_write_time(snapshot.path, ec);
-    if (ec) continue;  // nothing to date it by
+    auto stamp = file_modified_time(snapshot.path);
+    if (!stamp) continue;  // nothing to date it by
     auto text = read_text_file(snapshot.path);
 
     Json info = Json::object();
     info["id"] = strip_md_suffix(path_to_display(snapshot.name));
-    info["createdAt"] = format_local_time(
-        std::chrono::time_point_cast<TimePoint::duration>(std::chrono::file_clock::to_sys(stamp)), "%Y-%m-%d %H:%M:%S");
+    info["createdAt"] = format_local_time(*stamp, "%Y-%m-%d %H:%M:%S");
     info["size"] = static_cast<std::uint64_t>(size);
     info["preview"] = version_preview(text.ok() ? text.value() : std::string());
     out.push_back(std::move(info));

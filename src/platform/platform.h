@@ -122,8 +122,17 @@ void keep_freed_memory_for_reuse();
 // Fills the buffer from the system's cryptographic random source.
 void fill_random(void* buffer, size_t size);
 
+// A file time as the file system keeps it: seconds since 1970 and the nanoseconds after them.
+struct FileTime {
+  long long seconds = 0;
+  long nanos = 0;
+};
+
 // The creation time of a file when the file system records one (statx birth time).
-std::optional<std::chrono::system_clock::time_point> birth_time(const fs::path& path);
+std::optional<FileTime> birth_time(const fs::path& path);
+
+// The last-write time of a file or folder, links followed. None when it cannot be read.
+std::optional<FileTime> modified_time(const fs::path& path);
 
 // The identity of the item a path names, links followed: two paths to one folder give the same
 // identity (used to notice a link that leads back into its own ancestors). None when unreadable.

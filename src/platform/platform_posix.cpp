@@ -346,13 +346,17 @@ void fill_random(void* buffer, size_t size) {
   }
 }
 
-std::optional<std::chrono::system_clock::time_point> birth_time(const fs::path& path) {
+std::optional<FileTime> birth_time(const fs::path& path) {
   struct statx sx{};
   if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) != 0) return std::nullopt;
   if (!(sx.stx_mask & STATX_BTIME)) return std::nullopt;
-  return std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::seconds(sx.stx_btime.tv_sec) + std::chrono::nanoseconds(sx.stx_btime.tv_nsec)));
+  return FileTime{sx.stx_btime.tv_sec, static_cast<long>(sx.stx_btime.tv_nsec)};
+}
+
+std::optional<FileTime> modified_time(const fs::path& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileTime{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
 std::optional<FileId> file_id(const fs::path& path) {

@@ -309,7 +309,7 @@ Result<Json> restore_entries(const std::function<Status(Stager&, bool& retry)>& 
   QUORIN_TRY(feed(stager, retry));
   QUORIN_TRY(stager.finish());
 
-  std::string base = "恢复 " + format_local_time(std::chrono::system_clock::now(), "%Y%m%d-%H%M%S");
+  std::string base = "恢复 " + format_local_time(TimePoint::now(), "%Y%m%d-%H%M%S");
   QUORIN_ASSIGN(std::string name, unique_notebook_name(base));
   fs::path staged_library = staging.path() / kLibraryFolderName;
   QUORIN_TRY(write_fixed_notebook_meta(staged_library / ".notebook.json"));

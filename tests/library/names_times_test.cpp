@@ -2,7 +2,10 @@
 
 #include "library/names.h"
 #include "library/times.h"
-#include "support/temp_home.h"
+#include "support/library_fixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace quorin {
 namespace {
@@ -44,6 +47,54 @@ TEST(Rfc3339, ReadsAnyOffsetIntoUtc) {
   for (const char* bad : {"", "2026-12-15", "2026-12-15T08:30:00", "2026-02-30T00:00:00Z", "2026-12-15T08:30:00Zx",
                           "2026-12-15T08:30:00.Z"})
     EXPECT_EQ(parse_rfc3339(bad), std::nullopt) << bad;
+}
+
+TEST(Rfc3339, EveryWritableYearRoundTrips) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0000-01-01T00:00:00Z", "0000-01-01T00:00:00Z"},
+      {"1600-02-29T20:00:00.5+08:00", "1600-02-29T12:00:00.500Z"},
+      {"1677-09-21T00:12:43.145224191Z", "1677-09-21T00:12:43.145224191Z"},
+      {"1969-12-31T23:59:59.999999999Z", "1969-12-31T23:59:59.999999999Z"},
+      {"2262-04-11T23:47:16.854775808Z", "2262-04-11T23:47:16.854775808Z"},
+      {"2999-01-01T00:00:00Z", "2999-01-01T00:00:00Z"},
+      {"9999-12-31T23:59:59.999999999+01:00", "9999-12-31T22:59:59.999999999Z"},
+  };
+  for (const auto& [text, utc] : cases) {
+    auto moment = parse_rfc3339(text);
+    ASSERT_TRUE(moment) << text;
+    EXPECT_EQ(format_rfc3339_utc(*moment, true), utc) << text;
+  }
+  EXPECT_LT(*parse_rfc3339("1600-01-01T00:00:00Z"), *parse_rfc3339("2999-01-01T00:00:00Z"));
+}
+
+// Sets a file's last-write time past what a 64-bit nanosecond count holds.
+void set_mtime_seconds(const fs::path& file, long long seconds) {
+  struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+}
+
+class FarTimes : public test::LibraryFixture {};
+
+TEST_F(FarTimes, ListsTrashRecordsSnapshotsAndNotesDatedOutsideThe64BitNanosecondRange) {
+  const long long year_2300 = 10413792000;  // 2300-01-01T00:00:00Z
+  note("Book/Late", "# Late\n");
+  set_mtime_seconds(lib("Book/Late/Late.md"), year_2300);
+  test::write_file(lib("Book/Late/versions/v-1.md"), "# before\n");
+  set_mtime_seconds(lib("Book/Late/versions/v-1.md"), year_2300);
+  test::write_file(home_.data() / "Trash/11111111-1111-4111-8111-111111111111/meta.json",
+                   R"({"id":"11111111-1111-4111-8111-111111111111","kind":"note","originalPath":"a","title":"t",)"
+                   R"("trashedAt":"2999-01-01T00:00:00Z","createdAt":"1600-03-01T00:00:00Z"})");
+
+  Json tree = ok("list_notebooks");
+  ASSERT_EQ(tree.size(), 1u);
+  EXPECT_EQ(tree[0]["notes"][0]["modifiedAt"], "2300-01-01T00:00:00+00:00");
+  Json versions = ok("list_note_versions", {{"path", "Book/Late"}});
+  ASSERT_EQ(versions.size(), 1u);
+  EXPECT_EQ(versions[0]["createdAt"], format_local_time(TimePoint(year_2300, 0), "%Y-%m-%d %H:%M:%S"));
+  Json trash = ok("list_trash");
+  ASSERT_EQ(trash.size(), 1u);
+  EXPECT_EQ(trash[0]["trashedAt"], "2999-01-01T00:00:00+00:00");
+  EXPECT_EQ(trash[0]["createdAt"], "1600-03-01T00:00:00+00:00");
 }
 
 TEST(LocalTime, FormatsMilliseconds) {
