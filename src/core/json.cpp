@@ -1,5 +1,6 @@
 #include "core/json.h"
 
+#include <algorithm>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -33,6 +34,7 @@ struct CountingIterator {
   bool operator!=(const CountingIterator& other) const { return at != other.at; }
 };
 
+// The line and column of the last of the first `offset` bytes (column 1 when none of that line).
 std::pair<size_t, size_t> line_column_at(std::string_view bytes, size_t offset) {
   size_t line = 1, column = 0;
   for (size_t i = 0; i < offset && i < bytes.size(); ++i) {
@@ -54,18 +56,21 @@ std::string bare_description(const std::string& what) {
   return what.substr(start + 2);
 }
 
+using Span = JsonDocument::Span;
+
 class StrictSax {
  public:
-  // Without a byte count (the fast pass), a refusal that needs its place is only marked.
-  StrictSax(Json& root, std::string_view bytes, const size_t* consumed)
-      : dom_(root, false), bytes_(bytes), consumed_(consumed) {}
+  // Without a byte count (the fast pass), a refusal that needs its place is only marked. The
+  // values' places (`spans`) need the count.
+  StrictSax(Json& root, std::string_view bytes, const size_t* consumed, std::vector<Span>* spans = nullptr)
+      : dom_(root, false), bytes_(bytes), consumed_(consumed), spans_(consumed ? spans : nullptr) {}
 
-  bool null() { return dom_.null(); }
-  bool boolean(bool v) { return dom_.boolean(v); }
-  bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
-  bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
-  bool number_float(Json::number_float_t v, const std::string& s) { return dom_.number_float(v, s); }
-  bool string(std::string& v) { return dom_.string(v); }
+  bool null() { return scalar() && dom_.null(); }
+  bool boolean(bool v) { return scalar() && dom_.boolean(v); }
+  bool number_integer(Json::number_integer_t v) { return number() && dom_.number_integer(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return number() && dom_.number_unsigned(v); }
+  bool number_float(Json::number_float_t v, const std::string& s) { return number() && dom_.number_float(v, s); }
+  bool string(std::string& v) { return scalar() && dom_.string(v); }
   bool binary(Json::binary_t& v) { return dom_.binary(v); }
   bool start_object(std::size_t n) {
     if (!enter()) return false;
@@ -80,13 +85,13 @@ class StrictSax {
     return dom_.key(k);
   }
   bool end_object() {
-    --depth_;
+    leave();
     keys_.pop_back();
     return dom_.end_object();
   }
   bool start_array(std::size_t n) { return enter() && dom_.start_array(n); }
   bool end_array() {
-    --depth_;
+    leave();
     return dom_.end_array();
   }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
@@ -99,9 +104,34 @@ class StrictSax {
 
  private:
   bool enter() {
-    if (++depth_ <= kMaxJsonDepth) return true;
-    refuse("recursion limit exceeded");
-    return false;
+    if (++depth_ > kMaxJsonDepth) {
+      refuse("recursion limit exceeded");
+      return false;
+    }
+    if (spans_) {
+      open_.push_back(spans_->size());
+      spans_->push_back({*consumed_ - 1, 0});  // the bracket was just read
+    }
+    return true;
+  }
+  void leave() {
+    --depth_;
+    if (!spans_) return;
+    (*spans_)[open_.back()].end = *consumed_;
+    open_.pop_back();
+  }
+  // A string or literal was just read in full.
+  bool scalar() {
+    if (spans_) spans_->push_back({*consumed_, *consumed_});
+    return true;
+  }
+  // The reader looks one byte past a number unless the text ends there.
+  bool number() {
+    if (!spans_) return true;
+    size_t end = *consumed_;
+    if (end > 0 && std::string_view("0123456789+-.eE").find(bytes_[end - 1]) == std::string_view::npos) --end;
+    spans_->push_back({end, end});
+    return true;
   }
 
   void refuse(const std::string& why) {
@@ -116,16 +146,16 @@ class StrictSax {
   std::vector<std::set<std::string>> keys_;
   std::string_view bytes_;
   const size_t* consumed_;
+  std::vector<Span>* spans_;
+  std::vector<size_t> open_;  // spans of the arrays and objects not yet closed
 };
 
-}  // namespace
-
-Result<Json> parse_json_strict(std::string_view bytes) {
+Result<Json> parse_strict(std::string_view bytes, std::vector<Span>* spans) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return AppError::json("expected value", std::pair<size_t, size_t>{1, 1});
   // Plain pointers first: counting every byte slows the lexer, and only a duplicate key or a too
   // deep value needs the count, so such a document (or one refused without a reason) is read
-  // again, counting.
-  {
+  // again, counting. Places of values are only known from the counting pass.
+  if (!spans) {
     Json root;
     StrictSax sax(root, bytes, nullptr);
     bool ok = Json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &sax, nlohmann::detail::input_format_t::json, true);
@@ -134,7 +164,7 @@ Result<Json> parse_json_strict(std::string_view bytes) {
   }
   Json root;
   size_t consumed = 0;
-  StrictSax sax(root, bytes, &consumed);
+  StrictSax sax(root, bytes, &consumed, spans);
   CountingIterator first{bytes.data(), &consumed};
   CountingIterator last{bytes.data() + bytes.size(), &consumed};
   bool ok = Json::sax_parse(first, last, &sax, nlohmann::detail::input_format_t::json, true);
@@ -143,6 +173,57 @@ Result<Json> parse_json_strict(std::string_view bytes) {
     return AppError::json("invalid JSON", line_column_at(bytes, consumed));
   }
   return root;
+}
+
+}  // namespace
+
+Result<Json> parse_json_strict(std::string_view bytes) { return parse_strict(bytes, nullptr); }
+
+Result<JsonDocument> parse_json_document(std::string_view bytes) {
+  JsonDocument document;
+  QUORIN_ASSIGN(document.root_, parse_strict(bytes, &document.spans_));
+  for (size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1))
+    document.newlines_.push_back(at);
+  return document;
+}
+
+std::pair<size_t, size_t> JsonDocument::line_column(size_t consumed) const {
+  // Line feeds among the first `consumed` bytes, as line_column_at counts them.
+  auto before = std::lower_bound(newlines_.begin(), newlines_.end(), consumed);
+  size_t line = 1 + static_cast<size_t>(before - newlines_.begin());
+  size_t line_start = before == newlines_.begin() ? 0 : *std::prev(before) + 1;
+  size_t column = consumed - line_start;
+  return {line, column == 0 ? 1 : column};
+}
+
+const JsonDocument::Span* JsonDocument::span_of(const Json& value) const {
+  // Found by walking the document in the order it was read: only an error pays for the search.
+  size_t index = 0;
+  std::vector<const Json*> pending{&root_};
+  while (!pending.empty()) {
+    const Json* at = pending.back();
+    pending.pop_back();
+    if (at == &value) return index < spans_.size() ? &spans_[index] : nullptr;
+    ++index;
+    if (at->is_structured()) {
+      std::vector<const Json*> children;
+      for (const Json& child : *at) children.push_back(&child);
+      pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+  }
+  return nullptr;
+}
+
+AppError JsonDocument::error_at(const Json& value, std::string description) const {
+  const Span* span = span_of(value);
+  if (!span) return AppError::json(std::move(description));
+  return AppError::json(std::move(description), line_column(value.is_structured() ? span->start : span->end));
+}
+
+AppError JsonDocument::error_at_end(const Json& container, std::string description) const {
+  const Span* span = span_of(container);
+  if (!span || span->end == 0) return AppError::json(std::move(description));
+  return AppError::json(std::move(description), line_column(span->end - 1));
 }
 
 std::string to_pretty_json(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,39 @@ inline constexpr size_t kMaxJsonDepth = 128;
 
 // Parses exactly one JSON value. Errors are AppError::Json with " at line L column C".
 Result<Json> parse_json_strict(std::string_view bytes);
+
+// A parsed document that remembers where each of its values lies in the text, so that an error
+// about a value's shape (wrong type, out of range, a missing field, a wrong length) is placed by
+// line and column like a syntax error. It keeps no view of the text.
+class JsonDocument {
+ public:
+  const Json& root() const { return root_; }
+
+  // An error about the value itself (wrong type, out of range): placed at the last byte of a
+  // scalar, or just before an array's or object's opening bracket.
+  AppError error_at(const Json& value, std::string description) const;
+  // An error about what an array or object lacks or holds too many of: placed just before its
+  // closing bracket.
+  AppError error_at_end(const Json& container, std::string description) const;
+
+  struct Span {
+    size_t start = 0;  // offset of the first byte
+    size_t end = 0;    // offset after the last byte
+  };
+
+ private:
+  friend Result<JsonDocument> parse_json_document(std::string_view bytes);
+  std::pair<size_t, size_t> line_column(size_t consumed) const;
+  const Span* span_of(const Json& value) const;
+
+  Json root_;
+  std::vector<Span> spans_;        // every value in document order (pre-order)
+  std::vector<size_t> newlines_;   // offsets of the text's line feeds
+};
+
+// parse_json_strict that keeps the values' places in the text (the general reader of large files
+// the program validates itself, such as backups).
+Result<JsonDocument> parse_json_document(std::string_view bytes);
 
 // Two-space indent, "key": value, [] for an empty list, non-ASCII unescaped, lower-case \u escapes,
 // no line break after the closing brace.

@@ -30,18 +30,19 @@ bool is_simple_uuid(std::string_view text) {
 
 constexpr std::string_view kRecordType = "struct TrashMeta";
 
-Result<std::string> text_field(const Json& record, const char* key) {
+Result<std::string> text_field(const JsonDocument& doc, const char* key) {
+  const Json& record = doc.root();
   auto it = record.find(key);
-  if (it == record.end()) return AppError::json(std::string("missing field `") + key + "`");
-  if (!it->is_string()) return AppError::json("invalid type: " + describe_json_value(*it) + ", expected a string");
+  if (it == record.end()) return doc.error_at_end(record, std::string("missing field `") + key + "`");
+  if (!it->is_string()) return doc.error_at(*it, "invalid type: " + describe_json_value(*it) + ", expected a string");
   return it->get<std::string>();
 }
 
-Result<TimePoint> time_value(const Json& value) {
-  if (!value.is_string())
-    return AppError::json("invalid type: " + describe_json_value(value) + ", expected a RFC 3339 formatted date and time string");
+Result<TimePoint> time_value(const JsonDocument& doc, const Json& value) {
+  constexpr std::string_view expected = ", expected a RFC 3339 formatted date and time string";
+  if (!value.is_string()) return doc.error_at(value, "invalid type: " + describe_json_value(value) + std::string(expected));
   auto moment = parse_rfc3339(value.get<std::string>());
-  if (!moment) return AppError::json("invalid value: " + describe_json_value(value) + ", expected a RFC 3339 formatted date and time string");
+  if (!moment) return doc.error_at(value, "invalid value: " + describe_json_value(value) + std::string(expected));
   return *moment;
 }
 
@@ -101,20 +102,21 @@ std::string serialize_trash_meta(const TrashMeta& meta) {
 }
 
 Result<TrashMeta> deserialize_trash_meta(std::string_view bytes) {
-  QUORIN_ASSIGN(Json record, parse_json_strict(bytes));
+  QUORIN_ASSIGN(JsonDocument doc, parse_json_document(bytes));
+  const Json& record = doc.root();
   if (!record.is_object())
-    return AppError::json("invalid type: " + describe_json_value(record) + ", expected " + std::string(kRecordType));
+    return doc.error_at(record, "invalid type: " + describe_json_value(record) + ", expected " + std::string(kRecordType));
   TrashMeta meta;
-  QUORIN_ASSIGN(meta.id, text_field(record, "id"));
-  QUORIN_ASSIGN(meta.kind, text_field(record, "kind"));
-  QUORIN_ASSIGN(meta.original_path, text_field(record, "originalPath"));
-  QUORIN_ASSIGN(meta.title, text_field(record, "title"));
+  QUORIN_ASSIGN(meta.id, text_field(doc, "id"));
+  QUORIN_ASSIGN(meta.kind, text_field(doc, "kind"));
+  QUORIN_ASSIGN(meta.original_path, text_field(doc, "originalPath"));
+  QUORIN_ASSIGN(meta.title, text_field(doc, "title"));
   auto trashed = record.find("trashedAt");
-  if (trashed == record.end()) return AppError::json("missing field `trashedAt`");
-  QUORIN_ASSIGN(meta.trashed_at, time_value(*trashed));
+  if (trashed == record.end()) return doc.error_at_end(record, "missing field `trashedAt`");
+  QUORIN_ASSIGN(meta.trashed_at, time_value(doc, *trashed));
   auto created = record.find("createdAt");
   if (created != record.end() && !created->is_null()) {
-    QUORIN_ASSIGN(meta.created_at, time_value(*created));
+    QUORIN_ASSIGN(meta.created_at, time_value(doc, *created));
   }
   return meta;
 }

@@ -151,26 +151,26 @@ class FixedLayoutReader {
   bool first_ = true, eof_ = false, failed_ = false;
 };
 
-AppError type_error(const Json& found, const std::string& expected) {
-  return AppError::json("invalid type: " + describe_json_value(found) + ", expected " + expected);
+AppError type_error(const JsonDocument& doc, const Json& found, const std::string& expected) {
+  return doc.error_at(found, "invalid type: " + describe_json_value(found) + ", expected " + expected);
 }
 
 // A record given as an object (keys in any order, others ignored) or as an array in key order.
-Result<std::vector<const Json*>> record_fields(const Json& value, const char* name,
+Result<std::vector<const Json*>> record_fields(const JsonDocument& doc, const Json& value, const char* name,
                                                 std::initializer_list<std::pair<const char*, bool>> keys) {
   std::vector<const Json*> fields;
   if (value.is_array()) {
     if (value.size() != keys.size())
-      return AppError::json("invalid length " + std::to_string(value.size()) + ", expected " + name + " with " +
-                            std::to_string(keys.size()) + " elements");
+      return doc.error_at_end(value, "invalid length " + std::to_string(value.size()) + ", expected " + name + " with " +
+                                         std::to_string(keys.size()) + " elements");
     for (const auto& element : value) fields.push_back(&element);
     return fields;
   }
-  if (!value.is_object()) return type_error(value, name);
+  if (!value.is_object()) return type_error(doc, value, name);
   for (const auto& [key, required] : keys) {
     auto it = value.find(key);
     if (it == value.end()) {
-      if (required) return AppError::json(std::string("missing field `") + key + "`");
+      if (required) return doc.error_at_end(value, std::string("missing field `") + key + "`");
       fields.push_back(nullptr);
     } else {
       fields.push_back(&*it);
@@ -179,32 +179,36 @@ Result<std::vector<const Json*>> record_fields(const Json& value, const char* na
   return fields;
 }
 
-Result<std::optional<std::string_view>> optional_string_field(const Json* value) {
+Result<std::optional<std::string_view>> optional_string_field(const JsonDocument& doc, const Json* value) {
   if (!value || value->is_null()) return std::optional<std::string_view>();
-  if (!value->is_string()) return type_error(*value, "a string");
+  if (!value->is_string()) return type_error(doc, *value, "a string");
   return std::optional<std::string_view>(string_view_of(*value));
 }
 
-Result<ParsedBackup> parse_backup(const Json& root) {
-  QUORIN_ASSIGN(auto fields, record_fields(root, "struct Backup", {{"format", true}, {"version", true}, {"entries", true}}));
+// Views into the document, which must outlive the result.
+Result<ParsedBackup> parse_backup(const JsonDocument& doc) {
+  const Json& root = doc.root();
+  QUORIN_ASSIGN(auto fields,
+                record_fields(doc, root, "struct Backup", {{"format", true}, {"version", true}, {"entries", true}}));
   ParsedBackup backup;
-  if (!fields[0]->is_string()) return type_error(*fields[0], "a string");
+  if (!fields[0]->is_string()) return type_error(doc, *fields[0], "a string");
   backup.format = fields[0]->get<std::string>();
   const Json& version = *fields[1];
   if (version.is_number_unsigned() && version.get<uint64_t>() <= 4294967295u)
     backup.version = version.get<uint64_t>();
   else if (version.is_number_integer() || version.is_number_unsigned())
-    return AppError::json("invalid value: " + describe_json_value(version) + ", expected u32");
+    return doc.error_at(version, "invalid value: " + describe_json_value(version) + ", expected u32");
   else
-    return type_error(version, "u32");
-  if (!fields[2]->is_array()) return type_error(*fields[2], "a sequence");
+    return type_error(doc, version, "u32");
+  if (!fields[2]->is_array()) return type_error(doc, *fields[2], "a sequence");
   for (const Json& item : *fields[2]) {
-    QUORIN_ASSIGN(auto entry_fields, record_fields(item, "struct Entry", {{"path", true}, {"data", false}, {"sha256", false}}));
-    if (!entry_fields[0]->is_string()) return type_error(*entry_fields[0], "a string");
+    QUORIN_ASSIGN(auto entry_fields,
+                  record_fields(doc, item, "struct Entry", {{"path", true}, {"data", false}, {"sha256", false}}));
+    if (!entry_fields[0]->is_string()) return type_error(doc, *entry_fields[0], "a string");
     BackupEntry entry;
     entry.path = string_view_of(*entry_fields[0]);
-    QUORIN_ASSIGN(entry.data, optional_string_field(entry_fields[1]));
-    QUORIN_ASSIGN(entry.sha256, optional_string_field(entry_fields[2]));
+    QUORIN_ASSIGN(entry.data, optional_string_field(doc, entry_fields[1]));
+    QUORIN_ASSIGN(entry.sha256, optional_string_field(doc, entry_fields[2]));
     backup.entries.push_back(std::move(entry));
   }
   return backup;
@@ -382,10 +386,10 @@ Result<Json> restore_backup(const std::string& backup_file) {
   }
 
   QUORIN_ASSIGN(std::string bytes, read_file_bytes(file));
-  QUORIN_ASSIGN(Json root, parse_json_strict(bytes));
+  QUORIN_ASSIGN(JsonDocument doc, parse_json_document(bytes));
   bytes.clear();
   bytes.shrink_to_fit();
-  QUORIN_ASSIGN(ParsedBackup backup, parse_backup(root));
+  QUORIN_ASSIGN(ParsedBackup backup, parse_backup(doc));
   if (backup.format != kBackupFormat || backup.version != 1 || backup.entries.size() > kBackupMaxEntries)
     return AppError::message("不支持的备份格式");
   bool retry = false;

@@ -44,10 +44,13 @@ TEST(TrashRecord, ReadsAnyLayoutAndOffsetAndWritesZ) {
     const char* error;
   };
   const Case bad[] = {
-      {"[1]", "invalid type: sequence, expected struct TrashMeta"},
-      {R"({"id":"x","kind":"note","originalPath":"a","trashedAt":"2026-01-02T03:04:05Z"})", "missing field `title`"},
+      {"[1]", "invalid type: sequence, expected struct TrashMeta at line 1 column 1"},
+      {R"({"id":"x","kind":"note","originalPath":"a","trashedAt":"2026-01-02T03:04:05Z"})",
+       "missing field `title` at line 1 column 77"},
       {R"({"id":"x","kind":"note","originalPath":"a","title":5,"trashedAt":"2026-01-02T03:04:05Z"})",
-       "invalid type: integer `5`, expected a string"},
+       "invalid type: integer `5`, expected a string at line 1 column 52"},
+      {"{\"id\":\"x\",\"kind\":\"n\",\"originalPath\":\"a\",\"title\":\"t\",\n \"trashedAt\":\"yesterday\"}",
+       "invalid value: string \"yesterday\", expected a RFC 3339 formatted date and time string at line 2 column 24"},
   };
   for (const auto& c : bad) {
     auto result = deserialize_trash_meta(c.json);
@@ -55,7 +58,6 @@ TEST(TrashRecord, ReadsAnyLayoutAndOffsetAndWritesZ) {
     EXPECT_EQ(result.error().kind(), AppError::Kind::Json);
     EXPECT_EQ(result.error().text(), c.error);
   }
-  EXPECT_FALSE(deserialize_trash_meta(R"({"id":"x","kind":"n","originalPath":"a","title":"t","trashedAt":"yesterday"})").ok());
   EXPECT_FALSE(deserialize_trash_meta(R"({"id":"x","id":"y","kind":"n","originalPath":"a","title":"t","trashedAt":"2026-01-02T03:04:05Z"})").ok());
 }
 

@@ -222,6 +222,34 @@ TEST(Restore, RefusesTamperedBackupsAndLeavesEverythingAsItWas) {
   EXPECT_TRUE(transfer(driver, "restore", {(home.base() / "good.jqvbackup").string()})["ok"].get<bool>());
 }
 
+// Shape faults are placed like syntax faults, whichever reader meets them first.
+TEST(Restore, ShapeErrorsCarryTheirLineAndColumn) {
+  TempHome home;
+  make_library(home);
+  DriverClient driver;
+  const std::pair<const char*, const char*> cases[] = {
+      {"{\"format\":\"QuorinNoteEditor\",\n\"version\":1}", "missing field `entries` at line 2 column 11"},
+      {"{\"format\":\"QuorinNoteEditor\",\"version\":1,\"entries\":[\n  [\"Notebooks\",null]\n]}",
+       "invalid length 2, expected struct Entry with 3 elements at line 2 column 19"},
+      {R"({"format":"QuorinNoteEditor","version":"1","entries":[]})",
+       "invalid type: string \"1\", expected u32 at line 1 column 42"},
+      {R"({"format":"QuorinNoteEditor","version":4294967296,"entries":[]})",
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 49"},
+      {R"({"format":"QuorinNoteEditor","version":1,"entries":{}})",
+       "invalid type: map, expected a sequence at line 1 column 51"},
+      // Begins in the layout our backups have, so the fixed-layout reader sees it first.
+      {R"({"format":"QuorinNoteEditor","version":1,"entries":[{"path":"Notebooks","data":5,"sha256":null}]})",
+       "invalid type: integer `5`, expected a string at line 1 column 80"},
+  };
+  auto library_before = snapshot_tree(home.data());
+  for (const auto& [text, error] : cases) {
+    fs::path file = home.base() / "shape.jqvbackup";
+    write_file(file, text);
+    EXPECT_EQ(error_of(transfer(driver, "restore", {file.string()})), error) << text;
+  }
+  EXPECT_EQ(snapshot_tree(home.data()), library_before);
+}
+
 TEST(Restore, RefusesFoldersLinksAndTooLargeFiles) {
   TempHome home;
   make_library(home);
