@@ -40,9 +40,17 @@ std::optional<LocalFile> open_local_file(const QUrl& url) {
     }
   }
   if (relative.empty()) return std::nullopt;
-  // Opened below the data folder without passing any link, and served from that descriptor: a
+  // The library folder is reached as named, as every library command reaches it, so a library
+  // kept elsewhere behind a link still shows its images.
+  fs::path root = *data;
+  const std::string library = std::string(kLibraryFolderName) + "/";
+  if (relative.compare(0, library.size(), library) == 0) {
+    root /= kLibraryFolderName;
+    relative.erase(0, library.size());
+  }
+  // Opened below that folder without passing any link, and served from that descriptor: a
   // folder swapped for a link after any check cannot lead the read elsewhere.
-  auto opened = platform::open_file_beneath(*data, relative);
+  auto opened = platform::open_file_beneath(root, relative);
   if (!opened.ok()) return std::nullopt;
   return LocalFile{*opened, QString::fromStdString(fs::path(relative).filename().string())};
 }

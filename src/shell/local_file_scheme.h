@@ -1,8 +1,8 @@
 #pragma once
 // The local-file protocol, quorin-file://localhost/<percent-encoded absolute path>: the page reads a
 // note's images through it. It serves only regular files below the data folder, opened without
-// passing any link below it; "." and ".." segments (also percent-encoded), links, folders and
-// everything else are refused. The web view's own profile lives outside the data folder, so this
+// passing any link below it (the library folder itself is reached as named); "." and ".."
+// segments (also percent-encoded), links, folders and everything else are refused. The web view's own profile lives outside the data folder, so this
 // protocol never reaches it.
 
 #include <QString>

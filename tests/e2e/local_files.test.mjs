@@ -106,6 +106,20 @@ while True:
   }
 });
 
+test("a library folder kept elsewhere behind a link still shows its images", async () => {
+  const library = path.join(app.dataDir, "Notebooks");
+  const moved = path.join(app.home, "library-elsewhere");
+  fs.renameSync(library, moved);
+  fs.symlinkSync(moved, library);
+  try {
+    assert.equal(await loadImage(await urlOf(path.join(note, "assets", "a b.png"))), 1);
+    assert.equal(await loadImage(await urlOf(path.join(note, "assets", "link-in.png"))), "refused");
+  } finally {
+    fs.unlinkSync(library);
+    fs.renameSync(moved, library);
+  }
+});
+
 test("the web view's own storage lies outside the data folder", async () => {
   await main.evaluate(() => localStorage.setItem("quorinnote-editor.e2e", "kept"));
   const found = [];
