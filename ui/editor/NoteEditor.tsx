@@ -244,6 +244,27 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [fontSize, libraryRootPath, notePath, sourceMode]);
 
+  // The appearance can change while a note is open: the syntax colours follow it.
+  useEffect(() => {
+    let dark = isDarkAppearance();
+    const follow = () => {
+      const next = isDarkAppearance();
+      if (next === dark) return;
+      dark = next;
+      const view = viewRef.current;
+      if (view) view.dispatch({ effects: compartments.current.theme.reconfigure(configure().theme) });
+    };
+    const observer = new MutationObserver(follow);
+    observer.observe(document.documentElement, { attributes: true, attributeFilter: ["data-theme"] });
+    const query = typeof matchMedia === "function" ? matchMedia("(prefers-color-scheme: dark)") : null;
+    query?.addEventListener("change", follow);
+    return () => {
+      observer.disconnect();
+      query?.removeEventListener("change", follow);
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
   // The title's time changes with every save: it redraws only the title's line, not the preview.
   const firstMeta = useRef(true);
   useEffect(() => {

@@ -45,6 +45,36 @@ export default function codeMathTests({ test, page, mount, marked, press }) {
     assert.deepEqual(select, { value: "python", label: "Python", options: 19, name: "代码语言" });
   });
 
+  test("code blocks: the syntax colours follow a change of appearance while the note is open", async () => {
+    await mount('# T\n```py\nx = "s"\n```\n|');
+    const stringColour = () =>
+      page.evaluate(() => {
+        const span = [...document.querySelectorAll(".cm-lp-codeblock-line span")].find((s) => s.textContent === '"s"');
+        return span ? getComputedStyle(span).color : null;
+      });
+    // The language's colours load on demand.
+    const waitForColour = async () => {
+      for (let i = 0; i < 50; i++) {
+        const c = await stringColour();
+        if (c) return c;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      return null;
+    };
+    const light = await waitForColour();
+    assert.ok(light, "no string token");
+    try {
+      await page.evaluate(() => document.documentElement.setAttribute("data-theme", "dark"));
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+      const dark = await stringColour();
+      assert.notEqual(dark, light);
+    } finally {
+      await page.evaluate(() => document.documentElement.setAttribute("data-theme", "light"));
+    }
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+    assert.equal(await stringColour(), light);
+  });
+
   test("code blocks: choosing 纯文本 writes the bare fence in one undo step; a changed opening line is left alone", async () => {
     await mount("# T\n  ```py\nx = 1\n```\n|after");
     await click(".cm-lp-code-language");
