@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { startWithMain, waitFor } from "./harness.mjs";
+import { startWithMain, waitFor, selectNote } from "./harness.mjs";
 
 const shots = process.env.QUORIN_SCREENSHOTS;
 const NOTE = "开始使用/颜色测试";
@@ -20,11 +20,7 @@ before(async () => {
   fs.mkdirSync(dir, { recursive: true });
   fs.writeFileSync(path.join(dir, "颜色测试.md"), TEXT);
   await main.setViewport({ width: 1280, height: 800 });
-  await main.evaluate(async (p) => {
-    const store = window.__QUORIN_TEST__.store;
-    await store.refresh();
-    await store.select({ note: p });
-  }, NOTE);
+  await selectNote(main, NOTE);
   await waitFor("the table", () => main.$(".jq-note__content .cm-lp-table thead th"));
 });
 

@@ -53,6 +53,15 @@ export async function waitFor(what, test, { timeout = 20000, interval = 100 } = 
 }
 
 /** The environment a test run gets: a temporary HOME and data folder, no display, no sandbox. */
+/** Reads the library again and opens the note at this library path in the page's active pane. */
+export async function selectNote(page, notePath) {
+  await page.evaluate(async (p) => {
+    const store = window.__QUORIN_TEST__.store;
+    await store.refresh();
+    await store.select({ note: p });
+  }, notePath);
+}
+
 export function testEnvironment(home, port, extra = {}) {
   return {
     ...process.env,

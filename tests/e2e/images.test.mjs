@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { hasTestCommands, startWithMain, waitFor } from "./harness.mjs";
+import { hasTestCommands, startWithMain, waitFor, selectNote } from "./harness.mjs";
 
 const needsTestBuild = { skip: !hasTestCommands() && "needs the test build" };
 const shots = process.env.QUORIN_SCREENSHOTS;
@@ -31,11 +31,7 @@ before(async () => {
   fs.mkdirSync(path.join(noteDir, "assets"), { recursive: true });
   fs.writeFileSync(path.join(noteDir, "assets", "红 点.png"), PNG);
   fs.writeFileSync(mdFile, "# 图片测试\n\n前面的文字。\n\n![红点|120](<assets/红 点.png>)\n\n后面的文字。\n");
-  await main.evaluate(async (p) => {
-    const store = window.__QUORIN_TEST__.store;
-    await store.refresh();
-    await store.select({ note: p });
-  }, NOTE);
+  await selectNote(main, NOTE);
   await waitFor("the note's editor", () => main.$(".jq-note__content .cm-content"));
 });
 

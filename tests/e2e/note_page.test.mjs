@@ -6,7 +6,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { test } from "node:test";
-import { hasTestCommands, startApp, startWithMain, waitFor } from "./harness.mjs";
+import { hasTestCommands, startApp, startWithMain, waitFor, selectNote } from "./harness.mjs";
 
 const needsTestBuild = { skip: !hasTestCommands() && "needs the test build" };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -29,11 +29,7 @@ function writeNote(app, name, text) {
 
 /** Opens a note as the sidebar does and waits for its editor. */
 async function openNote(page, notePath) {
-  await page.evaluate(async (p) => {
-    const store = window.__QUORIN_TEST__.store;
-    await store.refresh();
-    await store.select({ note: p });
-  }, notePath);
+  await selectNote(page, notePath);
   await waitFor("the note's editor", () => page.$(".jq-note__content .cm-content"));
   await waitFor("the loaded note", async () => (await state(page, (s) => s.notePath)) === notePath);
 }

@@ -6,7 +6,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { hasTestCommands, startWithMain, waitFor } from "./harness.mjs";
+import { hasTestCommands, startWithMain, waitFor, selectNote } from "./harness.mjs";
 
 const tools = ["pdfinfo", "pdftotext", "pdffonts", "pdftoppm"].every((tool) => {
   try {
@@ -71,11 +71,7 @@ async function makeNote(name, text, files = {}) {
 }
 
 async function openNote(notePath) {
-  await main.evaluate(async (p) => {
-    const store = window.__QUORIN_TEST__.store;
-    await store.refresh();
-    await store.select({ note: p });
-  }, notePath);
+  await selectNote(main, notePath);
   await waitFor("the note's editor", () => main.$(".jq-note__content .cm-content"));
 }
 

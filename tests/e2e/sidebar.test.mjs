@@ -64,8 +64,8 @@ async function emptyLibrary(app, page) {
   await refresh(page);
 }
 
-async function makeTree(app, page, spec) {
-  for (const [name, notes, children = []] of spec) {
+async function makeTree(app, page, layout) {
+  for (const [name, notes, children = []] of layout) {
     const nb = (await app.invoke(page, "create_notebook", { preferredName: name, parentPath: null })).value;
     for (const n of notes) await app.invoke(page, "create_note", { notebookPath: nb, title: n });
     for (const child of children) await app.invoke(page, "create_notebook", { preferredName: child, parentPath: nb });

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { startWithMain, waitFor } from "./harness.mjs";
+import { startWithMain, waitFor, selectNote } from "./harness.mjs";
 
 const shots = process.env.QUORIN_SCREENSHOTS;
 const NOTE = "开始使用/工具栏测试";
@@ -24,11 +24,7 @@ before(async () => {
   fs.mkdirSync(dir, { recursive: true });
   fs.writeFileSync(mdFile, TEXT);
   await main.setViewport({ width: 1280, height: 800 });
-  await main.evaluate(async (p) => {
-    const store = window.__QUORIN_TEST__.store;
-    await store.refresh();
-    await store.select({ note: p });
-  }, NOTE);
+  await selectNote(main, NOTE);
   await waitFor("the toolbar", () => main.$('.jq-note .jq-md-tb [title="加粗"]'));
   await waitFor("the note's editor", () => main.$(".jq-note__content .cm-content"));
 });

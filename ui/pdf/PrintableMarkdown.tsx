@@ -268,12 +268,12 @@ function PrintQuote({ lines, inline, env }: { lines: string[]; inline: Inline; e
       </blockquote>
     );
   }
-  const spec = parseCalloutSpec(head[2]);
+  const callout = parseCalloutSpec(head[2]);
   const title = head[3].trim();
   const body = title && title !== "提示" ? [title, ...lines.slice(1)] : lines.slice(1);
   return (
-    <aside className="jq-md-callout is-note" style={{ "--jq-callout-bg": spec.color } as CSSProperties}>
-      <span className="jq-md-callout__icon" aria-hidden="true" dangerouslySetInnerHTML={{ __html: env.iconSvg(spec.icon) }} />
+    <aside className="jq-md-callout is-note" style={{ "--jq-callout-bg": callout.color } as CSSProperties}>
+      <span className="jq-md-callout__icon" aria-hidden="true" dangerouslySetInnerHTML={{ __html: env.iconSvg(callout.icon) }} />
       <div className="jq-md-callout__body">
         {body.map((l, n) => (
           <div key={n}>{inline(l)}</div>

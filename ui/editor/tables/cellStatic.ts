@@ -42,10 +42,10 @@ export function drawStaticCell(parent: HTMLElement, text: string, extensions: Ex
 }
 
 function wrap(node: Node, mark: Decoration): Node {
-  const spec = mark.spec as { class?: string; attributes?: Record<string, string>; tagName?: string };
-  const el = document.createElement(spec.tagName ?? "span");
-  if (spec.class) el.className = spec.class;
-  for (const [k, v] of Object.entries(spec.attributes ?? {})) el.setAttribute(k, v);
+  const made = mark.spec as { class?: string; attributes?: Record<string, string>; tagName?: string };
+  const el = document.createElement(made.tagName ?? "span");
+  if (made.class) el.className = made.class;
+  for (const [k, v] of Object.entries(made.attributes ?? {})) el.setAttribute(k, v);
   el.appendChild(node);
   return el;
 }
