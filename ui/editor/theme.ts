@@ -216,6 +216,8 @@ export function editorTheme(fontSize: number, sourceMode: boolean, dark: boolean
       ".cm-completionLabel": { fontWeight: 500 },
       ".cm-completionDetail": { marginLeft: "8px", color: secondary, fontStyle: "normal" },
       ...previewStyles,
+      // Every highlight colour is a light one, so on the dark page the marked text takes a dark ink.
+      ...(dark ? { ".cm-content .cm-lp-mark": { color: "#1f2328" } } : {}),
     },
     { dark },
   );
