@@ -92,6 +92,24 @@ describe("ChunkedParser", () => {
     expect(shared).toBe(tree.children.length - 1);
     expect(shape(next)).toEqual(shape(noteMarkdownParser.parse(edited)));
   }, 30_000);
+
+  it("gives a long table a chunk of its own: typing next to it reparses text only", () => {
+    const paragraphs = (n: number, word: string) => Array.from({ length: n }, (_, i) => `${word} ${i} with *some* text.\n\n`).join("");
+    const rows = Array.from({ length: 40 }, (_, r) => `| r${r} a | r${r} **b** |`).join("\n");
+    const doc = paragraphs(6, "Above") + `| A | B |\n| --- | --- |\n${rows}\n\n` + paragraphs(6, "Below");
+    const big = new ChunkedParser(noteMarkdownParser);
+    const tree = big.parse(doc);
+    const tableChunk = (t: Tree) => t.children.find((c) => c instanceof Object && shape(c as Tree).some((s) => s.startsWith("Table ")));
+    const old = tableChunk(tree);
+    expect(old).toBeDefined();
+    for (const at of [doc.indexOf("Above 5") + 5, doc.indexOf("Below 0") + 5]) {
+      const edited = doc.slice(0, at) + "x" + doc.slice(at);
+      const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), [{ fromA: at, toA: at, fromB: at, toB: at + 1 }]);
+      const next = big.parse(edited, fragments);
+      expect(tableChunk(next)).toBe(old);
+      expect(shape(next)).toEqual(shape(noteMarkdownParser.parse(edited)));
+    }
+  });
 });
 
 describe("the note editors' language", () => {

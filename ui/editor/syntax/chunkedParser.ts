@@ -127,7 +127,7 @@ class ChunkedParse implements PartialParse {
         this.start(from, this.chunkEnd(from, from + 2 * (to - from), to));
         return null;
       }
-      this.done.push(chunk);
+      this.done.push(...this.split(chunk, tree));
       this.pos = to;
     }
     for (;;) {
@@ -139,6 +139,49 @@ class ChunkedParse implements PartialParse {
     }
     this.start(this.pos, this.chunkEnd(this.pos, this.pos + this.minChunk, this.pos));
     return null;
+  }
+
+  /** A parsed chunk cut again around its big blocks (a long table, say), where the text
+   *  allows a cut: an edit next to such a block then reparses neither the block nor its
+   *  neighbours. `tree` is the wrapped parser's tree of the chunk. */
+  private split(chunk: Chunk, tree: Tree): Chunk[] {
+    const { children, positions } = tree;
+    const big = (i: number) => i >= 0 && i < children.length && children[i].length >= this.minChunk;
+    const cuts: number[] = [];
+    for (let i = 1; i < children.length; i++) {
+      if (!big(i) && !big(i - 1)) continue;
+      const at = chunk.from + positions[i];
+      if (this.isCut(at) && positions[i - 1] + children[i - 1].length <= this.blankLineStart(at) - chunk.from) cuts.push(i);
+    }
+    if (!cuts.length) return [chunk];
+    const out: Chunk[] = [];
+    const bounds = [0, ...cuts, children.length];
+    for (let k = 0; k + 1 < bounds.length; k++) {
+      const [a, b] = [bounds[k], bounds[k + 1]];
+      const offset = a === 0 ? 0 : positions[a];
+      const last = b === children.length;
+      const length = (last ? chunk.tree.length : positions[b]) - offset;
+      out.push({
+        from: chunk.from + offset,
+        tree: new Tree(
+          NodeType.none,
+          children.slice(a, b),
+          positions.slice(a, b).map((p) => p - offset),
+          length,
+          last ? chunk.tree.propValues : [],
+        ),
+        clean: last ? chunk.clean : true,
+        complete: true,
+      });
+    }
+    return out;
+  }
+
+  /** Start of the blank line that ends just before `pos` (a cut). */
+  private blankLineStart(pos: number): number {
+    const before = this.input.read(Math.max(0, pos - 256), pos);
+    const m = /\n([ \t]*)\n$/.exec(before);
+    return m ? pos - m[1].length - 1 : pos;
   }
 
   private start(from: number, to: number): void {

@@ -490,6 +490,7 @@ export class TableController {
     }
     cell.appendChild(menu);
     cell.classList.add("is-menu-open");
+    this.dom.classList.add("has-open-menu");
     this.menu = { key, el: menu };
   }
 
@@ -497,6 +498,7 @@ export class TableController {
     if (!this.menu) return;
     this.menu.el.remove();
     this.cells.get(this.menu.key)?.classList.remove("is-menu-open");
+    this.dom.classList.remove("has-open-menu");
     this.menu = null;
   }
 

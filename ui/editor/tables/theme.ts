@@ -23,7 +23,12 @@ export const tableTheme = EditorView.baseTheme({
     fontFamily: "var(--jq-font-ui)",
     overflowAnchor: "none",
     whiteSpace: "normal",
+    // The grid's layout and paint stay its own: a key typed in a cell or next to the table
+    // neither lays out nor repaints the note around it (and the note's keys not the grid).
+    contain: "layout paint style",
   },
+  // An open cell menu may reach past the grid's edge.
+  ".cm-lp-table-wrap.has-open-menu": { contain: "none" },
   ".cm-lp-table-wrap--editable": { overflowX: "visible" },
   ".cm-lp-table-wrap.is-invalid": {
     whiteSpace: "pre-wrap",
