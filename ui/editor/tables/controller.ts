@@ -394,7 +394,7 @@ export class TableController {
       : null;
     this.pendingText = keepDisplay ? text : null;
     this.view.dispatch({
-      changes: { from: range.from, to: range.to, insert: text },
+      changes: changeBetween(range.from, this.raw, text),
       effects: this.view.scrollSnapshot(),
       annotations: isolateHistory.of("full"),
       userEvent: "input.table",
@@ -429,7 +429,7 @@ export class TableController {
     this.pendingText = text;
     this.deselect();
     this.view.dispatch({
-      changes: { from: range.from, to: range.to, insert },
+      changes: changeBetween(range.from, this.raw, insert),
       selection: EditorSelection.single(range.from + insert.length),
       scrollIntoView: true,
       annotations: isolateHistory.of("full"),
@@ -613,12 +613,24 @@ export class TableController {
       const to = from + this.raw.length;
       if (this.view.state.sliceDoc(from, to) !== this.raw) return;
       this.view.dispatch({
-        changes: { from, to, insert: pending },
+        changes: changeBetween(from, this.raw, pending),
         annotations: isolateHistory.of("full"),
         userEvent: "input.table",
       });
     });
   }
+}
+
+/** The change that turns `before` (at `from` in the note) into `after`: only the part between
+ *  their common start and end, so the parser, the preview and the history see a cell's edit
+ *  and not a whole new table. */
+function changeBetween(from: number, before: string, after: string): { from: number; to: number; insert: string } {
+  const max = Math.min(before.length, after.length);
+  let head = 0;
+  while (head < max && before.charCodeAt(head) === after.charCodeAt(head)) head++;
+  let tail = 0;
+  while (tail < max - head && before.charCodeAt(before.length - 1 - tail) === after.charCodeAt(after.length - 1 - tail)) tail++;
+  return { from: from + head, to: from + before.length - tail, insert: after.slice(head, after.length - tail) };
 }
 
 function button(className: string, text: string, label: string): HTMLButtonElement {
