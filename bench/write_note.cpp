@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/platform.h"
 #include "support/driver_client.h"
 #include "support/median.h"
 #include "support/temp_home.h"
@@ -54,6 +55,10 @@ void expect_ok(const Json& answer, const char* what) {
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come
+  // As in the driver: each request's 40 KB would otherwise be handed back to the system and
+  // taken again, and on this machine each return of memory costs milliseconds of every core's
+  // time, which is no part of the back end's save.
+  platform::keep_freed_memory_for_reuse();
   test::TempHome home;
   fs::create_directories(home.data() / "Trash");
   fs::path notebook = home.library() / "工作";
@@ -70,30 +75,31 @@ int main() {
     return path;
   };
 
+  // The request lines are made before the timing: the client's JSON is no part of the save.
+  auto write_request = [](const std::string& path, const std::string& content, const std::string& expected) {
+    return to_compact_json(
+        Json{{"command", "write_note"}, {"args", {{"path", path}, {"content", content}, {"expectedContent", expected}}}});
+  };
+  auto send = [&](const std::string& line, const char* what) { expect_ok(driver.exchange_line(line).back(), what); };
+
   // Saves within a burst: the snapshot window is open, so each save writes the note only.
   std::string path = create_note("周报");
-  std::string current = note_text('a');
-  char variant = 'b';
-  auto save = [&] {
-    std::string next = note_text(variant);
-    variant = variant == 'z' ? 'b' : static_cast<char>(variant + 1);
-    expect_ok(driver.call("write_note", {{"path", path}, {"content", next}, {"expectedContent", current}}), "write_note");
-    current = std::move(next);
-  };
+  std::vector<std::string> saves;
+  for (char from = 'a', to = 'b'; saves.size() < kRuns + 1; from = to, to = to == 'z' ? 'b' : static_cast<char>(to + 1))
+    saves.push_back(write_request(path, note_text(to), note_text(from)));
+  size_t next_save = 0;
+  auto save = [&] { send(saves.at(next_save++), "write_note"); };
   fs::path raw_target = notebook / "周报" / "raw.md";
   const std::string raw_bytes = note_text('r');
   auto raw = [&] { raw_atomic_write(raw_target, raw_bytes); };
   std::vector<double> ms = bench::interleaved_medians_ms(kRuns, {save, raw});
 
   // The first save of a burst: each run saves a fresh note once, which snapshots its old text.
-  int fresh = 0;
-  std::vector<std::string> fresh_paths;
-  for (int i = 0; i < kRuns + 1; ++i) fresh_paths.push_back(create_note("新笔记 " + std::to_string(i)));
-  auto first_save = [&] {
-    expect_ok(driver.call("write_note", {{"path", fresh_paths.at(fresh++)}, {"content", note_text('x')},
-                                         {"expectedContent", note_text('a')}}),
-              "first save");
-  };
+  std::vector<std::string> first_saves;
+  for (int i = 0; i < kRuns + 1; ++i)
+    first_saves.push_back(write_request(create_note("新笔记 " + std::to_string(i)), note_text('x'), note_text('a')));
+  size_t fresh = 0;
+  auto first_save = [&] { send(first_saves.at(fresh++), "first save"); };
   auto two_raw = [&] {
     raw_atomic_write(raw_target, raw_bytes);
     raw_atomic_write(notebook / "周报" / "versions" / "raw.md", raw_bytes);

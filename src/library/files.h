@@ -22,6 +22,11 @@ inline constexpr std::string_view kWriteTempPrefix = ".jqv-write-";
 enum class Sync { Now, Deferred };
 Status write_atomic(const fs::path& target, std::string_view data, Sync sync = Sync::Now);
 
+// Writes both files as write_atomic does, the first one durable before the second one replaces
+// its target; their bytes go to the disk together. On failure the second target is unchanged.
+Status write_atomic_in_order(const fs::path& first, std::string_view first_data, const fs::path& second,
+                             std::string_view second_data);
+
 // Like write_atomic, but the target must not exist: the final step is a rename that never replaces
 // anything, so a file that appeared at the target meanwhile is left untouched (the rename fails).
 Status write_atomic_new(const fs::path& target, std::string_view data);

@@ -32,40 +32,56 @@ bool within_window(const fs::path& snapshot, TimePoint now) {
   return *stamp <= now && now < *stamp + kSnapshotWindow;
 }
 
-Status record_version_snapshot(const fs::path& folder, std::string_view old_text, SnapshotPolicy policy) {
+// Where the replaced text goes as a snapshot, and the snapshots kept beside it.
+struct SnapshotPlan {
+  fs::path file;
+  std::vector<SnapshotEntry> kept;  // by name, the new one included
+};
+
+// The snapshot a save makes, or none: inside the window the newest snapshot already holds the
+// text from before this burst of saves.
+Result<std::optional<SnapshotPlan>> plan_snapshot(const fs::path& folder, SnapshotPolicy policy) {
   fs::path versions = folder / "versions";
   QUORIN_TRY(refuse_link_on_the_way(versions));  // neither the snapshot nor the pruning may land outside
   std::error_code ec;
   if (!fs::is_directory(versions, ec) && !fs::create_directory(versions, ec) && ec) return AppError::io(ec);
 
   TimePoint now = TimePoint::now();
-  QUORIN_ASSIGN(std::vector<SnapshotEntry> existing, list_snapshots(versions));
-  // Inside the window the newest snapshot already holds the text from before this burst of saves.
-  if (policy == SnapshotPolicy::Coalesce && !existing.empty() && within_window(existing.back().path, now)) return {};
+  QUORIN_ASSIGN(std::vector<SnapshotEntry> kept, list_snapshots(versions));
+  if (policy == SnapshotPolicy::Coalesce && !kept.empty() && within_window(kept.back().path, now))
+    return std::optional<SnapshotPlan>();
 
   std::string name = "v-" + format_local_time(now, "%Y%m%d-%H%M%S-%3f") + ".md";
-  QUORIN_TRY(write_atomic(versions / name, old_text));
-
-  // The folder now holds what was listed plus the new snapshot (the storage lock keeps other
-  // writers out), so it is not listed again.
-  std::vector<SnapshotEntry>& kept = existing;
+  // The folder will hold what was listed plus the new snapshot (the storage lock keeps other
+  // writers out), so it is not listed again for the pruning.
   SnapshotEntry added{versions / name, name};
   auto at = std::lower_bound(kept.begin(), kept.end(), added,
                              [](const SnapshotEntry& a, const SnapshotEntry& b) { return a.name < b.name; });
-  if (at == kept.end() || at->name != name) kept.insert(at, std::move(added));
-  for (size_t i = 0; i + kMaxSnapshots < kept.size(); ++i) {
+  if (at == kept.end() || at->name != name) kept.insert(at, added);
+  return std::optional<SnapshotPlan>(SnapshotPlan{std::move(added.path), std::move(kept)});
+}
+
+void prune_snapshots(const SnapshotPlan& plan) {
+  for (size_t i = 0; i + kMaxSnapshots < plan.kept.size(); ++i) {
     std::error_code ignored;  // a snapshot that cannot be deleted still counts as pruned
-    fs::remove(kept[i].path, ignored);
+    fs::remove(plan.kept[i].path, ignored);
   }
-  return {};
 }
 
 // Writes the text over the note's file, which held `old_text` (none: there was no file), keeping
-// the replaced text as a snapshot when it differs beyond white space at the ends.
+// the replaced text as a snapshot when it differs beyond white space at the ends. The snapshot
+// is durable before the note's file is replaced; when it cannot be written, the note keeps its
+// text.
 Status write_over(const NoteFiles& note, const std::optional<std::string>& old_text, std::string_view text,
                   SnapshotPolicy policy) {
-  if (old_text && *old_text != text && trim_white_space(*old_text) != trim_white_space(text))
-    QUORIN_TRY(record_version_snapshot(note.folder, *old_text, policy));
+  if (old_text && *old_text != text && trim_white_space(*old_text) != trim_white_space(text)) {
+    QUORIN_ASSIGN(std::optional<SnapshotPlan> snapshot, plan_snapshot(note.folder, policy));
+    if (snapshot) {
+      QUORIN_TRY(write_atomic_in_order(snapshot->file, *old_text, note.markdown, text));
+      prune_snapshots(*snapshot);
+      return {};
+    }
+  }
   return write_atomic(note.markdown, text);
 }
 

@@ -1,10 +1,15 @@
 // Reading and saving note text through the command driver: the conflict rule and the snapshots.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
+#include "library/note_text.h"
 #include "support/driver_client.h"
 #include "support/temp_home.h"
 
@@ -138,6 +143,41 @@ TEST(NoteText, TheFortyFirstSnapshotPrunesTheOldest) {
   EXPECT_EQ(names[0], "notes.txt");
   EXPECT_EQ(names[1], "v-20200101-000001-000.md");
   EXPECT_EQ(read_file(note.versions / names.back()), "A");
+}
+
+// A save killed at any moment loses nothing: the note holds one whole text, and the text it
+// replaced is a whole snapshot by the time the note shows the new one.
+TEST(NoteText, AKilledSaveAlwaysLeavesTheReplacedTextBehind) {
+  TempHome home;
+  const fs::path folder = home.library() / "NB/Note";
+  auto text = [](int i) { return "save " + std::to_string(i) + "\n" + std::string(256 << 10, static_cast<char>('a' + i % 26)); };
+  auto index_of = [](const std::string& t) { return std::stoi(t.substr(5, t.find('\n') - 5)); };
+  write_file(folder / "Note.md", text(0));
+  for (int round = 0; round < 12; ++round) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = index_of(read_file(folder / "Note.md")) + 1;; ++i)
+        if (!save_note_with_snapshot("NB/Note", text(i), SnapshotPolicy::Always).ok()) _exit(3);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(15 + round * 5));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving failed on its own";
+
+    std::string note = read_file(folder / "Note.md");
+    int now = index_of(note);
+    ASSERT_EQ(note, text(now)) << "torn note";
+    bool kept = now == 0;
+    for (const std::string& name : folder_names(folder / "versions")) {
+      if (!is_snapshot_name(name)) continue;
+      std::string snapshot = read_file(folder / "versions" / name);
+      ASSERT_EQ(snapshot, text(index_of(snapshot))) << "torn snapshot " << name;
+      kept = kept || index_of(snapshot) == now - 1;
+    }
+    ASSERT_TRUE(kept) << "the text before save " << now << " is nowhere";
+  }
 }
 
 }  // namespace
