@@ -7,6 +7,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #include "library/files.h"
 #include "library/image_links.h"
@@ -209,31 +210,43 @@ std::string free_name_in(const FolderNames& names, const std::string& name) {
   }
 }
 
-Status merge_into_notebook(const fs::path& staged, const fs::path& library_folder, std::vector<fs::path>& moved,
+// `staged_notes` holds the folders of the notes built in the staging; every other folder there is
+// a sub-notebook.
+Status merge_into_notebook(const fs::path& staged, const fs::path& library_folder,
+                           const std::unordered_set<std::string>& staged_notes, std::vector<fs::path>& moved,
                            FolderNamesCache& names) {
   std::error_code ec;
-  std::vector<fs::path> children;
+  // The entries keep the type the listing gave, so most need no status call of their own.
+  std::vector<fs::directory_entry> children;
   for (fs::directory_iterator it(staged, ec), end; it != end; it.increment(ec)) {
     if (ec) break;
-    children.push_back(it->path());
+    children.push_back(*it);
   }
   if (ec) return AppError::io(ec);
-  std::stable_sort(children.begin(), children.end());
-  for (const fs::path& child : children) {
-    fs::file_status status = fs::symlink_status(child, ec);
-    if (ec) return AppError::io(ec);
-    if (fs::is_symlink(status)) return AppError::message(std::string(kLinkOrSpecialFile));
-    if (!fs::is_directory(status)) continue;
+  std::stable_sort(children.begin(), children.end(),
+                   [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+  for (const fs::directory_entry& entry : children) {
+    const fs::path& child = entry.path();
+    std::error_code type_ec;  // the listing's type needs no call; an entry without one is looked at
+    if (entry.is_symlink(type_ec)) return AppError::message(std::string(kLinkOrSpecialFile));
+    if (type_ec) return AppError::io(type_ec);
+    if (!entry.is_directory(type_ec)) {
+      if (type_ec) return AppError::io(type_ec);
+      continue;
+    }
     std::string name = child.filename().string();
     if (!is_valid_utf8(name)) return AppError::message("无效文件名");
-    bool staged_note = fs::is_regular_file(fs::symlink_status(child / ".note.json", ec));
-    fs::path existing = library_folder / name;
-    fs::file_status existing_status = fs::symlink_status(existing, ec);
-    if (!staged_note && fs::exists(existing_status)) {
-      if (fs::is_symlink(existing_status)) return AppError::message(std::string(kLinkOrSpecialFile));
-      if (fs::is_directory(existing_status) && !is_library_note(existing)) {
-        QUORIN_TRY(merge_into_notebook(child, existing, moved, names));
-        continue;
+    bool staged_note = staged_notes.count(child.native()) > 0;
+    if (!staged_note) {
+      fs::path existing = library_folder / name;
+      std::error_code missing;  // a name not taken in the library is no error
+      fs::file_status existing_status = fs::symlink_status(existing, missing);
+      if (fs::exists(existing_status)) {
+        if (fs::is_symlink(existing_status)) return AppError::message(std::string(kLinkOrSpecialFile));
+        if (fs::is_directory(existing_status) && !is_library_note(existing)) {
+          QUORIN_TRY(merge_into_notebook(child, existing, staged_notes, moved, names));
+          continue;
+        }
       }
     }
     FolderNames& taken = names.in(library_folder);
@@ -298,9 +311,11 @@ Result<Json> import_markdown(const std::vector<std::string>& paths, const std::s
 
   QUORIN_TRY(platform::sync_filesystem(staging.path()));
 
+  std::unordered_set<std::string> staged_notes;
+  for (const NotePlan& plan : plans) staged_notes.insert(plan.folder.native());
   std::vector<fs::path> moved;
   FolderNamesCache library_names;
-  auto merged = merge_into_notebook(staged_notebook, target, moved, library_names);
+  auto merged = merge_into_notebook(staged_notebook, target, staged_notes, moved, library_names);
   if (!merged.ok()) {
     for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
       std::error_code ignored;
