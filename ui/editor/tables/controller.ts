@@ -93,6 +93,7 @@ export class TableController {
   private readonly editors = new Map<string, EditorView>();
   private readonly hosts = new Map<string, HTMLElement>();
   private readonly cells = new Map<string, HTMLTableCellElement>();
+  private readonly withControls = new Set<string>();
   private readonly timers = new Set<ReturnType<typeof setTimeout>>();
   private selected: string | null = null;
   private menu: { key: string; el: HTMLElement } | null = null;
@@ -182,7 +183,13 @@ export class TableController {
     if (!drawStaticCell(host, text, cellLook(this.cellPreview))) this.editorOf(key);
     this.cells.set(key, cell);
     cell.addEventListener("mousedown", (e) => this.press(e, key));
-    if (!this.readOnly) this.drawControls(cell, r, c);
+    if (!this.readOnly) {
+      // A cell's buttons and handles are made when it is first hovered or used: hundreds of
+      // hidden controls would cost every key typed in the note or in a cell.
+      const controls = () => this.controlsOf(key);
+      cell.addEventListener("mouseenter", controls);
+      cell.addEventListener("focusin", controls);
+    }
     return cell;
   }
 
@@ -234,6 +241,14 @@ export class TableController {
       }
     }
     this.select(key);
+  }
+
+  private controlsOf(key: string): void {
+    const cell = this.cells.get(key);
+    const at = parseCellKey(key);
+    if (this.readOnly || !cell || !at || this.withControls.has(key)) return;
+    this.withControls.add(key);
+    this.drawControls(cell, at[0], at[1]);
   }
 
   private drawControls(cell: HTMLTableCellElement, r: number, c: number): void {
@@ -297,6 +312,7 @@ export class TableController {
 
   private select(key: string): void {
     if (this.destroyed || !this.cells.has(key)) return;
+    this.controlsOf(key);
     if (this.selected !== key || !this.cells.get(key)!.classList.contains("is-selected")) {
       for (const [k, cell] of this.cells) cell.classList.toggle("is-selected", k === key);
     }
