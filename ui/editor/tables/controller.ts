@@ -94,6 +94,7 @@ export class TableController {
   private readonly hosts = new Map<string, HTMLElement>();
   private readonly cells = new Map<string, HTMLTableCellElement>();
   private readonly withControls = new Set<string>();
+  private pinned: { host: HTMLElement; observer: ResizeObserver } | null = null;
   private readonly timers = new Set<ReturnType<typeof setTimeout>>();
   private selected: string | null = null;
   private menu: { key: string; el: HTMLElement } | null = null;
@@ -218,7 +219,35 @@ export class TableController {
       this.cellPreview,
     );
     this.editors.set(key, editor);
+    host.addEventListener("focusin", () => this.pin(host, editor));
+    host.addEventListener("focusout", () => this.unpin());
     return editor;
+  }
+
+  /** While a cell is edited, its box keeps the height of its text and lays out on its own:
+   *  a key then lays out that cell only, not the whole grid. When the text's height changes
+   *  (a new line), the box follows before the frame is drawn. */
+  private pin(host: HTMLElement, editor: EditorView): void {
+    if (this.pinned?.host === host || this.destroyed) return;
+    this.unpin();
+    const fit = (height: number) => void (host.style.height = `${height}px`);
+    fit(editor.dom.getBoundingClientRect().height);
+    host.classList.add("is-editing");
+    const observer = new ResizeObserver((entries) => {
+      const box = entries[entries.length - 1].borderBoxSize?.[0];
+      fit(box ? box.blockSize : editor.dom.getBoundingClientRect().height);
+    });
+    observer.observe(editor.dom);
+    this.pinned = { host, observer };
+  }
+
+  private unpin(): void {
+    if (!this.pinned) return;
+    const { host, observer } = this.pinned;
+    this.pinned = null;
+    observer.disconnect();
+    host.classList.remove("is-editing");
+    host.style.height = "";
   }
 
   /** A press on a cell selects it; on its text it also puts the caret there. */
@@ -614,6 +643,7 @@ export class TableController {
     const pending = this.timers.size ? this.text() : null;
     this.cancelWrites();
     this.destroyed = true;
+    this.unpin();
     for (const editor of this.editors.values()) editor.destroy();
     this.editors.clear();
     if (this.outside) window.removeEventListener("mousedown", this.outside, true);

@@ -91,6 +91,7 @@ export const tableTheme = EditorView.baseTheme({
   ".cm-lp-table thead th:hover": { backgroundImage: `${accentLayer(3)}, ${headLayer}` },
   ".cm-lp-table thead th.is-selected, .cm-lp-table thead th:focus-within": { backgroundImage: `${accentLayer(7)}, ${headLayer}` },
   ".cm-lp-cell-editor": { display: "block", minHeight: "1.5em", textAlign: "inherit" },
+  ".cm-lp-cell-editor.is-editing": { contain: "size layout style" },
   ".cm-lp-cell-static": {
     whiteSpace: "pre-wrap",
     wordBreak: "break-word",

@@ -110,6 +110,17 @@ export default function tableTests({ test, page }) {
     await page.keyboard.press("Enter");
     await page.keyboard.up("Shift");
     await page.keyboard.type("more");
+    // The edited cell's box grows with its second line, and its row with it.
+    const sizes = await page.evaluate(() => {
+      const height = (sel) => document.querySelector(sel).getBoundingClientRect().height;
+      return {
+        box: height('[data-cell="1:2"] .cm-lp-cell-editor'),
+        text: height('[data-cell="1:2"] .cm-editor'),
+        row: height('[data-cell="1:2"]'),
+        nextRow: height('[data-cell="2:2"]'),
+      };
+    });
+    assert.ok(Math.abs(sizes.box - sizes.text) < 0.5 && sizes.row > sizes.nextRow + sizes.text / 3, JSON.stringify(sizes));
     await page.keyboard.press("Enter");
     assert.equal(await text(), note(table3.replace("| fresh |", "| fresh<br>more |") + "\n" + meta + "\n", "\nNext line\n"));
     await page.keyboard.type("x");
