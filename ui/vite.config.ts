@@ -1,8 +1,34 @@
+import type { Plugin, Rolldown } from "vite";
 import { defineConfig } from "vitest/config";
+
+// The first paint needs neither the editor nor its libraries (CodeMirror, KaTeX): they load when
+// a note is first shown. The build fails when a static import puts them on the start path.
+function startLoadsNoEditor(): Plugin {
+  const editorModule = /\/ui\/editor\/|\/node_modules\/(@codemirror|@lezer|katex)\//;
+  return {
+    name: "start-loads-no-editor",
+    apply: "build",
+    generateBundle(_options, bundle) {
+      const chunks = new Map<string, Rolldown.OutputChunk>();
+      for (const item of Object.values(bundle)) if (item.type === "chunk") chunks.set(item.fileName, item);
+      const reached = new Set<string>();
+      const reach = (chunk: Rolldown.OutputChunk | undefined) => {
+        if (!chunk || reached.has(chunk.fileName)) return;
+        reached.add(chunk.fileName);
+        for (const name of chunk.imports) reach(chunks.get(name));
+      };
+      for (const chunk of chunks.values()) if (chunk.isEntry) reach(chunk);
+      for (const name of reached)
+        for (const id of chunks.get(name)!.moduleIds)
+          if (editorModule.test(id)) this.error(`the page's start loads ${id} (in ${name}): import it lazily`);
+    },
+  };
+}
 
 // The program's web view is Chromium 102: everything is compiled down to it.
 export default defineConfig({
   base: "/",
+  plugins: [startLoadsNoEditor()],
   build: {
     target: "chrome102",
     outDir: "dist",

@@ -2,7 +2,8 @@
 // per page and wraps the root in ServicesProvider; nothing else holds them.
 import { createContext, useContext, useMemo, type ReactNode } from "react";
 import type { DraftStore } from "../drafts/DraftStore";
-import { pickImageFile, type EditorHost } from "../editor";
+import type { EditorHost } from "../editor";
+import { pickImageFile } from "../rules/images";
 import type { BackendApiType } from "../services";
 import type { AppStore, FirstListing } from "./AppStore";
 import type { DialogService } from "./dialogs";

@@ -26,5 +26,5 @@ export { tableConstruct } from "./tables/construct";
 export { imageConstruct, type ImageConstructOptions } from "./images/construct";
 export { ImageWidget } from "./images/widget";
 export { MediaDialog, InsertImageDialog, CropDialog, type MediaDialogHandle, type InsertImageOptions } from "./images/dialogs";
-export { pickImageFile, type OpenDialog, type OpenDialogOptions } from "./images/rules";
+export { pickImageFile, type OpenDialog, type OpenDialogOptions } from "../rules/images";
 export { headingTracker, collectHeadings, type HeadingSpan } from "./syntax/headingTracker";

@@ -6,7 +6,7 @@ export { parseImageAlt, formatImageAlt, isValidCrop, type ImageAltMeta, type Cro
 export { findImageLinks, resolveImageSource, type ImageLink } from "./images/link";
 // Styles only the two elements it is given.
 export { applyImageCrop } from "./images/crop";
-export { ImageRules, imageAcceptList, isSupportedImageFile } from "./images/rules";
+export { ImageRules, imageAcceptList, isSupportedImageFile } from "../rules/images";
 export { isTableStart, parseMarkdownTable, type TableModel, type TableAlign } from "./tables/markdown";
 export { readTableMetaInText, parseMetaLine, normalizeTableMeta, type TableMeta, type CellRecord } from "./tables/meta";
 export { parseCalloutHead, parseCalloutSpec, setCalloutIcon, type CalloutHead, type CalloutSpec } from "./callouts/calloutHead";

@@ -6,7 +6,7 @@ import { translate, translateError } from "../i18n";
 import type { CropRect } from "./alt";
 import { centredRatioCrop, cropRatios, dragCrop, FULL_CROP, ratioValue, type CropGrip, type CropRatio } from "./crop";
 import { iconButton, lucideIcon } from "./icons";
-import { ImageRules, imageAcceptList, isSupportedImageFile } from "./rules";
+import { ImageRules, imageAcceptList, isSupportedImageFile } from "../../rules/images";
 import "./images.css";
 
 export interface MediaDialogHandle {

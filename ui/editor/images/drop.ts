@@ -7,7 +7,7 @@ import { EditorView } from "@codemirror/view";
 import { translate, translateError } from "../i18n";
 import { insertImageMarkdown } from "../commands/blocks/insert";
 import { readAsDataUrl } from "./dialogs";
-import { ImageRules } from "./rules";
+import { ImageRules } from "../../rules/images";
 
 const isImage = (type: string) => type.startsWith("image/");
 

@@ -2,7 +2,7 @@
 // tray icon, the library folder, and backup and restore.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { Archive, ArchiveRestore, Check, FolderOpen, RotateCcw, Upload } from "lucide-react";
-import { imageAcceptList } from "../../editor/parse";
+import { imageAcceptList } from "../../rules/images";
 import { currentLanguage, type Language } from "../../i18n/language";
 import { translate, translateError } from "../../i18n/translate";
 import { useLanguage } from "../../i18n/useLanguage";

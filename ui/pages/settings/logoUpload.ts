@@ -1,5 +1,5 @@
 // An uploaded logo becomes a PNG of at most 256 px on its longer side.
-import { isSupportedImageFile } from "../../editor/parse";
+import { isSupportedImageFile } from "../../rules/images";
 import { LOGO_SIDE, MAX_LOGO_FILE_BYTES } from "../../app/brand";
 import { pngWithin } from "../../app/imageFit";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { imageAcceptList, isSupportedImageFile, pickImageFile, type OpenDialogOptions } from "./rules";
+import { imageAcceptList, isSupportedImageFile, pickImageFile, type OpenDialogOptions } from "./images";
 
 describe("isSupportedImageFile", () => {
   it.each<[string, string | undefined, boolean]>([
