@@ -158,7 +158,18 @@ const previewStyles = {
   },
 };
 
+// One theme per look: every theme made is a style module the page keeps for good, so a new
+// one per opened note would grow the page's style sheet (and each style recalculation) forever.
+const themes = new Map<string, Extension>();
+
 export function editorTheme(fontSize: number, sourceMode: boolean, dark: boolean): Extension {
+  const key = `${fontSize}:${sourceMode}:${dark}`;
+  let theme = themes.get(key);
+  if (!theme) themes.set(key, (theme = makeTheme(fontSize, sourceMode, dark)));
+  return theme;
+}
+
+function makeTheme(fontSize: number, sourceMode: boolean, dark: boolean): Extension {
   const theme = EditorView.theme(
     {
       "&": {

@@ -31,42 +31,50 @@ export function readOpeningLine(text: string): OpeningLine | null {
   return m ? { prefix: m[1] + m[2], fence: m[2], word: m[3] } : null;
 }
 
+/** Whether a line closes a block opened by `fence`: only the fence's character, at least as many. */
 function closes(text: string, fence: string): boolean {
+  const ch = fence.charCodeAt(0);
+  // Most code lines start with something else: they need no trimmed copy.
+  let i = 0;
+  while (i < text.length && (text.charCodeAt(i) === 32 || text.charCodeAt(i) === 9)) i++;
+  const first = text.charCodeAt(i);
+  if (first !== ch && first > 32 && first < 128) return false;
   const t = text.trim();
   if (t.length < fence.length) return false;
-  const ch = fence.charCodeAt(0);
-  for (let i = 0; i < t.length; i++) if (t.charCodeAt(i) !== ch) return false;
+  for (let k = 0; k < t.length; k++) if (t.charCodeAt(k) !== ch) return false;
   return true;
 }
+
+const mayOpen = (text: string) => text.includes("`") || text.includes("~");
 
 /**
  * Scans from line `first` on. `synced(lineFrom)` is asked at every line start reached
  * outside a block; when it answers true the scan stops there and reports that line.
+ * Lines come from the text's own line strings: nothing is copied per line.
  */
 function scan(doc: Text, first: number, synced: (lineFrom: number, lineNo: number) => boolean): { blocks: FencedBlock[]; stoppedAt: number | null } {
   const blocks: FencedBlock[] = [];
+  let fence: string | null = null;
+  let openFrom = 0;
+  let pos = doc.line(first).from;
   let n = first;
-  while (n <= doc.lines) {
-    const line = doc.line(n);
-    if (synced(line.from, n)) return { blocks, stoppedAt: line.from };
-    const open = line.text.includes("`") || line.text.includes("~") ? readOpeningLine(line.text) : null;
-    n++;
-    if (!open) continue;
-    let closedAt = -1;
-    for (; n <= doc.lines; n++) {
-      const next = doc.line(n);
-      if (closes(next.text, open.fence)) {
-        closedAt = next.to;
-        n++;
-        break;
+  for (const lines = doc.iterLines(first); !lines.next().done; n++) {
+    const text = lines.value;
+    const from = pos;
+    pos += text.length + 1;
+    if (fence === null) {
+      if (synced(from, n)) return { blocks, stoppedAt: from };
+      const open = mayOpen(text) ? readOpeningLine(text) : null;
+      if (open) {
+        fence = open.fence;
+        openFrom = from;
       }
+    } else if (closes(text, fence)) {
+      blocks.push({ from: openFrom, to: pos - 1, closed: true });
+      fence = null;
     }
-    if (closedAt < 0) {
-      blocks.push({ from: line.from, to: doc.length, closed: false });
-      break;
-    }
-    blocks.push({ from: line.from, to: closedAt, closed: true });
   }
+  if (fence !== null) blocks.push({ from: openFrom, to: doc.length, closed: false });
   return { blocks, stoppedAt: null };
 }
 

@@ -36,6 +36,52 @@ function random(seed: number) {
 }
 const bits = ["$", "$$", "\\", "\\$", "x", " ", "\n", "ab", "$x$", "$$\n"];
 
+/** The scan as the rules read, one character at a time: the model the jumping scan must match. */
+function stepScan(text: string) {
+  const spans: { from: number; to: number; display: boolean }[] = [];
+  const unclosed: number[] = [];
+  for (let i = 0; i < text.length; ) {
+    if (text[i] === "\\") {
+      i += 2;
+      continue;
+    }
+    if (text[i] !== "$") {
+      i++;
+      continue;
+    }
+    const display = text[i + 1] === "$";
+    let close = -1;
+    for (let j = i + (display ? 2 : 1); j < text.length; j++) {
+      if (text[j] === "\\") j++;
+      else if (!display && text[j] === "\n") break;
+      else if (text[j] === "$" && (text[j + 1] === "$") === display) {
+        close = j;
+        break;
+      }
+    }
+    if (close < 0) {
+      if (display) unclosed.push(i);
+      i++;
+      continue;
+    }
+    const to = close + (display ? 2 : 1);
+    spans.push({ from: i, to, display });
+    i = to;
+  }
+  return { spans, unclosed };
+}
+
+describe("scanMath", () => {
+  it("equals the step-by-step scan on random texts", () => {
+    const rnd = random(5);
+    const pick = <T,>(list: T[]) => list[Math.floor(rnd() * list.length)];
+    for (let round = 0; round < 1500; round++) {
+      const text = Array.from({ length: 1 + Math.floor(rnd() * 40) }, () => pick(bits)).join("");
+      expect(scanMath(text), JSON.stringify(text)).toEqual(stepScan(text));
+    }
+  });
+});
+
 describe("updateMathIndex", () => {
   it("equals a full scan after random edits", () => {
     const rnd = random(11);

@@ -37,9 +37,30 @@ interface Window {
 
 const ranOut = Symbol("ran out");
 
+/** The next of one character at or after `from`, remembered while the scan stays between
+ *  where it looked from and what it found (a scan that steps back looks again). */
+class Seek {
+  private from = 1;
+  private at = 0;
+  constructor(
+    private readonly text: string,
+    private readonly ch: string,
+  ) {}
+  next(from: number): number {
+    if (from < this.from || from > this.at) {
+      const i = this.text.indexOf(this.ch, from);
+      this.from = from;
+      this.at = i < 0 ? this.text.length : i;
+    }
+    return this.at;
+  }
+}
+
 /**
  * Scans `w` from its start. At every line start after `syncAfter` reached outside a span,
  * `synced` may stop the scan. Gives `ranOut` when the window ends before the answer does.
+ * The scan jumps from one "$", backslash or (where it may stop) line break to the next,
+ * as found by indexOf: it neither steps through nor copies the characters in between.
  */
 function scanWindow(
   w: Window,
@@ -50,6 +71,11 @@ function scanWindow(
   const len = text.length;
   const spans: MathSpan[] = [];
   const unclosed: number[] = [];
+  const dollar = new Seek(text, "$");
+  const slash = new Seek(text, "\\");
+  const newline = new Seek(text, "\n");
+  // Line starts matter only where the scan may stop.
+  const firstStop = Math.max(0, syncAfter - base);
   // Where a display search failed: one from further on fails too once it is in step with it.
   let noCloserFrom = Infinity;
   let i = 0;
@@ -57,15 +83,20 @@ function scanWindow(
     if (i > 0 && text.charCodeAt(i - 1) === NEWLINE && base + i > syncAfter && synced(base + i)) {
       return { scan: { spans, unclosed }, stoppedAt: base + i };
     }
-    const c = text.charCodeAt(i);
-    if (c === BACKSLASH) {
-      i += 2;
+    const d = dollar.next(i);
+    const b = slash.next(i);
+    const nl = firstStop < len ? newline.next(Math.max(i, firstStop)) : len;
+    const k = Math.min(d, b, nl);
+    if (k >= len) break;
+    if (k === nl) {
+      i = k + 1;
       continue;
     }
-    if (c !== DOLLAR) {
-      i++;
+    if (k === b) {
+      i = k + 2;
       continue;
     }
+    i = k;
     const display = text.charCodeAt(i + 1) === DOLLAR;
     const start = i + (display ? 2 : 1);
     let close = -1;
@@ -73,19 +104,37 @@ function scanWindow(
     if (display) {
       while (j < len) {
         if (j > noCloserFrom && j > start && text.charCodeAt(j - 1) !== BACKSLASH) break;
-        const d = text.charCodeAt(j);
-        if (d === BACKSLASH) j += 2;
-        else if (d === DOLLAR && text.charCodeAt(j + 1) === DOLLAR) {
+        const next = Math.min(dollar.next(j), slash.next(j));
+        // Every position up to `next` is an ordinary character after an ordinary one: the
+        // first of them past the failed search's start is where a step-by-step scan stops.
+        const past = Math.max(j + 1, noCloserFrom + 1);
+        if (past <= Math.min(next, len - 1)) {
+          j = past;
+          break;
+        }
+        if (next >= len) {
+          j = len;
+          break;
+        }
+        j = next;
+        if (text.charCodeAt(j) === BACKSLASH) j += 2;
+        else if (text.charCodeAt(j + 1) === DOLLAR) {
           close = j;
           break;
         } else j++;
       }
     } else {
       while (j < len) {
-        const d = text.charCodeAt(j);
-        if (d === BACKSLASH) j += 2;
-        else if (d === NEWLINE) break;
-        else if (d === DOLLAR && text.charCodeAt(j + 1) !== DOLLAR) {
+        const next = Math.min(dollar.next(j), slash.next(j), newline.next(j));
+        if (next >= len) {
+          j = len;
+          break;
+        }
+        j = next;
+        const c = text.charCodeAt(j);
+        if (c === BACKSLASH) j += 2;
+        else if (c === NEWLINE) break;
+        else if (text.charCodeAt(j + 1) !== DOLLAR) {
           close = j;
           break;
         } else j++;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { EditorState } from "@codemirror/state";
 import { ensureSyntaxTree } from "@codemirror/language";
-import { previewDecorations } from "./livePreview";
+import { previewCatchUp, previewDecorations, previewLagging } from "./livePreview";
 import { drawn, previewExtensions, previewState, settled, visibleText } from "../tests/previewModel";
 
 const classesAt = (state: EditorState, pos: number) => {
@@ -126,8 +126,31 @@ describe("incremental updates", () => {
       }
       ensureSyntaxTree(state, state.doc.length, 10000);
       state = settled(state);
-      const fresh = previewState(state.doc.toString()).update({ selection: state.selection }).state;
+      const fresh = settled(previewState(state.doc.toString()).update({ selection: state.selection }).state);
       expect(drawn(state)).toEqual(drawn(fresh));
     }
   }, 60000);
+});
+
+describe("drawing a long note", () => {
+  it("draws the first screens and the cursor's at once, a range when asked, the rest when idle", () => {
+    const part = "## Part\n\nSome **bold** words\n\n";
+    const doc = part.repeat(Math.ceil(200000 / part.length));
+    const at = (state: EditorState, pos: number) => drawn(state).filter((l) => Number(l.split("-")[0]) >= pos && Number(l.split("-")[0]) < pos + part.length);
+    const near = (pos: number) => doc.indexOf("## Part", pos);
+    const middle = near(100000);
+    const end = near(190000);
+    let state = EditorState.create({ doc, selection: { anchor: middle }, extensions: previewExtensions() });
+    ensureSyntaxTree(state, doc.length, 10000);
+    state = state.update({}).state;
+    expect(at(state, 0)).not.toEqual([]);
+    expect(at(state, middle)).toEqual(at(state, 0).map((l) => l.replace(/^(\d+)-(\d+)/, (_, f, t) => `${Number(f) + middle}-${Number(t) + middle}`)));
+    expect(at(state, end)).toEqual([]);
+    expect(previewLagging(state)).toBe(true);
+    state = state.update({ annotations: previewCatchUp.of({ from: end, to: end + 10 }) }).state;
+    expect(at(state, end)).not.toEqual([]);
+    state = settled(state);
+    expect(previewLagging(state)).toBe(false);
+    expect(drawn(state)).toEqual(drawn(settled(previewState(doc).update({ selection: { anchor: middle } }).state)));
+  });
 });

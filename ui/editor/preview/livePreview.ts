@@ -50,6 +50,9 @@ interface PreviewValue {
   tree: Tree;
   /** Line ranges drawn without a syntax tree that reached them; redrawn once it does. */
   stale: Region[];
+  /** Line ranges not drawn yet: a new state draws its first screens and around the cursor,
+   *  the view asks for what comes into view, and idle time draws the rest. */
+  unbuilt: Region[];
   skeleton: RangeSet<BlockSpan>;
   fences: FencedBlock[];
   boundaries: Boundary[];
@@ -101,24 +104,49 @@ function selectionSet(state: EditorState, decos: DecorationSet): DecorationSet {
   return Decoration.set(out, true);
 }
 
+/** How much a new state draws around its start and around the cursor. */
+const FIRST_DRAW = 8192;
+
 function fullBuild(state: EditorState): PreviewValue {
   const tree = syntaxTree(state);
   try {
+    const doc = state.doc;
     const fences = findFences(state);
-    const boundaries = state.facet(previewConfig).cellMode ? [] : collectBoundaries(tree, state.doc);
-    const alignBlocks = pairBoundaries(boundaries, state.doc);
-    const out = buildRange(input(state, tree, fences, alignBlocks), 0, state.doc.length);
-    const decos = Decoration.set(out.decos, true);
+    const boundaries = state.facet(previewConfig).cellMode ? [] : collectBoundaries(tree, doc);
+    const alignBlocks = pairBoundaries(boundaries, doc);
+    // Lines from `uncovered` on lie in the last, possibly unfinished, block of the tree or beyond it.
+    const uncovered = tree.length >= doc.length ? doc.length + 1 : lastTopStart(tree, state);
+    const finder = new RegionFinder(RangeSet.empty, tree, state);
+    const around = (from: number, to: number): Region =>
+      finder.expand([doc.lineAt(Math.max(0, from)).from, doc.lineAt(Math.min(doc.length, to)).to]);
+    const head = state.selection.main.head;
+    const regions = mergeRegions(
+      doc.length <= FIRST_DRAW ? [[0, doc.length]] : [around(0, FIRST_DRAW), around(head - FIRST_DRAW / 2, head + FIRST_DRAW / 2)],
+    );
+    const build = input(state, tree, fences, alignBlocks);
+    const decos: Range<Decoration>[] = [];
+    const reps: Range<Decoration>[] = [];
+    const atomic: Range<Decoration>[] = [];
+    const skeleton: Range<BlockSpan>[] = [];
+    const stale: Region[] = [];
+    for (const [from, to] of regions) {
+      const out = buildRange(build, from, to);
+      decos.push(...out.decos);
+      reps.push(...out.reps);
+      atomic.push(...out.atomic);
+      skeleton.push(...skeletonOf(tree, doc, from, Math.min(to, uncovered - 1)));
+      if (to >= uncovered) stale.push([Math.max(from, uncovered), to]);
+    }
+    const decoSet = Decoration.set(decos, true);
     return {
-      decos,
-      reps: Decoration.set(out.reps, true),
-      atomic: Decoration.set(out.atomic, true),
-      sel: selectionSet(state, decos),
+      decos: decoSet,
+      reps: Decoration.set(reps, true),
+      atomic: Decoration.set(atomic, true),
+      sel: selectionSet(state, decoSet),
       tree,
-      stale: tree.length < state.doc.length ? [[lastTopStart(tree, state), state.doc.length]] : [],
-      skeleton: RangeSet.of(
-        skeletonOf(tree, state.doc, 0, tree.length < state.doc.length ? lastTopStart(tree, state) - 1 : state.doc.length),
-      ),
+      stale,
+      unbuilt: subtractRegions([[0, doc.length]], regions),
+      skeleton: RangeSet.of(skeleton),
       fences,
       boundaries,
       alignBlocks,
@@ -138,6 +166,7 @@ function failedValue(tree: Tree, err: unknown): PreviewValue {
     sel: Decoration.none,
     tree,
     stale: [],
+    unbuilt: [],
     skeleton: RangeSet.empty,
     fences: [],
     boundaries: [],
@@ -272,6 +301,33 @@ function mergeRegions(regions: Region[]): Region[] {
   return out;
 }
 
+/** The parts of sorted, disjoint line ranges outside other line ranges. */
+function subtractRegions(from: readonly Region[], cut: readonly Region[]): Region[] {
+  const out: Region[] = [];
+  const cuts = mergeRegions(cut.map(([f, t]): Region => [f, t]));
+  for (const [f, t] of from) {
+    let start = f;
+    for (const [cf, ct] of cuts) {
+      if (ct < start || cf > t) continue;
+      if (cf > start) out.push([start, cf - 1]);
+      start = Math.max(start, ct + 1);
+    }
+    if (start <= t) out.push([start, t]);
+  }
+  return out;
+}
+
+/** Line ranges moved through a change, each still whole lines. */
+function mapRegions(regions: readonly Region[], changes: ChangeSet, doc: Text): Region[] {
+  const out: Region[] = [];
+  for (const [f, t] of regions) {
+    const from = changes.mapPos(f, -1);
+    const to = changes.mapPos(t, 1);
+    if (to >= from) out.push([doc.lineAt(from).from, doc.lineAt(to).to]);
+  }
+  return mergeRegions(out);
+}
+
 const inRegions = (regions: Region[], pos: number) => regions.some(([f, t]) => pos >= f && pos <= t);
 
 function sameSpans<T extends { from: number; to: number }>(
@@ -357,7 +413,7 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
       doc.lineAt(changes.mapPos(t, 1)).to,
     ]),
   ]).sort((x, y) => Number(isEdit(y)) - Number(isEdit(x)) || distance(x) - distance(y));
-  let budget = tr.docChanged ? 16384 : 65536;
+  let budget = tr.annotation(previewCatchUp)?.budget ?? (tr.docChanged ? 16384 : 65536);
   const stale: Region[] = [];
   regions = [];
   const rebuild = (r: Region, within: Region) => {
@@ -386,6 +442,27 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
       rebuild([doc.lineAt(from).from, doc.lineAt(to).to], covered);
       budget = 0;
     } else stale.push(covered);
+  }
+  // Lines not drawn yet are drawn when asked for: those in the asked range whatever their
+  // size, then the nearest within what is left of the budget. Without the tree, they get
+  // the look the text alone gives, redrawn once the tree reaches them.
+  const unbuilt = mapRegions(value.unbuilt, changes, doc);
+  const request = tr.annotation(previewCatchUp);
+  if (request && unbuilt.length) {
+    const ask = [doc.lineAt(request.from).from, doc.lineAt(request.to).to];
+    for (const u of [...unbuilt].sort((x, y) => distance(x) - distance(y))) {
+      let piece: Region | null = null;
+      if (u[0] <= ask[1] && u[1] >= ask[0]) piece = [Math.max(u[0], ask[0]), Math.min(u[1], ask[1])];
+      else if (budget > 0) {
+        const from = u[1] < ask[0] ? Math.max(u[0], u[1] - budget) : u[0];
+        piece = [doc.lineAt(from).from, doc.lineAt(Math.min(u[1], from + budget)).to];
+      }
+      if (!piece) continue;
+      const [f, t] = finder.expand(piece);
+      regions.push([f, t]);
+      if (t >= uncovered) stale.push([Math.max(f, uncovered), t]);
+      budget -= t - f;
+    }
   }
   regions = mergeRegions(regions);
   const staleRegions = mergeRegions(stale);
@@ -420,7 +497,7 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
     const filter = (f: number, t: number) => f < from || t > to;
     decos = decos.update({ filter, filterFrom: from, filterTo: to, add: out.decos, sort: true });
     reps = reps.update({ filter, filterFrom: from, filterTo: to, add: out.reps, sort: true });
-    skeleton = skeleton.update({ filter, filterFrom: from, filterTo: to, add: skeletonOf(tree, doc, from, to) });
+    skeleton = skeleton.update({ filter, filterFrom: from, filterTo: to, add: skeletonOf(tree, doc, from, Math.min(to, uncovered - 1)) });
     atomic = atomic.update({ filter, filterFrom: from, filterTo: to, add: out.atomic, sort: true });
   }
   return {
@@ -430,6 +507,7 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
     sel: selectionSet(state, decos),
     tree,
     stale: staleRegions,
+    unbuilt: subtractRegions(unbuilt, regions),
     skeleton,
     fences,
     boundaries,
@@ -450,20 +528,31 @@ function viewportSlice(reps: DecorationSet, view: EditorView): DecorationSet {
   return set;
 }
 
-/** An idle-time request to redraw reached ranges, nearest to the given range first. */
-export const previewCatchUp = Annotation.define<{ from: number; to: number }>();
+/** A request to draw the given range, and within `budget` (characters; by default a slice
+ *  of idle time) what waits nearest to it. */
+export const previewCatchUp = Annotation.define<{ from: number; to: number; budget?: number }>();
 
-/** Whether part of the drawn set still waits for a tree that has reached it. */
+/** Whether part of the note is not drawn yet, or waits for a tree that has reached it. */
 export function previewLagging(state: EditorState): boolean {
   const v = state.field(previewField, false);
-  if (!v || !v.stale.length) return false;
+  if (!v) return false;
+  if (v.unbuilt.length) return true;
+  if (!v.stale.length) return false;
   const tree = syntaxTree(state);
   return tree.length >= state.doc.length || v.stale[0][0] < lastTopStart(tree, state);
+}
+
+function undrawnIn(state: EditorState, from: number, to: number): boolean {
+  const v = state.field(previewField, false);
+  return !!v && v.unbuilt.some(([f, t]) => f <= to && t >= from);
 }
 
 const catchUp = ViewPlugin.fromClass(
   class {
     private pending: (() => void) | null = null;
+    private urgent = false;
+    /** While its own draw of the lines in view runs: that update asks for nothing urgent again. */
+    private drawing = false;
     constructor(readonly view: EditorView) {
       this.schedule();
     }
@@ -471,12 +560,29 @@ const catchUp = ViewPlugin.fromClass(
       this.schedule();
     }
     private schedule() {
-      if (this.pending || !previewLagging(this.view.state)) return;
+      const { state, viewport } = this.view;
+      const inView = !this.drawing && undrawnIn(state, viewport.from, viewport.to);
+      if (this.pending && (this.urgent || !inView)) return;
+      if (!inView && !previewLagging(state)) return;
+      this.pending?.();
       const run = () => {
         this.pending = null;
-        this.view.dispatch({ annotations: previewCatchUp.of(this.view.viewport) });
+        this.urgent = false;
+        this.drawing = inView;
+        try {
+          const { from, to } = this.view.viewport;
+          this.view.dispatch({ annotations: previewCatchUp.of({ from, to, budget: inView ? 0 : undefined }) });
+        } finally {
+          this.drawing = false;
+        }
       };
-      if (typeof requestIdleCallback === "function") {
+      if (inView) {
+        // Lines that came into view undrawn are drawn before the frame is painted.
+        let live = true;
+        queueMicrotask(() => live && run());
+        this.pending = () => void (live = false);
+        this.urgent = true;
+      } else if (typeof requestIdleCallback === "function") {
         const id = requestIdleCallback(run, { timeout: 300 });
         this.pending = () => cancelIdleCallback(id);
       } else {
