@@ -2,19 +2,26 @@
 // keeps the dollar scan of the whole note and updates it from the line an edit touched;
 // widgets are made for the viewport only, so neither typing nor moving the cursor costs
 // more than the lines in view.
-import { StateField, type EditorState, type Range } from "@codemirror/state";
+import { Facet, StateField, type EditorState, type Range } from "@codemirror/state";
 import { Decoration, EditorView, WidgetType, type DecorationSet } from "@codemirror/view";
 import { syntaxTree } from "@codemirror/language";
 import type { Tree } from "@lezer/common";
 import { indexMathScan, scanMath, updateMathIndex, type MathIndex } from "./math";
-import { sharedLoad } from "./sharedLoad";
+import { sharedLoad, type SharedLoad } from "./sharedLoad";
 
-type Katex = typeof import("katex").default;
+export type Katex = typeof import("katex").default;
 
-// KaTeX and its style sheet are a chunk of their own, fetched when the first formula shows.
-const loadKatex = sharedLoad<Katex>(() =>
-  Promise.all([import("katex"), import("katex/dist/katex.min.css")]).then(([m]) => m.default),
-);
+/** KaTeX and its style sheet, a chunk of their own. */
+export const importKatex = (): Promise<Katex> =>
+  Promise.all([import("katex"), import("katex/dist/katex.min.css")]).then(([m]) => m.default);
+
+// Fetched when the first formula shows; a failed fetch is tried again by the next formula drawn.
+const sharedKatex = sharedLoad(importKatex);
+
+/** Where the formulas get KaTeX from: the first value given, else the shared lazy load. */
+export const katexLoader = Facet.define<SharedLoad<Katex>, SharedLoad<Katex>>({
+  combine: (values) => values[0] ?? sharedKatex,
+});
 
 function typeset(katex: Katex, tex: string, el: HTMLElement) {
   katex.render(tex, el, { displayMode: false, throwOnError: false, strict: false });
@@ -34,6 +41,7 @@ export class MathWidget extends WidgetType {
     const el = document.createElement("span");
     el.className = "cm-lp-math-inline";
     el.contentEditable = "false";
+    const loadKatex = view.state.facet(katexLoader);
     const katex = loadKatex.loaded();
     if (katex) {
       typeset(katex, this.tex, el);

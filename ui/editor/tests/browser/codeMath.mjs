@@ -183,4 +183,17 @@ export default function codeMathTests({ test, page, mount, marked, press }) {
     await press("ArrowRight", "ArrowRight");
     assert.equal(await marked(), "# T\nsee $x|^2$ ok");
   });
+
+  test("math: after a failed KaTeX load the source shows marked, and the next formula drawn loads it and is typeset", async () => {
+    await mount("|# T\nsee $x^2$ ok", { katexFailures: 1 });
+    await page.waitForFunction(() => document.querySelector(".cm-lp-math-inline.is-error"));
+    assert.deepEqual(await formulas(), ["$x^2$"]);
+    // Into the formula and out again: it is drawn anew, and that load succeeds.
+    await click(".cm-lp-math-inline");
+    assert.deepEqual(await formulas(), []);
+    await press("End");
+    await typeset();
+    assert.deepEqual(await formulas(), ["katex"]);
+    assert.equal(await page.evaluate(() => document.querySelectorAll(".cm-lp-math-inline.is-error").length), 0);
+  });
 }

@@ -16,6 +16,8 @@ import { tableConstruct } from "../../tables/construct";
 import { findBuiltinIcon } from "../../../icons";
 import { codeBlocksAndMath } from "../../code/extension";
 import { calloutsAndAlignment } from "../../callouts/extension";
+import { importKatex, katexLoader } from "../../code/mathPreview";
+import { sharedLoad } from "../../code/sharedLoad";
 import { flushTableWrites } from "../../tables/widget";
 import { editorHooks } from "../../editorHooks";
 import { slashMenu } from "../../slash/slashMenu";
@@ -48,12 +50,14 @@ const withSlashMenu = [constructs, editorHooks.of({ slashMenu })];
 
 // `holdAnswers`: the owner answers reported texts only when `answer` is called, one at a time.
 // `withoutCodeAndCallouts`: the editor without those constructs (a benchmark's baseline).
+// `katexFailures`: the editor's own KaTeX load, failing that many times before it loads.
 // `slash`: with the slash menu; `toolbar`: with the format toolbar above, `toolbarWidth` px wide.
 type MountOptions = Partial<Omit<NoteEditorProps, "onChange" | "onContextMenu">> & {
   value: string;
   contextMenu?: boolean;
   holdAnswers?: boolean;
   withoutCodeAndCallouts?: boolean;
+  katexFailures?: number;
   slash?: boolean;
   toolbar?: boolean;
   toolbarWidth?: number;
@@ -76,7 +80,13 @@ function Host({ options }: { options: MountOptions }) {
   const [props, changeProps] = useState(options);
   setValue = set;
   setProps = (p) => changeProps((old) => ({ ...old, ...p }));
-  const extensions = options.withoutCodeAndCallouts ? withoutCodeAndCallouts : options.slash ? withSlashMenu : constructs;
+  const [extensions] = useState(() => {
+    const chosen = options.withoutCodeAndCallouts ? withoutCodeAndCallouts : options.slash ? withSlashMenu : constructs;
+    if (options.katexFailures === undefined) return chosen;
+    let failures = options.katexFailures;
+    const load = sharedLoad(() => (failures-- > 0 ? Promise.reject(new Error("KaTeX could not be fetched")) : importKatex()));
+    return [katexLoader.of(load), chosen];
+  });
   return (
     <>
       {options.toolbar && (
