@@ -154,6 +154,10 @@ export class CodeExitStrip extends WidgetType {
   eq(other: CodeExitStrip) {
     return other.closeTo === this.closeTo;
   }
+  // Its height (0.55em at the default 15 px), so the height map is right before it is measured.
+  get estimatedHeight() {
+    return 8;
+  }
   toDOM(view: EditorView) {
     const strip = document.createElement("div");
     strip.className = "cm-lp-code-exit";

@@ -32,6 +32,8 @@ export interface BuildOutput {
   decos: Range<Decoration>[];
   /** Inline replacements (hidden marks and inline widgets). */
   reps: Range<Decoration>[];
+  /** Block widgets that replace lines (tables). */
+  blocks: Range<Decoration>[];
   atomic: Range<Decoration>[];
 }
 
@@ -442,9 +444,11 @@ function assemble(entries: Entry[], cellMode: boolean): BuildOutput {
   }
   const decos: Range<Decoration>[] = [];
   const reps: Range<Decoration>[] = [];
+  const blocks: Range<Decoration>[] = [];
   const atomic: Range<Decoration>[] = [];
   for (const e of rest) {
-    (isInlineReplacement(e.deco, e.from, e.to) ? reps : decos).push(e.deco.range(e.from, e.to));
+    const replaces = e.deco.point && e.to > e.from;
+    (replaces ? (e.deco.spec.block ? blocks : reps) : decos).push(e.deco.range(e.from, e.to));
     if (e.to > e.from && carriesWidget(e.deco)) atomic.push(e.deco.range(e.from, e.to));
   }
   for (const h of merged) {
@@ -452,10 +456,7 @@ function assemble(entries: Entry[], cellMode: boolean): BuildOutput {
     reps.push(r);
     atomic.push(r);
   }
-  return { decos, reps, atomic };
+  return { decos, reps, blocks, atomic };
 }
 
-/** A replacement inside lines; the view needs these only where it draws. */
-export function isInlineReplacement(d: Decoration, from: number, to: number): boolean {
-  return d.point && to > from && !d.spec.block;
-}
+

@@ -45,6 +45,9 @@ interface PreviewValue {
   /** Inline replacements, handed to the view for its viewport only: the view diffs every
    *  replacement it is given on each update, and a long note holds tens of thousands. */
   reps: DecorationSet;
+  /** Block widgets that replace lines: apart from `decos`, since the view compares every
+   *  chunk holding a replacement on each update, and these sit all over a long note. */
+  blocks: DecorationSet;
   atomic: DecorationSet;
   sel: DecorationSet;
   tree: Tree;
@@ -126,6 +129,7 @@ function fullBuild(state: EditorState): PreviewValue {
     const build = input(state, tree, fences, alignBlocks);
     const decos: Range<Decoration>[] = [];
     const reps: Range<Decoration>[] = [];
+    const blocks: Range<Decoration>[] = [];
     const atomic: Range<Decoration>[] = [];
     const skeleton: Range<BlockSpan>[] = [];
     const stale: Region[] = [];
@@ -133,6 +137,7 @@ function fullBuild(state: EditorState): PreviewValue {
       const out = buildRange(build, from, to);
       decos.push(...out.decos);
       reps.push(...out.reps);
+      blocks.push(...out.blocks);
       atomic.push(...out.atomic);
       skeleton.push(...skeletonOf(tree, doc, from, Math.min(to, uncovered - 1)));
       if (to >= uncovered) stale.push([Math.max(from, uncovered), to]);
@@ -141,6 +146,7 @@ function fullBuild(state: EditorState): PreviewValue {
     return {
       decos: decoSet,
       reps: Decoration.set(reps, true),
+      blocks: Decoration.set(blocks, true),
       atomic: Decoration.set(atomic, true),
       sel: selectionSet(state, decoSet),
       tree,
@@ -162,6 +168,7 @@ function failedValue(tree: Tree, err: unknown): PreviewValue {
   return {
     decos: Decoration.none,
     reps: Decoration.none,
+    blocks: Decoration.none,
     atomic: Decoration.none,
     sel: Decoration.none,
     tree,
@@ -490,6 +497,7 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
 
   let decos = value.decos.map(changes);
   let reps = value.reps.map(changes);
+  let blocks = value.blocks.map(changes);
   let atomic = value.atomic.map(changes);
   const build = input(state, tree, fences, alignBlocks);
   for (const [from, to] of regions) {
@@ -497,12 +505,14 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
     const filter = (f: number, t: number) => f < from || t > to;
     decos = decos.update({ filter, filterFrom: from, filterTo: to, add: out.decos, sort: true });
     reps = reps.update({ filter, filterFrom: from, filterTo: to, add: out.reps, sort: true });
+    blocks = blocks.update({ filter, filterFrom: from, filterTo: to, add: out.blocks, sort: true });
     skeleton = skeleton.update({ filter, filterFrom: from, filterTo: to, add: skeletonOf(tree, doc, from, Math.min(to, uncovered - 1)) });
     atomic = atomic.update({ filter, filterFrom: from, filterTo: to, add: out.atomic, sort: true });
   }
   return {
     decos,
     reps,
+    blocks,
     atomic,
     sel: selectionSet(state, decos),
     tree,
@@ -601,6 +611,7 @@ const previewField = StateField.define<PreviewValue>({
   update,
   provide: (field) => [
     EditorView.decorations.from(field, (v) => v.decos),
+    EditorView.decorations.from(field, (v) => v.blocks),
     EditorView.decorations.of((view) => viewportSlice(view.state.field(field).reps, view)),
     EditorView.decorations.from(field, (v) => v.sel),
     EditorView.atomicRanges.of((view) => view.state.field(field).atomic),
@@ -628,5 +639,5 @@ export function previewDecorations(
   state: EditorState,
 ): { decos: DecorationSet; reps: DecorationSet; sel: DecorationSet; atomic: DecorationSet } | null {
   const v = state.field(previewField, false);
-  return v ? { decos: v.decos, reps: v.reps, sel: v.sel, atomic: v.atomic } : null;
+  return v ? { decos: RangeSet.join([v.decos, v.blocks]), reps: v.reps, sel: v.sel, atomic: v.atomic } : null;
 }
