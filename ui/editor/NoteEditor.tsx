@@ -174,10 +174,9 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
     });
     viewRef.current = view;
     const changes = new ChangeReport(() => {
-      const text = view.state.doc.toString();
-      // Reading one character makes the engine flatten the string now. Otherwise the rope of
-      // a long note's lines lives on in the young heap and makes its collections slow.
-      text.charCodeAt(0);
+      // Joined from the lines at once, the text is one flat string: no rope of a long note's
+      // lines to flatten later, nor to live on in the young heap and slow its collections.
+      const text = view.state.doc.toJSON().join("\n");
       shownText.current = text;
       if (text !== latest.current.value) {
         if (unanswered.current.push(text) > 8) unanswered.current.shift();
