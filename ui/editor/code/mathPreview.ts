@@ -23,8 +23,23 @@ export const katexLoader = Facet.define<SharedLoad<Katex>, SharedLoad<Katex>>({
   combine: (values) => values[0] ?? sharedKatex,
 });
 
+// What KaTeX made of each TeX text, to copy: a formula drawn again (the cursor passed through
+// it, it scrolled back into view, the same formula elsewhere) is not typeset again.
+const typesetFor = new WeakMap<Katex, Map<string, DocumentFragment>>();
+
 function typeset(katex: Katex, tex: string, el: HTMLElement) {
-  katex.render(tex, el, { displayMode: false, throwOnError: false, strict: false });
+  let known = typesetFor.get(katex);
+  if (!known) typesetFor.set(katex, (known = new Map()));
+  let made = known.get(tex);
+  if (!made) {
+    const box = document.createElement("span");
+    katex.render(tex, box, { displayMode: false, throwOnError: false, strict: false });
+    made = document.createDocumentFragment();
+    made.append(...box.childNodes);
+    if (known.size >= 500) known.clear();
+    known.set(tex, made);
+  }
+  el.replaceChildren(made.cloneNode(true));
 }
 
 export class MathWidget extends WidgetType {
