@@ -57,15 +57,18 @@ int main() {
   std::printf("import of one flat folder of 2 KB Markdown files vs cp -r of it, medians of %d runs taking turns\n",
               kRuns);
   std::printf("%8s %12s %14s %12s %8s\n", "files", "import ms", "import us/file", "cp -r ms", "ratio");
+  // Nothing is removed until every figure is taken: this file system passes over the inodes freed
+  // in the last half minute when it makes new ones, so removing each run's notes and copies
+  // would slow the runs after it, the more the larger they are.
+  test::TempHome home;
+  fs::create_directories(home.data() / "Trash");
+  test::DriverClient driver;
+  int round = 0;
   for (int files : {1000, 4000, 10000}) {
-    test::TempHome home;
-    fs::create_directories(home.data() / "Trash");
-    fs::path source = home.base() / "source";
+    fs::path source = home.base() / ("source-" + std::to_string(files));
     build_folder(source, files);
-    test::DriverClient driver;
-    int round = 0;
-    // Each run imports into a new notebook, so every run starts from an empty folder; the
-    // notebook is removed after the run.
+    // Each run imports into a new notebook and copies into a new folder, so every run starts
+    // from an empty folder.
     std::string target;
     auto import = [&] {
       Json imported = expect_ok(driver.call("transfer_library", {{"operation", "import"},
@@ -77,17 +80,16 @@ int main() {
         std::exit(1);
       }
     };
-    fs::path copy = home.base() / "copy";
+    fs::path copy;
     auto cp = [&] { run_ok("cp -r '" + source.string() + "' '" + copy.string() + "'"); };
     std::vector<double> import_ms, cp_ms;
     for (int run = 0; run <= kRuns; ++run) {
       target = expect_ok(driver.call("create_notebook", {{"preferredName", "导入 " + std::to_string(round++)}}),
                          "create_notebook")
                    .get<std::string>();
+      copy = home.base() / ("copy-" + std::to_string(round));
       double a = bench::time_ms(import);
       double b = bench::time_ms(cp);
-      fs::remove_all(home.library() / target);
-      fs::remove_all(copy);
       if (run == 0) continue;  // the warm-up
       import_ms.push_back(a);
       cp_ms.push_back(b);
