@@ -1,5 +1,5 @@
 // One row of the sidebar: the home, trash and settings rows and every row of the tree.
-import type { CSSProperties, HTMLAttributes, ReactNode } from "react";
+import type { HTMLAttributes, ReactNode } from "react";
 
 export interface SidebarRowProps extends Omit<HTMLAttributes<HTMLButtonElement>, "title"> {
   icon: ReactNode;
@@ -23,7 +23,9 @@ export function SidebarRow({ icon, title, count, selected, compact, indent, extr
     (compact ? " is-compact" : "") +
     (iconOnly ? " is-icon-only" : "") +
     (extraClass ? " " + extraClass : "");
-  const rowStyle = indent ? ({ ...style, "--indent": indent + "px" } as CSSProperties) : style;
+  // Set as the padding itself: an inherited custom property would restyle the row's whole subtree
+  // each time a tree row is reused at another depth.
+  const rowStyle = indent ? { ...style, paddingLeft: `calc(var(--jq-row-pad-x) + ${indent}px)` } : style;
   return (
     <button
       type="button"

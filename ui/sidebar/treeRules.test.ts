@@ -48,6 +48,38 @@ describe("the filter", () => {
     expect(shown(filter, expanded)).toEqual(rows);
   });
 
+  // The plain reading of the keep rules, folding every name on every test.
+  const plainRows = (list: NotebookNode[], expanded: Set<string>, text: string, depth = 0): string[] => {
+    const q = text.trim().toLowerCase();
+    const has = (s: string) => s.toLowerCase().includes(q);
+    const own = (nb: NotebookNode) => has(nb.name) || nb.notes.some((n) => has(n.title));
+    return list.flatMap((nb) => {
+      if (q && !own(nb) && !nb.children.some(own)) return [];
+      const open = q !== "" || expanded.has(nb.id);
+      const notes = open ? nb.notes.filter((n) => has(n.title)).map((n) => `${depth + 1} ${n.id}`) : [];
+      return [`${depth} ${nb.id} ${open}`, ...notes, ...(open ? plainRows(nb.children, expanded, text, depth + 1) : [])];
+    });
+  };
+  test("equals the plain rules on random trees, filters and listings that change", () => {
+    let seed = 11;
+    const rnd = (n: number) => Math.floor(((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x80000000) * n);
+    const names = ["Ab", "ab", "Bc", "CA", "Äb", "İx", "cab"];
+    const make = (path: string, depth: number): NotebookNode =>
+      nb(path, Array.from({ length: rnd(4) }, (_, i) => names[rnd(names.length)] + i), depth < 3 ? Array.from({ length: rnd(3) }, (_, i) => make(`${path}/${names[rnd(names.length)]}${i}`, depth + 1)) : []);
+    let list = [make("Top", 0), make("Other", 0)];
+    for (let round = 0; round < 200; round++) {
+      // A new listing now and then: some notebooks new objects, the rest kept, as the store merges.
+      if (round % 20 === 0) list = list.map((top) => (rnd(2) ? top : make(top.id, 0)));
+      const all: string[] = [];
+      const walk = (l: NotebookNode[]) => l.forEach((n) => (all.push(n.id), walk(n.children)));
+      walk(list);
+      const expanded = new Set(all.filter(() => rnd(2)));
+      const text = [" ", "a", "AB", "b", "c", "ä", "i̇", "x", "cab ", "zz"][rnd(10)];
+      const got = visibleRows(list, expanded, text).map((r) => (r.kind === "note" ? `${r.depth} ${r.note.id}` : `${r.depth} ${r.notebook.id} ${r.open}`));
+      expect(got, `filter "${text}"`).toEqual(plainRows(list, expanded, text));
+    }
+  });
+
   test("badges count the notes below a notebook whatever the filter", () => {
     const work = visibleRows(tree, new Set(), "alp")[0];
     expect(work.kind === "notebook" && work.count).toBe(4);

@@ -21,32 +21,74 @@ export function noteCount(nb: NotebookNode): number {
   return n;
 }
 
+const fold = (text: string) => text.toLowerCase();
+
 /** The trimmed, lower-cased filter text; empty keeps everything. */
-export const filterQuery = (text: string) => text.trim().toLowerCase();
+export const filterQuery = (text: string) => fold(text.trim());
 
-const noteMatches = (note: NoteSummary, q: string) => q === "" || note.title.toLowerCase().includes(q);
-const nameMatches = (nb: NotebookNode, q: string) => q === "" || nb.name.toLowerCase().includes(q);
-const matchesOwn = (nb: NotebookNode, q: string) => nameMatches(nb, q) || nb.notes.some((n) => noteMatches(n, q));
-
-/** A notebook stays when its name, one of its notes, or a direct child (by name or note) matches. */
-export function keepsNotebook(nb: NotebookNode, q: string): boolean {
-  return q === "" || matchesOwn(nb, q) || nb.children.some((c) => matchesOwn(c, q));
+// Every key of the filter walks the whole tree again, so what a notebook's rows need is made once
+// per notebook object and kept: its names folded for the filter and the rows of its notes. The
+// store's merge of a new listing keeps the objects that did not change and gives a notebook whose
+// notes changed a new object. Keyed by notebook rather than by note, the cache stays small enough
+// not to slow the collector.
+type NoteRow = Extract<TreeRow, { kind: "note" }>;
+interface NotebookCache {
+  name: string;
+  titles: string[];
+  depth: number;
+  noteRows: NoteRow[];
+}
+const notebookCache = new WeakMap<NotebookNode, NotebookCache>();
+function cached(nb: NotebookNode, depth: number): NotebookCache {
+  let c = notebookCache.get(nb);
+  if (c === undefined || c.depth !== depth) {
+    c = {
+      name: fold(nb.name),
+      titles: nb.notes.map((n) => fold(n.title)),
+      depth,
+      noteRows: nb.notes.map((note) => ({ kind: "note", key: "note:" + note.id, depth: depth + 1, note, notebookPath: nb.id })),
+    };
+    notebookCache.set(nb, c);
+  }
+  return c;
 }
 
-/** The rows drawn, depth first: a notebook, then (when open) its visible notes, then its children. */
+/** What the filter keeps of one notebook on its own: whether its name matches, and its notes' rows. */
+interface OwnMatch {
+  name: boolean;
+  notes: readonly NoteRow[];
+}
+const matchesOwn = (m: OwnMatch) => m.name || m.notes.length > 0;
+
+/** One query's matches, each notebook's worked out once, however often the walk asks for it. */
+function ownMatcher(q: string): (nb: NotebookNode, depth: number) => OwnMatch {
+  const seen = new Map<NotebookNode, OwnMatch>();
+  return (nb, depth) => {
+    let m = seen.get(nb);
+    if (m === undefined) {
+      const c = cached(nb, depth);
+      m = q === "" ? { name: true, notes: c.noteRows } : { name: c.name.includes(q), notes: c.noteRows.filter((_, i) => c.titles[i].includes(q)) };
+      seen.set(nb, m);
+    }
+    return m;
+  };
+}
+
+/** The rows drawn, depth first: a notebook, then (when open) its visible notes, then its children.
+ *  A notebook stays when its name, one of its notes, or a direct child (by name or note) matches. */
 export function visibleRows(notebooks: readonly NotebookNode[], expanded: ReadonlySet<string>, filterText: string): TreeRow[] {
   const q = filterQuery(filterText);
+  const own = ownMatcher(q);
   const rows: TreeRow[] = [];
   const walk = (list: readonly NotebookNode[], depth: number) => {
     for (const nb of list) {
-      if (!keepsNotebook(nb, q)) continue;
+      const m = own(nb, depth);
+      if (q !== "" && !matchesOwn(m) && !nb.children.some((c) => matchesOwn(own(c, depth + 1)))) continue;
       const open = q !== "" || expanded.has(nb.id);
       const hasContent = nb.children.length > 0 || nb.notes.length > 0;
       rows.push({ kind: "notebook", key: "notebook:" + nb.id, depth, notebook: nb, open, hasContent, count: noteCount(nb) });
       if (!open) continue;
-      for (const note of nb.notes) {
-        if (noteMatches(note, q)) rows.push({ kind: "note", key: "note:" + note.id, depth: depth + 1, note, notebookPath: nb.id });
-      }
+      for (const row of m.notes) rows.push(row);
       walk(nb.children, depth + 1);
     }
   };
