@@ -1,5 +1,5 @@
 // The note's status bar: where it lives, the clock, the last save and the save state.
-import { useEffect, useMemo, useState } from "react";
+import { useLayoutEffect, useRef } from "react";
 import { translate } from "../../i18n/translate";
 import { useLanguage } from "../../i18n/useLanguage";
 
@@ -12,23 +12,50 @@ const STATUS_LABELS: Record<SaveStatus, string> = {
   saved: "本地已保存",
 };
 
-const clockFormat = (language: string) =>
-  new Intl.DateTimeFormat(language, { hour: "2-digit", minute: "2-digit", second: "2-digit", hourCycle: "h23" });
+// Making a format costs about a millisecond: one per language, made when first asked for.
+const clockFormats = new Map<string, Intl.DateTimeFormat>();
+function clockFormat(language: string): Intl.DateTimeFormat {
+  let format = clockFormats.get(language);
+  if (!format) {
+    format = new Intl.DateTimeFormat(language, { hour: "2-digit", minute: "2-digit", second: "2-digit", hourCycle: "h23" });
+    clockFormats.set(language, format);
+  }
+  return format;
+}
 
 /** Hours, minutes and seconds on a 24-hour clock, in the interface language. */
 export function formatClock(time: number, language: string): string {
   return clockFormat(language).format(time);
 }
 
-/** The current time, refreshed every second: only this part draws again. */
+/** The current time, refreshed as each second begins. Each second costs a frame, so the text is
+ *  set straight on its node, without a render, and a hidden window's clock waits until it shows. */
 function Clock({ language }: { language: string }) {
-  const format = useMemo(() => clockFormat(language), [language]);
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    const timer = window.setInterval(() => setNow(Date.now()), 1000);
-    return () => window.clearInterval(timer);
-  }, []);
-  return <span className="jq-note-statusbar__meta">{translate("当前：{0}", format.format(now))}</span>;
+  const node = useRef<HTMLSpanElement>(null);
+  useLayoutEffect(() => {
+    const el = node.current;
+    if (!el) return;
+    const format = clockFormat(language);
+    const text = document.createTextNode("");
+    el.replaceChildren(text);
+    let timer: number | undefined;
+    const tick = () => {
+      window.clearTimeout(timer);
+      timer = undefined;
+      if (document.visibilityState === "hidden") return;
+      const now = Date.now();
+      const shown = translate("当前：{0}", format.format(now));
+      if (text.data !== shown) text.data = shown;
+      timer = window.setTimeout(tick, 1000 - (now % 1000));
+    };
+    tick();
+    document.addEventListener("visibilitychange", tick);
+    return () => {
+      window.clearTimeout(timer);
+      document.removeEventListener("visibilitychange", tick);
+    };
+  }, [language]);
+  return <span ref={node} className="jq-note-statusbar__meta" />;
 }
 
 export function StatusBar({ path, status, lastSaved }: { path: string; status: SaveStatus; lastSaved: number }) {
