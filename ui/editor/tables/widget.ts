@@ -9,6 +9,7 @@ import { cellPreview } from "./cellEditor";
 import { previewHooks } from "../preview/hooks";
 import { editorHost } from "../host";
 import { tableTheme } from "./theme";
+import { ignoreCellSelections } from "./nestedSelection";
 
 export class TableWidget extends WidgetType {
   private readonly metaText: string;
@@ -62,6 +63,19 @@ export class TableWidget extends WidgetType {
 /** Keeps the last known start of every live table mapped through the view's changes. */
 class TableTracker implements TableRegistry {
   private readonly tables = new Set<TableController>();
+  private restore: (() => void) | null = null;
+  private destroyed = false;
+  constructor(private readonly view: EditorView) {
+    // The view makes its DOM observer after its plugins.
+    queueMicrotask(() => this.hook());
+  }
+  private hook() {
+    if (!this.restore && !this.destroyed) this.restore = ignoreCellSelections(this.view);
+  }
+  destroy() {
+    this.destroyed = true;
+    this.restore?.();
+  }
   add(table: TableController) {
     this.tables.add(table);
   }
@@ -69,6 +83,7 @@ class TableTracker implements TableRegistry {
     this.tables.delete(table);
   }
   update(update: ViewUpdate) {
+    this.hook();
     if (!update.docChanged) return;
     for (const t of this.tables) t.start = update.changes.mapPos(t.start, 1);
   }
