@@ -38,6 +38,9 @@ interface RowViewProps {
   dragging: boolean;
 }
 
+// Most rows show one of two drawings: a reused row keeps its icon untouched.
+const RowIcon = memo(LibraryIcon);
+
 // The chevron's clicks are the tree's own (see NotebookTree): a row carries no handlers.
 const Chevron = memo(function Chevron({ open }: { open: boolean }) {
   const label = translate(open ? "收起" : "展开");
@@ -80,7 +83,7 @@ const TreeRowView = memo(function TreeRowView({ row, index, top, selected, drop,
       icon={
         <>
           {row.kind === "notebook" && (open === undefined ? <span className="jq-tree-row__spacer" /> : <Chevron open={open} />)}
-          <LibraryIcon id={icon} fallback={fallback} size={15} />
+          <RowIcon id={icon} fallback={fallback} size={15} />
         </>
       }
     />
@@ -181,7 +184,9 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
     count: rows.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: rowHeight,
-    overscan: 12,
+    // Reused elements make a scroll step cheap, so few rows are drawn ahead of it: every row
+    // drawn is one more for each key typed in the filter.
+    overscan: 4,
     scrollMargin: margin,
     initialRect: { width: 240, height: typeof window === "undefined" ? 800 : window.innerHeight },
   });
