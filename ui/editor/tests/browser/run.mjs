@@ -236,6 +236,29 @@ test("reading mode: typing changes nothing, a new value is shown and not reporte
   assert.equal(await page.evaluate(() => document.querySelector(".cm-lp-taskbox")), null);
 });
 
+test("a long note draws what comes into view before that frame: after a jump to its end no mark shows", async () => {
+  const part = "## Part\n\nSome **bold** words\n\n";
+  await mount("|# T\n" + part.repeat(6000));
+  const shown = await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const view = window.editorPage.view();
+        view.dispatch({ selection: { anchor: view.state.doc.length }, scrollIntoView: true });
+        requestAnimationFrame(() => {
+          const lines = [...document.querySelectorAll(".cm-content > .cm-line")].filter((l) => l.getBoundingClientRect().bottom > 0);
+          resolve({
+            last: view.state.doc.lineAt(view.viewport.to).number,
+            lines: lines.length,
+            raw: lines.filter((l) => l.textContent.includes("**")).length,
+          });
+        });
+      }),
+  );
+  assert.ok(shown.last > 20000, JSON.stringify(shown));
+  assert.ok(shown.lines > 10, JSON.stringify(shown));
+  assert.equal(shown.raw, 0);
+});
+
 test("typed text reaches the owner once per frame, and a value given meanwhile does not drop it", async () => {
   await mount("# T\nbody|");
   const nextFrame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 20))));
