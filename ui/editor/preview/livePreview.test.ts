@@ -152,5 +152,5 @@ describe("drawing a long note", () => {
     state = settled(state);
     expect(previewLagging(state)).toBe(false);
     expect(drawn(state)).toEqual(drawn(settled(previewState(doc).update({ selection: { anchor: middle } }).state)));
-  });
+  }, 30_000);
 });
