@@ -1,7 +1,8 @@
 // Idle cost of the frame: the main window with 10 note tabs and one content window, the library
 // unchanged. Prints what each 2.5 s tick sends per window, how often the frame drew meanwhile,
-// and the whole process tree's CPU time over 60 s, next to the minimal Qt WebEngine program idle
-// for the same time.
+// and the whole process tree's CPU time over 60 s (and its share by process), next to the
+// minimal Qt WebEngine program idle for the same time, and that program again with one line of
+// text set every second, as the note's status bar clock must do.
 //
 //   node bench/frame-idle.mjs [seconds]      (needs the test build, build/quorinnote-editor-test)
 import { spawn } from "node:child_process";
@@ -9,12 +10,37 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { freePort, puppeteer, rawSession, startApp, testEnvironment, waitFor } from "../tests/e2e/harness.mjs";
-import { build, treeCpuSeconds } from "./support/frame.mjs";
+import { build, processTree, treeCpuSeconds } from "./support/frame.mjs";
 
 const seconds = Number(process.argv[2] ?? 60);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function minimalIdle() {
+/** CPU seconds so far of each process of the tree, by its engine role (browser, renderer, …). */
+function cpuByProcess(pid) {
+  const byPid = new Map();
+  for (const p of processTree(pid)) {
+    try {
+      const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      const role = fs.readFileSync(`/proc/${p}/cmdline`, "utf8").split("\0").find((a) => a.startsWith("--type="))?.slice(7) ?? "browser";
+      // A renderer is forked from the zygote and keeps its command line.
+      const parent = byPid.get(Number(fields[1]));
+      byPid.set(p, { role: parent?.role === "zygote" || parent?.role === "renderer" ? "renderer" : role, cpu: (Number(fields[11]) + Number(fields[12])) / 100 });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return byPid;
+}
+
+// One text node set each second, as the status bar's clock does.
+const CLOCK_PAGE = `(() => {
+  const text = document.body.appendChild(document.createElement("span")).appendChild(document.createTextNode(""));
+  setInterval(() => (text.data = new Date().toLocaleTimeString()), 1000);
+  return true;
+})()`;
+
+async function minimalIdle(withClock = false) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "quorin-bench-idle-"));
   fs.mkdirSync(path.join(home, "runtime"), { mode: 0o700 });
   const port = await freePort();
@@ -22,6 +48,7 @@ async function minimalIdle() {
   const exited = new Promise((r) => proc.on("exit", r));
   try {
     const session = await waitFor("the page", () => rawSession(port).catch(() => null), { timeout: 60000, interval: 50 });
+    if (withClock) await waitFor("the clock", () => session.evaluate(`document.body ? ${CLOCK_PAGE} : false`));
     session.close();
     await sleep(5000);
     const before = treeCpuSeconds(proc.pid);
@@ -56,9 +83,11 @@ try {
   // No debugging client stays attached while the figure is taken, as with the minimal program.
   app.browser.disconnect();
   const cpuBefore = treeCpuSeconds(app.proc.pid);
+  const split = cpuByProcess(app.proc.pid);
   const started = Date.now();
   await sleep(seconds * 1000);
   ours = treeCpuSeconds(app.proc.pid) - cpuBefore;
+  for (const [p, { role, cpu }] of cpuByProcess(app.proc.pid)) split.set(p, { role, cpu: cpu - (split.get(p)?.cpu ?? 0) });
   const elapsed = (Date.now() - started) / 1000;
   app.browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${app.port}`, defaultViewport: null });
   main = await app.page("main");
@@ -73,11 +102,15 @@ try {
     console.log(`  ${w.padEnd(14)} ${Object.entries(counts).map(([c, n]) => `${c} ${(n / ticks).toFixed(2)}/tick`).join(", ")}`);
   const drawn = Object.keys(rendersAfter).filter((k) => rendersAfter[k] !== rendersBefore[k]);
   console.log(`frame parts drawn again while idle: ${drawn.length ? drawn.map((k) => `${k} ${rendersAfter[k] - rendersBefore[k]}`).join(", ") : "none"}`);
+  const parts = [...split].filter(([, v]) => v.cpu > 0).map(([p, v]) => `${v.role} ${p} ${((v.cpu / seconds) * 100).toFixed(2)} %`);
+  console.log(`by process: ${parts.join(", ")}`);
 } finally {
   await app.stop();
 }
 const reference = await minimalIdle();
+const clocked = await minimalIdle(true);
 const share = (cpu) => ((cpu / seconds) * 100).toFixed(2);
 console.log(`process tree CPU over ${seconds} s idle: ${ours.toFixed(2)} s = ${share(ours)} % of one core (target: under 1 %)`);
 console.log(`minimal Qt WebEngine idle:          ${reference.toFixed(2)} s = ${share(reference)} % of one core`);
-console.log(`ratio ${(ours / Math.max(reference, 0.01)).toFixed(2)}x`);
+console.log(`minimal, a clock set every second:  ${clocked.toFixed(2)} s = ${share(clocked)} % of one core`);
+console.log(`ratio ${(ours / Math.max(reference, 0.01)).toFixed(2)}x, ${(ours / Math.max(clocked, 0.01)).toFixed(2)}x the clocked minimal`);
