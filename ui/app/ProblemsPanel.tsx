@@ -1,6 +1,6 @@
 // Save errors, conflicts, missing notes and orphaned drafts, with the user's ways out. Nothing is
 // resolved on its own; the destructive choices ask first.
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import type { OrphanDraft } from "../drafts/mirror";
 import { translate, translateError } from "../i18n/translate";
 import { useServices } from "./context";
@@ -33,6 +33,17 @@ export function ProblemsPanel({ message, setMessage, orphans, setOrphans }: Prop
     }
   };
 
+  const action = (label: string, onClick: () => unknown) => (
+    <button type="button" disabled={busy} onClick={() => void onClick()}>
+      {label}
+    </button>
+  );
+  /** A way out that loses the draft: it acts only once the user confirms. */
+  const confirmed = (label: string, message: string, act: () => unknown) =>
+    action(label, async () => {
+      if (await dialogs.confirm({ title: label, message, danger: true })) await act();
+    });
+
   const hiddenButton =
     hidden.length > 0 ? (
       <button type="button" className="jq-toolbar-btn" onClick={() => drafts.showErrors()}>
@@ -47,28 +58,21 @@ export function ProblemsPanel({ message, setMessage, orphans, setOrphans }: Prop
       <section className="jqv-save-problems" aria-label={translate("保存与冲突处理")}>
         {message && <p role="alert">{message}</p>}
         {orphans.map((orphan) => (
-          <div key={orphan.storageKey + "\u0000" + orphan.path} className="jqv-save-problems__item">
-            <strong>{orphan.path}</strong>
+          <ProblemItem key={orphan.storageKey + "\u0000" + orphan.path} path={orphan.path}>
             <p>{translate("发现上次独立窗口中未保存的草稿")}</p>
-            <button
-              type="button"
-              disabled={busy}
-              onClick={() =>
-                void run(async () => {
-                  await api.recoverOrphanDraft(orphan);
-                  setOrphans((list) => list.filter((o) => o !== orphan));
-                })
-              }
-            >
-              {translate("恢复为新笔记")}
-            </button>
-          </div>
+            {action(translate("恢复为新笔记"), () =>
+              run(async () => {
+                await api.recoverOrphanDraft(orphan);
+                setOrphans((list) => list.filter((o) => o !== orphan));
+              }),
+            )}
+          </ProblemItem>
         ))}
         {visible.map((entry) => {
           const dirty = entry.draft !== entry.base;
+          const saveCopy = action(translate("将草稿另存为副本"), () => run(() => api.saveDraftCopy(entry.path)));
           return (
-            <div key={entry.path} className="jqv-save-problems__item">
-              <strong>{entry.path}</strong>
+            <ProblemItem key={entry.path} path={entry.path}>
               <p role="alert">{translateError(entry.error)}</p>
               {entry.missing ? (
                 <>
@@ -79,59 +83,23 @@ export function ProblemsPanel({ message, setMessage, orphans, setOrphans }: Prop
                         : "原笔记已不存在，没有未保存的修改。",
                     )}
                   </p>
-                  <button type="button" disabled={busy} onClick={() => void store.select("trash")}>
-                    {translate("打开回收站")}
-                  </button>
+                  {action(translate("打开回收站"), () => store.select("trash"))}
                   {dirty && (
                     <>
-                      <button type="button" disabled={busy} onClick={() => void run(() => api.saveDraftCopy(entry.path))}>
-                        {translate("将草稿另存为副本")}
-                      </button>
-                      <button
-                        type="button"
-                        disabled={busy}
-                        onClick={async () => {
-                          const ok = await dialogs.confirm({
-                            title: translate("放弃草稿"),
-                            message: translate("确定放弃此未保存草稿？此操作无法撤销。"),
-                            danger: true,
-                          });
-                          if (ok) drafts.forget(entry.path);
-                        }}
-                      >
-                        {translate("放弃草稿")}
-                      </button>
+                      {saveCopy}
+                      {confirmed(translate("放弃草稿"), translate("确定放弃此未保存草稿？此操作无法撤销。"), () => drafts.forget(entry.path))}
                     </>
                   )}
                 </>
               ) : (
                 <>
-                  <button type="button" disabled={busy} onClick={() => void run(() => drafts.save(entry.path))}>
-                    {translate("重试保存")}
-                  </button>
-                  <button type="button" disabled={busy} onClick={() => void run(() => api.saveDraftCopy(entry.path))}>
-                    {translate("将草稿另存为副本")}
-                  </button>
-                  <button
-                    type="button"
-                    disabled={busy}
-                    onClick={async () => {
-                      const ok = await dialogs.confirm({
-                        title: translate("使用磁盘版本"),
-                        message: translate("放弃此未保存草稿，使用磁盘版本？"),
-                        danger: true,
-                      });
-                      if (ok) await run(() => drafts.useDisk(entry.path));
-                    }}
-                  >
-                    {translate("使用磁盘版本")}
-                  </button>
+                  {action(translate("重试保存"), () => run(() => drafts.save(entry.path)))}
+                  {saveCopy}
+                  {confirmed(translate("使用磁盘版本"), translate("放弃此未保存草稿，使用磁盘版本？"), () => run(() => drafts.useDisk(entry.path)))}
                 </>
               )}
-              <button type="button" disabled={busy} onClick={() => drafts.dismissError(entry.path)}>
-                {translate("关闭提示")}
-              </button>
-            </div>
+              {action(translate("关闭提示"), () => drafts.dismissError(entry.path))}
+            </ProblemItem>
           );
         })}
         {message && (
@@ -142,5 +110,15 @@ export function ProblemsPanel({ message, setMessage, orphans, setOrphans }: Prop
       </section>
       {hiddenButton}
     </>
+  );
+}
+
+/** One problem: the note's path, what happened, and the ways out. */
+function ProblemItem({ path, children }: { path: string; children: ReactNode }) {
+  return (
+    <div className="jqv-save-problems__item">
+      <strong>{path}</strong>
+      {children}
+    </div>
   );
 }
