@@ -4,12 +4,14 @@
 // beside them, the runs alternating, so two builds can be compared in one run.
 //
 //   node bench/start-trace.mjs [runs] [program...]      (after a build; runs default to 5)
+//
+// With QUORIN_BENCH_LIBRARY=generated the programs start on the generated library of 10,000 notes.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { freePort, rawSession, testEnvironment, waitFor } from "../tests/e2e/harness.mjs";
-import { build, median } from "./support/frame.mjs";
+import { build, generateLibrary, median } from "./support/frame.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
 const programs = { minimal: build("bench-minimal-webengine") };
@@ -56,6 +58,7 @@ try {
   for (const [name, binary] of Object.entries(programs)) {
     homes[name] = fs.mkdtempSync(path.join(os.tmpdir(), "quorin-bench-trace-"));
     fs.mkdirSync(path.join(homes[name], "runtime"), { mode: 0o700 });
+    if (process.env.QUORIN_BENCH_LIBRARY === "generated") generateLibrary(homes[name]);
     all[name] = [];
     await trace(binary, homes[name]);
   }

@@ -31,7 +31,7 @@ import { FormatToolbarReveal } from "./toolbar/FormatToolbarReveal";
 import { useNoteTransfer } from "./app/transfer";
 
 startLanguage();
-// The tree is listed while the drafts are recovered; the store takes it when the frame mounts.
+// The tree is listed while the drafts are recovered.
 const listing = firstListing({
   listNotebooks: () => bridge.invoke<NotebookNode[]>("list_notebooks"),
   listTrash: () => bridge.invoke<TrashItem[]>("list_trash"),
@@ -42,6 +42,8 @@ const drafts = await startWindowDraftStore(bridge.currentWindowLabel(), noteText
 const api = createBackendApi(drafts, bridge, journal);
 const prefs = createPreferences();
 const store = new AppStore(api, prefs);
+// A listing that came in during the recovery is in the store before the root first renders.
+const bootstrapped = store.bootstrap(listing);
 applyAppearance(prefs.getAppearance());
 applyFontSize(prefs.getEditorFontSize());
 
@@ -65,7 +67,7 @@ const services: Services = {
     formatToolbarReveal: FormatToolbarReveal,
     useNoteTransfer,
   },
-  firstListing: listing,
+  bootstrapped,
   renders: testBuild ? {} : undefined,
 };
 exposeTestHooks({

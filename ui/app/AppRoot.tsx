@@ -106,7 +106,7 @@ function Start({ children }: { children: ReactNode }) {
     // Once per window, even when StrictMode runs the effect twice.
     if (started.current) return;
     started.current = true;
-    void store.bootstrap(services.firstListing).then(() => {
+    void (services.bootstrapped ?? store.bootstrap()).then(() => {
       // The start benchmark reads this: the first frame drawn after the tree reached the store.
       requestAnimationFrame(() => performance.mark(TREE_LISTED_MARK));
       const page = bootstrapPageFromUrl();

@@ -57,10 +57,9 @@ export type AppBackend = Pick<
 
 export type FirstListing = [NotebookNode[], TrashItem[]];
 
-/** list_notebooks, then list_trash. */
-export async function firstListing(api: Pick<AppBackend, "listNotebooks" | "listTrash">): Promise<FirstListing> {
-  const notebooks = await api.listNotebooks();
-  return [notebooks, await api.listTrash()];
+/** list_notebooks and list_trash, sent together. */
+export function firstListing(api: Pick<AppBackend, "listNotebooks" | "listTrash">): Promise<FirstListing> {
+  return Promise.all([api.listNotebooks(), api.listTrash()]);
 }
 
 const defaultIds: TabIds = { uuid: () => crypto.randomUUID() };

@@ -5,7 +5,7 @@ import type { DraftStore } from "../drafts/DraftStore";
 import type { EditorHost } from "../editor";
 import { pickImageFile } from "../rules/images";
 import type { BackendApiType } from "../services";
-import type { AppStore, FirstListing } from "./AppStore";
+import type { AppStore } from "./AppStore";
 import type { DialogService } from "./dialogs";
 import type { FrameSlots } from "./slots";
 import type { Preferences } from "./preferences";
@@ -23,8 +23,9 @@ export interface Services {
   dialogs: DialogService;
   /** The pages, the sidebar and the search results put into the frame. */
   slots: FrameSlots;
-  /** The first listing, sent as the page started so it overlaps the draft recovery. */
-  firstListing?: Promise<FirstListing>;
+  /** The store's first listing, begun as the page started: sent before the draft recovery and
+   *  taken before the first render when it has arrived by then, so the frame is drawn once. */
+  bootstrapped?: Promise<void>;
   /** Render counts of the frame's parts; kept only in the test build. */
   renders?: Record<string, number>;
 }
