@@ -1,6 +1,7 @@
 #include "lib/setup_app.h"
 
 #include "lib/app_prefs.h"
+#include "lib/storage_lock.h"
 #include "lib/tray.h"
 #include "library/library_check.h"
 #include "library/library_claim.h"
@@ -9,8 +10,12 @@ namespace quorin {
 
 void setup_app(AppHandle& app) {
   // The commands report their own failures later; a library that another process holds is not
-  // checked (nor seeded) here.
-  if (claim_library().ok()) (void)ensure_library();
+  // checked (nor seeded) here. Under the storage lock, as a command would: a search or an import
+  // from the pool may already wait for it.
+  {
+    auto guard = lock_storage();
+    if (guard.ok() && claim_library().ok()) (void)ensure_library();
+  }
   if (load_app_prefs().menu_bar_icon_enabled) (void)apply_menu_bar_icon(app, true);
 }
 

@@ -126,7 +126,7 @@ ShellApp::~ShellApp() {
 
 void ShellApp::start() {
   for (const auto& w : config_.windows) create_window(w, QString::fromStdString(w.url));
-  if (hooks_.setup) hooks_.setup(*this);
+  if (hooks_.setup) commands_->post([this] { hooks_.setup(*this); });
 }
 
 ShellWindow* ShellApp::create_window(const WindowConfig& wc, const QString& url) {
