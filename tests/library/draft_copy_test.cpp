@@ -6,7 +6,7 @@
 #include "library/library_commands.h"
 #include "library/tree_copy.h"
 #include "support/driver_client.h"
-#include "support/temp_home.h"
+#include "support/library_fixture.h"
 
 namespace quorin {
 namespace {
@@ -16,15 +16,12 @@ using test::DriverClient;
 using test::error_of;
 using test::folder_names;
 using test::read_file;
-using test::TempHome;
 using test::write_file;
 
-struct DraftFixture {
-  TempHome home;
-  fs::path notebook = home.library() / "nb" / "sub";
-  fs::path source = notebook / "src";
-  DraftFixture() {
-    write_file(source / "src.md", "# src\n");
+struct DraftFixture : test::NoteHome {
+  fs::path notebook = folder.parent_path();
+  fs::path source = folder;
+  DraftFixture() : NoteHome("nb/sub/src", "# src\n") {
     write_file(source / "assets" / "a.png", "png bytes");
     write_file(home.library() / "outside.png", "out");
   }

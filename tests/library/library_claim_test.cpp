@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "support/driver_client.h"
-#include "support/temp_home.h"
+#include "support/library_fixture.h"
 
 namespace quorin {
 namespace {
@@ -48,10 +48,10 @@ TEST(LibraryClaim, ASecondProcessOnTheSameLibraryIsRefusedUntilTheFirstEnds) {
 }
 
 TEST(LibraryClaim, TheFirstLibraryCommandRemovesTheLeftoversOfKilledRuns) {
-  TempHome home;
+  const test::NoteHome one("B/N", "# N\n");
+  const TempHome& home = one.home;
   const fs::path data = home.data();
-  const fs::path note = home.library() / "B" / "N";
-  write_file(note / "N.md", "# N\n");
+  const fs::path& note = one.folder;
   const List ours = {
       ".jqv-stage-" + kUuid,  // a whole half-built import or restore
       ".jqv-copy-" + kUuid,

@@ -11,7 +11,7 @@
 
 #include "library/note_text.h"
 #include "support/driver_client.h"
-#include "support/temp_home.h"
+#include "support/library_fixture.h"
 
 namespace quorin {
 namespace {
@@ -21,20 +21,15 @@ using test::DriverClient;
 using test::error_of;
 using test::folder_names;
 using test::read_file;
-using test::TempHome;
 using test::write_file;
 using Names = std::vector<std::string>;
 
 constexpr const char* kConflict = "CONFLICT: 笔记已被其他窗口或软件修改，原文件未覆盖";
 
-struct NoteFixture {
-  TempHome home;
+struct NoteFixture : test::NoteHome {
   DriverClient driver;
-  fs::path folder = home.library() / "NB/Note";
-  fs::path markdown = folder / "Note.md";
-  fs::path versions = folder / "versions";
 
-  explicit NoteFixture(const std::string& text = "first text") { write_file(markdown, text); }
+  explicit NoteFixture(const std::string& text = "first text") : NoteHome("NB/Note", text) {}
 
   Json write(const std::string& content, const std::string& expected) {
     return driver.call("write_note", Json{{"path", "NB/Note"}, {"content", content}, {"expectedContent", expected}});
@@ -148,16 +143,14 @@ TEST(NoteText, TheFortyFirstSnapshotPrunesTheOldest) {
 // A save killed at any moment loses nothing: the note holds one whole text, and the text it
 // replaced is a whole snapshot by the time the note shows the new one.
 TEST(NoteText, AKilledSaveAlwaysLeavesTheReplacedTextBehind) {
-  TempHome home;
-  const fs::path folder = home.library() / "NB/Note";
   auto text = [](int i) { return "save " + std::to_string(i) + "\n" + std::string(256 << 10, static_cast<char>('a' + i % 26)); };
   auto index_of = [](const std::string& t) { return std::stoi(t.substr(5, t.find('\n') - 5)); };
-  write_file(folder / "Note.md", text(0));
+  const test::NoteHome note("NB/Note", text(0));
   for (int round = 0; round < 12; ++round) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      for (int i = index_of(read_file(folder / "Note.md")) + 1;; ++i)
+      for (int i = index_of(read_file(note.markdown)) + 1;; ++i)
         if (!save_note_with_snapshot("NB/Note", text(i), SnapshotPolicy::Always).ok()) _exit(3);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(15 + round * 5));
@@ -166,13 +159,13 @@ TEST(NoteText, AKilledSaveAlwaysLeavesTheReplacedTextBehind) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saving failed on its own";
 
-    std::string note = read_file(folder / "Note.md");
-    int now = index_of(note);
-    ASSERT_EQ(note, text(now)) << "torn note";
+    std::string now_text = read_file(note.markdown);
+    int now = index_of(now_text);
+    ASSERT_EQ(now_text, text(now)) << "torn note";
     bool kept = now == 0;
-    for (const std::string& name : folder_names(folder / "versions")) {
+    for (const std::string& name : folder_names(note.versions)) {
       if (!is_snapshot_name(name)) continue;
-      std::string snapshot = read_file(folder / "versions" / name);
+      std::string snapshot = read_file(note.versions / name);
       ASSERT_EQ(snapshot, text(index_of(snapshot))) << "torn snapshot " << name;
       kept = kept || index_of(snapshot) == now - 1;
     }

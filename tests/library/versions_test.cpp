@@ -7,7 +7,7 @@
 #include "library/times.h"
 #include "library/versions.h"
 #include "support/driver_client.h"
-#include "support/temp_home.h"
+#include "support/library_fixture.h"
 
 namespace quorin {
 namespace {
@@ -17,16 +17,12 @@ using test::DriverClient;
 using test::error_of;
 using test::folder_names;
 using test::read_file;
-using test::TempHome;
 using test::write_file;
 
-struct VersionsFixture {
-  TempHome home;
+struct VersionsFixture : test::NoteHome {
   DriverClient driver;
-  fs::path folder = home.library() / "NB/Note";
-  fs::path versions = folder / "versions";
 
-  VersionsFixture() { write_file(folder / "Note.md", "current"); }
+  VersionsFixture() : NoteHome("NB/Note", "current") {}
 
   Json call(const std::string& command, const std::string& id) {
     return driver.call(command, Json{{"path", "NB/Note"}, {"versionId", id}});

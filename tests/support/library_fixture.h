@@ -1,6 +1,6 @@
 #pragma once
-// A fresh, empty library driven through the command driver: "Notebooks" exists, so the library
-// check does not seed the sample notebooks.
+// Fresh data folders for the library tests: one holding a single note, and an empty library
+// driven through the command driver.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,20 @@
 
 namespace quorin::test {
 
+// A fresh data folder holding one note folder (the library-relative `path`) with only its
+// Markdown file, so the library check does not seed the sample notebooks either.
+struct NoteHome {
+  NoteHome(const std::string& path, const std::string& text)
+      : folder(home.library() / path), markdown(folder / (folder.filename().string() + ".md")), versions(folder / "versions") {
+    write_file(markdown, text);
+  }
+
+  TempHome home;
+  std::filesystem::path folder, markdown, versions;
+};
+
+// A fresh, empty library driven through the command driver: "Notebooks" exists, so the library
+// check does not seed the sample notebooks.
 class LibraryFixture : public ::testing::Test {
  protected:
   explicit LibraryFixture(std::vector<std::string> driver_args = {})
