@@ -14,10 +14,13 @@
 //   typing never queues a transaction per keystroke;
 // - without IndexedDB (unit tests, a refused database) every call is a no-op, never an error.
 
-/** The storage the journal keeps its records in (IndexedDB in the page, a map in tests). */
+import { ListReceiver, ListSender, journalText, type JournalValue, type WireList } from "./journalLists";
+
+/** The storage the journal keeps its records in (IndexedDB in the page, a map in tests). A put
+ *  takes the record's text or the list it is the JSON of. */
 export interface JournalBackend {
   get(key: string): Promise<string | undefined>;
-  put(key: string, value: string): Promise<void>;
+  put(key: string, value: JournalValue): Promise<void>;
   delete(key: string): Promise<void>;
   keys(): Promise<string[]>;
 }
@@ -29,14 +32,14 @@ export const READ_TIMEOUT_MS = 1500;
 /** Failures without a successful write between them after which the journal is given up. */
 const MAX_FAILURES = 3;
 
-type Op = { kind: "put"; value: string } | { kind: "delete" };
+type Op = { kind: "put"; value: JournalValue } | { kind: "delete" };
 
 interface Slot {
   next: Op | null;
   running: Promise<void> | null;
   settle: ReturnType<typeof setTimeout> | null;
   /** The record as the last successful put left it. */
-  stored: string | null;
+  stored: JournalValue | null;
 }
 
 export class DraftJournal {
@@ -58,8 +61,8 @@ export class DraftJournal {
   }
 
   /** Keeps the value as the key's record; returns at once. The record already holding it only
-   *  waits for local storage to settle again, from now. */
-  write(key: string, value: string): void {
+   *  waits for local storage to settle again, from now. A list is kept as its JSON. */
+  write(key: string, value: JournalValue): void {
     if (this.disabled) return;
     this.written.add(key);
     const slot = this.slots.get(key);
@@ -273,7 +276,8 @@ export async function openIndexedDbJournal(factory: IDBFactory): Promise<Journal
       return typeof value === "string" ? value : undefined;
     },
     put: async (key, value) => {
-      await run("readwrite", (s) => s.put(value, key));
+      const text = journalText(value);
+      await run("readwrite", (s) => s.put(text, key));
     },
     delete: async (key) => {
       await run("readwrite", (s) => s.delete(key));
@@ -295,8 +299,9 @@ interface JournalRequest {
   id: number;
   op: JournalOp;
   key?: string;
-  /** A put's value as UTF-8, handed over rather than copied. */
-  bytes?: ArrayBuffer;
+  /** A put's value: its text, or the changes of its list (see journalLists.ts). */
+  text?: string;
+  list?: WireList;
 }
 interface JournalReply {
   id: number;
@@ -308,19 +313,22 @@ interface JournalReply {
 /** A worker's side of the journal: opens the database on the first request and answers each. */
 export function serveJournal(scope: { onmessage: ((e: MessageEvent<JournalRequest>) => void) | null; postMessage(reply: JournalReply): void }, factory: IDBFactory): void {
   let opened: Promise<JournalBackend> | null = null;
-  const decoder = new TextDecoder();
-  scope.onmessage = async ({ data: { id, op, key = "", bytes } }) => {
+  const lists = new ListReceiver();
+  scope.onmessage = async ({ data: { id, op, key = "", text, list } }) => {
     try {
+      // Lists are built in the order they came, before anything waits.
+      const value = op === "put" ? (text ?? lists.decode(key, list ?? [])) : "";
       opened ??= openIndexedDbJournal(factory);
       const b = await opened;
       let result: unknown;
       if (op === "get") result = await b.get(key);
-      else if (op === "put") await b.put(key, decoder.decode(bytes));
+      else if (op === "put") await b.put(key, value);
       else if (op === "delete") await b.delete(key);
       else if (op === "keys") result = await b.keys();
       scope.postMessage({ id, ok: true, value: result });
     } catch (e) {
       if (op === "open") opened = null;
+      if (op === "put") lists.forget(key);
       scope.postMessage({ id, ok: false, error: e instanceof Error ? e.message : String(e) });
     }
   };
@@ -328,7 +336,8 @@ export function serveJournal(scope: { onmessage: ((e: MessageEvent<JournalReques
 
 /**
  * The journal's database behind a worker. Copying a long list into IndexedDB costs the calling
- * thread tens of milliseconds; handing it to a worker costs one encoding of the string.
+ * thread tens of milliseconds, and even handing a long string to a worker costs milliseconds
+ * (encoding it as UTF-8 costs more): a list goes as its changes, which the worker applies.
  */
 export async function workerJournalBackend(worker: Worker): Promise<JournalBackend> {
   let next = 0;
@@ -344,14 +353,15 @@ export async function workerJournalBackend(worker: Worker): Promise<JournalBacke
     for (const call of waiting.values()) call.reject(new Error("journal worker failed: " + e.message));
     waiting.clear();
   };
-  const encoder = new TextEncoder();
-  const call = (op: JournalOp, key?: string, value?: string) =>
+  const lists = new ListSender();
+  const call = (op: JournalOp, key?: string, value?: JournalValue) =>
     new Promise<unknown>((resolve, reject) => {
       const id = ++next;
       waiting.set(id, { resolve, reject });
-      // Encoding a long list costs far less than the copy a string gets on its way to a worker.
-      const bytes = value === undefined ? undefined : encoder.encode(value).buffer;
-      worker.postMessage({ id, op, key, bytes } satisfies JournalRequest, bytes ? [bytes] : []);
+      const request: JournalRequest = { id, op, key };
+      if (typeof value === "string") request.text = value;
+      else if (value !== undefined) request.list = lists.encode(key!, value);
+      worker.postMessage(request);
     });
   try {
     await call("open");
@@ -364,7 +374,14 @@ export async function workerJournalBackend(worker: Worker): Promise<JournalBacke
       const value = await call("get", key);
       return typeof value === "string" ? value : undefined;
     },
-    put: async (key, value) => void (await call("put", key, value)),
+    put: async (key, value) => {
+      try {
+        await call("put", key, value);
+      } catch (e) {
+        lists.forget(key);
+        throw e;
+      }
+    },
     delete: async (key) => void (await call("delete", key)),
     keys: async () => ((await call("keys")) as unknown[]).filter((k): k is string => typeof k === "string"),
   };

@@ -10,6 +10,8 @@
 // every change goes to local storage at once.
 import type { DraftEntry } from "./DraftStore";
 import type { DraftJournal } from "./journal";
+import type { ListItem } from "./journalLists";
+import { whenIdle } from "./idle";
 
 export const MIRROR_PREFIX = "quorinnote-editor.drafts.";
 
@@ -44,9 +46,24 @@ export function writeMirror(
 export const MIRROR_REST_MS = 1000;
 /** ...and never later than this after the first change it has not taken, while typing goes on. */
 export const MIRROR_MAX_WAIT_MS = 5000;
+/** Once due, the write waits for the page to be idle, at most this long. */
+const IDLE_LIMIT_MS = 1000;
 
-/** Strings at least this long are serialised once per value, not on every write. */
-const CACHED_LENGTH = 4096;
+/** The entry as it is now, without its empty fields: what its JSON holds. */
+function itemOf(entry: DraftEntry): ListItem {
+  const item: Record<string, unknown> = {};
+  for (const [name, value] of Object.entries(entry)) if (value !== undefined) item[name] = value;
+  return item;
+}
+
+function sameList(a: readonly ListItem[], b: readonly ListItem[] | null): boolean {
+  if (!b || a.length !== b.length) return false;
+  return a.every((item, i) => {
+    const other = b[i];
+    const names = Object.keys(item);
+    return names.length === Object.keys(other).length && names.every((name) => item[name] === other[name]);
+  });
+}
 
 /**
  * The writer of one window's mirror key. `write` takes every change of the window's unsaved
@@ -54,12 +71,12 @@ const CACHED_LENGTH = 4096;
  * A deferred write that local storage refuses is handed to `onFailure`.
  */
 export class MirrorWriter {
-  /** The list's text last handed to the journal and not yet to local storage. */
-  private pending: string | null = null;
-  private written: string | null = null;
+  /** The list last handed to the journal and not yet to local storage. */
+  private pending: readonly ListItem[] | null = null;
+  private written: readonly ListItem[] | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
+  private cancelIdle: (() => void) | null = null;
   private firstPendingAt = 0;
-  private readonly serialised = new Map<string, { value: string; json: string }>();
   onFailure: (error: unknown) => void = () => {};
 
   constructor(
@@ -73,73 +90,58 @@ export class MirrorWriter {
   /** Takes the window's unsaved list; throws when local storage, written at once, refuses it. */
   write(entries: readonly DraftEntry[]): void {
     if (!this.storage) return;
-    const text = this.serialise(entries);
-    if (text === (this.pending ?? this.written)) return;
+    // The entries change in place: the journal and local storage get them as they are now.
+    const items = entries.map(itemOf);
+    if (sameList(items, this.pending ?? this.written)) return;
     if (!this.journal.usable) {
       this.cancel();
-      this.commit(text);
+      this.commit(items);
       return;
     }
-    this.journal.write(this.key, text);
+    this.journal.write(this.key, items);
     const now = Date.now();
     if (this.pending === null) this.firstPendingAt = now;
-    this.pending = text;
-    if (this.timer !== null) clearTimeout(this.timer);
+    this.pending = items;
+    this.stopWaiting();
     const delay = Math.max(0, Math.min(this.restMs, this.firstPendingAt + this.maxWaitMs - now));
     this.timer = setTimeout(() => {
       this.timer = null;
-      try {
-        this.flush();
-      } catch (e) {
-        this.onFailure(e);
-      }
+      // Writing megabytes to local storage blocks the page: never inside a keystroke.
+      this.cancelIdle = whenIdle(() => {
+        this.cancelIdle = null;
+        try {
+          this.flush();
+        } catch (e) {
+          this.onFailure(e);
+        }
+      }, IDLE_LIMIT_MS);
     }, delay);
   }
 
   /** Writes what local storage has not taken yet; throws when it refuses. */
   flush(): void {
-    const text = this.pending;
+    const items = this.pending;
     this.cancel();
-    if (text !== null) this.commit(text);
+    if (items !== null) this.commit(items);
+  }
+
+  private stopWaiting(): void {
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+    this.cancelIdle?.();
+    this.cancelIdle = null;
   }
 
   private cancel(): void {
-    if (this.timer !== null) clearTimeout(this.timer);
-    this.timer = null;
+    this.stopWaiting();
     this.pending = null;
   }
 
-  private commit(text: string): void {
-    this.storage!.setItem(this.key, text);
-    this.written = text;
-    // The same text again: the journal only restarts its wait for local storage to reach the disk.
-    this.journal.write(this.key, text);
-  }
-
-  /** JSON.stringify of the list, with each long string's JSON kept while the string stays. */
-  private serialise(entries: readonly DraftEntry[]): string {
-    const used = new Set<string>();
-    const items = entries.map((entry) => {
-      const fields: string[] = [];
-      for (const [name, value] of Object.entries(entry)) {
-        if (value === undefined) continue;
-        let json: string;
-        if (typeof value === "string" && value.length >= CACHED_LENGTH) {
-          const slot = entry.path + "\0" + name;
-          used.add(slot);
-          const known = this.serialised.get(slot);
-          if (known && known.value === value) json = known.json;
-          else {
-            json = JSON.stringify(value);
-            this.serialised.set(slot, { value, json });
-          }
-        } else json = JSON.stringify(value);
-        fields.push(JSON.stringify(name) + ":" + json);
-      }
-      return "{" + fields.join(",") + "}";
-    });
-    for (const slot of [...this.serialised.keys()]) if (!used.has(slot)) this.serialised.delete(slot);
-    return "[" + items.join(",") + "]";
+  private commit(items: readonly ListItem[]): void {
+    this.storage!.setItem(this.key, JSON.stringify(items));
+    this.written = items;
+    // The same list again: the journal only restarts its wait for local storage to reach the disk.
+    this.journal.write(this.key, items);
   }
 }
 

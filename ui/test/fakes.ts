@@ -2,6 +2,7 @@
 // transport, an in-memory Web Storage and an in-memory journal storage.
 import type { DraftTransport } from "../drafts/DraftStore";
 import type { JournalBackend } from "../drafts/journal";
+import { journalText, type JournalValue } from "../drafts/journalLists";
 
 export const CONFLICT = "CONFLICT: 笔记已被其他窗口或软件修改，原文件未覆盖";
 export const MISSING = "笔记不存在或已移到回收站";
@@ -121,8 +122,8 @@ export class MemoryJournal implements JournalBackend {
   get(key: string) {
     return this.op("get", key, () => this.records.get(key));
   }
-  put(key: string, value: string) {
-    return this.op("put", key, () => void this.records.set(key, value));
+  put(key: string, value: JournalValue) {
+    return this.op("put", key, () => void this.records.set(key, journalText(value)));
   }
   delete(key: string) {
     return this.op("delete", key, () => void this.records.delete(key));
