@@ -4,6 +4,10 @@ import type { DraftEntry, DraftStore } from "../drafts/DraftStore";
 import type { BackendApiType } from "../services";
 import type { NoteVersionInfo } from "../services/types";
 import type { AppStore } from "./AppStore";
+import { whenIdle } from "../drafts/idle";
+
+/** An idle save waits at most this long for the page to be idle. */
+const IDLE_SAVE_LIMIT_MS = 1000;
 
 type NoteApi = Pick<
   BackendApiType,
@@ -22,6 +26,10 @@ export class NoteActions {
   open = (path: string) => this.api.openNote(path);
   stage = (path: string, text: string) => this.drafts.stage(path, text);
   save = (path: string) => this.drafts.save(path);
+  /** Saves the note when the page is next idle, so that writing a long note over the bridge never
+   *  lands inside a keystroke; returns the function that calls it off. */
+  saveWhenIdle = (path: string, failed: (error: unknown) => void): (() => void) =>
+    whenIdle(() => void this.drafts.save(path).catch(failed), IDLE_SAVE_LIMIT_MS);
   saveText = (path: string, text: string) => this.api.saveNoteText(path, text);
   libraryRoot = () => this.api.libraryRootPath();
   canExportPdf = () => this.api.canExportPdf();

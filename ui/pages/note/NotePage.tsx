@@ -1,11 +1,15 @@
 // The page of one note, in the main pane or a split pane; made anew for every path. Line 1 is
 // the note's name: it is set when the page becomes active, and a changed title renames the note
 // 900 ms after its last change. Every edit is staged in the window's drafts and saved 600 ms
-// after the last one (never while the note reports a conflict).
+// after the last one, when the page is next idle (never while the note reports a conflict).
 //
 // The main pane shows the store's loaded note (`noteDraft` while `notePath` is this path); a
 // split pane reads and keeps its own text. Both follow the draft entry of the note.
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+//
+// A keystroke draws nothing of the page: the editor shows the text already, so the page keeps it
+// in a ref and draws again only for a text from elsewhere (loading, the disk, a rename, a
+// restore), a change of line 1's title or of the save state.
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type ReactNode } from "react";
 import { Ellipsis, ListTree } from "lucide-react";
 import {
   NoteEditor,
@@ -20,7 +24,8 @@ import {
   type NoteEditorHandle,
 } from "../../editor";
 import type { Text } from "@codemirror/state";
-import { useAppState, useEditorHost, useNoteActions, useServices, type NotePageProps, type NoteTransfer } from "../../app/context";
+import type { AppState } from "../../app/AppStore";
+import { useEditorHost, useNoteActions, useServices, type NotePageProps, type NoteTransfer } from "../../app/context";
 import { useEditorPrefs } from "../../app/appearance";
 import { browserStorage, readKey, writeKey } from "../../app/preferences";
 import { lineStartOffset, REVEAL_SEARCH_EVENT } from "../../app/reveal";
@@ -51,6 +56,8 @@ function statusOf(entry: Readonly<DraftEntry>): SaveStatus {
 /** The second, as the status bar and the title show it. */
 const nowSecond = () => Math.floor(Date.now() / 1000) * 1000;
 
+const mainTextOf = (s: AppState, path: string) => (s.notePath === path ? s.noteDraft : null);
+
 const idleTransfer: NoteTransfer = { busy: false, message: null, error: null, run: () => {} };
 const noTransfer = () => idleTransfer;
 
@@ -65,30 +72,54 @@ export default function NotePage({ path, detached }: NotePageProps) {
   const language = useLanguage();
 
   // ---- the text ---------------------------------------------------------------------------
-  const mainText = useAppState((s) => (s.notePath === path ? s.noteDraft : null));
-  const [own, setOwn] = useState<string | null>(null);
+  // The text now (null until there is one), and the last text the editor reported.
+  const current = useRef<string | null>(null);
+  const first = useRef(true);
+  if (first.current) {
+    first.current = false;
+    if (!detached) current.current = mainTextOf(store.getState(), path);
+  }
+  const fromEditor = useRef<string | null>(null);
+  const [active, setActive] = useState(current.current !== null);
+  const [title, setTitle] = useState(() => (current.current === null ? null : titleFromText(current.current)));
+  const [drawn, redraw] = useReducer((n: number) => n + 1, 0);
   const [loadError, setLoadError] = useState<string | null>(null);
-  const active = detached ? own !== null : mainText !== null;
-  const text = (detached ? own : mainText) ?? "";
+  const text = current.current ?? "";
 
   const [status, setStatus] = useState<SaveStatus>("saved");
   const [lastSaved, setLastSaved] = useState(nowSecond);
   const [root, setRoot] = useState<string | null>(() => actions.cachedRoot());
 
   const editor = useRef<NoteEditorHandle | null>(null);
-  const latest = useRef({ active, text });
-  latest.current = { active, text };
   const renaming = useRef(false);
+  const restartAutosave = useRef(() => {});
+
+  const took = useCallback((next: string | null) => {
+    if (next === current.current) return;
+    current.current = next;
+    setActive(next !== null);
+    setTitle(next === null ? null : titleFromText(next));
+    if (next !== fromEditor.current) redraw();
+    restartAutosave.current();
+  }, []);
 
   const show = useCallback(
     (next: string) => {
       if (detached) {
         actions.stage(path, next);
-        setOwn(next);
+        took(next);
       } else void store.setDraft(next);
     },
-    [actions, detached, path, store],
+    [actions, detached, path, store, took],
   );
+
+  // The main pane follows the store's loaded note.
+  useEffect(() => {
+    if (detached) return;
+    const follow = () => took(mainTextOf(store.getState(), path));
+    follow();
+    return store.subscribe(follow);
+  }, [detached, path, store, took]);
 
   useEffect(() => {
     let live = true;
@@ -109,24 +140,26 @@ export default function NotePage({ path, detached }: NotePageProps) {
         if (!live) return;
         const shown = ensureTitleLine(t, name);
         if (shown !== t) actions.stage(path, shown);
-        setOwn(shown);
+        took(shown);
       },
       (e) => live && setLoadError(translateError(e)),
     );
     return () => {
       live = false;
     };
-  }, [actions, detached, name, path]);
+  }, [actions, detached, name, path, took]);
 
   // The note's draft entry is the truth: its text is shown, and its state becomes the status.
   useEffect(() => {
     const sync = () => {
       const entry = actions.entry(path);
       if (!entry) return;
-      if (detached) setOwn((old) => (old === null || old === entry.draft ? old : entry.draft));
-      else {
+      if (detached) {
+        if (current.current !== null) took(entry.draft);
+      } else {
+        // The text the editor just reported is on its way to the store already.
         const s = store.getState();
-        if (s.notePath === path && s.noteDraft !== entry.draft) void store.setDraft(entry.draft);
+        if (s.notePath === path && s.noteDraft !== entry.draft && entry.draft !== fromEditor.current) void store.setDraft(entry.draft);
       }
       const next = statusOf(entry);
       setStatus(next);
@@ -134,39 +167,54 @@ export default function NotePage({ path, detached }: NotePageProps) {
     };
     sync();
     return actions.subscribe(sync);
-  }, [actions, detached, path, store]);
+  }, [actions, detached, path, store, took]);
 
   // Line 1 is the note's name when the page becomes active.
   useEffect(() => {
-    if (!active) return;
-    const current = latest.current.text;
-    const titled = setTitleLine(current, name);
-    if (titled !== current) show(titled);
+    if (!active || current.current === null) return;
+    const titled = setTitleLine(current.current, name);
+    if (titled !== current.current) show(titled);
     // Only on becoming active: later edits keep what the user typed in line 1.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [active]);
 
   const onChange = useCallback(
     (next: string) => {
-      if (!latest.current.active) return;
+      if (current.current === null) return;
+      fromEditor.current = next;
       show(ensureTitleLine(next, name));
     },
     [name, show],
   );
 
-  // Autosave, 600 ms after the last edit.
+  // Autosave, 600 ms after the last edit, once the page is idle: writing a long note over the
+  // bridge takes a while, and must not hold up a key.
   useEffect(() => {
     if (!active) return;
-    const entry = actions.entry(path);
-    if (!entry || entry.draft === entry.base || entry.error?.includes(CONFLICT_MARK)) return;
-    const timer = window.setTimeout(() => {
-      actions.save(path).catch(() => setStatus("error"));
-    }, AUTOSAVE_MS);
-    return () => window.clearTimeout(timer);
-  }, [actions, active, path, text]);
+    let cancel = () => {};
+    const restart = () => {
+      cancel();
+      cancel = () => {};
+      const entry = actions.entry(path);
+      if (!entry || entry.draft === entry.base || entry.error?.includes(CONFLICT_MARK)) return;
+      let stopSave = () => {};
+      const timer = window.setTimeout(() => {
+        stopSave = actions.saveWhenIdle(path, () => setStatus("error"));
+      }, AUTOSAVE_MS);
+      cancel = () => {
+        window.clearTimeout(timer);
+        stopSave();
+      };
+    };
+    restartAutosave.current = restart;
+    restart();
+    return () => {
+      restartAutosave.current = () => {};
+      cancel();
+    };
+  }, [actions, active, path]);
 
   // Rename by title, 900 ms after line 1 last changed to a usable name other than the note's.
-  const title = active ? titleFromText(text) : null;
   useEffect(() => {
     if (!active || title === null || title === name || !isValidNoteName(title)) return;
     const timer = window.setTimeout(async () => {
@@ -174,7 +222,7 @@ export default function NotePage({ path, detached }: NotePageProps) {
       renaming.current = true;
       try {
         try {
-          if (detached) await actions.saveText(path, latest.current.text);
+          if (detached) await actions.saveText(path, current.current ?? "");
           else await store.saveDraft();
         } catch (e) {
           store.reportError(e);
@@ -191,13 +239,13 @@ export default function NotePage({ path, detached }: NotePageProps) {
 
   // Reveal from search: the pending hit of this note, taken once.
   const reveal = useCallback(() => {
-    if (!latest.current.active) return;
+    if (current.current === null) return;
     const hit = store.reveal.take(path);
     if (!hit) return;
-    const offset = lineStartOffset(latest.current.text, hit.line);
+    const offset = lineStartOffset(current.current, hit.line);
     requestAnimationFrame(() => editor.current?.gotoOffset(offset));
   }, [path, store]);
-  useEffect(reveal, [reveal, active, text]);
+  useEffect(reveal, [reveal, active, drawn]);
   useEffect(() => {
     window.addEventListener(REVEAL_SEARCH_EVENT, reveal);
     return () => window.removeEventListener(REVEAL_SEARCH_EVENT, reveal);
@@ -226,6 +274,10 @@ export default function NotePage({ path, detached }: NotePageProps) {
     setToolbarOpen(open);
     writeKey(browserStorage(), TOOLBAR_OPEN_KEY, open ? "1" : "0");
   }, []);
+
+  const gotoOffset = useCallback((offset: number) => editor.current?.gotoOffset(offset), []);
+  const closeOutline = useCallback(() => setOutlineOpen(false), []);
+  const openOutlineMenu = useCallback((x: number, y: number) => setOutlineMenu({ x, y }), []);
 
   const headings = useMemo(() => {
     const found = spans.current;
@@ -398,9 +450,9 @@ export default function NotePage({ path, detached }: NotePageProps) {
                 headings={headings}
                 width={outlineWidth}
                 onWidth={changeOutlineWidth}
-                onGoto={(offset) => editor.current?.gotoOffset(offset)}
-                onClose={() => setOutlineOpen(false)}
-                onMenu={(x, y) => setOutlineMenu({ x, y })}
+                onGoto={gotoOffset}
+                onClose={closeOutline}
+                onMenu={openOutlineMenu}
               />
             )}
             <div className="jq-note__content">{body}</div>

@@ -1,5 +1,5 @@
 // The note's status bar: where it lives, the clock, the last save and the save state.
-import { useLayoutEffect, useRef } from "react";
+import { memo, useLayoutEffect, useRef } from "react";
 import { translate } from "../../i18n/translate";
 import { useLanguage } from "../../i18n/useLanguage";
 
@@ -58,7 +58,7 @@ function Clock({ language }: { language: string }) {
   return <span ref={node} className="jq-note-statusbar__meta" />;
 }
 
-export function StatusBar({ path, status, lastSaved }: { path: string; status: SaveStatus; lastSaved: number }) {
+export const StatusBar = memo(function StatusBar({ path, status, lastSaved }: { path: string; status: SaveStatus; lastSaved: number }) {
   const language = useLanguage();
   return (
     <footer className="jq-note-statusbar" aria-label={translate("文档信息")}>
@@ -73,4 +73,4 @@ export function StatusBar({ path, status, lastSaved }: { path: string; status: S
       </span>
     </footer>
   );
-}
+});
