@@ -6,10 +6,20 @@
 // The main pane shows the store's loaded note (`noteDraft` while `notePath` is this path); a
 // split pane reads and keeps its own text. Both follow the draft entry of the note.
 //
-// A keystroke draws nothing of the page: the editor shows the text already, so the page keeps it
-// in a ref and draws again only for a text from elsewhere (loading, the disk, a rename, a
-// restore), a change of line 1's title or of the save state.
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type ReactNode } from "react";
+// A keystroke draws only the editor's own element, which answers the editor with the text it
+// reported: the page keeps its text in a ref and draws again only for a text from elsewhere
+// (loading, the disk, a rename, a restore), a change of line 1's title or of the save state.
+import {
+  forwardRef,
+  useCallback,
+  useEffect,
+  useMemo,
+  useReducer,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type ReactNode,
+} from "react";
 import { Ellipsis, ListTree } from "lucide-react";
 import {
   NoteEditor,
@@ -22,6 +32,7 @@ import {
   tableConstruct,
   type HeadingSpan,
   type NoteEditorHandle,
+  type NoteEditorProps,
 } from "../../editor";
 import type { Text } from "@codemirror/state";
 import type { AppState } from "../../app/AppStore";
@@ -58,6 +69,21 @@ const nowSecond = () => Math.floor(Date.now() / 1000) * 1000;
 
 const mainTextOf = (s: AppState, path: string) => (s.notePath === path ? s.noteDraft : null);
 
+interface TextSource {
+  subscribe(listener: () => void): () => void;
+  get(): string;
+}
+
+/** The note editor, drawn again with every text the page takes: the editor learns that the page
+ *  has its report, and a text from elsewhere reaches it. Only this draws on a keystroke. */
+const PageEditor = forwardRef<NoteEditorHandle, Omit<NoteEditorProps, "value"> & { source: TextSource }>(function PageEditor(
+  { source, ...props },
+  ref,
+) {
+  const value = useSyncExternalStore(source.subscribe, source.get);
+  return <NoteEditor ref={ref} value={value} {...props} />;
+});
+
 const idleTransfer: NoteTransfer = { busy: false, message: null, error: null, run: () => {} };
 const noTransfer = () => idleTransfer;
 
@@ -84,7 +110,6 @@ export default function NotePage({ path, detached }: NotePageProps) {
   const [title, setTitle] = useState(() => (current.current === null ? null : titleFromText(current.current)));
   const [drawn, redraw] = useReducer((n: number) => n + 1, 0);
   const [loadError, setLoadError] = useState<string | null>(null);
-  const text = current.current ?? "";
 
   const [status, setStatus] = useState<SaveStatus>("saved");
   const [lastSaved, setLastSaved] = useState(nowSecond);
@@ -94,12 +119,25 @@ export default function NotePage({ path, detached }: NotePageProps) {
   const renaming = useRef(false);
   const restartAutosave = useRef(() => {});
 
+  const textListeners = useRef(new Set<() => void>());
+  const source = useMemo<TextSource>(
+    () => ({
+      subscribe: (listener) => {
+        textListeners.current.add(listener);
+        return () => void textListeners.current.delete(listener);
+      },
+      get: () => current.current ?? "",
+    }),
+    [],
+  );
+
   const took = useCallback((next: string | null) => {
     if (next === current.current) return;
     current.current = next;
     setActive(next !== null);
     setTitle(next === null ? null : titleFromText(next));
     if (next !== fromEditor.current) redraw();
+    for (const listener of [...textListeners.current]) listener();
     restartAutosave.current();
   }, []);
 
@@ -411,10 +449,10 @@ export default function NotePage({ path, detached }: NotePageProps) {
     );
   } else if (active) {
     body = (
-      <NoteEditor
+      <PageEditor
         key={mode === "reading" ? "reading" : "editing"}
         ref={editor}
-        value={text}
+        source={source}
         onChange={onChange}
         readOnly={mode === "reading"}
         sourceMode={mode === "source"}
