@@ -133,7 +133,7 @@ class ChunkedParse implements PartialParse {
     for (;;) {
       if (this.pos >= this.input.length || (this.stoppedAt !== null && this.pos >= this.stoppedAt)) return this.finish();
       const old = this.reusableAt(this.pos);
-      if (!old) break;
+      if (!old || old.to <= this.pos) break;
       this.done.push({ ...old.chunk, from: old.from });
       this.pos = old.to;
     }
@@ -150,6 +150,9 @@ class ChunkedParse implements PartialParse {
     const cuts: number[] = [];
     for (let i = 1; i < children.length; i++) {
       if (!big(i) && !big(i - 1)) continue;
+      // Every piece holds text: an empty chunk could never be stepped over when reused.
+      const last = cuts.length ? positions[cuts[cuts.length - 1]] : 0;
+      if (positions[i] <= last || positions[i] >= chunk.tree.length) continue;
       const at = chunk.from + positions[i];
       if (this.isCut(at) && positions[i - 1] + children[i - 1].length <= this.blankLineStart(at) - chunk.from) cuts.push(i);
     }
