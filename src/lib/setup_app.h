@@ -1,6 +1,6 @@
 #pragma once
-// The setup hook: runs once on the command thread after the window "main" exists, before any
-// command that thread runs (the tray is made on the event loop, which it waits for).
+// The setup hook: runs once on the command thread as the program starts, before any command that
+// thread runs (the tray is made on the event loop, which it waits for).
 
 #include "core/app_handle.h"
 

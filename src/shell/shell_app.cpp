@@ -100,6 +100,9 @@ Answer answer_to(ShellWindow& window, QString token, int id, std::shared_ptr<Ans
 
 ShellApp::ShellApp(AppConfig config, std::string key, ShellHooks hooks)
     : config_(std::move(config)), key_(std::move(key)), hooks_(std::move(hooks)) {
+  // The setup walks the whole library: it runs while the web engine starts, before any command.
+  commands_ = std::make_unique<CommandThread>();
+  if (hooks_.setup) commands_->post([this] { hooks_.setup(*this); });
   profile_ = new QWebEngineProfile(QStringLiteral("QuorinNoteEditor"), this);
   profile_->setPersistentStoragePath(profile_storage_dir());
   profile_->setCachePath(profile_cache_dir());
@@ -114,7 +117,6 @@ ShellApp::ShellApp(AppConfig config, std::string key, ShellHooks hooks)
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
 
-  commands_ = std::make_unique<CommandThread>();
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { accepting_ = false; });
 }
 
@@ -126,7 +128,6 @@ ShellApp::~ShellApp() {
 
 void ShellApp::start() {
   for (const auto& w : config_.windows) create_window(w, QString::fromStdString(w.url));
-  if (hooks_.setup) commands_->post([this] { hooks_.setup(*this); });
 }
 
 ShellWindow* ShellApp::create_window(const WindowConfig& wc, const QString& url) {

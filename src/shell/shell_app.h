@@ -36,8 +36,8 @@ class ShellApp;
 class ShellWindow;
 
 struct ShellHooks {
-  // Called once on the command thread, after the main window exists and before the commands it
-  // runs; the event loop meanwhile serves the page's first requests.
+  // Called once on the command thread as the shell starts, before the commands it runs; the event
+  // loop meanwhile starts the web engine and serves the page's first requests.
   std::function<void(AppHandle&)> setup;
   // A window's close request (title bar, system keys, windows.close). Returns true when the close
   // is held back; without a hook the window closes.
@@ -62,7 +62,7 @@ class ShellApp : public QObject, public AppHandle {
   const std::string& key() const { return key_; }
   AnswerStore& answers() { return answers_; }
 
-  // Creates the configured windows; then queues the setup hook on the command thread.
+  // Creates the configured windows (the setup hook is queued on the command thread before).
   void start();
 
   // AppHandle; callable from any thread.
