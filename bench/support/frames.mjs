@@ -4,11 +4,12 @@
 // while everything the event costs (handlers, the parse, decorations, style, layout and paint)
 // does. Shared by the editor benchmarks.
 
-/** Marks every event of the given types (keydown, pointermove) in the page; `benchProbe.next()`
- *  resolves once the frame after the next marked event is done. */
+/** Marks every event of the given types (keydown, pointermove) in the page. `benchProbe.ended()`
+ *  counts the events whose frame is done; `benchProbe.after(n)` resolves once more than n are. */
 export async function installFrameProbe(page, ...types) {
   await page.evaluate((types) => {
-    let pending = null;
+    let ended = 0;
+    const waiting = [];
     const after = (fn) => {
       const ch = new MessageChannel();
       ch.port1.onmessage = fn;
@@ -20,14 +21,20 @@ export async function installFrameProbe(page, ...types) {
         requestAnimationFrame(() =>
           after(() => {
             console.timeStamp("bench-key-end");
-            pending?.();
-            pending = null;
+            ended += 1;
+            for (const w of waiting.splice(0)) {
+              if (ended > w.n) w.resolve();
+              else waiting.push(w);
+            }
           }),
         ),
       );
     };
     for (const type of types) window.addEventListener(type, mark, true);
-    window.benchProbe = { next: () => new Promise((resolve) => (pending = resolve)) };
+    window.benchProbe = {
+      ended: () => ended,
+      after: (n) => new Promise((resolve) => (ended > n ? resolve() : waiting.push({ n, resolve }))),
+    };
   }, types);
 }
 
@@ -70,10 +77,12 @@ export function eventTimes(trace) {
 /** Traces `count` events sent by `send(i)` after a warm-up of 20 (the engine compiles and
  *  optimises the handlers on the first ones). */
 export async function measureEvents(page, count, send) {
+  // The count is read before the event is sent: a busy page may take the event in before a call
+  // sent ahead of it, so waiting for "the next one" could miss it and wait for ever.
   const one = async (i) => {
-    const next = page.evaluate(() => window.benchProbe.next());
+    const seen = await page.evaluate(() => window.benchProbe.ended());
     await send(i);
-    await next;
+    await page.evaluate((n) => window.benchProbe.after(n), seen);
   };
   for (let i = 0; i < 20; i++) await one(i);
   await page.tracing.start({ categories: ["devtools.timeline", "disabled-by-default-devtools.timeline"] });
