@@ -7,12 +7,10 @@
 //
 // Every program gets one unmeasured warm-up start first (the sample library, the web-view profile);
 // the runs then alternate between the program and the baseline.
-import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { freePort, rawSession, testEnvironment, waitFor } from "../tests/e2e/harness.mjs";
-import { build, generateLibrary, median, startDriver } from "./support/frame.mjs";
+import { build, generateLibrary, median, startAndRead, startDriver } from "./support/frame.mjs";
 
 const runs = Number(process.argv[2] ?? 7);
 const program = build("quorinnote-editor");
@@ -20,31 +18,11 @@ const minimal = build("bench-minimal-webengine");
 for (const p of [program, minimal, build("command-driver")]) if (!fs.existsSync(p)) throw new Error(`${p} is not built`);
 
 // Resolves with the page's times of the `expressions` (epoch ms) minus the start, once all are set.
-async function startTo(binary, home, ...expressions) {
-  const port = await freePort();
-  const started = Date.now();
-  const proc = spawn(binary, [], { env: testEnvironment(home, port), stdio: "ignore" });
-  const exited = new Promise((r) => proc.on("exit", r));
-  try {
-    const session = await waitFor("the page", () => rawSession(port).catch(() => null), { timeout: 60000, interval: 10 });
-    try {
-      const at = await waitFor(
-        "the marks",
-        async () => {
-          const values = await session.evaluate(`[${expressions.join(",")}]`);
-          return values.every((v) => v > 0) ? values : null;
-        },
-        { timeout: 60000, interval: 10 },
-      );
-      return at.map((t) => t - started);
-    } finally {
-      session.close();
-    }
-  } finally {
-    proc.kill("SIGTERM");
-    await exited;
-  }
-}
+const startTo = (binary, home, ...expressions) =>
+  startAndRead(binary, home, "the marks", async (session, started) => {
+    const values = await session.evaluate(`[${expressions.join(",")}]`);
+    return values.every((v) => v > 0) ? values.map((t) => t - started) : null;
+  });
 
 const markAt = (name) => `(() => { const m = performance.getEntriesByName("${name}")[0]; return m ? performance.timeOrigin + m.startTime : 0; })()`;
 const FRAME_LISTED = markAt("jq-tree-listed");

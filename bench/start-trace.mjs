@@ -6,12 +6,10 @@
 //   node bench/start-trace.mjs [runs] [program...]      (after a build; runs default to 5)
 //
 // With QUORIN_BENCH_LIBRARY=generated the programs start on the generated library of 10,000 notes.
-import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { freePort, rawSession, testEnvironment, waitFor } from "../tests/e2e/harness.mjs";
-import { build, generateLibrary, median } from "./support/frame.mjs";
+import { build, generateLibrary, median, startAndRead } from "./support/frame.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
 const programs = { minimal: build("bench-minimal-webengine") };
@@ -31,26 +29,14 @@ const READ = `(() => {
   return { origin: o, steps };
 })()`;
 
-async function trace(binary, home) {
-  const port = await freePort();
-  const started = Date.now();
-  const proc = spawn(binary, [], { env: testEnvironment(home, port), stdio: "ignore" });
-  const exited = new Promise((r) => proc.on("exit", r));
-  try {
-    const session = await waitFor("the page", () => rawSession(port).catch(() => null), { timeout: 60000, interval: 10 });
-    try {
-      const { origin, steps } = await waitFor("the marks", () => session.evaluate(READ), { timeout: 60000, interval: 10 });
-      const out = {};
-      for (const [k, v] of Object.entries(steps)) out[k] = origin + v - started;
-      return out;
-    } finally {
-      session.close();
-    }
-  } finally {
-    proc.kill("SIGTERM");
-    await exited;
-  }
-}
+const trace = (binary, home) =>
+  startAndRead(binary, home, "the marks", async (session, started) => {
+    const read = await session.evaluate(READ);
+    if (!read) return null;
+    const out = {};
+    for (const [k, v] of Object.entries(read.steps)) out[k] = read.origin + v - started;
+    return out;
+  });
 
 const homes = {};
 const all = {};

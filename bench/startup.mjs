@@ -5,11 +5,11 @@
 //
 // Both run offscreen with the same environment; each gets one unmeasured warm-up start first, so
 // the program's first-run work (sample library, web-view profile) is not counted.
-import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { freePort, rawSession, root, testEnvironment, waitFor } from "../tests/e2e/harness.mjs";
+import { root } from "../tests/e2e/harness.mjs";
+import { median, startAndRead } from "./support/frame.mjs";
 
 const runs = Number(process.argv[2] ?? 9);
 const programs = {
@@ -17,30 +17,11 @@ const programs = {
   "minimal Qt WebEngine": path.join(root, "build", "bench-minimal-webengine"),
 };
 
-async function startToLoad(program, home) {
-  const port = await freePort();
-  const started = Date.now();
-  const proc = spawn(program, [], { env: testEnvironment(home, port), stdio: "ignore" });
-  const exited = new Promise((r) => proc.on("exit", r));
-  try {
-    const session = await waitFor("the page", () => rawSession(port).catch(() => null), { timeout: 30000, interval: 10 });
-    try {
-      const loaded = await waitFor("the load event", async () => (await session.evaluate("performance.timing.loadEventEnd")) || 0,
-        { timeout: 30000, interval: 10 });
-      return loaded - started;
-    } finally {
-      session.close();
-    }
-  } finally {
-    proc.kill("SIGTERM");
-    await exited;
-  }
-}
-
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
+const startToLoad = (program, home) =>
+  startAndRead(program, home, "the load event", async (session, started) => {
+    const loaded = await session.evaluate("performance.timing.loadEventEnd");
+    return loaded ? loaded - started : null;
+  }, 30000);
 
 const homes = {};
 const times = {};

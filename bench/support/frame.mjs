@@ -4,9 +4,29 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import readline from "node:readline";
-import { root } from "../../tests/e2e/harness.mjs";
+import { freePort, rawSession, root, testEnvironment, waitFor } from "../../tests/e2e/harness.mjs";
 
 export const build = (name) => path.join(root, "build", name);
+
+/** Starts `binary` on `home` with its debugging port, polls `read(session, started)` (the start in
+ *  epoch ms) until it gives a value, stops the program and resolves with that value. */
+export async function startAndRead(binary, home, what, read, timeout = 60000) {
+  const port = await freePort();
+  const started = Date.now();
+  const proc = spawn(binary, [], { env: testEnvironment(home, port), stdio: "ignore" });
+  const exited = new Promise((r) => proc.on("exit", r));
+  try {
+    const session = await waitFor("the page", () => rawSession(port).catch(() => null), { timeout, interval: 10 });
+    try {
+      return await waitFor(what, () => read(session, started), { timeout, interval: 10 });
+    } finally {
+      session.close();
+    }
+  } finally {
+    proc.kill("SIGTERM");
+    await exited;
+  }
+}
 
 /** 10,000 notes in 500 notebooks: ten top-level notebooks, each holding 49 nested ones. */
 export function generateLibrary(home, notebooks = 500, notesPer = 20) {
