@@ -3,13 +3,12 @@
 import { memo, useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { translate } from "../i18n/translate";
-import { InterfaceIcon } from "../components/InterfaceIcon";
-import { LibraryIcon } from "../components/LibraryIcon";
 import { useAppState, useRenderCount, useStore } from "../app/context";
 import { pageKeyOf } from "../app/pageRef";
 import { SidebarRow } from "./SidebarRow";
+import { TreeIcon, treeIconRules } from "./TreeIcon";
 import { TreeDrag } from "./treeDrag";
-import { dropTargetAttributes, shownIndicator, visibleRows, type DropAction, type DropState, type TreeDragItem, type TreeRow } from "./treeRules";
+import { dropTargetAttributes, shownIndicator, TreeFilter, type DropAction, type DropState, type TreeDragItem, type TreeRow } from "./treeRules";
 
 export const TREE_ROW_HEIGHT = 30;
 export const TREE_FIRST_ROW_MARK = "jq-tree-first-row";
@@ -30,26 +29,14 @@ function dragItem(row: TreeRow): TreeDragItem {
 }
 
 interface RowViewProps {
-  row: TreeRow;
+  /** null: a spare element, hidden, kept for a later row. */
+  row: TreeRow | null;
   index: number;
   top: number;
   selected: boolean;
   drop: DropState["position"] | null;
   dragging: boolean;
 }
-
-// Most rows show one of two drawings: a reused row keeps its icon untouched.
-const RowIcon = memo(LibraryIcon);
-
-// The chevron's clicks are the tree's own (see NotebookTree): a row carries no handlers.
-const Chevron = memo(function Chevron({ open }: { open: boolean }) {
-  const label = translate(open ? "收起" : "展开");
-  return (
-    <span className="jq-tree-row__chevron" role="button" aria-label={label} title={label}>
-      <InterfaceIcon name={open ? "chevron-down" : "chevron-right"} size={10} />
-    </span>
-  );
-});
 
 /** The same row drawn again: every filter key builds new notebook rows, unchanged ones among them. */
 function sameRow(a: TreeRow, b: TreeRow): boolean {
@@ -58,45 +45,44 @@ function sameRow(a: TreeRow, b: TreeRow): boolean {
 }
 
 const sameRowView = (a: RowViewProps, b: RowViewProps) =>
-  sameRow(a.row, b.row) && a.index === b.index && a.top === b.top && a.selected === b.selected && a.drop === b.drop && a.dragging === b.dragging;
+  (a.row === null || b.row === null ? a.row === b.row : sameRow(a.row, b.row)) &&
+  a.index === b.index && a.top === b.top && a.selected === b.selected && a.drop === b.drop && a.dragging === b.dragging;
 
-const TreeRowView = memo(function TreeRowView({ row, index, top, selected, drop, dragging }: RowViewProps) {
-  const dropClass = drop ? " is-drop-" + drop : "";
-  const common = {
-    compact: true,
-    selected,
-    extraClass: "jq-tree-row is-" + row.kind + dropClass + (dragging ? " is-dragging" : ""),
-    indent: row.depth * INDENT,
-    style: { transform: `translateY(${top}px)` },
-    [ROW_INDEX]: index,
-    ...dropTargetAttributes(dragItem(row)),
-  };
-  const [title, icon, fallback] = row.kind === "note" ? [row.note.title, row.note.icon, "document"] : [row.notebook.name, row.notebook.icon, "folder"];
-  const open = row.kind === "notebook" && row.hasContent ? row.open : undefined;
-  // The same children for both kinds, so a reused element keeps its icon when its row changes kind.
+// Both kinds have the same few elements, so a row reused for another kind changes classes, one
+// style and text. A spare keeps what it last showed, hidden, and names no target.
+const TreeRowView = memo(function TreeRowView({ row: given, index, top, selected, drop, dragging }: RowViewProps) {
+  const last = useRef<TreeRow | null>(null);
+  if (given) last.current = given;
+  const row = last.current;
+  if (!row) return null;
+  const spare = given === null;
+  const note = row.kind === "note";
+  const expander = row.kind === "notebook" && row.hasContent;
+  const open = expander ? row.open : undefined;
+  const chevronLabel = expander ? translate(open ? "收起" : "展开") : undefined;
+  const classes =
+    "jq-tree-slot is-" + row.kind + (note ? "" : !expander ? " is-leaf" : open ? " is-open" : "") +
+    (spare ? " is-spare" : " jq-tree-row" + (drop ? " is-drop-" + drop : "") + (dragging ? " is-dragging" : ""));
   return (
     <SidebarRow
-      {...common}
-      title={title}
-      count={row.kind === "notebook" ? row.count : undefined}
+      compact
+      selected={selected}
+      extraClass={classes}
+      indent={row.depth * INDENT}
+      style={spare ? undefined : { transform: `translateY(${top}px)` }}
+      {...(spare ? { "aria-hidden": true, tabIndex: -1 } : { [ROW_INDEX]: index, ...dropTargetAttributes(dragItem(row)) })}
+      title={note ? row.note.title : row.notebook.name}
+      count={note ? undefined : row.count}
       aria-expanded={open}
       icon={
         <>
-          {row.kind === "notebook" && (open === undefined ? <span className="jq-tree-row__spacer" /> : <Chevron open={open} />)}
-          <RowIcon id={icon} fallback={fallback} size={15} />
+          <span className="jq-tree-row__chevron" role={expander ? "button" : undefined} aria-label={chevronLabel} title={chevronLabel} />
+          {note ? <TreeIcon id={row.note.icon} fallback="document" /> : <TreeIcon id={row.notebook.icon} fallback="folder" />}
         </>
       }
     />
   );
 }, sameRowView);
-
-/** React keys for the drawn rows: a row's place in a pool at least as large as the window, so a
- *  row scrolled or filtered in takes over the element of one that left rather than a new one. */
-function slotKey(index: number, drawn: number): string {
-  let pool = 64;
-  while (pool < drawn) pool *= 2;
-  return "slot-" + (index % pool);
-}
 
 export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLDivElement | null>; events: TreeRowEvents }) {
   useRenderCount("NotebookTree");
@@ -105,7 +91,8 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
   const expanded = useAppState((s) => s.expandedNotebooks);
   const filter = useAppState((s) => s.searchText);
   const selectedKey = useAppState((s) => pageKeyOf(s.selected));
-  const rows = useMemo(() => visibleRows(notebooks, expanded, filter), [notebooks, expanded, filter]);
+  const [treeFilter] = useState(() => new TreeFilter());
+  const rows = useMemo(() => treeFilter.rows(notebooks, expanded, filter), [treeFilter, notebooks, expanded, filter]);
   const [dragState, setDragState] = useState<{ path: string; drop: DropState | null } | null>(null);
 
   const latest = useRef({ events, notebooks, rows });
@@ -199,25 +186,40 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
     requestAnimationFrame(() => performance.mark(TREE_FIRST_ROW_MARK));
   }, [rows.length]);
 
+  // One element per place in the window, the most rows it has held: the row at index i takes
+  // place i % capacity, so a row scrolled in takes the element of the one that left, and a filter
+  // that leaves fewer rows hides the other elements instead of removing them (drawing a row anew
+  // costs many times more than changing one).
   const items = virtualizer.getVirtualItems();
+  const capacity = useRef(0);
+  capacity.current = Math.max(capacity.current, items.length);
+  const places = capacity.current;
+  const used: boolean[] = [];
+  const drawn = items.map((v) => {
+    const row = rows[v.index];
+    const path = row.kind === "note" ? row.note.id : row.notebook.id;
+    const drop = dragState?.drop?.path === path ? shownIndicator(row.kind, dragState.drop.position) : null;
+    used[v.index % places] = true;
+    return (
+      <TreeRowView
+        key={"slot-" + (v.index % places)}
+        row={row}
+        index={v.index}
+        top={v.start - margin}
+        selected={row.key === selectedKey}
+        drop={drop}
+        dragging={dragState?.path === path}
+      />
+    );
+  });
+  for (let place = 0; place < places; place++)
+    if (!used[place]) drawn.push(<TreeRowView key={"slot-" + place} row={null} index={-1} top={0} selected={false} drop={null} dragging={false} />);
   return (
-    <div ref={list} className="jq-tree" role="group" aria-label={translate("文档结构")} style={{ height: virtualizer.getTotalSize() }} {...rowEvents}>
-      {items.map((v) => {
-        const row = rows[v.index];
-        const path = row.kind === "note" ? row.note.id : row.notebook.id;
-        const drop = dragState?.drop?.path === path ? shownIndicator(row.kind, dragState.drop.position) : null;
-        return (
-          <TreeRowView
-            key={slotKey(v.index, items.length)}
-            row={row}
-            index={v.index}
-            top={v.start - margin}
-            selected={row.key === selectedKey}
-            drop={drop}
-            dragging={dragState?.path === path}
-          />
-        );
-      })}
-    </div>
+    <>
+      <style>{treeIconRules()}</style>
+      <div ref={list} className="jq-tree" role="group" aria-label={translate("文档结构")} style={{ height: virtualizer.getTotalSize() }} {...rowEvents}>
+        {drawn}
+      </div>
+    </>
   );
 }

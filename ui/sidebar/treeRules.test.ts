@@ -8,10 +8,12 @@ import {
   notebookChoices,
   readDropTarget,
   shiftedOrder,
+  TreeFilter,
   visibleRows,
   type DropPosition,
   type TreeDragItem,
   type TreeDropTarget,
+  type TreeRow,
 } from "./treeRules";
 
 function nb(id: string, notes: string[], children: NotebookNode[] = []): NotebookNode {
@@ -60,6 +62,7 @@ describe("the filter", () => {
       return [`${depth} ${nb.id} ${open}`, ...notes, ...(open ? plainRows(nb.children, expanded, text, depth + 1) : [])];
     });
   };
+  const line = (r: TreeRow) => (r.kind === "note" ? `${r.depth} ${r.note.id}` : `${r.depth} ${r.notebook.id} ${r.open}`);
   test("equals the plain rules on random trees, filters and listings that change", () => {
     let seed = 11;
     const rnd = (n: number) => Math.floor(((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x80000000) * n);
@@ -75,8 +78,31 @@ describe("the filter", () => {
       walk(list);
       const expanded = new Set(all.filter(() => rnd(2)));
       const text = [" ", "a", "AB", "b", "c", "ä", "i̇", "x", "cab ", "zz"][rnd(10)];
-      const got = visibleRows(list, expanded, text).map((r) => (r.kind === "note" ? `${r.depth} ${r.note.id}` : `${r.depth} ${r.notebook.id} ${r.open}`));
+      const got = visibleRows(list, expanded, text).map(line);
       expect(got, `filter "${text}"`).toEqual(plainRows(list, expanded, text));
+    }
+  });
+
+  test("typed key by key, narrowed and kept rows equal the plain rules", () => {
+    let seed = 5;
+    const rnd = (n: number) => Math.floor(((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x80000000) * n);
+    const names = ["Ab", "abc", "Bca", "CA", "Äb", "İx", "cab", "a b"];
+    const make = (path: string, depth: number): NotebookNode =>
+      nb(path, Array.from({ length: rnd(5) }, (_, i) => names[rnd(names.length)] + i), depth < 3 ? Array.from({ length: rnd(3) }, (_, i) => make(`${path}/${names[rnd(names.length)]}${i}`, depth + 1)) : []);
+    let list = [make("Top", 0), make("Other", 0), make("Third", 0)];
+    let expanded = new Set<string>(["Top"]);
+    const filter = new TreeFilter();
+    let text = "";
+    for (let key = 0; key < 400; key++) {
+      const r = rnd(20);
+      // Mostly letters and backspaces; now and then a cleared box, a new listing or a toggle.
+      if (r < 10) text += "abcäi̇x 0"[rnd(9)];
+      else if (r < 16) text = text.slice(0, -1);
+      else if (r === 16) text = "";
+      else if (r === 17) text = text.slice(1);
+      else if (r === 18) list = list.map((top) => (rnd(2) ? top : make(top.id, 0)));
+      else expanded = new Set([...expanded, list[rnd(list.length)].id]);
+      expect(filter.rows(list, expanded, text).map(line), `key ${key}, filter "${text}"`).toEqual(plainRows(list, expanded, text));
     }
   });
 

@@ -53,47 +53,101 @@ function cached(nb: NotebookNode, depth: number): NotebookCache {
   return c;
 }
 
-/** What the filter keeps of one notebook on its own: whether its name matches, and its notes' rows. */
+/** What the filter keeps of one notebook on its own: whether its name matches, and which of its
+ *  notes do (indices into its cached rows). */
 interface OwnMatch {
   name: boolean;
-  notes: readonly NoteRow[];
+  notes: readonly number[];
 }
+const NO_MATCH: OwnMatch = { name: false, notes: [] };
 const matchesOwn = (m: OwnMatch) => m.name || m.notes.length > 0;
 
-/** One query's matches, each notebook's worked out once, however often the walk asks for it. */
-function ownMatcher(q: string): (nb: NotebookNode, depth: number) => OwnMatch {
-  const seen = new Map<NotebookNode, OwnMatch>();
-  return (nb, depth) => {
-    let m = seen.get(nb);
+/** One query's rows, and the matches of every notebook its walk looked at (none for no filter). */
+interface FilterStep {
+  q: string;
+  own: Map<NotebookNode, OwnMatch> | null;
+  rows: TreeRow[];
+}
+
+/** The rows for the folded query `q`. Every title that contains `q` also contains a shorter query
+ *  inside it, so `narrowing`, the step of such a query on the same tree, limits what is compared
+ *  to what matched there: a notebook that kept nothing keeps nothing now. */
+function filterStep(notebooks: readonly NotebookNode[], expanded: ReadonlySet<string>, q: string, narrowing: FilterStep | null): FilterStep {
+  const own = q === "" ? null : new Map<NotebookNode, OwnMatch>();
+  const before = narrowing?.own ?? null;
+  const match = (nb: NotebookNode, depth: number): OwnMatch => {
+    let m = own!.get(nb);
     if (m === undefined) {
       const c = cached(nb, depth);
-      m = q === "" ? { name: true, notes: c.noteRows } : { name: c.name.includes(q), notes: c.noteRows.filter((_, i) => c.titles[i].includes(q)) };
-      seen.set(nb, m);
+      // The previous walk looked at every notebook this one can reach; should it have missed
+      // one, the notebook is matched in full.
+      const prev = before?.get(nb);
+      if (prev && !matchesOwn(prev)) m = NO_MATCH;
+      else {
+        const name = (prev ? prev.name : true) && c.name.includes(q);
+        const notes: number[] = [];
+        const check = (i: number) => {
+          if (c.titles[i].includes(q)) notes.push(i);
+        };
+        if (prev) prev.notes.forEach(check);
+        else for (let i = 0; i < c.titles.length; i++) check(i);
+        m = name || notes.length > 0 ? { name, notes } : NO_MATCH;
+      }
+      own!.set(nb, m);
     }
     return m;
   };
+  const rows: TreeRow[] = [];
+  const walk = (list: readonly NotebookNode[], depth: number) => {
+    for (const nb of list) {
+      const m = own ? match(nb, depth) : null;
+      if (m && !matchesOwn(m) && !nb.children.some((c) => matchesOwn(match(c, depth + 1)))) continue;
+      const open = m !== null || expanded.has(nb.id);
+      const hasContent = nb.children.length > 0 || nb.notes.length > 0;
+      rows.push({ kind: "notebook", key: "notebook:" + nb.id, depth, notebook: nb, open, hasContent, count: noteCount(nb) });
+      if (!open) continue;
+      const noteRows = cached(nb, depth).noteRows;
+      if (m) for (const i of m.notes) rows.push(noteRows[i]);
+      else for (const row of noteRows) rows.push(row);
+      walk(nb.children, depth + 1);
+    }
+  };
+  walk(notebooks, 0);
+  return { q, own, rows };
 }
 
 /** The rows drawn, depth first: a notebook, then (when open) its visible notes, then its children.
  *  A notebook stays when its name, one of its notes, or a direct child (by name or note) matches. */
 export function visibleRows(notebooks: readonly NotebookNode[], expanded: ReadonlySet<string>, filterText: string): TreeRow[] {
-  const q = filterQuery(filterText);
-  const own = ownMatcher(q);
-  const rows: TreeRow[] = [];
-  const walk = (list: readonly NotebookNode[], depth: number) => {
-    for (const nb of list) {
-      const m = own(nb, depth);
-      if (q !== "" && !matchesOwn(m) && !nb.children.some((c) => matchesOwn(own(c, depth + 1)))) continue;
-      const open = q !== "" || expanded.has(nb.id);
-      const hasContent = nb.children.length > 0 || nb.notes.length > 0;
-      rows.push({ kind: "notebook", key: "notebook:" + nb.id, depth, notebook: nb, open, hasContent, count: noteCount(nb) });
-      if (!open) continue;
-      for (const row of m.notes) rows.push(row);
-      walk(nb.children, depth + 1);
+  return filterStep(notebooks, expanded, filterQuery(filterText), null).rows;
+}
+
+const KEPT_STEPS = 16;
+
+/** `visibleRows` for one tree view as its filter is typed: a key that adds to the text narrows the
+ *  previous rows instead of walking every title again, and the steps typed on the way are kept
+ *  (while the tree stays the same), so a backspace finds its rows ready. */
+export class TreeFilter {
+  private notebooks: readonly NotebookNode[] | null = null;
+  private expanded: ReadonlySet<string> | null = null;
+  // Each step's query contains the one below it.
+  private steps: FilterStep[] = [];
+
+  rows(notebooks: readonly NotebookNode[], expanded: ReadonlySet<string>, filterText: string): TreeRow[] {
+    const q = filterQuery(filterText);
+    if (notebooks !== this.notebooks || expanded !== this.expanded) {
+      this.notebooks = notebooks;
+      this.expanded = expanded;
+      this.steps = [];
     }
-  };
-  walk(notebooks, 0);
-  return rows;
+    while (this.steps.length > 0 && !q.includes(this.steps[this.steps.length - 1].q)) this.steps.pop();
+    const top = this.steps.length > 0 ? this.steps[this.steps.length - 1] : null;
+    if (top?.q === q) return top.rows;
+    const step = filterStep(notebooks, expanded, q, top);
+    if (this.steps.length >= KEPT_STEPS) this.steps.shift();
+    this.steps.push(step);
+    return step.rows;
+  }
 }
 
 // ---- drag and drop ----------------------------------------------------------------------------

@@ -1,15 +1,29 @@
 // Full-text search results floating over every page while the search box holds text.
-import { useEffect, useMemo, useState } from "react";
+import { memo, useEffect, useMemo, useState } from "react";
 import { Search, X } from "lucide-react";
 import type { SearchHit } from "../../services/types";
 import { translate, translateError } from "../../i18n/translate";
 import { useLanguage } from "../../i18n/useLanguage";
 import { samePage } from "../../app/pageRef";
 import { useAppState, useServices, useStore } from "../../app/context";
+import type { AppStore } from "../../app/AppStore";
 import { SearchRunner, type SearchView } from "./searchRunner";
 
 /** The back end returns at most this many hits; a full answer may have cut some off. */
 export const SEARCH_HIT_LIMIT = 500;
+
+// Drawn once: the panel draws again with every key typed in the search box.
+const ResultsHead = memo(function ResultsHead({ store }: { store: AppStore }) {
+  return (
+    <div className="jqv-search-results__head">
+      <Search size={15} aria-hidden />
+      <span>{translate("搜索结果")}</span>
+      <button type="button" aria-label={translate("关闭搜索")} title={translate("关闭搜索")} onClick={() => store.setSearchText("")}>
+        <X size={16} aria-hidden />
+      </button>
+    </div>
+  );
+});
 
 export function SearchResults() {
   useLanguage();
@@ -66,13 +80,7 @@ export function SearchResults() {
 
   return (
     <section className="jqv-search-results" aria-label={translate("全文搜索结果")}>
-      <div className="jqv-search-results__head">
-        <Search size={15} aria-hidden />
-        <span>{translate("搜索结果")}</span>
-        <button type="button" aria-label={translate("关闭搜索")} title={translate("关闭搜索")} onClick={() => store.setSearchText("")}>
-          <X size={16} aria-hidden />
-        </button>
-      </div>
+      <ResultsHead store={store} />
       {body}
     </section>
   );
