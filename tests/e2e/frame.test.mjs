@@ -81,6 +81,27 @@ test("a cold start lists the sample tree into the store and shows one home tab i
   }
 });
 
+test("a dark start has its appearance on the document before the first paint", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    await main.evaluate(() => localStorage.setItem("quorinnote-editor.appearance.mode", "dark"));
+    await main.reload();
+    await ready(main);
+    const { applied, painted, theme, background } = await main.evaluate(() => ({
+      applied: performance.getEntriesByName("jq-appearance-start")[0]?.startTime ?? null,
+      painted: performance.getEntriesByName("first-paint")[0]?.startTime ?? null,
+      theme: document.documentElement.getAttribute("data-theme"),
+      background: getComputedStyle(document.body).backgroundColor,
+    }));
+    assert.equal(theme, "dark");
+    assert.equal(background, "rgb(28, 28, 30)");
+    assert.ok(applied !== null && painted !== null && applied <= painted, `appearance at ${applied} ms, first paint at ${painted} ms`);
+  } finally {
+    await app.stop();
+  }
+});
+
 test("tabs: 3 px is a click and 4 px a drag, pinning, close all, the split ratio, and a trash behind every tab", async () => {
   const { app, main } = await startWithMain();
   try {
