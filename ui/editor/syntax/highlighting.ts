@@ -1,12 +1,35 @@
 // Syntax colours for the visible ranges. Works like CodeMirror's own highlighter, but on a
 // chunked tree it walks only the chunks in view: the stock walk steps over every block
-// before the viewport, which in a long note costs milliseconds per keystroke.
+// before the viewport, which in a long note costs milliseconds per keystroke. The colours of
+// a chunk are kept with its tree, so after an edit only the reparsed chunks are walked.
 import { RangeSetBuilder, type Extension } from "@codemirror/state";
 import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from "@codemirror/view";
 import { syntaxTree, type HighlightStyle } from "@codemirror/language";
 import { highlightTree } from "@lezer/highlight";
 import type { Tree } from "@lezer/common";
 import { chunksIn } from "./chunkedParser";
+
+interface Span {
+  from: number;
+  to: number;
+  cls: string;
+}
+
+/** Chunks up to this size keep their colours, so a redraw walks only the chunks an edit made. */
+const KEPT_CHUNK = 16384;
+const keptSpans = new WeakMap<Tree, Map<HighlightStyle, Span[]>>();
+
+function chunkSpans(tree: Tree, style: HighlightStyle): Span[] {
+  let byStyle = keptSpans.get(tree);
+  if (!byStyle) keptSpans.set(tree, (byStyle = new Map()));
+  let spans = byStyle.get(style);
+  if (!spans) {
+    const out: Span[] = [];
+    highlightTree(tree, style, (from, to, cls) => void out.push({ from, to, cls }));
+    byStyle.set(style, (spans = out));
+  }
+  return spans;
+}
 
 /** Calls `put` for every highlighted range of [from, to), in document order. */
 export function highlightRanges(
@@ -22,7 +45,20 @@ export function highlightRanges(
     return;
   }
   for (const c of chunks) {
-    highlightTree(c.tree, style, (f, t, cls) => put(f + c.from, t + c.from, cls), Math.max(0, from - c.from), to - c.from);
+    const start = Math.max(0, from - c.from);
+    const end = to - c.from;
+    if (c.tree.length > KEPT_CHUNK) {
+      highlightTree(c.tree, style, (f, t, cls) => put(f + c.from, t + c.from, cls), start, end);
+      continue;
+    }
+    // A span cut at the range's edges, as the walk limited to the range gives it.
+    for (const s of chunkSpans(c.tree, style)) {
+      if (s.to <= start) continue;
+      if (s.from >= end) break;
+      const f = Math.max(s.from, start);
+      const t = Math.min(s.to, end);
+      if (t > f) put(f + c.from, t + c.from, s.cls);
+    }
   }
 }
 
