@@ -5,6 +5,7 @@ import { Text as CMText, type EditorState, type Text } from "@codemirror/state";
 import { syntaxTree } from "@codemirror/language";
 import { IterMode, type Tree } from "@lezer/common";
 import { noteMarkdownParser } from "../../syntax/markdownSyntax";
+import { chunksIn } from "../../syntax/chunkedParser";
 
 export type Align = "left" | "center" | "right";
 
@@ -38,23 +39,51 @@ export function readBoundary(lineText: string, lineFrom: number): Boundary | nul
 // Containers can hold boundary lines; leaf blocks and inline content cannot.
 const containers = new Set(["Document", "Blockquote", "BulletList", "OrderedList", "ListItem"]);
 
-/** The boundary lines that the tree holds between `from` and `to`, in document order. */
-export function collectBoundaries(tree: Tree, doc: Text, from = 0, to = tree.length): Boundary[] {
-  const out: Boundary[] = [];
+/** The AlignmentBoundary nodes of a tree in [from, to] as [from, to] pairs, in order. */
+function boundaryNodes(tree: Tree, from: number, to: number, out: number[]): void {
   tree.iterate({
     from,
     to,
     mode: IterMode.IgnoreMounts,
     enter(node) {
       if (node.name === "AlignmentBoundary") {
-        const line = doc.lineAt(node.from);
-        const b = readBoundary(line.text, line.from);
-        if (b) out.push(b);
+        out.push(node.from, node.to);
         return false;
       }
       return containers.has(node.name) || node.type.isTop;
     },
   });
+}
+
+/** The boundary nodes of each chunk of the editor's tree, kept with the chunk: a read over the
+ *  whole note after an edit walks only the chunks the edit made. */
+const chunkBoundaries = new WeakMap<Tree, number[]>();
+
+/** The boundary lines that the tree holds between `from` and `to`, in document order. */
+export function collectBoundaries(tree: Tree, doc: Text, from = 0, to = tree.length): Boundary[] {
+  const nodes: number[] = [];
+  // Nodes that touch the range count, as in a walk of the tree limited to it.
+  const chunks = chunksIn(tree, from - 1, to + 1);
+  if (!chunks) boundaryNodes(tree, from, to, nodes);
+  else
+    for (const c of chunks) {
+      let kept = chunkBoundaries.get(c.tree);
+      if (!kept) {
+        kept = [];
+        boundaryNodes(c.tree, 0, c.tree.length, kept);
+        chunkBoundaries.set(c.tree, kept);
+      }
+      for (let i = 0; i < kept.length; i += 2) {
+        const [f, t] = [kept[i] + c.from, kept[i + 1] + c.from];
+        if (t >= from && f <= to) nodes.push(f, t);
+      }
+    }
+  const out: Boundary[] = [];
+  for (let i = 0; i < nodes.length; i += 2) {
+    const line = doc.lineAt(nodes[i]);
+    const b = readBoundary(line.text, line.from);
+    if (b) out.push(b);
+  }
   return out;
 }
 
