@@ -93,6 +93,44 @@ describe("ChunkedParser", () => {
     expect(shape(next)).toEqual(shape(noteMarkdownParser.parse(edited)));
   }, 30_000);
 
+  it("after an edit, the next key typed in the same place reparses only the blocks it touches", () => {
+    const section = (n: number) => `## Section ${n}\n\nSome *text* here.\n\n- a\n- b\n\n`;
+    let doc = Array.from({ length: 2000 }, (_, n) => section(n)).join("");
+    const big = new ChunkedParser(noteMarkdownParser);
+    let tree = big.parse(doc);
+    const at = doc.indexOf("Some *text*", doc.length >> 1) + 4;
+    for (const [step, insert] of ["x", "y", "z"].entries()) {
+      const pos = at + step;
+      doc = doc.slice(0, pos) + insert + doc.slice(pos);
+      const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), [{ fromA: pos, toA: pos, fromB: pos, toB: pos + 1 }]);
+      const next = big.parse(doc, fragments);
+      const fresh = next.children.filter((c) => !tree.children.includes(c));
+      expect(shape(next)).toEqual(shape(noteMarkdownParser.parse(doc)));
+      // The first edit reparses its whole old chunk; from then on only the paragraph and the list after it.
+      if (step > 0) expect(fresh.map((c) => c.length)).toEqual(["Some *text* here.\n\n- a\n- b\n\n".length + step + 1]);
+      tree = next;
+    }
+  });
+
+  it("a parse told to stop where the last one stopped reuses the chunk cut short there", () => {
+    const section = (n: number) => `## Section ${n}\n\nSome *text* here\nand more.\n\n\`\`\`js\nlet a = ${n};\n\`\`\`\n\n`;
+    const doc = Array.from({ length: 400 }, (_, n) => section(n)).join("");
+    const big = new ChunkedParser(noteMarkdownParser);
+    const stopped = (text: string, at: number, fragments: readonly TreeFragment[] = []) => {
+      const parse = big.startParse(text, fragments);
+      parse.stopAt(at);
+      let tree: Tree | null = null;
+      while (!(tree = parse.advance()));
+      return tree;
+    };
+    const stop = doc.indexOf("and more", doc.length >> 1);
+    const tree = stopped(doc, stop);
+    const edited = "x" + doc;
+    const next = stopped(edited, stop + 1, TreeFragment.applyChanges(TreeFragment.addTree(tree, [], true), [{ fromA: 0, toA: 0, fromB: 0, toB: 1 }]));
+    expect(next.children[next.children.length - 1]).toBe(tree.children[tree.children.length - 1]);
+    expect(shape(next)).toEqual(shape(stopped(edited, stop + 1)));
+  });
+
   it("gives a long table a chunk of its own: typing next to it reparses text only", () => {
     const paragraphs = (n: number, word: string) => Array.from({ length: n }, (_, i) => `${word} ${i} with *some* text.\n\n`).join("");
     const rows = Array.from({ length: 40 }, (_, r) => `| r${r} a | r${r} **b** |`).join("\n");

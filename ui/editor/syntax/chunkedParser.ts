@@ -7,6 +7,9 @@
 // by side (as anonymous nodes, so cursors and node navigation see one flat document).
 // An edit then reparses the chunks it changed and reuses every other chunk tree as is,
 // instead of rebuilding and rescanning the whole tree as the stock incremental parse does.
+// The edited blocks get a chunk of their own, so the next key typed there reparses only
+// them; and the chunk cut short where the editor stops parsing a long note is reused by the
+// next parse told to stop at the same place.
 //
 // Why such a cut changes nothing: after a blank line, a column-0 line closes paragraphs,
 // quotes, tables and indented code, cannot continue a list item (its content is indented)
@@ -25,6 +28,8 @@ interface Chunk {
   clean: boolean;
   /** Parsed to its end (not cut short by stopAt). */
   complete: boolean;
+  /** Of a chunk cut short: where its parse was told to stop, from its start. */
+  stop?: number;
 }
 
 /** The chunks of every document tree this parser made, in document order. */
@@ -83,6 +88,8 @@ class ChunkedParse implements PartialParse {
   private pos = 0;
   private readonly done: Chunk[] = [];
   private readonly reusable: Reusable[];
+  /** The stretches between the old chunk trees' fragments: the text that was edited. */
+  private readonly edited: [number, number][];
   private next = 0;
   private current: { parse: PartialParse; from: number; to: number } | null = null;
   private docType: NodeType | null = null;
@@ -94,6 +101,7 @@ class ChunkedParse implements PartialParse {
     private readonly minChunk: number,
   ) {
     this.reusable = reusableChunks(fragments);
+    this.edited = editedRanges(fragments);
     for (const f of fragments) if (chunksOf.has(f.tree)) this.docType = f.tree.type;
   }
 
@@ -117,6 +125,7 @@ class ChunkedParse implements PartialParse {
       this.docType ??= tree.type;
       const chunk: Chunk = { from, tree: anonymous(tree), clean: false, complete: tree.length >= to - from };
       if (!chunk.complete) {
+        chunk.stop = Math.max(from, this.stoppedAt ?? from) - from;
         this.done.push(chunk);
         this.pos = from + tree.length;
         return this.finish();
@@ -137,8 +146,38 @@ class ChunkedParse implements PartialParse {
       this.done.push({ ...old.chunk, from: old.from });
       this.pos = old.to;
     }
-    this.start(this.pos, this.chunkEnd(this.pos, this.pos + this.minChunk, this.pos));
+    this.start(this.pos, this.firstEnd(this.pos));
     return null;
+  }
+
+  /** Where a new chunk from `from` ends. An edited stretch gets a chunk of its own, from the
+   *  last cut before it to the first cut after it: the next key typed there then reparses only
+   *  the blocks around it, not the whole old chunk. */
+  private firstEnd(from: number): number {
+    const end = this.chunkEnd(from, from + this.minChunk, from);
+    const edit = this.edited.find(([, b]) => b >= from);
+    if (!edit || edit[0] >= end) return end;
+    const [a, b] = edit;
+    if (a > from) {
+      const cut = this.lastCut(from, a);
+      if (cut > from) return cut;
+    }
+    // A long new stretch (a paste) is cut as usual.
+    return b - a > this.minChunk ? end : this.chunkEnd(from, Math.max(b, from + 1), from);
+  }
+
+  /** The last cut in (from, to], or -1. */
+  private lastCut(from: number, to: number): number {
+    const start = Math.max(0, from - 64);
+    const text = this.input.read(start, Math.min(this.input.length, to + OPENER_LENGTH));
+    let found = -1;
+    blankThenLine.lastIndex = 0;
+    for (let m = blankThenLine.exec(text); m; m = blankThenLine.exec(text)) {
+      const at = start + m.index + m[0].length;
+      if (at > to) break;
+      if (at > from && !listMarker.test(text.slice(at - start, at - start + OPENER_LENGTH))) found = at;
+    }
+    return found;
   }
 
   /** A parsed chunk cut again around its big blocks (a long table, say), where the text
@@ -211,6 +250,9 @@ class ChunkedParse implements PartialParse {
     while (this.next < this.reusable.length && this.reusable[this.next].from < pos) this.next++;
     const old = this.reusable[this.next];
     if (!old || old.from !== pos) return null;
+    // A chunk cut short by a stop serves a parse told to stop at the same place (the end of
+    // what the editor parses of a long note): it is what parsing it again would give.
+    if (!old.chunk.complete) return old.chunk.stop !== undefined && this.stoppedAt === pos + old.chunk.stop ? old : null;
     if (old.to === this.input.length) return old;
     return old.chunk.clean && (old.nextKept || this.opensChunk(old.to)) ? old : null;
   }
@@ -282,7 +324,20 @@ function anonymous(tree: Tree): Tree {
   return new Tree(NodeType.none, tree.children, tree.positions, tree.length, tree.propValues);
 }
 
-/** Complete old chunks whose text the fragments keep unchanged, in new-document positions. */
+/** The stretches of the new text between the fragments of trees made here, in order. */
+function editedRanges(fragments: readonly TreeFragment[]): [number, number][] {
+  const kept = fragments.filter((f) => chunksOf.has(f.tree)).sort((a, b) => a.from - b.from);
+  const out: [number, number][] = [];
+  let pos = 0;
+  // What follows the last fragment may be text never parsed yet: not counted as edited.
+  for (const f of kept) {
+    if (f.from > pos) out.push([pos, f.from]);
+    pos = Math.max(pos, f.to);
+  }
+  return out;
+}
+
+/** Old chunks whose text the fragments keep unchanged, in new-document positions. */
 function reusableChunks(fragments: readonly TreeFragment[]): Reusable[] {
   const out: Reusable[] = [];
   for (const f of fragments) {
@@ -291,7 +346,7 @@ function reusableChunks(fragments: readonly TreeFragment[]): Reusable[] {
     for (const chunk of chunks) {
       const from = chunk.from - f.offset;
       const to = from + chunk.tree.length;
-      if (chunk.complete && from >= f.from && to <= f.to) out.push({ from, to, chunk, nextKept: to + OPENER_LENGTH <= f.to });
+      if (from >= f.from && to <= f.to) out.push({ from, to, chunk, nextKept: to + OPENER_LENGTH <= f.to });
     }
   }
   return out.sort((a, b) => a.from - b.from);
