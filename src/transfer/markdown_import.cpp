@@ -50,21 +50,34 @@ bool is_markdown_name(const std::string& name) {
   return ascii_iequals(extension, "md") || ascii_iequals(extension, "markdown");
 }
 
-Status collect_markdown_files(const fs::path& path, const fs::path& base, std::vector<ImportEntry>& entries) {
+// `listed` is the item's type as its folder's listing gave it, so most items need no status call
+// of their own; none (a picked path, or a listing without types) looks it up.
+Status collect_markdown_files(const fs::path& path, fs::file_type listed, const fs::path& base,
+                              std::vector<ImportEntry>& entries) {
   std::error_code ec;
-  fs::file_status status = fs::symlink_status(path, ec);
-  if (ec || !fs::exists(status)) return io_or_missing(ec);
-  if (fs::is_symlink(status)) return AppError::message(std::string(kLinkOrSpecialFile));
-  if (fs::is_directory(status)) {
-    std::vector<fs::path> children;
+  fs::file_type type = listed;
+  if (type == fs::file_type::none || type == fs::file_type::unknown) {
+    fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status)) return io_or_missing(ec);
+    type = status.type();
+  }
+  if (type == fs::file_type::symlink) return AppError::message(std::string(kLinkOrSpecialFile));
+  if (type == fs::file_type::directory) {
+    std::vector<std::pair<fs::path, fs::file_type>> children;
     for (fs::directory_iterator it(path, ec), end; it != end; it.increment(ec)) {
       if (ec) break;
-      children.push_back(it->path());
+      std::error_code type_ec;  // only a listing without the type costs a call here
+      fs::file_type child_type = it->is_symlink(type_ec)     ? fs::file_type::symlink
+                                 : it->is_directory(type_ec) ? fs::file_type::directory
+                                                             : fs::file_type::none;
+      if (!type_ec && child_type == fs::file_type::none && it->is_regular_file(type_ec))
+        child_type = fs::file_type::regular;
+      children.emplace_back(it->path(), type_ec ? fs::file_type::none : child_type);
     }
     if (ec) return AppError::io(ec);
-    for (const fs::path& child : children) {
+    for (const auto& [child, child_type] : children) {
       if (child.filename().string().rfind('.', 0) == 0) continue;
-      QUORIN_TRY(collect_markdown_files(child, base, entries));
+      QUORIN_TRY(collect_markdown_files(child, child_type, base, entries));
     }
     return {};
   }
@@ -281,7 +294,7 @@ Result<Json> import_markdown(const std::vector<std::string>& paths, const std::s
     fs::path canonical = fs::canonical(path, ec);
     if (ec) return AppError::io(ec);
     fs::path base = fs::is_directory(canonical, ec) ? canonical : canonical.parent_path();
-    QUORIN_TRY(collect_markdown_files(canonical, base, entries));
+    QUORIN_TRY(collect_markdown_files(canonical, fs::file_type::none, base, entries));
   }
   std::stable_sort(entries.begin(), entries.end(), [](const ImportEntry& a, const ImportEntry& b) {
     if (a.file != b.file) return a.file < b.file;
@@ -296,9 +309,12 @@ Result<Json> import_markdown(const std::vector<std::string>& paths, const std::s
   std::error_code ec;
   if (!fs::create_directory(staged_notebook, ec)) return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists));
   // Every sub-notebook exists before the first note, so a note never takes a sub-notebook's name.
+  std::unordered_set<std::string> made;  // each folder once: a flat folder's notes share one
   for (const ImportEntry& entry : entries) {
     QUORIN_ASSIGN(fs::path relative, relative_inside(entry.file, entry.base));
-    fs::create_directories(staged_notebook / relative.parent_path(), ec);
+    fs::path folder = staged_notebook / relative.parent_path();
+    if (!made.insert(folder.native()).second) continue;
+    fs::create_directories(folder, ec);
     if (ec) return AppError::io(ec);
   }
   // Taken names are read once per folder and kept up to date, so a large flat folder costs one
