@@ -116,8 +116,15 @@ TEST(Import, RefusesWithoutChangingTheLibrary) {
   write_file(home.base() / "outside.png", "PNG");
   write_file(home.base() / "only.txt", "text");
   write_file(home.base() / "bad.md", "\xff");
+  // A link anywhere in a picked folder, to a file or to a folder, refuses the whole import.
+  write_file(home.base() / "linked" / "to-file" / "ok.md", "ok");
+  fs::create_symlink(home.base() / "bad.md", home.base() / "linked" / "to-file" / "l.md");
+  write_file(home.base() / "linked" / "to-folder" / "ok.md", "ok");
+  fs::create_directory_symlink(picked, home.base() / "linked" / "to-folder" / "sub");
   DriverClient driver;
   auto before = snapshot_tree(home.data());
+  for (const char* folder : {"to-file", "to-folder"})
+    EXPECT_EQ(error_of(import(driver, {(home.base() / "linked" / folder).string()}, "N")), "不支持符号链接或特殊文件") << folder;
   EXPECT_EQ(error_of(import(driver, {picked.string()}, "N")), std::string("图片超出所选目录：../outside.png"));
   EXPECT_EQ(error_of(import(driver, {(home.base() / "only.txt").string()}, "N")), "所选内容中没有 Markdown 文件");
   EXPECT_EQ(error_of(import(driver, {(home.base() / "bad.md").string()}, "N")), "stream did not contain valid UTF-8");
