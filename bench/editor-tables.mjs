@@ -3,12 +3,16 @@
 // cell edit into the note (what happens 120 ms after the last key), each next to a plain
 // CodeMirror editor with the same text typed at the same place; and how often typing above
 // rebuilt the grid (table elements and cell editors made while typing).
-// Not a test: it prints p50/p95, the ratios and the rebuild counts.
-//   node bench/editor-tables.mjs [keys per run, default 200]
+// The editors take turns for several rounds in one browser, so a load that comes and goes on the
+// machine falls on both alike; every figure pools the rounds, warm (each run starts after a
+// warm-up of keys).
+// Not a test: it prints p50/p95, the ratios, the p95 of each round and the rebuild counts.
+//   node bench/editor-tables.mjs [keys per run, default 100] [rounds, default 3]
 import { openEditorPage } from "../ui/editor/tests/browser/harness.mjs";
 import { installFrameProbe, measureEvents, ms, pct } from "./support/frames.mjs";
 
-const count = Number(process.argv[2] ?? 200);
+const count = Number(process.argv[2] ?? 100);
+const rounds = Number(process.argv[3] ?? 3);
 const rows = 50;
 const cols = 10;
 
@@ -39,14 +43,16 @@ const keys = (i) => "abcdefghij"[i % 10];
 const countBuilds = () =>
   page.evaluate(() => {
     window.tableBuilds = { tables: 0, cells: 0 };
-    new MutationObserver((records) => {
+    if (window.tableBuildObserver) return;
+    window.tableBuildObserver = new MutationObserver((records) => {
       for (const r of records)
         for (const n of r.addedNodes) {
           if (!(n instanceof Element)) continue;
           window.tableBuilds.tables += n.matches(".cm-lp-table-wrap") ? 1 : n.querySelectorAll(".cm-lp-table-wrap").length;
           window.tableBuilds.cells += n.matches(".cm-lp-cell-editor") ? 1 : n.querySelectorAll(".cm-lp-cell-editor").length;
         }
-    }).observe(document.body, { childList: true, subtree: true });
+    });
+    window.tableBuildObserver.observe(document.body, { childList: true, subtree: true });
   });
 
 async function mountNote(plain) {
@@ -92,51 +98,70 @@ async function clickCellEnd(key) {
   await page.waitForFunction((key) => document.activeElement?.closest("[data-cell]")?.dataset.cell === key, {}, key);
 }
 
-// NoteEditor with the grid.
-const drawMs = await mountNote(false);
-await clickCellEnd("25:4");
-const inCell = await measureEvents(page, count, (i) => page.keyboard.press(keys(i)));
-await settle(300);
-// A write per measured event: a key into the cell, then the write the pause would make.
-const writes = await measureEvents(page, Math.min(count, 100), async (i) => {
-  await page.keyboard.press(keys(i));
-  await page.evaluate(() => {
-    window.dispatchEvent(new Event("benchwrite"));
-    window.editorPage.flushTables();
-  });
-});
-await placeCursor("Right above the table.", "Right above".length);
-await countBuilds();
-const above = await measureEvents(page, count, (i) => page.keyboard.press(keys(i)));
-const builds = await page.evaluate(() => window.tableBuilds);
-const intact = await page.evaluate(() => document.querySelectorAll(".cm-lp-cell-editor").length);
+const runs = { inCell: [], writes: [], above: [], plainCell: [], plainAbove: [] };
+const builds = { tables: 0, cells: 0 };
+const draws = [];
+let intact = 0;
+for (let round = 0; round < rounds; round++) {
+  // NoteEditor with the grid.
+  draws.push(await mountNote(false));
+  await clickCellEnd("25:4");
+  runs.inCell.push(await measureEvents(page, count, (i) => page.keyboard.press(keys(i))));
+  await settle(300);
+  // A write per measured event: a key into the cell, then the write the pause would make.
+  runs.writes.push(
+    await measureEvents(page, Math.min(count, 100), async (i) => {
+      await page.keyboard.press(keys(i));
+      await page.evaluate(() => {
+        window.dispatchEvent(new Event("benchwrite"));
+        window.editorPage.flushTables();
+      });
+    }),
+  );
+  await placeCursor("Right above the table.", "Right above".length);
+  await countBuilds();
+  runs.above.push(await measureEvents(page, count, (i) => page.keyboard.press(keys(i))));
+  const made = await page.evaluate(() => window.tableBuilds);
+  builds.tables += made.tables;
+  builds.cells += made.cells;
+  intact = await page.evaluate(() => document.querySelectorAll(".cm-lp-cell-editor").length);
 
-// Plain CodeMirror: the same keys into the table's source at the same cell, and above it.
-await mountNote(true);
-await placeCursor(cellText, cellText.length);
-const plainCell = await measureEvents(page, count, (i) => page.keyboard.press(keys(i)));
-await placeCursor("Right above the table.", "Right above".length);
-const plainAbove = await measureEvents(page, count, (i) => page.keyboard.press(keys(i)));
+  // Plain CodeMirror: the same keys into the table's source at the same cell, and above it.
+  await mountNote(true);
+  await placeCursor(cellText, cellText.length);
+  runs.plainCell.push(await measureEvents(page, count, (i) => page.keyboard.press(keys(i))));
+  await placeCursor("Right above the table.", "Right above".length);
+  runs.plainAbove.push(await measureEvents(page, count, (i) => page.keyboard.press(keys(i))));
+}
 await close();
 
+const pooled = (list) => ({ screen: list.flatMap((r) => r.screen), all: list.flatMap((r) => r.all) });
+const inCell = pooled(runs.inCell);
+const writes = pooled(runs.writes);
+const above = pooled(runs.above);
+const plainCell = pooled(runs.plainCell);
+const plainAbove = pooled(runs.plainAbove);
+const byRound = (list) => list.map((r) => pct(r.screen, 95).toFixed(1)).join(" / ");
+
 console.log(
-  `A note with ${(doc.indexOf("| Column") / 1024).toFixed(1)} KB of text above a ${rows} × ${cols} table, ${count} keys per run (headless Chromium)`,
+  `A note with ${(doc.indexOf("| Column") / 1024).toFixed(1)} KB of text above a ${rows} × ${cols} table, ${count} keys per run, ${rounds} rounds (headless Chromium)`,
 );
-console.log(`first draw of the note with its grid (${rows + 1} × ${cols} cell editors): ${drawMs} ms`);
+console.log(`draw of the note with its grid (${rows + 1} × ${cols} cell editors), each round: ${draws.join(" / ")} ms`);
 console.log("                              until on screen        with the work right after the frame");
-console.log("                                p50         p95         p95");
-const line = (name, r) => console.log(`${name.padEnd(29)} ${ms(pct(r.screen, 50))}  ${ms(pct(r.screen, 95))}  ${ms(pct(r.all, 95))}`);
+console.log("                                p50         p95         p95      p95 of each round");
+const line = (name, r, list) =>
+  console.log(`${name.padEnd(29)} ${ms(pct(r.screen, 50))}  ${ms(pct(r.screen, 95))}  ${ms(pct(r.all, 95))}      ${byRound(list)}`);
 const ratio = (a, b) =>
   console.log(
     `${"  ratio (NoteEditor / plain)".padEnd(29)} ${(pct(a.screen, 50) / pct(b.screen, 50)).toFixed(2).padStart(7)} x  ${(pct(a.screen, 95) / pct(b.screen, 95)).toFixed(2).padStart(7)} x`,
   );
-line("typing in a cell: NoteEditor", inCell);
-line("  plain CM, in the source", plainCell);
+line("typing in a cell: NoteEditor", inCell, runs.inCell);
+line("  plain CM, in the source", plainCell, runs.plainCell);
 ratio(inCell, plainCell);
-line("typing above: NoteEditor", above);
-line("  plain CM", plainAbove);
+line("typing above: NoteEditor", above, runs.above);
+line("  plain CM", plainAbove, runs.plainAbove);
 ratio(above, plainAbove);
-line("a cell's write into the note", writes);
+line("a cell's write into the note", writes, runs.writes);
 console.log(`grid rebuilt while typing above: ${builds.tables} table elements and ${builds.cells} cell editors made (${intact} cell editors shown)`);
 const worst = Math.max(pct(inCell.screen, 95), pct(above.screen, 95));
 console.log(`target p95 < 16 ms per key and no rebuild: ${worst < 16 && builds.tables === 0 ? "met" : "missed"} (${worst.toFixed(2)} ms)`);
