@@ -444,7 +444,12 @@ export class TableController {
       annotations: isolateHistory.of("full"),
       userEvent: "input.table",
     });
-    if (caret) queueMicrotask(() => restoreCaret(this.view, range.from, caret));
+    if (caret)
+      queueMicrotask(() => {
+        // The display was kept and its cell still holds the caret: nothing to restore.
+        if (keepDisplay && this.pendingText === null && !this.destroyed && editor?.hasFocus) return;
+        restoreCaret(this.view, range.from, caret);
+      });
   }
 
   /** A pending write goes out now (the host needs the note's text). */
