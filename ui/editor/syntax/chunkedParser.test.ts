@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { IterMode, TreeFragment, type Tree } from "@lezer/common";
 import { EditorState } from "@codemirror/state";
 import { ensureSyntaxTree } from "@codemirror/language";
-import { ChunkedParser } from "./chunkedParser";
+import { ChunkedParser, chunksIn } from "./chunkedParser";
 import { noteMarkdown, noteMarkdownParser } from "./markdownSyntax";
 import { highlightRanges } from "./highlighting";
 import { HighlightStyle } from "@codemirror/language";
@@ -14,6 +14,9 @@ function shape(tree: Tree): string[] {
   tree.iterate({ mode: IterMode.IgnoreMounts, enter: (n) => void out.push(`${n.name} ${n.from}-${n.to}`) });
   return out;
 }
+
+// The chunk trees of a document tree, in order.
+const chunkTrees = (tree: Tree) => chunksIn(tree, -1, tree.length + 1)!.map((c) => c.tree);
 
 // Small random generator with a seed, so a failure can be replayed.
 function random(seed: number) {
@@ -83,13 +86,14 @@ describe("ChunkedParser", () => {
     const doc = Array.from({ length: 3000 }, (_, n) => section(n)).join("");
     const big = new ChunkedParser(noteMarkdownParser);
     const tree = big.parse(doc);
-    expect(tree.children.length).toBeGreaterThan(20);
+    expect(chunkTrees(tree).length).toBeGreaterThan(20);
     const at = doc.indexOf("Some *text*", doc.length >> 1);
     const edited = doc.slice(0, at) + "x" + doc.slice(at);
     const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), [{ fromA: at, toA: at, fromB: at, toB: at + 1 }]);
     const next = big.parse(edited, fragments);
-    const shared = next.children.filter((c) => tree.children.includes(c)).length;
-    expect(shared).toBe(tree.children.length - 1);
+    const old = new Set(chunkTrees(tree));
+    const shared = chunkTrees(next).filter((c) => old.has(c)).length;
+    expect(shared).toBe(chunkTrees(tree).length - 1);
     expect(shape(next)).toEqual(shape(noteMarkdownParser.parse(edited)));
   }, 30_000);
 
@@ -104,7 +108,8 @@ describe("ChunkedParser", () => {
       doc = doc.slice(0, pos) + insert + doc.slice(pos);
       const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), [{ fromA: pos, toA: pos, fromB: pos, toB: pos + 1 }]);
       const next = big.parse(doc, fragments);
-      const fresh = next.children.filter((c) => !tree.children.includes(c));
+      const old = new Set(chunkTrees(tree));
+      const fresh = chunkTrees(next).filter((c) => !old.has(c));
       expect(shape(next)).toEqual(shape(noteMarkdownParser.parse(doc)));
       // The first edit reparses its whole old chunk; from then on only the paragraph and the list after it.
       if (step > 0) expect(fresh.map((c) => c.length)).toEqual(["Some *text* here.\n\n- a\n- b\n\n".length + step + 1]);
@@ -127,7 +132,7 @@ describe("ChunkedParser", () => {
     const tree = stopped(doc, stop);
     const edited = "x" + doc;
     const next = stopped(edited, stop + 1, TreeFragment.applyChanges(TreeFragment.addTree(tree, [], true), [{ fromA: 0, toA: 0, fromB: 0, toB: 1 }]));
-    expect(next.children[next.children.length - 1]).toBe(tree.children[tree.children.length - 1]);
+    expect(chunkTrees(next).at(-1)).toBe(chunkTrees(tree).at(-1));
     expect(shape(next)).toEqual(shape(stopped(edited, stop + 1)));
   });
 
@@ -137,7 +142,7 @@ describe("ChunkedParser", () => {
     const doc = paragraphs(6, "Above") + `| A | B |\n| --- | --- |\n${rows}\n\n` + paragraphs(6, "Below");
     const big = new ChunkedParser(noteMarkdownParser);
     const tree = big.parse(doc);
-    const tableChunk = (t: Tree) => t.children.find((c) => c instanceof Object && shape(c as Tree).some((s) => s.startsWith("Table ")));
+    const tableChunk = (t: Tree) => chunkTrees(t).find((c) => shape(c).some((s) => s.startsWith("Table ")));
     const old = tableChunk(tree);
     expect(old).toBeDefined();
     for (const at of [doc.indexOf("Above 5") + 5, doc.indexOf("Below 0") + 5]) {

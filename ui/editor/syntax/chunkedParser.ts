@@ -4,7 +4,8 @@
 // that starts in column 0 with something other than a list marker, right after a blank
 // line, where the chunk before ends with no node covering that blank line. Each chunk is
 // parsed on its own by the wrapped parser, and the document tree is the chunk trees side
-// by side (as anonymous nodes, so cursors and node navigation see one flat document).
+// by side (as anonymous nodes in anonymous groups, so cursors and node navigation see one
+// flat document).
 // An edit then reparses the chunks it changed and reuses every other chunk tree as is,
 // instead of rebuilding and rescanning the whole tree as the stock incremental parse does.
 // The edited blocks get a chunk of their own, so the next key typed there reparses only
@@ -20,6 +21,8 @@ import { NodeType, Parser, Tree, type Input, type PartialParse, type TreeFragmen
 
 /** Smallest chunk the parser cuts when it is free to choose. */
 const MIN_CHUNK = 512;
+/** Fewest chunks in a group of a document tree's chunks. */
+const MIN_GROUP = 32;
 
 interface Chunk {
   from: number;
@@ -143,7 +146,7 @@ class ChunkedParse implements PartialParse {
       if (this.pos >= this.input.length || (this.stoppedAt !== null && this.pos >= this.stoppedAt)) return this.finish();
       const old = this.reusableAt(this.pos);
       if (!old || old.to <= this.pos) break;
-      this.done.push({ ...old.chunk, from: old.from });
+      this.done.push(old.from === old.chunk.from ? old.chunk : { ...old.chunk, from: old.from });
       this.pos = old.to;
     }
     this.start(this.pos, this.firstEnd(this.pos));
@@ -233,15 +236,30 @@ class ChunkedParse implements PartialParse {
   }
 
   private finish(): Tree {
-    const last = this.done[this.done.length - 1];
+    const chunks = this.done;
+    const last = chunks[chunks.length - 1];
     const length = last ? last.from + last.tree.length : 0;
-    const tree = new Tree(
-      this.docType ?? NodeType.none,
-      this.done.map((c) => c.tree),
-      this.done.map((c) => c.from),
-      length,
-    );
-    chunksOf.set(tree, this.done);
+    let children = chunks.map((c) => c.tree);
+    let positions = chunks.map((c) => c.from);
+    // Node navigation (resolve, childAfter) steps through the children of a node one by one:
+    // the chunks of a long note stand in groups, so it steps over groups and then one group's
+    // chunks, not over every chunk before the position.
+    const group = Math.max(MIN_GROUP, Math.ceil(Math.sqrt(chunks.length)));
+    if (chunks.length > group) {
+      const groups: Tree[] = [];
+      const starts: number[] = [];
+      for (let i = 0; i < chunks.length; i += group) {
+        const end = Math.min(chunks.length, i + group);
+        const from = chunks[i].from;
+        const to = chunks[end - 1].from + chunks[end - 1].tree.length;
+        groups.push(new Tree(NodeType.none, children.slice(i, end), positions.slice(i, end).map((p) => p - from), to - from));
+        starts.push(from);
+      }
+      children = groups;
+      positions = starts;
+    }
+    const tree = new Tree(this.docType ?? NodeType.none, children, positions, length);
+    chunksOf.set(tree, chunks);
     return tree;
   }
 
@@ -278,7 +296,8 @@ class ChunkedParse implements PartialParse {
     const length = this.input.length;
     if (pos >= length) return length;
     let start = Math.max(0, pos - 64);
-    for (let size = 8192; ; size *= 2) {
+    // Most cuts come within a few lines: read a little first, more only when needed.
+    for (let size = 1024; ; size *= 2) {
       const end = Math.min(length, pos + size);
       const text = this.input.read(start, end);
       blankThenLine.lastIndex = 0;
@@ -343,10 +362,19 @@ function reusableChunks(fragments: readonly TreeFragment[]): Reusable[] {
   for (const f of fragments) {
     const chunks = chunksOf.get(f.tree);
     if (!chunks) continue;
-    for (const chunk of chunks) {
+    // The chunks in order: the first that starts in the fragment, then on until one ends past it.
+    let i = 0;
+    for (let hi = chunks.length; i < hi; ) {
+      const mid = (i + hi) >> 1;
+      if (chunks[mid].from - f.offset < f.from) i = mid + 1;
+      else hi = mid;
+    }
+    for (; i < chunks.length; i++) {
+      const chunk = chunks[i];
       const from = chunk.from - f.offset;
       const to = from + chunk.tree.length;
-      if (from >= f.from && to <= f.to) out.push({ from, to, chunk, nextKept: to + OPENER_LENGTH <= f.to });
+      if (to > f.to) break;
+      out.push({ from, to, chunk, nextKept: to + OPENER_LENGTH <= f.to });
     }
   }
   return out.sort((a, b) => a.from - b.from);
