@@ -73,16 +73,24 @@ void register_schemes() {
   QWebEngineUrlScheme::registerScheme(files);
 }
 
-// The pages mirror unsaved drafts into local storage on every keystroke; by default the engine
-// writes it to disk only 5 s after a change, so a crash could lose that much typing. This makes
-// it 1 s (the pages keep a copy of that last second in IndexedDB). Flags the user set in the same
-// variable are kept.
-void keep_local_storage_current() {
+// Adds a switch to the engine's flags unless the user's own flags already name it.
+void add_engine_flag(const QByteArray& name, const QByteArray& value = {}) {
   QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  if (!flags.contains("--enable-aggressive-domstorage-flushing")) {
-    flags.append(flags.isEmpty() ? "" : " ").append("--enable-aggressive-domstorage-flushing");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-  }
+  if (flags.contains(name)) return;
+  flags.append(flags.isEmpty() ? "" : " ").append(name);
+  if (!value.isEmpty()) flags.append('=').append(value);
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+void set_engine_flags() {
+  // The pages mirror unsaved drafts into local storage on every keystroke; by default the engine
+  // writes it to disk only 5 s after a change, so a crash could lose that much typing. This makes
+  // it 1 s (the pages keep a copy of that last second in IndexedDB).
+  add_engine_flag("--enable-aggressive-domstorage-flushing");
+  // A page that wakes now and then (the 2.5 s check, the clock) keeps the script engine's idle
+  // memory reducer running full collections without end: about half the idle CPU of a window.
+  // Collections still run as the heap grows.
+  add_engine_flag("--js-flags", "--no-memory-reducer");
 }
 
 }  // namespace
@@ -97,7 +105,7 @@ int run_app(int argc, char** argv, decltype(ShellHooks::extra_command) extra_com
   AppConfig config = build_config();
 
   register_schemes();
-  keep_local_storage_current();
+  set_engine_flags();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   // Qt keeps per-application files under the application name: never the data folder's own name.
