@@ -6,7 +6,7 @@ import { translate } from "../i18n/translate";
 import { useAppState, useRenderCount, useStore } from "../app/context";
 import { pageKeyOf } from "../app/pageRef";
 import { SidebarRow } from "./SidebarRow";
-import { TreeIcon, treeIconRules } from "./TreeIcon";
+import { TreeIcon } from "./TreeIcon";
 import { TreeDrag } from "./treeDrag";
 import { dropTargetAttributes, shownIndicator, TreeFilter, type DropAction, type DropState, type TreeDragItem, type TreeRow } from "./treeRules";
 
@@ -215,11 +215,8 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
   for (let place = 0; place < places; place++)
     if (!used[place]) drawn.push(<TreeRowView key={"slot-" + place} row={null} index={-1} top={0} selected={false} drop={null} dragging={false} />);
   return (
-    <>
-      <style>{treeIconRules()}</style>
-      <div ref={list} className="jq-tree" role="group" aria-label={translate("文档结构")} style={{ height: virtualizer.getTotalSize() }} {...rowEvents}>
-        {drawn}
-      </div>
-    </>
+    <div ref={list} className="jq-tree" role="group" aria-label={translate("文档结构")} style={{ height: virtualizer.getTotalSize() }} {...rowEvents}>
+      {drawn}
+    </div>
   );
 }
