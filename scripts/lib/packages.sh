@@ -1,7 +1,7 @@
 # Debian packages the build, the program and the test suites need. Sourced by scripts/run and scripts/test.
 QUORIN_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  nlohmann-json3-dev libpcre2-dev libicu-dev libssl-dev libcurl4-openssl-dev
+  nlohmann-json3-dev libsimdjson-dev libpcre2-dev libicu-dev libssl-dev libcurl4-openssl-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-tools-dev

@@ -1,8 +1,11 @@
 #include "core/json.h"
 
+#include <simdjson.h>
+
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace quorin {
@@ -150,8 +153,120 @@ class StrictSax {
   std::vector<size_t> open_;  // spans of the arrays and objects not yet closed
 };
 
+// The quick reader: simdjson's on-demand parser, many times faster than nlohmann's reader on long
+// strings (a save carries the note's text twice). It only ever accepts: whatever it refuses or
+// leaves in doubt (a duplicate key, a deep value, a number, a scalar document) goes to nlohmann's
+// reader, which decides and words the refusal. Numbers are read by nlohmann, so they keep its types.
+namespace quick {
+
+namespace od = simdjson::ondemand;
+
+bool build(od::value value, Json& out, size_t depth);
+
+bool build_object(od::object object, Json& out, size_t depth) {
+  out = Json::object();
+  // The keys are unescaped into the parser's own buffer, which lives as long as the document.
+  std::vector<std::string_view> small;
+  std::unordered_set<std::string_view> large;
+  auto& entries = static_cast<std::vector<Json::object_t::value_type>&>(out.get_ref<Json::object_t&>());
+  for (auto field : object) {
+    std::string_view key;
+    od::value value;
+    if (field.unescaped_key().get(key) || field.value().get(value)) return false;
+    if (!simdjson::validate_utf8(key.data(), key.size())) return false;
+    if (small.size() < 32) {
+      if (std::find(small.begin(), small.end(), key) != small.end()) return false;
+      small.push_back(key);
+      if (small.size() == 32) large.insert(small.begin(), small.end());
+    } else if (!large.insert(key).second) {
+      return false;
+    }
+    entries.emplace_back(std::string(key), Json());
+    if (!build(value, entries.back().second, depth)) return false;
+  }
+  return true;
+}
+
+bool build(od::value value, Json& out, size_t depth) {
+  od::json_type type;
+  if (value.type().get(type)) return false;
+  switch (type) {
+    case od::json_type::object: {
+      od::object object;
+      return ++depth <= kMaxJsonDepth && !value.get_object().get(object) && build_object(object, out, depth);
+    }
+    case od::json_type::array: {
+      od::array array;
+      if (++depth > kMaxJsonDepth || value.get_array().get(array)) return false;
+      out = Json::array();
+      for (auto element : array) {
+        od::value item;
+        if (element.get(item)) return false;
+        out.push_back(Json());
+        if (!build(item, out.back(), depth)) return false;
+      }
+      return true;
+    }
+    case od::json_type::string: {
+      std::string_view text;
+      if (value.get_string().get(text) || !simdjson::validate_utf8(text.data(), text.size())) return false;
+      out = std::string(text);
+      return true;
+    }
+    case od::json_type::number: {
+      std::string_view token = value.raw_json_token();
+      out = Json::parse(token.begin(), token.end(), nullptr, false);
+      return out.is_number();
+    }
+    case od::json_type::boolean: {
+      bool flag;
+      if (value.get_bool().get(flag)) return false;
+      out = flag;
+      return true;
+    }
+    case od::json_type::null: {
+      bool null = false;
+      if (value.is_null().get(null) || !null) return false;
+      out = nullptr;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<Json> read(std::string_view bytes) {
+  size_t first = bytes.find_first_not_of(" \t\n\r");
+  if (first == std::string_view::npos || (bytes[first] != '{' && bytes[first] != '[')) return std::nullopt;
+  // The parser wants readable padding after the text; a small document reuses this thread's
+  // buffers, a large one gives its memory back at once.
+  constexpr size_t kKeptSize = 256 * 1024;
+  thread_local od::parser kept_parser;
+  thread_local std::string kept_copy;
+  od::parser own_parser;
+  std::string own_copy;
+  const bool keep = bytes.size() <= kKeptSize;
+  od::parser& parser = keep ? kept_parser : own_parser;
+  std::string& copy = keep ? kept_copy : own_copy;
+  copy.assign(bytes);
+  copy.resize(bytes.size() + simdjson::SIMDJSON_PADDING);
+  od::document document;
+  od::value root;
+  if (parser.iterate(copy.data(), bytes.size(), copy.size()).get(document) || document.get_value().get(root))
+    return std::nullopt;
+  Json out;
+  if (!build(root, out, 0)) return std::nullopt;
+  const char* rest = nullptr;
+  if (document.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) return std::nullopt;  // more after the value
+  return out;
+}
+
+}  // namespace quick
+
 Result<Json> parse_strict(std::string_view bytes, std::vector<Span>* spans) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return AppError::json("expected value", std::pair<size_t, size_t>{1, 1});
+  if (!spans) {
+    if (auto quick = quick::read(bytes)) return std::move(*quick);
+  }
   // Plain pointers first: counting every byte slows the lexer, and only a duplicate key or a too
   // deep value needs the count, so such a document (or one refused without a reason) is read
   // again, counting. Places of values are only known from the counting pass.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "support/driver_client.h"
 #include "support/temp_home.h"
 
@@ -76,6 +78,68 @@ TEST(StrictJson, RefusesNestingDeeperThanTheBound) {
     EXPECT_EQ(deep.error().text().rfind("recursion limit exceeded at line 1 column ", 0), 0u) << deep.error().text();
   }
   EXPECT_FALSE(parse_json_strict(std::string(100000, '[') + std::string(100000, ']')).ok());
+}
+
+// Every value's type in reading order, so that 1, 1.0 and -0 stay apart where == would not.
+std::string types_of(const Json& value) {
+  std::string out(1, static_cast<char>('a' + static_cast<int>(value.type())));
+  if (value.is_structured())
+    for (const Json& child : value) out += types_of(child);
+  return out;
+}
+
+// parse_json_strict takes a quicker reader first; the general reader (the one parse_json_document
+// uses) must agree with it on every text: the same value with the same types, or the same refusal.
+void expect_same_as_general_reader(const std::string& text) {
+  auto quick = parse_json_strict(text);
+  auto general = parse_json_document(text);
+  ASSERT_EQ(quick.ok(), general.ok()) << text << "\n" << (quick.ok() ? general.error().text() : quick.error().text());
+  if (quick.ok()) {
+    EXPECT_EQ(quick->dump(), general->root().dump()) << text;
+    EXPECT_EQ(types_of(*quick), types_of(general->root())) << text;
+  } else {
+    EXPECT_EQ(quick.error().text(), general.error().text()) << text;
+  }
+}
+
+TEST(StrictJson, TheQuickReaderAgreesWithTheGeneralOne) {
+  const char* cases[] = {
+      "{}", "[]", " [ ] ", "{\"a\":{\"b\":[1,2,{\"c\":null}]}}", "[true,false,null]", "[tru]", "[nul]", "[nullx]",
+      "[0,-0,1.0,-1.5e3,1E2,18446744073709551615,18446744073709551616,-9223372036854775809,1e400,01,1.,.5,-,+1]",
+      "[1x]", "[1,2,]", "{\"a\":1,}", "{\"a\" 1}", "{\"a\":1 \"b\":2}", "{a:1}", "['a']", "[1] [2]", "{} x", "{}}",
+      "[\"\\ud800\"]", "[\"\\udc00\"]", "[\"\\ud83d\\ude00\"]", "[\"\\ud83d\\u0041\"]", "[\"\\u0000z\"]", "[\"\\x\"]",
+      "[\"a\x01b\"]", "[\"\xff\"]", "[\"\xc0\x80\"]", "[\"\xed\xa0\x80\"]", "{\"\xe5\xb7\xa5\":\"\xe4\xbd\x9c\"}",
+      "{\"a\":1,\"a\":2}", "{\"a\":1,\"\\u0061\":2}", "{\"k\":{\"a\":[],\"b\":{}},\"k2\":[[[]]]}", "[\f1]", "[1]\x00",
+      "\"text\"", "12", "null", "", "  ", "[", "{\"a\":", "[\"unclosed]", "[1,\n2,,]",
+  };
+  for (const char* text : cases) expect_same_as_general_reader(text);
+  std::string many_keys = "{";
+  for (int i = 0; i < 40; ++i) many_keys += "\"k" + std::to_string(i % 37) + "\":" + std::to_string(i) + ",";
+  expect_same_as_general_reader(many_keys + "\"end\":1}");
+  many_keys.back() = '}';
+  expect_same_as_general_reader(many_keys);
+
+  // Random edits of a few documents, with the pieces JSON and UTF-8 are made of.
+  const std::string seeds[] = {
+      R"({"command":"write_note","args":{"path":"工作/周报","content":"# 周报\n\n\"引用\" \\ \u4e2d\ud83d\ude00","expectedContent":""}})",
+      R"([{"a":[1,-2.5e-3,true,false,null]},{"b":{"c":"d"}},[],{}])",
+  };
+  const std::string pieces[] = {"{", "}", "[", "]", ",", ":", "\"", "\\", "\\u", "d800", "dc00", "0", "-", "e", ".",
+                                "true", "null", " ", "\n", "\x01", "\xe4", "\xbd\x9c", "\xff", "\"a\":1", "\"a\""};
+  std::mt19937 random(7);
+  for (int round = 0; round < 4000; ++round) {
+    std::string text = seeds[random() % std::size(seeds)];
+    for (int edits = 1 + random() % 3; edits > 0; --edits) {
+      size_t at = random() % (text.size() + 1);
+      switch (random() % 3) {
+        case 0: text.insert(at, pieces[random() % std::size(pieces)]); break;
+        case 1: if (at < text.size()) text.erase(at, 1 + random() % 3); break;
+        default: if (at < text.size()) text[at] = pieces[random() % std::size(pieces)][0]; break;
+      }
+    }
+    expect_same_as_general_reader(text);
+    if (HasFailure()) break;
+  }
 }
 
 TEST(StrictJson, TheDriverAnswersADeepRequestAndGoesOn) {

@@ -10,6 +10,10 @@
 // One extra name exists only here: "test_fault_holding_lock" ends a blocking body abnormally while
 // it holds the storage lock, so tests can see the broken lock.
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -78,6 +82,40 @@ std::vector<std::string> split_labels(const std::string& text) {
   return out;
 }
 
+// Standard input read in large blocks, a line at a time (a request carries a note's text twice).
+class LineReader {
+ public:
+  bool next(std::string& line) {
+    for (;;) {
+      if (const char* end = static_cast<const char*>(std::memchr(buffer_.data() + start_, '\n', buffer_.size() - start_))) {
+        size_t length = static_cast<size_t>(end - buffer_.data()) - start_;
+        line.assign(buffer_, start_, length);
+        start_ += length + 1;
+        return true;
+      }
+      buffer_.erase(0, start_);
+      start_ = 0;
+      size_t had = buffer_.size();
+      buffer_.resize(had + kBlock);
+      ssize_t n;
+      do n = ::read(0, buffer_.data() + had, kBlock);
+      while (n < 0 && errno == EINTR);
+      buffer_.resize(had + static_cast<size_t>(n > 0 ? n : 0));
+      if (n <= 0) {  // the end: a last line without its line feed still counts
+        if (buffer_.empty()) return false;
+        line.swap(buffer_);
+        buffer_.clear();
+        return true;
+      }
+    }
+  }
+
+ private:
+  static constexpr size_t kBlock = 256 * 1024;
+  std::string buffer_;
+  size_t start_ = 0;
+};
+
 void fault_holding_lock(const quorin::Answer& answer) {
   quorin::spawn_blocking(
       [] {
@@ -92,7 +130,6 @@ void fault_holding_lock(const quorin::Answer& answer) {
 
 int main(int argc, char** argv) {
   quorin::platform::keep_freed_memory_for_reuse();
-  // Unsynchronised streams read a large request in blocks instead of one character at a time.
   std::ios::sync_with_stdio(false);
   std::vector<std::string> windows{"main"};
   for (int i = 1; i < argc; ++i) {
@@ -108,8 +145,9 @@ int main(int argc, char** argv) {
   }
   DriverApp app(windows);
 
+  LineReader input;
   std::string line;
-  while (std::getline(std::cin, line)) {
+  while (input.next(line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     auto parsed = quorin::parse_json_strict(line);
     if (!parsed.ok() || !parsed->is_object() || !parsed->contains("command") || !(*parsed)["command"].is_string()) {
@@ -117,9 +155,10 @@ int main(int argc, char** argv) {
       print_line(answer_line(false, Json("invalid request: " + why)));
       continue;
     }
-    const Json& request = *parsed;
+    Json& request = *parsed;
     const std::string name = request["command"].get<std::string>();
-    const Json args = request.contains("args") ? request["args"] : Json(nullptr);
+    // Moved out of the request: the arguments may hold a note's text twice.
+    const Json args = request.contains("args") ? std::move(request["args"]) : Json(nullptr);
     std::string window = request.contains("window") && request["window"].is_string() ? request["window"].get<std::string>() : "main";
 
     auto reply = std::make_shared<std::promise<Reply>>();
