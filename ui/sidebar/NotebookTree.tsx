@@ -38,8 +38,9 @@ interface RowViewProps {
   dragging: boolean;
 }
 
-/** The same row drawn again: every filter key builds new notebook rows, unchanged ones among them. */
+/** The same row drawn again (the rows are kept per notebook object, but a new listing makes new ones). */
 function sameRow(a: TreeRow, b: TreeRow): boolean {
+  if (a === b) return true;
   if (a.kind === "note") return b.kind === "note" && a.note === b.note && a.depth === b.depth && a.notebookPath === b.notebookPath;
   return b.kind === "notebook" && a.notebook === b.notebook && a.depth === b.depth && a.open === b.open && a.hasContent === b.hasContent && a.count === b.count;
 }

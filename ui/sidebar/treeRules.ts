@@ -32,11 +32,15 @@ export const filterQuery = (text: string) => fold(text.trim());
 // notes changed a new object. Keyed by notebook rather than by note, the cache stays small enough
 // not to slow the collector.
 type NoteRow = Extract<TreeRow, { kind: "note" }>;
+type NotebookRow = Extract<TreeRow, { kind: "notebook" }>;
 interface NotebookCache {
   name: string;
   titles: string[];
   depth: number;
   noteRows: NoteRow[];
+  /** The notebook's own row, open and closed, made when first drawn. */
+  open?: NotebookRow;
+  closed?: NotebookRow;
 }
 const notebookCache = new WeakMap<NotebookNode, NotebookCache>();
 function cached(nb: NotebookNode, depth: number): NotebookCache {
@@ -52,6 +56,16 @@ function cached(nb: NotebookNode, depth: number): NotebookCache {
   }
   return c;
 }
+
+const notebookRow = (nb: NotebookNode, depth: number, open: boolean): NotebookRow => ({
+  kind: "notebook",
+  key: "notebook:" + nb.id,
+  depth,
+  notebook: nb,
+  open,
+  hasContent: nb.children.length > 0 || nb.notes.length > 0,
+  count: noteCount(nb),
+});
 
 /** What the filter keeps of one notebook on its own: whether its name matches, and which of its
  *  notes do (indices into its cached rows). */
@@ -103,10 +117,10 @@ function filterStep(notebooks: readonly NotebookNode[], expanded: ReadonlySet<st
       const m = own ? match(nb, depth) : null;
       if (m && !matchesOwn(m) && !nb.children.some((c) => matchesOwn(match(c, depth + 1)))) continue;
       const open = m !== null || expanded.has(nb.id);
-      const hasContent = nb.children.length > 0 || nb.notes.length > 0;
-      rows.push({ kind: "notebook", key: "notebook:" + nb.id, depth, notebook: nb, open, hasContent, count: noteCount(nb) });
+      const c = cached(nb, depth);
+      rows.push(open ? (c.open ??= notebookRow(nb, depth, true)) : (c.closed ??= notebookRow(nb, depth, false)));
       if (!open) continue;
-      const noteRows = cached(nb, depth).noteRows;
+      const noteRows = c.noteRows;
       if (m) for (const i of m.notes) rows.push(noteRows[i]);
       else for (const row of noteRows) rows.push(row);
       walk(nb.children, depth + 1);

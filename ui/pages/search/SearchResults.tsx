@@ -31,7 +31,8 @@ export function SearchResults() {
   const store = useStore();
   const text = useAppState((s) => s.searchText);
   const [view, setView] = useState<SearchView>({ query: "", searching: false, hits: [], error: null });
-  const runner = useMemo(() => new SearchRunner((q) => api.searchNotes(q), setView), [api]);
+  // A search that follows one still waiting shows the same line: keep the view, draw nothing.
+  const runner = useMemo(() => new SearchRunner((q) => api.searchNotes(q), (next) => setView((prev) => (prev.searching && next.searching ? prev : next))), [api]);
   useEffect(() => () => runner.dispose(), [runner]);
   useEffect(() => runner.setText(text), [runner, text]);
 
