@@ -540,6 +540,7 @@ export class TableController {
     }
     cell.appendChild(menu);
     cell.classList.add("is-menu-open");
+    cell.parentElement?.classList.add("has-open-menu");
     this.dom.classList.add("has-open-menu");
     this.menu = { key, el: menu };
   }
@@ -547,7 +548,9 @@ export class TableController {
   private closeMenus(): void {
     if (!this.menu) return;
     this.menu.el.remove();
-    this.cells.get(this.menu.key)?.classList.remove("is-menu-open");
+    const cell = this.cells.get(this.menu.key);
+    cell?.classList.remove("is-menu-open");
+    cell?.parentElement?.classList.remove("has-open-menu");
     this.dom.classList.remove("has-open-menu");
     this.menu = null;
   }

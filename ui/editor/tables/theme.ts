@@ -60,6 +60,12 @@ export const tableTheme = EditorView.baseTheme({
   // The cell in use (hovered, focused or with its menu open) rises above its neighbours
   // with its buttons; the others hold no layer and draw no buttons at all, since a grid of
   // hundreds of cells with hidden controls costs every frame of the note.
+  // Every body row is a layer of its own: the browser then keeps the drawing of the rows a key
+  // did not touch, where it would otherwise paint the whole grid again for each key in a cell.
+  // The row in use rises above the next one, which its cell's buttons and handles reach into.
+  ".cm-lp-table tbody tr": { position: "relative", zIndex: 0 },
+  ".cm-lp-table tbody tr:hover, .cm-lp-table tbody tr:focus-within": { zIndex: 2 },
+  ".cm-lp-table tbody tr.has-open-menu": { zIndex: 5 },
   ".cm-lp-table td:hover, .cm-lp-table td:focus-within": { zIndex: 2 },
   ".cm-lp-table th:hover, .cm-lp-table th:focus-within": { zIndex: 3 },
   ".cm-lp-table .is-menu-open": { zIndex: 5 },
