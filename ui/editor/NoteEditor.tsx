@@ -3,7 +3,7 @@
 // What it needs from the program comes in as props: `host` (links, images, file addresses,
 // pending text; see host.ts) and `extensions`, the constructs that plug in through the
 // `previewHooks` and `editorHooks` facets. Both are fixed for the view's life.
-import { forwardRef, useEffect, useImperativeHandle, useRef } from "react";
+import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef } from "react";
 import { ChangeReport } from "./changeReport";
 import { Annotation, Compartment, EditorSelection, EditorState, type Extension } from "@codemirror/state";
 import { EditorView, dropCursor, keymap } from "@codemirror/view";
@@ -337,7 +337,10 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
   }, []);
 
   const className = "jq-cm-editor" + (sourceMode ? " is-source" : "") + (readOnly ? " is-reading" : "");
-  return <div ref={parent} className={className} />;
+  // The owner draws this again for every text it answers; the same element leaves the editor's
+  // node alone, and React then skips its commit work, which reads the selection across the
+  // whole DOM of the focused note (a drawn table included) before every commit.
+  return useMemo(() => <div ref={parent} className={className} />, [className]);
 });
 
 export { setActiveFormatTarget };
