@@ -61,6 +61,8 @@ async function minimalIdle(withClock = false) {
   }
 }
 
+const load = () => os.loadavg().map((l) => l.toFixed(2)).join(", ");
+const loadBefore = load();
 const app = await startApp({ program: build("quorinnote-editor-test") });
 let ours;
 try {
@@ -114,3 +116,5 @@ console.log(`process tree CPU over ${seconds} s idle: ${ours.toFixed(2)} s = ${s
 console.log(`minimal Qt WebEngine idle:          ${reference.toFixed(2)} s = ${share(reference)} % of one core`);
 console.log(`minimal, a clock set every second:  ${clocked.toFixed(2)} s = ${share(clocked)} % of one core`);
 console.log(`ratio ${(ours / Math.max(reference, 0.01)).toFixed(2)}x, ${(ours / Math.max(clocked, 0.01)).toFixed(2)}x the clocked minimal`);
+// Other work on the machine inflates every figure here: read them with the load beside them.
+console.log(`load average before ${loadBefore}, after ${load()}`);
