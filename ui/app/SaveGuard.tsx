@@ -56,9 +56,9 @@ export function SaveGuard() {
       checking = true;
       try {
         prune();
-        // Asked for together, so the bridge sends them as one request.
-        await Promise.all(drafts.entries().map((e) => drafts.checkExternal(e.path)));
-        if (!unmounted) await store.refresh();
+        // The reads, the tree and the trash are asked for in one turn, so the bridge sends them
+        // as one request and the tick costs one round trip.
+        await Promise.all([...drafts.entries().map((e) => drafts.checkExternal(e.path)), store.refresh()]);
       } catch (e) {
         fail(e);
       } finally {
