@@ -9,6 +9,8 @@ import "./app/frame.css";
 import "./components/components.css";
 import "./pages/pages.css";
 import "./sidebar/sidebar.css";
+// With the others here, the frame's script brings no style sheet of its own to wait for.
+import "./toolbar/toolbar.css";
 import { AppStore, firstListing } from "./app/AppStore";
 import { applyAppearance, applyFontSize } from "./app/appearance";
 import { createPreferences } from "./app/preferences";

@@ -15,13 +15,22 @@ function indexIcons(list: readonly NotebookNode[], into = new Map<string, string
   return into;
 }
 
-/** Icons of every note and notebook by page key, rebuilt only when the tree changes identity. */
-export function useLibraryIcons(): Map<string, string> {
-  const notebooks = useAppState((s) => s.notebooks);
-  return useMemo(() => indexIcons(notebooks), [notebooks]);
+/** The icons of the library's pages by page key. */
+export interface LibraryIcons {
+  get(key: string): string | undefined;
 }
 
-export function PageIcon({ page, icons, size = 13 }: { page: PageRef; icons: Map<string, string>; size?: number }) {
+/** Icons of every note and notebook by page key, indexed again only when the tree changes
+ *  identity, and only once a tab asks for one (the named pages need none). */
+export function useLibraryIcons(): LibraryIcons {
+  const notebooks = useAppState((s) => s.notebooks);
+  return useMemo(() => {
+    let index: Map<string, string> | null = null;
+    return { get: (key) => (index ??= indexIcons(notebooks)).get(key) };
+  }, [notebooks]);
+}
+
+export function PageIcon({ page, icons, size = 13 }: { page: PageRef; icons: LibraryIcons; size?: number }) {
   if (page === "workspaceHome") return <InterfaceIcon name="home" size={size} />;
   if (page === "trash") return <InterfaceIcon name="trash" size={size} />;
   if (page === "settings") return <InterfaceIcon name="cog-6-tooth" size={size} />;
