@@ -20,7 +20,7 @@ using namespace quorin;
 
 namespace {
 
-constexpr int kRuns = 21;
+constexpr int kRuns = 61;
 constexpr size_t kNoteBytes = 20000;
 
 std::string note_text(char variant) {
