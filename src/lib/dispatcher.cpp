@@ -249,6 +249,13 @@ bool runs_on_command_thread(const std::string& name) {
   return it != command_table().end() && it->second.runs == Runs::CommandThread;
 }
 
+bool sweep_leftovers_step() {
+  // About a millisecond of work, so a command that comes meanwhile hardly waits.
+  constexpr size_t kFoldersPerStep = 128;
+  auto guard = lock_storage();
+  return guard.ok() && sweep_write_temps(kFoldersPerStep);
+}
+
 bool dispatch_command(const CommandContext& ctx, const std::string& name, const Json& args, Answer answer) {
   auto it = command_table().find(name);
   if (it == command_table().end()) return false;

@@ -32,4 +32,9 @@ std::string command_not_found_text(const std::string& name);
 // task; an unknown name is answered at once.
 bool runs_on_command_thread(const std::string& name);
 
+// Looks through a few more folders for the temporary files a killed run left in the library (see
+// sweep_write_temps), under the storage lock, and returns true while some are left. The shell
+// calls it while its command thread has nothing else to do, the command driver after an answer.
+bool sweep_leftovers_step();
+
 }  // namespace quorin

@@ -28,26 +28,32 @@ bool is_uuid_text(std::string_view text) {
   return true;
 }
 
-bool named(const fs::path& path, std::string_view prefix) {
-  std::string name = path.filename().string();
-  return name.starts_with(prefix) && is_uuid_text(std::string_view(name).substr(prefix.size()));
-}
-
-void remove_write_temps_below(const fs::path& root) {
-  std::error_code ec;
-  std::vector<fs::path> found;
-  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    std::error_code type_error;
-    if (it->is_regular_file(type_error) && !it->is_symlink(type_error) && named(it->path(), kWriteTempPrefix))
-      found.push_back(it->path());
-  }
-  for (const fs::path& temp : found) fs::remove(temp, ec);
+bool named(std::string_view name, std::string_view prefix) {
+  return name.starts_with(prefix) && is_uuid_text(name.substr(prefix.size()));
 }
 
 std::mutex g_claim_mutex;
 int g_claim_fd = -1;
 fs::path g_claimed;
+
+// The write temps still to look for: the folders not read yet, and the moment of the claim. Every
+// temp this process writes is made after it, so only older ones can be a killed run's.
+struct TempSweep {
+  std::vector<fs::path> folders;
+  platform::FileTime claimed;
+};
+TempSweep g_sweep;
+
+void read_for_temps(const fs::path& folder, std::vector<fs::path>& below) {
+  std::vector<fs::path> temps;
+  (void)platform::list_folder(folder, [&](std::string_view name, platform::EntryKind kind) {
+    if (kind == platform::EntryKind::Folder)
+      below.push_back(folder / name);
+    else if (kind == platform::EntryKind::File && named(name, kWriteTempPrefix))
+      temps.push_back(folder / name);
+  });
+  for (const fs::path& temp : temps) platform::remove_file_changed_before(temp, g_sweep.claimed);
+}
 
 }  // namespace
 
@@ -55,15 +61,14 @@ void remove_leftovers(const fs::path& data) {
   std::error_code ec;
   std::vector<fs::path> staging;
   for (fs::directory_iterator it(data, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
     for (std::string_view prefix : kStagingPrefixes)
-      if (named(it->path(), prefix)) staging.push_back(it->path());
+      if (named(name, prefix)) staging.push_back(it->path());
     std::error_code type_error;
-    if (it->is_regular_file(type_error) && !it->is_symlink(type_error) && named(it->path(), kWriteTempPrefix))
+    if (it->is_regular_file(type_error) && !it->is_symlink(type_error) && named(name, kWriteTempPrefix))
       staging.push_back(it->path());
   }
   for (const fs::path& path : staging) fs::remove_all(path, ec);  // a link is removed as a link
-  for (std::string_view folder : {kLibraryFolderName, kTrashFolderName})
-    if (!platform::is_link(data / std::string(folder))) remove_write_temps_below(data / std::string(folder));
 }
 
 Status claim_library() {
@@ -80,7 +85,20 @@ Status claim_library() {
   g_claim_fd = *held;
   g_claimed = data;
   remove_leftovers(data);
+  g_sweep = {};
+  if (auto now = platform::touch_change_time(g_claim_fd))
+    g_sweep = {{data / std::string(kLibraryFolderName), data / std::string(kTrashFolderName)}, *now};
   return {};
+}
+
+bool sweep_write_temps(size_t folders) {
+  std::lock_guard<std::mutex> lock(g_claim_mutex);
+  for (size_t i = 0; i < folders && !g_sweep.folders.empty(); ++i) {
+    fs::path folder = std::move(g_sweep.folders.back());
+    g_sweep.folders.pop_back();
+    read_for_temps(folder, g_sweep.folders);  // a link is never read
+  }
+  return !g_sweep.folders.empty();
 }
 
 }  // namespace quorin

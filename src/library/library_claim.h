@@ -3,7 +3,10 @@
 // file in the data folder and keeps it until the process ends, so a second program or command
 // driver on the same data folder cannot interleave its writes with ours (the storage lock only
 // orders the commands of one process). Once the lock is held, the leftovers of earlier runs
-// that were killed mid-operation are removed: no other process can still be using them.
+// that were killed mid-operation are removed: no other process can still be using them. The
+// staging folders go at once; the temporary files of atomic writes, which can be anywhere in
+// the library, are looked for afterwards, a few folders at a time (sweep_write_temps), so the
+// walk never stands between the program's start and its first listing.
 
 #include <filesystem>
 #include <string_view>
@@ -20,8 +23,15 @@ inline constexpr std::string_view kLibraryInUse = "笔记库正被另一个 Quor
 // holds it.
 Status claim_library();
 
-// Removes the staging folders in the data folder and the temporary files of atomic writes below
-// it that a killed run left behind. Links are never followed.
+// Removes the staging folders and the temporary files of atomic writes in the data folder
+// itself that a killed run left behind. Links are never followed.
 void remove_leftovers(const std::filesystem::path& data);
+
+// Reads up to `folders` more folders of the library and the trash for the temporary files of
+// atomic writes left by a killed run, and removes those whose change time is before the claim:
+// a file this process writes is always newer, so no write in progress is touched. Links are
+// never followed. Returns true while folders are left to read. The caller holds the storage lock,
+// so no command moves or copies a folder meanwhile.
+bool sweep_write_temps(size_t folders);
 
 }  // namespace quorin

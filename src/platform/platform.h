@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,14 @@ Status hard_link(const fs::path& existing, const fs::path& link);
 // another process holds it. The lock goes with the descriptor (release_file_lock) or the process.
 Result<std::optional<int>> try_lock_file(const fs::path& file);
 void release_file_lock(int descriptor);
+
+// The kind of a folder entry, the entry itself: a link is a link, never its target.
+enum class EntryKind { File, Folder, Link, Other };
+
+// Calls `visit` with the name and kind of every entry of a folder ("." and ".." left out). The
+// kinds come from the listing itself where the file system records them, so a walk of a large
+// tree costs no look-up per entry. Fails when the folder cannot be read or is itself a link.
+Status list_folder(const fs::path& folder, const std::function<void(std::string_view name, EntryKind kind)>& visit);
 
 // Flushes a folder's entries to disk, so a rename into it survives a power loss.
 Status sync_dir(const fs::path& dir);
@@ -127,6 +136,13 @@ struct FileTime {
   long long seconds = 0;
   long nanos = 0;
 };
+
+// Marks the open file as changed now and returns its change time as the file system recorded
+// it: a file made later on the same file system never has an earlier change time.
+std::optional<FileTime> touch_change_time(int descriptor);
+
+// Removes a regular file (never a link) whose change time is before `moment`; true when removed.
+bool remove_file_changed_before(const fs::path& file, FileTime moment);
 
 // The creation time of a file when the file system records one (statx birth time).
 std::optional<FileTime> birth_time(const fs::path& path);

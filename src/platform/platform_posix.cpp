@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <malloc.h>
@@ -344,6 +345,47 @@ void fill_random(void* buffer, size_t size) {
     out += n;
     size -= static_cast<size_t>(n);
   }
+}
+
+Status list_folder(const fs::path& folder, const std::function<void(std::string_view, EntryKind)>& visit) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return AppError::io(errno);
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    int err = errno;
+    ::close(fd);
+    return AppError::io(err);
+  }
+  while (const struct dirent* e = ::readdir(dir)) {
+    std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN) {  // some file systems leave the kind to a look-up
+      struct stat st{};
+      if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
+    }
+    visit(name, type == DT_REG   ? EntryKind::File
+                : type == DT_DIR ? EntryKind::Folder
+                : type == DT_LNK ? EntryKind::Link
+                                 : EntryKind::Other);
+  }
+  ::closedir(dir);
+  return {};
+}
+
+std::optional<FileTime> touch_change_time(int descriptor) {
+  struct stat st{};
+  if (::futimens(descriptor, nullptr) != 0 || ::fstat(descriptor, &st) != 0) return std::nullopt;
+  return FileTime{st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+bool remove_file_changed_before(const fs::path& file, FileTime moment) {
+  struct stat st{};
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const bool before = st.st_ctim.tv_sec < moment.seconds || (st.st_ctim.tv_sec == moment.seconds && st.st_ctim.tv_nsec < moment.nanos);
+  if (!before) return false;
+  return ::unlink(file.c_str()) == 0;
 }
 
 std::optional<FileTime> birth_time(const fs::path& path) {

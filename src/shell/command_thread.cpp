@@ -2,7 +2,7 @@
 
 namespace quorin::shell {
 
-CommandThread::CommandThread() : thread_([this] { run(); }) {}
+CommandThread::CommandThread(std::function<bool()> idle) : idle_(std::move(idle)), thread_([this] { run(); }) {}
 
 CommandThread::~CommandThread() {
   {
@@ -26,13 +26,21 @@ void CommandThread::post(std::function<void()> task) {
 void CommandThread::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    ready_.wait(lock, [this] { return stopping_ || !queue_.empty() || idle_due_; });
     if (stopping_) return;
+    if (queue_.empty()) {
+      lock.unlock();
+      bool more = idle_();
+      lock.lock();
+      idle_due_ = more;
+      continue;
+    }
     auto task = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
     task();  // the dispatcher answers every fault itself
     lock.lock();
+    idle_due_ = bool(idle_);
   }
 }
 

@@ -13,7 +13,9 @@ namespace quorin::shell {
 
 class CommandThread {
  public:
-  CommandThread();
+  // `idle` runs while nothing is queued, after a task, again and again until it returns false:
+  // work that may wait, done in small steps so a command that arrives hardly waits for it.
+  explicit CommandThread(std::function<bool()> idle = {});
   ~CommandThread();  // drops what has not started, finishes the running command, joins
   CommandThread(const CommandThread&) = delete;
   CommandThread& operator=(const CommandThread&) = delete;
@@ -26,6 +28,8 @@ class CommandThread {
   std::condition_variable ready_;
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
+  std::function<bool()> idle_;
+  bool idle_due_ = false;
   std::thread thread_;
 };
 

@@ -171,6 +171,8 @@ int main(int argc, char** argv) {
     }
     Reply got = answered.get();
     print_line(answer_line(got.ok, got.value));
+    while (quorin::sweep_leftovers_step()) {
+    }
   }
   return 0;
 }

@@ -70,11 +70,30 @@ TEST(LibraryClaim, TheFirstLibraryCommandRemovesTheLeftoversOfKilledRuns) {
   DriverClient driver;
   EXPECT_EQ(driver.call("list_notebooks")["ok"], true);
   for (const std::string& name : ours) EXPECT_FALSE(fs::exists(data / name)) << name;
+  // The temporary files below the library are looked for after the first answer.
+  EXPECT_EQ(driver.call("library_root_path")["ok"], true);
   for (const fs::path& folder : {data, note, note / "versions", home.library(), data / "Trash" / kUuid})
     EXPECT_FALSE(fs::exists(folder / (".jqv-write-" + kUuid))) << folder;
   for (const std::string& name : theirs) EXPECT_EQ(read_file(data / name), "the user's") << name;
   EXPECT_EQ(read_file(outside / (".jqv-write-" + kUuid)), "outside the data folder");
   EXPECT_EQ(read_file(note / "N.md"), "# N\n");
+}
+
+TEST(LibraryClaim, ATemporaryFileMadeAfterTheClaimIsNeverRemoved) {
+  const test::NoteHome one("B/N", "# N\n");
+  const fs::path killed_runs = one.folder / (".jqv-write-" + kUuid);
+  write_file(killed_runs, "torn");
+  // The file system's clock may tick only every few milliseconds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(claim_library().ok());
+  const fs::path being_written = one.folder / "versions" / ".jqv-write-7c9e6679-7425-40de-944b-e07fc1f90ae7";
+  write_file(being_written, "half written");
+  int steps = 0;
+  while (sweep_write_temps(1)) ++steps;
+  EXPECT_GE(steps, 3) << "one folder a step";
+  EXPECT_FALSE(fs::exists(killed_runs));
+  EXPECT_EQ(read_file(being_written), "half written");
+  EXPECT_EQ(read_file(one.markdown), "# N\n");
 }
 
 // Waits until a staging folder shows up in the data folder.
