@@ -8,7 +8,7 @@
 
 namespace quorin {
 
-void setup_app(AppHandle& app) {
+void check_library_at_start() {
   // The commands report their own failures later; a library that another process holds is not
   // checked (nor seeded) here. Under the storage lock, as a command would: a search or an import
   // from the pool may already wait for it.
@@ -16,6 +16,9 @@ void setup_app(AppHandle& app) {
     auto guard = lock_storage();
     if (guard.ok() && claim_library().ok()) (void)ensure_library();
   }
+}
+
+void setup_app(AppHandle& app) {
   if (load_app_prefs().menu_bar_icon_enabled) (void)apply_menu_bar_icon(app, true);
 }
 

@@ -1,12 +1,17 @@
 #pragma once
-// The setup hook: runs once on the command thread as the program starts, before any command that
-// thread runs (the tray is made on the event loop, which it waits for).
+// The start-up work of the command thread, before any command it runs: the library check first,
+// the tray after the first listing is read (it waits for the event loop, which is busy starting
+// the web engine).
 
 #include "core/app_handle.h"
 
 namespace quorin {
 
-// Checks the library, then shows the tray icon when the preferences enable it (saving them
+// Claims and checks the library (seeding the sample notebooks on a first start). Every failure is
+// dropped: the commands report their own.
+void check_library_at_start();
+
+// Shows the tray icon when the preferences enable it (saving them
 // first: a first start writes the defaults, a faulty file is replaced). Every failure is
 // dropped; a failed save leaves the program without a tray icon. The shell connects the tray
 // menu to on_menu_event (lib/tray.h) before calling it.

@@ -27,6 +27,7 @@ void install_app_hooks(ShellHooks& hooks) {
   hooks.exit_requested = [](AppHandle& app, std::optional<int> code) {
     return app.lifecycle().handle_exit_requested(app, code) == ExitDecision::Prevent;
   };
+  hooks.check_library = [] { check_library_at_start(); };
   hooks.setup = [](AppHandle& app) { setup_app(app); };
 }
 

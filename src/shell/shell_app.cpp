@@ -79,8 +79,9 @@ void AnswerBatch::close() {
 Answer answer_to(ShellWindow& window, QString token, int id, std::shared_ptr<AnswerBatch> batch) {
   QPointer<ShellWindow> target(&window);
   return [target, token, id, batch](bool ok, Json value) {
-    // Converted here, on the answering thread, so the event loop only passes the text on.
-    std::string json = to_compact_json(value);
+    // Converted here, on the answering thread, so the event loop only passes the text on. A
+    // binary value is an answer already converted (the first listing, read at start).
+    std::string json = value.is_binary() ? std::string(value.get_binary().begin(), value.get_binary().end()) : to_compact_json(value);
     if (batch && batch->add(id, ok, json)) return;
     QString text;
     QByteArray stored;
@@ -99,9 +100,13 @@ Answer answer_to(ShellWindow& window, QString token, int id, std::shared_ptr<Ans
 }
 
 ShellApp::ShellApp(AppConfig config, std::string key, ShellHooks hooks)
-    : config_(std::move(config)), key_(std::move(key)), hooks_(std::move(hooks)) {
-  // The setup walks the whole library: it runs while the web engine starts, before any command.
-  commands_ = std::make_unique<CommandThread>();
+    : config_(std::move(config)), key_(std::move(key)), hooks_(std::move(hooks)), first_listing_(config_.windows.front().label) {
+  // While the web engine starts: the library check, the main page's first listing (as long as the
+  // engine takes on a large library), then the rest of the setup. The look for a killed run's
+  // temporary files in every folder waits for the moments no command is queued.
+  commands_ = std::make_unique<CommandThread>([] { return sweep_leftovers_step(); });
+  if (hooks_.check_library) commands_->post([this] { hooks_.check_library(); });
+  commands_->post([this] { first_listing_.read(*this); });
   if (hooks_.setup) commands_->post([this] { hooks_.setup(*this); });
   profile_ = new QWebEngineProfile(QStringLiteral("QuorinNoteEditor"), this);
   profile_->setPersistentStoragePath(profile_storage_dir());
@@ -264,7 +269,10 @@ void ShellApp::invoke(ShellWindow& window, const Json& args, Answer answer) {
   const Json command_args = args.contains("args") ? args["args"] : Json(nullptr);
   if (hooks_.extra_command && hooks_.extra_command(*this, window.label(), name, command_args, answer)) return;
 
-  auto dispatch = [this, label = window.label(), name, command_args, answer] {
+  const bool listed_at_start = first_listing_.claim(window.label(), name, command_args);
+  auto dispatch = [this, label = window.label(), name, command_args, answer, listed_at_start] {
+    if (listed_at_start)
+      if (auto value = first_listing_.take(name)) return answer(true, std::move(*value));
     if (!dispatch_command({*this, label}, name, command_args, answer)) answer(false, Json(command_not_found_text(name)));
   };
   if (runs_on_command_thread(name))

@@ -25,6 +25,7 @@
 #include "lib/dispatcher.h"
 #include "shell/answer_store.h"
 #include "shell/app_config.h"
+#include "shell/first_listing.h"
 
 class QSystemTrayIcon;
 class QWebEngineProfile;
@@ -36,8 +37,10 @@ class ShellApp;
 class ShellWindow;
 
 struct ShellHooks {
-  // Called once on the command thread as the shell starts, before the commands it runs; the event
+  // Called once each on the command thread as the shell starts, before the commands it runs:
+  // the library check, then (once the first listing is read) the rest of the setup. The event
   // loop meanwhile starts the web engine and serves the page's first requests.
+  std::function<void()> check_library;
   std::function<void(AppHandle&)> setup;
   // A window's close request (title bar, system keys, windows.close). Returns true when the close
   // is held back; without a hook the window closes.
@@ -119,6 +122,7 @@ class ShellApp : public QObject, public AppHandle {
   ShellHooks hooks_;
   AnswerStore answers_;
   QWebEngineProfile* profile_ = nullptr;
+  FirstListing first_listing_;
   std::unique_ptr<CommandThread> commands_;
   std::map<std::string, QPointer<ShellWindow>> windows_;
   mutable std::mutex labels_mutex_;
