@@ -25,7 +25,7 @@
 #include "lib/dispatcher.h"
 #include "shell/answer_store.h"
 #include "shell/app_config.h"
-#include "shell/first_listing.h"
+#include "lib/first_listing.h"
 
 class QSystemTrayIcon;
 class QWebEngineProfile;

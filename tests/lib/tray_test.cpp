@@ -173,10 +173,16 @@ TEST(Tray, LeftClickTogglesAndUnknownItemsDoNothing) {
                                                 "unminimize_window main"}));
 }
 
+// The start-up work in the program's order.
+void start_up(FakeApp& app) {
+  check_library_at_start();
+  setup_app(app);
+}
+
 TEST(SetupApp, FirstStartCreatesTheLibraryThePreferencesAndTheTray) {
   TempHome home;
   FakeApp app;
-  setup_app(app);
+  start_up(app);
   EXPECT_TRUE(std::filesystem::is_directory(home.library()));
   EXPECT_EQ(prefs_file(home), kDefaultText);
   EXPECT_EQ(app.log, std::vector<std::string>{kChineseTray});
@@ -186,7 +192,7 @@ TEST(SetupApp, AFaultyFileIsReplacedByTheDefaults) {
   TempHome home;
   test::write_file(home.data() / "app-prefs.json", R"({"menuBarIconEnabled": false,)");
   FakeApp app;
-  setup_app(app);
+  start_up(app);
   EXPECT_EQ(prefs_file(home), kDefaultText);
   EXPECT_EQ(app.log, std::vector<std::string>{kChineseTray});
 }
@@ -196,7 +202,7 @@ TEST(SetupApp, ADisabledTrayLeavesTheFileUntouched) {
   const std::string text = R"({"menuBarIconEnabled":false,"language":"en","extra":1})";
   test::write_file(home.data() / "app-prefs.json", text);
   FakeApp app;
-  setup_app(app);
+  start_up(app);
   EXPECT_EQ(prefs_file(home), text);
   EXPECT_TRUE(app.log.empty());
 }
@@ -206,7 +212,7 @@ TEST(SetupApp, FailuresAreDropped) {
     TempHome home;
     FakeApp app;
     app.tray_failure = "无法创建托盘：no tray";
-    setup_app(app);
+    start_up(app);
     EXPECT_FALSE(app.tray.has_value());
     EXPECT_EQ(prefs_file(home), kDefaultText);
   }
@@ -215,7 +221,7 @@ TEST(SetupApp, FailuresAreDropped) {
     TempHome home;
     test::write_file(home.data(), "in the way");
     FakeApp app;
-    setup_app(app);
+    start_up(app);
     EXPECT_TRUE(app.log.empty());
   }
 }

@@ -1,11 +1,11 @@
-#include "shell/first_listing.h"
+#include "lib/first_listing.h"
 
 #include <cstdint>
 #include <vector>
 
 #include "lib/dispatcher.h"
 
-namespace quorin::shell {
+namespace quorin {
 namespace {
 
 constexpr const char* kListings[] = {"list_notebooks", "list_trash"};
@@ -57,4 +57,4 @@ std::optional<Json> FirstListing::take(const std::string& command) {
   return value;
 }
 
-}  // namespace quorin::shell
+}  // namespace quorin

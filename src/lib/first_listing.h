@@ -5,7 +5,8 @@
 // first (it may have changed the library) or they are older than a few seconds. Every later
 // request is a fresh read.
 //
-// Threads: `read` and `take` run on the command thread; `claim` on the event loop.
+// Threads: `read` and `take` run on the command thread; `claim` on the event loop, as the
+// request arrives.
 
 #include <chrono>
 #include <map>
@@ -16,7 +17,7 @@
 #include "core/app_handle.h"
 #include "core/json.h"
 
-namespace quorin::shell {
+namespace quorin {
 
 class FirstListing {
  public:
@@ -26,7 +27,8 @@ class FirstListing {
   void read(AppHandle& app);
   // As a request arrives: true when `take` may answer it. Any other request ends the offer.
   bool claim(const std::string& window, const std::string& command, const Json& args);
-  // The kept answer to a claimed request, at most once; none when it is too old.
+  // The kept answer to a claimed request, at most once; none when it is too old. The answer is
+  // its JSON text in a binary value, which the shell passes on as it is.
   std::optional<Json> take(const std::string& command);
 
  private:
@@ -38,4 +40,4 @@ class FirstListing {
   std::chrono::steady_clock::time_point read_at_;
 };
 
-}  // namespace quorin::shell
+}  // namespace quorin
