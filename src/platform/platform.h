@@ -159,6 +159,12 @@ struct FileId {
 };
 std::optional<FileId> file_id(const fs::path& path);
 
+// Loads a shared library by its file name (the system's search path); null when it cannot be
+// loaded. It stays loaded for the rest of the process.
+void* load_shared_library(const char* name);
+// The address of a symbol of a loaded library; null when it has none.
+void* shared_library_symbol(void* library, const char* name);
+
 // Local broken-down time for a moment.
 std::tm local_time(std::time_t moment);
 

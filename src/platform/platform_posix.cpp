@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <malloc.h>
@@ -406,6 +407,10 @@ std::optional<FileId> file_id(const fs::path& path) {
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileId{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
+
+void* load_shared_library(const char* name) { return ::dlopen(name, RTLD_NOW | RTLD_LOCAL); }
+
+void* shared_library_symbol(void* library, const char* name) { return ::dlsym(library, name); }
 
 std::tm local_time(std::time_t moment) {
   std::tm out{};
