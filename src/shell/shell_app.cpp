@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QStandardPaths>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWindow>
+#include <utility>
 
 #include "shell/asset_scheme.h"
 #include "shell/bridge.h"
@@ -101,13 +103,13 @@ Answer answer_to(ShellWindow& window, QString token, int id, std::shared_ptr<Ans
 
 ShellApp::ShellApp(AppConfig config, std::string key, ShellHooks hooks)
     : config_(std::move(config)), key_(std::move(key)), hooks_(std::move(hooks)), first_listing_(config_.windows.front().label) {
-  // While the web engine starts: the library check, the main page's first listing (as long as the
-  // engine takes on a large library), then the rest of the setup. The look for a killed run's
-  // temporary files in every folder waits for the moments no command is queued.
+  // While the web engine starts: the library check, then the main page's first listing (as long
+  // as the engine takes on a large library). The rest of the setup waits for the page (start).
+  // The look for a killed run's temporary files in every folder waits for the moments no command
+  // is queued.
   commands_ = std::make_unique<CommandThread>([] { return sweep_leftovers_step(); });
   if (hooks_.check_library) commands_->post([this] { hooks_.check_library(); });
   commands_->post([this] { first_listing_.read(*this); });
-  if (hooks_.setup) commands_->post([this] { hooks_.setup(*this); });
   profile_ = new QWebEngineProfile(QStringLiteral("QuorinNoteEditor"), this);
   profile_->setPersistentStoragePath(profile_storage_dir());
   profile_->setCachePath(profile_cache_dir());
@@ -132,7 +134,19 @@ ShellApp::~ShellApp() {
 }
 
 void ShellApp::start() {
-  for (const auto& w : config_.windows) create_window(w, QString::fromStdString(w.url));
+  ShellWindow* first = nullptr;
+  for (const auto& w : config_.windows) {
+    ShellWindow* made = create_window(w, QString::fromStdString(w.url));
+    if (!first) first = made;
+  }
+  if (!hooks_.setup || !first) return;
+  // The tray is made on the event loop, which serves the page's first requests while it loads:
+  // the setup runs once the first page has loaded, after the commands it sent meanwhile.
+  auto posted = std::make_shared<bool>(false);
+  connect(first->page(), &QWebEnginePage::loadFinished, this, [this, posted] {
+    if (std::exchange(*posted, true)) return;
+    commands_->post([this] { hooks_.setup(*this); });
+  });
 }
 
 ShellWindow* ShellApp::create_window(const WindowConfig& wc, const QString& url) {

@@ -37,9 +37,9 @@ class ShellApp;
 class ShellWindow;
 
 struct ShellHooks {
-  // Called once each on the command thread as the shell starts, before the commands it runs:
-  // the library check, then (once the first listing is read) the rest of the setup. The event
-  // loop meanwhile starts the web engine and serves the page's first requests.
+  // Called once each on the command thread: the library check as the shell starts, before any
+  // command, while the event loop starts the web engine; the rest of the setup (the tray) once
+  // the first page has loaded, after the commands it sent meanwhile.
   std::function<void()> check_library;
   std::function<void(AppHandle&)> setup;
   // A window's close request (title bar, system keys, windows.close). Returns true when the close
@@ -65,7 +65,8 @@ class ShellApp : public QObject, public AppHandle {
   const std::string& key() const { return key_; }
   AnswerStore& answers() { return answers_; }
 
-  // Creates the configured windows (the setup hook is queued on the command thread before).
+  // Creates the configured windows; the setup hook is queued on the command thread once the first
+  // one's page has loaded (the library check and the first listing are queued before).
   void start();
 
   // AppHandle; callable from any thread.
