@@ -252,6 +252,7 @@ bool runs_on_command_thread(const std::string& name) {
 bool sweep_leftovers_step() {
   // About a millisecond of work, so a command that comes meanwhile hardly waits.
   constexpr size_t kFoldersPerStep = 128;
+  if (!write_temps_left()) return false;  // never waits for the lock with nothing to do
   auto guard = lock_storage();
   return guard.ok() && sweep_write_temps(kFoldersPerStep);
 }

@@ -1,5 +1,6 @@
 #include "library/library_claim.h"
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -43,6 +44,7 @@ struct TempSweep {
   platform::FileTime claimed;
 };
 TempSweep g_sweep;
+std::atomic<bool> g_sweep_left{false};
 
 void read_for_temps(const fs::path& folder, std::vector<fs::path>& below) {
   std::vector<fs::path> temps;
@@ -88,6 +90,7 @@ Status claim_library() {
   g_sweep = {};
   if (auto now = platform::touch_change_time(g_claim_fd))
     g_sweep = {{data / std::string(kLibraryFolderName), data / std::string(kTrashFolderName)}, *now};
+  g_sweep_left = !g_sweep.folders.empty();
   return {};
 }
 
@@ -98,7 +101,10 @@ bool sweep_write_temps(size_t folders) {
     g_sweep.folders.pop_back();
     read_for_temps(folder, g_sweep.folders);  // a link is never read
   }
-  return !g_sweep.folders.empty();
+  g_sweep_left = !g_sweep.folders.empty();
+  return g_sweep_left;
 }
+
+bool write_temps_left() { return g_sweep_left; }
 
 }  // namespace quorin

@@ -34,4 +34,7 @@ void remove_leftovers(const std::filesystem::path& data);
 // so no command moves or copies a folder meanwhile.
 bool sweep_write_temps(size_t folders);
 
+// True while sweep_write_temps has folders left to read; callable without the storage lock.
+bool write_temps_left();
+
 }  // namespace quorin
