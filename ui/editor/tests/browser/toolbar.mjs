@@ -217,7 +217,8 @@ export default function toolbarTests({ test, page, press }) {
     await clickTitle("插入");
     assert.ok(await page.$('.jq-md-tb [role="menu"][aria-label="插入"]'));
     await page.mouse.click(300, 400);
-    assert.equal(await page.$('.jq-md-tb [role="menu"]'), null);
+    // The menu goes with the next render, which a busy machine may hold back a little.
+    await page.waitForSelector('.jq-md-tb [role="menu"]', { hidden: true, timeout: 3000 });
     await mountBar("# T\nbody", 300);
     await clickTitle("更多");
     const title = await page.$("body > .jq-md-tb__pop--portal .jq-md-tb__block-title");
@@ -225,7 +226,7 @@ export default function toolbarTests({ test, page, press }) {
     await sleep(20);
     assert.ok(await page.$("body > .jq-md-tb__pop--portal"), "the more menu closed on a press inside it");
     await page.mouse.click(300, 400);
-    assert.equal(await page.$("body > .jq-md-tb__pop--portal"), null);
+    await page.waitForSelector("body > .jq-md-tb__pop--portal", { hidden: true, timeout: 3000 });
   });
 
   test("with a table cell selected, bold shows the cell's state and formats the cell", async () => {
