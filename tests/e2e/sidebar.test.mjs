@@ -236,6 +236,14 @@ test("the filter: letter case, a direct child's note keeps its parent, a match t
     await filter("road", ["Work", "Projects", "Roadmap"]);
     await filter("secret", []);
     await filter("MILK", ["Home", "Milk"]);
+    // A note made by another program shows with the next tick, unasked.
+    const eggs = path.join(await root(app, main), "Home", "Eggs");
+    fs.mkdirSync(eggs, { recursive: true });
+    fs.writeFileSync(path.join(eggs, "Eggs.md"), "# Eggs\n");
+    await search.click({ clickCount: 3 });
+    await main.keyboard.press("Backspace");
+    await main.keyboard.type("eggs");
+    await waitFor("the note made outside", async () => JSON.stringify(await rows()) === JSON.stringify(["Home", "Eggs"]), { timeout: 15000 });
   } finally {
     await app.stop();
   }

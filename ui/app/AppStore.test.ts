@@ -1,10 +1,15 @@
-import { describe, expect, test } from "vitest";
+import { describe, expect, test, vi } from "vitest";
 import type { NotebookNode, NoteSummary, PathChange } from "../services/types";
 import { DraftStore } from "../drafts/DraftStore";
 import { FakeLibrary, MemoryStorage } from "../test/fakes";
 import { AppStore, insertName, type AppBackend } from "./AppStore";
 import { createPreferences, FAVORITES_KEY } from "./preferences";
-import { mergeNotebookTrees } from "./treeMerge";
+import { mergeNotebookTrees, sameListing } from "./treeMerge";
+
+vi.mock("./treeMerge", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("./treeMerge")>();
+  return { ...actual, mergeNotebookTrees: vi.fn(actual.mergeNotebookTrees) };
+});
 
 const note = (id: string): NoteSummary => ({
   id,
@@ -87,6 +92,54 @@ describe("tree merge", () => {
     const next = structuredClone(old);
     delete (next[0].notes[0] as Partial<NoteSummary>).createdAt;
     expect(mergeNotebookTrees(old, next)[0].notes[0]).not.toBe(old[0].notes[0]);
+  });
+
+  test("listings compare by value: keys, order, null and nesting count", () => {
+    const base = [notebook("A", ["one", "two"], [notebook("A/Sub", ["three"])])];
+    const changed = (edit: (t: NotebookNode[]) => void) => {
+      const t = structuredClone(base);
+      edit(t);
+      return t;
+    };
+    const cases: Array<[string, unknown, boolean]> = [
+      ["a copy", structuredClone(base), true],
+      ["a note's time changed two levels down", changed((t) => (t[0].children[0].notes[0].modifiedAt = "2026-02-02T00:00:00+00:00")), false],
+      ["two notes swapped", changed((t) => t[0].notes.reverse()), false],
+      ["a note added", changed((t) => t[0].notes.push(note("A/four"))), false],
+      ["a colour set where there was none", changed((t) => (t[0].colorHex = "#ff0000")), false],
+      ["null where a text was", changed((t) => (t[0].notes[0].modifiedAt = null)), false],
+      ["a key more", changed((t) => Object.assign(t[0].notes[0], { extra: 1 })), false],
+      ["a key less", changed((t) => delete (t[0].notes[0] as Partial<NoteSummary>).createdAt), false],
+      [
+        "the same key count with another key",
+        changed((t) => {
+          delete (t[0].notes[0] as Partial<NoteSummary>).createdAt;
+          Object.assign(t[0].notes[0], { other: null });
+        }),
+        false,
+      ],
+      ["an object where the list was", changed((t) => Object.assign(t[0], { children: {} })), false],
+    ];
+    for (const [what, next, same] of cases) expect(sameListing(base, next), what).toBe(same);
+  });
+
+  test("a tick listing the same tree merges nothing; a note added outside is merged and shown", async () => {
+    const { store, setTree } = setup();
+    await store.bootstrap();
+    const before = store.getState().notebooks;
+    const merge = vi.mocked(mergeNotebookTrees);
+    merge.mockClear();
+    await store.refresh();
+    expect(merge).not.toHaveBeenCalled();
+    expect(store.getState().notebooks).toBe(before);
+
+    setTree([notebook("A", ["one", "two", "new"], [notebook("A/Sub", ["three"])]), notebook("B", [])]);
+    await store.refresh();
+    expect(merge).toHaveBeenCalledTimes(1);
+    const after = store.getState().notebooks;
+    expect(after[0].notes.map((n) => n.title)).toEqual(["one", "two", "new"]);
+    expect(after[0].children[0]).toBe(before[0].children[0]);
+    expect(after[1]).toBe(before[1]);
   });
 
   test("refresh of an unchanged library notifies nobody", async () => {

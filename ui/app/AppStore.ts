@@ -10,7 +10,7 @@ import { FAVORITES_KEY, clampSidebarWidth } from "./preferences";
 import { retargetFavoriteKeys, retargetNotebookSet, retargetPage, retargetPath, retargetTabs, type PathKind, type Retarget } from "./retarget";
 import * as tabRules from "./tabs";
 import { homeTab, type FollowUp, type Pane, type SplitOrientation, type SplitState, type Tab, type TabIds, type TabState } from "./tabs";
-import { mergeNotebookTrees } from "./treeMerge";
+import { mergeNotebookTrees, sameListing } from "./treeMerge";
 import { PendingReveal } from "./reveal";
 
 export interface AppState {
@@ -181,7 +181,8 @@ export class AppStore {
 
   refresh = async (): Promise<void> => {
     const [listed, trash] = await Promise.all([this.api.listNotebooks(), this.api.listTrash()]);
-    const notebooks = mergeNotebookTrees(this.state.notebooks, listed);
+    const old = this.state.notebooks;
+    const notebooks = sameListing(old, listed) ? old : mergeNotebookTrees(old, listed);
     if (notebooks !== this.state.notebooks || trash.length !== this.state.trashCount) {
       this.set({ notebooks, trashCount: trash.length });
     }

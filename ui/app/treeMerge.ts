@@ -3,6 +3,30 @@
 // draw nothing when the library is unchanged.
 import type { NotebookNode, NoteSummary } from "../services/types";
 
+const own = Object.prototype.hasOwnProperty;
+
+/** Whether two listings hold the same values, compared without allocating: most ticks list an
+ *  unchanged library, and on 10,000 notes the merge's maps and copies cost several times more. */
+export function sameListing(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
+  if (Array.isArray(a)) {
+    if (!Array.isArray(b) || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (!sameListing(a[i], b[i])) return false;
+    return true;
+  }
+  if (Array.isArray(b)) return false;
+  const x = a as Record<string, unknown>;
+  const y = b as Record<string, unknown>;
+  let keys = 0;
+  for (const k in x) {
+    if (!own.call(y, k) || !sameListing(x[k], y[k])) return false;
+    keys++;
+  }
+  for (const _ in y) keys--;
+  return keys === 0;
+}
+
 function sameRecord(a: object, b: object): boolean {
   const ka = Object.keys(a);
   const kb = Object.keys(b);
