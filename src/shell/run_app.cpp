@@ -114,7 +114,6 @@ int run_app(int argc, char** argv, decltype(ShellHooks::extra_command) extra_com
   QApplication::setApplicationVersion(QString::fromStdString(config.version));
   QApplication::setDesktopFileName(QString::fromStdString(config.identifier));
   QApplication::setQuitOnLastWindowClosed(false);  // the shell decides, through the exit hook
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/app-icon.png")));
 
   SingleInstance instance;
   if (!instance.acquire()) return 0;
@@ -130,7 +129,12 @@ int run_app(int argc, char** argv, decltype(ShellHooks::extra_command) extra_com
       signals = std::make_unique<QSocketNotifier>(*fd, QSocketNotifier::Read);
       QObject::connect(signals.get(), &QSocketNotifier::activated, [] { QCoreApplication::exit(0); });
     }
-    QTimer::singleShot(0, &shell, [&shell] { shell.start(); });
+    QTimer::singleShot(0, &shell, [&shell] {
+      shell.start();
+      // Set once the windows are made: loading the icon first held up the web engine's start
+      // by several milliseconds, and the windows take the application's icon when it comes.
+      QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/app-icon.png")));
+    });
     code = QApplication::exec();
   }
   return code;
