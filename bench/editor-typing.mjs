@@ -4,12 +4,15 @@
 // Then the same on a 1 MB note of 300 fenced blocks and 2,000 inline formulas, next to the
 // editor without its code-block, math, callout and alignment constructs (three runs), and the
 // time until the formulas in view are typeset when a note of 500 formulas opens.
-// Not a test: it prints p50/p95 and the ratios.
-//   node bench/editor-typing.mjs [keys per run, default 200]
+// Not a test: it prints p50/p95 and the ratios, and the mean time per key in each rendering phase.
+//   node bench/editor-typing.mjs [keys per run, default 200] [part: all, notes or constructs] [construct runs, default 3]
 import { openEditorPage } from "../ui/editor/tests/browser/harness.mjs";
-import { installFrameProbe, measureEvents, ms as f, pct } from "./support/frames.mjs";
+import { installFrameProbe, measureEvents, ms as f, pct, phaseLine } from "./support/frames.mjs";
 
 const keys = Number(process.argv[2] ?? 200);
+const part = process.argv[3] ?? "all";
+const rounds = Number(process.argv[4] ?? 3);
+if (!["all", "notes", "constructs"].includes(part)) throw new Error(`unknown part ${part}`);
 
 function note(size) {
   const parts = ["# Benchmark note\n\n"];
@@ -89,8 +92,8 @@ const firstTypeset = (text) =>
     text,
   );
 const openNote = codeMathNote(0, 100, 500);
-const openCold = await firstTypeset(openNote);
-const openWarm = await firstTypeset(openNote);
+const openCold = part !== "notes" && (await firstTypeset(openNote));
+const openWarm = part !== "notes" && (await firstTypeset(openNote));
 
 const settle = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -123,57 +126,68 @@ async function run(mount, text = doc, near = "Closing paragraph") {
   return { typing, arrows };
 }
 
-const preview = await run((text) => window.editorPage.mount({ value: text, titleMeta: { timeLabel: "最近修改 现在" } }));
-const plain = await run((text) => window.editorPage.mountPlain(text));
-const bare = await run((text) => window.editorPage.mountPlain(text, false));
+const notes = part !== "constructs";
+const preview = notes && (await run((text) => window.editorPage.mount({ value: text, titleMeta: { timeLabel: "最近修改 现在" } })));
+const plain = notes && (await run((text) => window.editorPage.mountPlain(text)));
+const bare = notes && (await run((text) => window.editorPage.mountPlain(text, false)));
 const mathRuns = [];
-for (let i = 0; i < 3; i++) {
+for (let i = 0; i < (part === "notes" ? 0 : rounds); i++) {
   const withConstructs = await run((text) => window.editorPage.mount({ value: text }), mathDoc, "Closing words");
   const before = await run((text) => window.editorPage.mount({ value: text, withoutCodeAndCallouts: true }), mathDoc, "Closing words");
   mathRuns.push({ withConstructs, before });
 }
 await close();
 
-console.log(`Main-thread time per key on a ${(doc.length / 1048576).toFixed(2)} MB note, ${keys} keys per run (headless Chromium)`);
-console.log("                     until on screen        with the work right after the frame");
-console.log("                       p50         p95         p95");
-const editors = [
-  ["NoteEditor", preview],
-  ["plain CM", plain],
-  ["bare CM", bare],
-];
-for (const kind of ["typing", "arrows"]) {
-  for (const [name, result] of editors) {
-    const r = result[kind];
-    console.log(`${kind.padEnd(7)} ${name.padEnd(11)} ${f(pct(r.screen, 50))}  ${f(pct(r.screen, 95))}  ${f(pct(r.all, 95))}`);
-  }
-  const ratio = (p) => (pct(preview[kind].screen, p) / pct(plain[kind].screen, p)).toFixed(2).padStart(7) + " x";
-  console.log(`${kind.padEnd(7)} ratio       ${ratio(50)}  ${ratio(95)}   (NoteEditor / plain CM)`);
-}
-console.log("bare CM has no grammar at all: the floor this engine and machine set.");
-const worst = Math.max(pct(preview.typing.screen, 95), pct(preview.arrows.screen, 95));
-console.log(`target p95 < 16 ms per key: ${worst < 16 ? "met" : "missed"} (${worst.toFixed(2)} ms)`);
-
-console.log("");
-console.log(`The same on a ${(mathDoc.length / 1048576).toFixed(2)} MB note with 300 fenced blocks and 2,000 inline formulas,`);
-console.log("NoteEditor with and without its code-block, math, callout and alignment constructs (three runs)");
-console.log("                           until on screen        after the frame");
-console.log("                             p50         p95         p95");
-let worstMath = 0;
-let worstRatio = 0;
-mathRuns.forEach((r, i) => {
+if (notes) {
+  console.log(`Main-thread time per key on a ${(doc.length / 1048576).toFixed(2)} MB note, ${keys} keys per run (headless Chromium)`);
+  console.log("                     until on screen        with the work right after the frame");
+  console.log("                       p50         p95         p95");
+  const editors = [
+    ["NoteEditor", preview],
+    ["plain CM", plain],
+    ["bare CM", bare],
+  ];
   for (const kind of ["typing", "arrows"]) {
-    for (const [name, result] of [["with", r.withConstructs], ["before", r.before]]) {
-      const t = result[kind];
-      console.log(`run ${i + 1} ${kind.padEnd(7)} ${name.padEnd(7)} ${f(pct(t.screen, 50))}  ${f(pct(t.screen, 95))}  ${f(pct(t.all, 95))}`);
+    for (const [name, result] of editors) {
+      const r = result[kind];
+      console.log(`${kind.padEnd(7)} ${name.padEnd(11)} ${f(pct(r.screen, 50))}  ${f(pct(r.screen, 95))}  ${f(pct(r.all, 95))}`);
     }
-    const ratio = pct(r.withConstructs[kind].screen, 95) / pct(r.before[kind].screen, 95);
-    console.log(`run ${i + 1} ${kind.padEnd(7)} ratio p95 ${ratio.toFixed(2).padStart(6)} x   (with / before)`);
-    worstMath = Math.max(worstMath, pct(r.withConstructs[kind].screen, 95));
-    worstRatio = Math.max(worstRatio, ratio);
+    const ratio = (p) => (pct(preview[kind].screen, p) / pct(plain[kind].screen, p)).toFixed(2).padStart(7) + " x";
+    console.log(`${kind.padEnd(7)} ratio       ${ratio(50)}  ${ratio(95)}   (NoteEditor / plain CM)`);
   }
-});
-console.log(`target p95 < 16 ms and within 1.3 x: ${worstMath < 16 && worstRatio <= 1.3 ? "met" : "missed"} (worst ${worstMath.toFixed(2)} ms, ${worstRatio.toFixed(2)} x)`);
-console.log("");
-console.log(`Opening a note of 500 inline formulas until the ${openCold.count} in view are typeset:`);
-console.log(`  first in the page (KaTeX fetched) ${f(openCold.ms)}    again ${f(openWarm.ms)}`);
+  console.log("bare CM has no grammar at all: the floor this engine and machine set.");
+  console.log("mean ms per key by phase:");
+  for (const kind of ["typing", "arrows"])
+    for (const [name, result] of editors) console.log(`  ${kind.padEnd(7)} ${name.padEnd(11)} ${phaseLine(result[kind].phases)}`);
+  const worst = Math.max(pct(preview.typing.screen, 95), pct(preview.arrows.screen, 95));
+  console.log(`target p95 < 16 ms per key: ${worst < 16 ? "met" : "missed"} (${worst.toFixed(2)} ms)`);
+}
+if (part !== "notes") {
+  console.log("");
+  console.log(`The same on a ${(mathDoc.length / 1048576).toFixed(2)} MB note with 300 fenced blocks and 2,000 inline formulas,`);
+  console.log(`NoteEditor with and without its code-block, math, callout and alignment constructs (${rounds} runs)`);
+  console.log("                           until on screen        after the frame");
+  console.log("                             p50         p95         p95");
+  let worstMath = 0;
+  let worstRatio = 0;
+  mathRuns.forEach((r, i) => {
+    for (const kind of ["typing", "arrows"]) {
+      for (const [name, result] of [["with", r.withConstructs], ["before", r.before]]) {
+        const t = result[kind];
+        console.log(`run ${i + 1} ${kind.padEnd(7)} ${name.padEnd(7)} ${f(pct(t.screen, 50))}  ${f(pct(t.screen, 95))}  ${f(pct(t.all, 95))}`);
+      }
+      const ratio = pct(r.withConstructs[kind].screen, 95) / pct(r.before[kind].screen, 95);
+      console.log(`run ${i + 1} ${kind.padEnd(7)} ratio p95 ${ratio.toFixed(2).padStart(6)} x   (with / before)`);
+      worstMath = Math.max(worstMath, pct(r.withConstructs[kind].screen, 95));
+      worstRatio = Math.max(worstRatio, ratio);
+    }
+  });
+  console.log("mean ms per key by phase, all runs:");
+  for (const kind of ["typing", "arrows"])
+    for (const which of ["withConstructs", "before"])
+      console.log(`  ${kind.padEnd(7)} ${(which === "before" ? "before" : "with").padEnd(7)} ${phaseLine(mathRuns.flatMap((r) => r[which][kind].phases))}`);
+  console.log(`target p95 < 16 ms and within 1.3 x: ${worstMath < 16 && worstRatio <= 1.3 ? "met" : "missed"} (worst ${worstMath.toFixed(2)} ms, ${worstRatio.toFixed(2)} x)`);
+  console.log("");
+  console.log(`Opening a note of 500 inline formulas until the ${openCold.count} in view are typeset:`);
+  console.log(`  first in the page (KaTeX fetched) ${f(openCold.ms)}    again ${f(openWarm.ms)}`);
+}

@@ -2,14 +2,16 @@
 //  - opening: from choosing the note (as its row in the notes list does) to the first frame with
 //    the editor editable, next to one read_note plus a bare CodeMirror editor with its text;
 //  - typing: main-thread time per key inside the real note page (outline open, status bar,
-//    drafts, autosave), next to NoteEditor alone with the same text in the same web view.
+//    drafts, autosave), next to NoteEditor alone with the same text in the same web view, and the
+//    floor this web view sets: plain CodeMirror with the stock Markdown parser, and with no
+//    grammar at all. Each line also splits the time into the rendering phases (mean per key).
 // Not a test: it prints medians and percentiles with the ratio to the baseline. Every kind gets
 // an unmeasured warm-up first, and the kinds alternate.
 //   node bench/note-page.mjs [opening runs, default 7] [keys, default 200]
 import fs from "node:fs";
 import path from "node:path";
 import { startWithMain, waitFor } from "../tests/e2e/harness.mjs";
-import { installFrameProbe, measureEvents, ms as f, pct } from "./support/frames.mjs";
+import { installFrameProbe, measureEvents, ms as f, pct, phaseLine } from "./support/frames.mjs";
 
 const runs = Number(process.argv[2] ?? 7);
 const keys = Number(process.argv[3] ?? 200);
@@ -105,7 +107,15 @@ try {
       if (!(await main.$(".jq-note__outline"))) await main.click('.jq-title-toggle[aria-label="标题大纲"]');
       await waitFor("the outline filled", () => main.$(".jq-note__outline-item"), { timeout: 30000 });
     } else {
-      await main.evaluate(async (t) => (await window.__QUORIN_TEST__.bench()).mountEditor(t), text);
+      await main.evaluate(
+        async (t, kind) => {
+          const bench = await window.__QUORIN_TEST__.bench();
+          if (kind === "alone") bench.mountEditor(t);
+          else bench.mountPlainEditor(t, kind === "plain");
+        },
+        text,
+        kind,
+      );
     }
     const root = kind === "page" ? ".jq-note__content" : "#jq-bench";
     // The cursor into a paragraph in the middle of the note, by a click on a line drawn there.
@@ -136,10 +146,11 @@ try {
     await settle(1500);
     return measureEvents(main, keys, (i) => main.keyboard.press("abcdefghij"[i % 10]));
   }
-  await typeRun("page");
-  await typeRun("alone");
-  const typingPage = await typeRun("page");
-  const typingAlone = await typeRun("alone");
+  const kinds = ["page", "alone", "plain", "bare"];
+  for (const kind of kinds) await typeRun(kind);
+  const typing = {};
+  for (const kind of kinds) typing[kind] = await typeRun(kind);
+  const { page: typingPage, alone: typingAlone } = typing;
 
   const size = (text.length / 1048576).toFixed(2);
   if (runs > 0) {
@@ -151,8 +162,10 @@ try {
   }
   console.log(`Typing in the ${size} MB note, ${keys} keys after a warm-up: main-thread time per key until on screen`);
   console.log("                                    p50         p95");
-  console.log(`  note page (outline, status)  ${f(pct(typingPage.screen, 50))}  ${f(pct(typingPage.screen, 95))}`);
-  console.log(`  NoteEditor alone             ${f(pct(typingAlone.screen, 50))}  ${f(pct(typingAlone.screen, 95))}`);
+  const names = { page: "note page (outline, status)", alone: "NoteEditor alone", plain: "plain CM (stock parser)", bare: "bare CM (no grammar)" };
+  for (const kind of kinds) console.log(`  ${names[kind].padEnd(27)}  ${f(pct(typing[kind].screen, 50))}  ${f(pct(typing[kind].screen, 95))}`);
+  console.log("  mean ms per key by phase:");
+  for (const kind of kinds) console.log(`    ${kind.padEnd(6)} ${phaseLine(typing[kind].phases)}`);
   const p95 = pct(typingPage.screen, 95);
   const typeRatio = p95 / pct(typingAlone.screen, 95);
   console.log(`  p95 ratio ${typeRatio.toFixed(2)} x (target within 1.2 x: ${typeRatio <= 1.2 ? "met" : "missed"}; under 16 ms: ${p95 < 16 ? "met" : "missed"})`);

@@ -60,18 +60,74 @@ export function eventTimes(trace) {
   };
   const screen = [];
   const all = [];
+  const phases = [];
+  const slices = selfTimes(events.filter((e) => e.pid === pid && e.tid === tid && e.ph === "X"));
   let start = null;
   for (const m of marks) {
     if (m.args.data.message === "bench-key-start") start = m.ts;
     else if (start !== null) {
       const paint = paints.find((p) => p.ts > start && p.ts < m.ts);
       const frame = paint && tasks.find((t) => t.ts <= paint.ts && paint.ts < t.ts + t.dur);
-      screen.push(busy(start, frame ? frame.ts + frame.dur : m.ts));
+      const end = frame ? frame.ts + frame.dur : m.ts;
+      screen.push(busy(start, end));
       all.push(busy(start, m.ts));
+      phases.push(phaseSums(slices, start, end));
       start = null;
     }
   }
-  return { screen, all };
+  return { screen, all, phases };
+}
+
+// The rendering phase each main-thread trace event's own time counts to; the rest is "other"
+// (task scheduling, input routing, the engine's own bookkeeping).
+const phaseOf = new Map([
+  ...["FunctionCall", "EventDispatch", "TimerFire", "FireAnimationFrame", "FireIdleCallback", "RunMicrotasks", "EvaluateScript", "v8.callFunction", "V8.Execute"].map((n) => [n, "script"]),
+  ...["MinorGC", "MajorGC", "V8.GCScavenger", "V8.GCFinalizeMC", "BlinkGC.AtomicPhase", "ThreadState::performIdleLazySweep"].map((n) => [n, "gc"]),
+  ...["UpdateLayoutTree", "RecalculateStyles", "ScheduleStyleRecalculation", "ParseAuthorStyleSheet"].map((n) => [n, "style"]),
+  ...["Layout", "UpdateLayoutTree::Layout", "LayoutShift"].map((n) => [n, "layout"]),
+  ...["PrePaint", "Paint", "PaintImage", "Decode Image"].map((n) => [n, "paint"]),
+  ...["Layerize", "UpdateLayer", "UpdateLayerTree", "CompositeLayers"].map((n) => [n, "layers"]),
+  ...["Commit", "ProxyMain::BeginMainFrame::commit", "LayerTreeHost::WaitForCommitCompletion", "ActivateLayerTree"].map((n) => [n, "commit"]),
+  ...["RasterTask", "Rasterize", "GPUTask", "ImageDecodeTask"].map((n) => [n, "raster"]),
+]);
+export const phaseNames = ["script", "gc", "style", "layout", "paint", "layers", "commit", "raster", "other"];
+
+/** Each complete event with the time not spent in the events nested inside it. */
+function selfTimes(list) {
+  const sorted = [...list].sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const out = [];
+  const stack = [];
+  for (const e of sorted) {
+    const end = e.ts + (e.dur ?? 0);
+    while (stack.length && stack[stack.length - 1].end <= e.ts) stack.pop();
+    const slice = { ts: e.ts, end, self: e.dur ?? 0, phase: phaseOf.get(e.name) };
+    const outer = stack[stack.length - 1];
+    if (outer) {
+      outer.self -= Math.min(end, outer.end) - e.ts;
+      // A nested event without a phase of its own (a V8 step, a bookkeeping slice) counts to
+      // the phase around it.
+      slice.phase ??= outer.phase;
+    }
+    stack.push(slice);
+    out.push(slice);
+  }
+  return out;
+}
+
+function phaseSums(slices, from, to) {
+  const sums = Object.fromEntries(phaseNames.map((n) => [n, 0]));
+  for (const s of slices) {
+    if (s.end <= from || s.ts >= to || s.self <= 0) continue;
+    const share = s.end === s.ts ? 0 : (Math.min(s.end, to) - Math.max(s.ts, from)) / (s.end - s.ts);
+    sums[s.phase ?? "other"] += (s.self * share) / 1000;
+  }
+  return sums;
+}
+
+/** The mean time per event in each phase, as one line. */
+export function phaseLine(phases) {
+  const mean = (n) => phases.reduce((sum, p) => sum + p[n], 0) / Math.max(1, phases.length);
+  return phaseNames.map((n) => `${n} ${mean(n).toFixed(2)}`).join("  ");
 }
 
 /** Traces `count` events sent by `send(i)` after a warm-up of 20 (the engine compiles and

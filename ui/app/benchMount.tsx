@@ -1,12 +1,14 @@
 // The test build's baselines for the note page's benchmarks, drawn in the program's own web view
-// over the frame (which stays mounted, hidden): a bare CodeMirror editor over one read_note, and
-// NoteEditor alone with the constructs the note page hands in.
+// over the frame (which stays mounted, hidden): a bare CodeMirror editor over one read_note,
+// NoteEditor alone with the constructs the note page hands in, and for typing the floor this web
+// view sets: plain CodeMirror with the stock Markdown parser, and with no grammar at all.
 import { useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { flushSync } from "react-dom";
 import { EditorState } from "@codemirror/state";
-import { EditorView } from "@codemirror/view";
-import { NoteEditor, calloutsAndAlignment, codeBlocksAndMath, imageConstruct, tableConstruct } from "../editor";
+import { EditorView, keymap } from "@codemirror/view";
+import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
+import { NoteEditor, calloutsAndAlignment, codeBlocksAndMath, imageConstruct, stockNoteMarkdown, tableConstruct } from "../editor";
 
 let root: Root | null = null;
 let plain: EditorView | null = null;
@@ -35,6 +37,15 @@ export async function mountPlain(read: () => Promise<string>): Promise<void> {
   unmountBench();
   const text = await read();
   plain = new EditorView({ state: EditorState.create({ doc: text }), parent: holder() });
+  plain.focus();
+}
+
+/** Plain CodeMirror with a text, wrapping its lines, with the stock Markdown grammar or none. */
+export function mountPlainEditor(text: string, grammar: boolean): void {
+  unmountBench();
+  const extensions = [history(), grammar ? stockNoteMarkdown() : [], keymap.of([...defaultKeymap, ...historyKeymap]), EditorView.lineWrapping];
+  plain = new EditorView({ state: EditorState.create({ doc: text, extensions }), parent: holder() });
+  plain.dom.style.height = "100%";
   plain.focus();
 }
 

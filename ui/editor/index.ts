@@ -10,7 +10,7 @@ export { previewHooks, type PreviewHooks, type PreviewContext, type FencedBlock 
 export { hideMark, lineClass, markClass, type Entry } from "./preview/entries";
 export { codeBlocksAndMath } from "./code/extension";
 export { calloutsAndAlignment } from "./callouts/extension";
-export { AlignmentBoundary, noteMarkdown } from "./syntax/markdownSyntax";
+export { AlignmentBoundary, noteMarkdown, stockNoteMarkdown } from "./syntax/markdownSyntax";
 export * from "./parse";
 export { runFormatCommand } from "./commands/format/runFormatCommand";
 export { readFormatMarks, announceFormatMarks } from "./commands/format/marks";
