@@ -1,10 +1,10 @@
 // Pass 1 of the live preview: fenced code blocks as framed boxes whose fence lines take no
 // height. The blocks live in a field of their own that an edit updates from the line it
 // touched, so neither typing nor moving the cursor rescans a long note.
-import { StateField, type EditorState, type Text } from "@codemirror/state";
+import { RangeSet, StateField, type EditorState, type Range, type Text } from "@codemirror/state";
 import { Decoration } from "@codemirror/view";
 import { lineClass } from "../preview/entries";
-import type { FencedBlock, PreviewContext } from "../preview/hooks";
+import { FencedBlockMark, type FencedBlock, type FencedBlockSet, type PreviewContext } from "../preview/hooks";
 import { findFencedBlocks, readOpeningLine, updateFencedBlocks } from "./fences";
 import { CodeCopyButton, CodeExitStrip, CodeIndentWidget, CodeLanguageSelect } from "./widgets";
 
@@ -15,10 +15,12 @@ function exitOf(doc: Text, block: FencedBlock): boolean | undefined {
   return last.number === doc.lines || doc.line(last.number + 1).text.trim() !== "";
 }
 
+const allBlocks = (doc: Text) => withExits(doc, RangeSet.of(findFencedBlocks(doc).map(FencedBlockMark.of)), 0, doc.length);
+
 /** The blocks, each knowing whether it draws its exit strip, so that a change of the line
  *  below a block redraws the block. An edit updates them from the line it touched. */
-export const fencedBlockField = StateField.define<readonly FencedBlock[]>({
-  create: (state) => findFencedBlocks(state.doc).map((b) => ({ ...b, exit: exitOf(state.doc, b) })),
+export const fencedBlockField = StateField.define<FencedBlockSet>({
+  create: (state) => allBlocks(state.doc),
   update(blocks, tr) {
     if (!tr.docChanged) return blocks;
     const doc = tr.state.doc;
@@ -30,16 +32,28 @@ export const fencedBlockField = StateField.define<readonly FencedBlock[]>({
     });
     // The line below a block is in the edit when the block ends at most one line before it.
     from = Math.max(0, doc.lineAt(from).from - 1);
-    return updateFencedBlocks(blocks, tr.changes, doc).map((b) =>
-      b.closed && (b.exit === undefined || (b.to >= from && b.to <= to)) ? { ...b, exit: exitOf(doc, b) } : b,
-    );
+    const { blocks: next, rescanned } = updateFencedBlocks(blocks, tr.changes, doc);
+    return withExits(doc, next, Math.min(from, rescanned?.from ?? from), Math.max(to, rescanned?.to ?? to), from, to);
   },
 });
 
+/** The set with the exit rule of the closed blocks in [from, to] that have none, or that end
+ *  in [editFrom, editTo], read again. */
+function withExits(doc: Text, set: FencedBlockSet, from: number, to: number, editFrom = from, editTo = to): FencedBlockSet {
+  const redo: Range<FencedBlockMark>[] = [];
+  set.between(from, to, (f, t, mark) => {
+    if (!mark.closed || (mark.exit !== undefined && !(t >= editFrom && t <= editTo))) return;
+    const exit = exitOf(doc, { from: f, to: t, closed: true });
+    if (exit !== mark.exit) redo.push(new FencedBlockMark(true, exit).range(f, t));
+  });
+  if (!redo.length) return set;
+  const at = new Set(redo.map((r) => r.from));
+  return set.update({ filter: (f) => !at.has(f), filterFrom: redo[0].from, filterTo: redo[redo.length - 1].to, add: redo });
+}
+
 /** The fenced blocks of a state (from the field when the state has it). */
-export function fencedBlocksOf(state: EditorState): FencedBlock[] {
-  const blocks = state.field(fencedBlockField, false);
-  return (blocks ?? findFencedBlocks(state.doc).map((b) => ({ ...b, exit: exitOf(state.doc, b) }))) as FencedBlock[];
+export function fencedBlocksOf(state: EditorState): FencedBlockSet {
+  return state.field(fencedBlockField, false) ?? allBlocks(state.doc);
 }
 
 const leftIndent = Decoration.widget({ widget: new CodeIndentWidget(false), side: -1 });

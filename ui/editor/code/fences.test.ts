@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { ChangeSet, Text } from "@codemirror/state";
-import { findFencedBlocks, readOpeningLine, updateFencedBlocks, type FencedBlock } from "./fences";
+import { ChangeSet, RangeSet, Text } from "@codemirror/state";
+import { FencedBlockMark, fencedBlocksIn } from "../preview/hooks";
+import { findFencedBlocks, readOpeningLine, updateFencedBlocks } from "./fences";
 
 const text = (s: string) => Text.of(s.split("\n"));
 /** Blocks as "first line-last line" (1-based), with "open" for an unclosed one. */
@@ -52,7 +53,7 @@ describe("updateFencedBlocks", () => {
     const pick = <T,>(list: T[]) => list[Math.floor(rnd() * list.length)];
     for (let round = 0; round < 300; round++) {
       let doc = text(Array.from({ length: 3 + Math.floor(rnd() * 20) }, () => pick(pieces)).join("\n"));
-      let found: FencedBlock[] = findFencedBlocks(doc);
+      let found = RangeSet.of(findFencedBlocks(doc).map(FencedBlockMark.of));
       for (let step = 0; step < 8; step++) {
         const specs = [];
         let pos = 0;
@@ -65,8 +66,9 @@ describe("updateFencedBlocks", () => {
         }
         const changes = ChangeSet.of(specs, doc.length);
         const next = changes.apply(doc);
-        found = updateFencedBlocks(found, changes, next);
-        expect(found, JSON.stringify(next.toString())).toEqual(findFencedBlocks(next));
+        found = updateFencedBlocks(found, changes, next).blocks;
+        const list = fencedBlocksIn(found, 0, next.length).map(({ from, to, closed }) => ({ from, to, closed }));
+        expect(list, JSON.stringify(next.toString())).toEqual(findFencedBlocks(next));
         doc = next;
       }
     }

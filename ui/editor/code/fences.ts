@@ -4,17 +4,12 @@
 // "in the block opened by fence F". Where a rescan after an edit is outside at a line the
 // previous result was outside at too, everything below is the previous result, moved.
 import type { ChangeSet, Text } from "@codemirror/state";
+import { FencedBlockMark, type FencedBlock, type FencedBlockSet } from "../preview/hooks";
 import { changedSpan } from "./changedSpan";
 
-export interface FencedBlock {
-  /** Start of the opening line. */
-  from: number;
-  /** End of the closing line, or of the document when the block is not closed. */
-  to: number;
-  closed: boolean;
-  /** Kept as it was when the block only moved (set by the code-block pass). */
-  exit?: boolean;
-}
+// A block runs from the start of its opening line to the end of its closing line, or of the
+// document when it is not closed.
+export type { FencedBlock };
 
 const openingLine = /^(\s*)(`{3,}|~{3,})[ \t]*([A-Za-z0-9_#+.-]*)\s*$/;
 
@@ -86,33 +81,38 @@ export function findFencedBlocks(doc: Text): FencedBlock[] {
 /**
  * The blocks of `doc` after `changes`, given the blocks of the text before them. Rescans
  * from the block (or line) of the first change until the scan agrees with the old result
- * again; always equal to `findFencedBlocks(doc)`.
+ * again; always holds `findFencedBlocks(doc)`. Blocks found again carry no exit rule; the
+ * rest keep theirs. `rescanned` is where the blocks were found again, in the new text.
  */
-export function updateFencedBlocks(before: readonly FencedBlock[], changes: ChangeSet, doc: Text): FencedBlock[] {
-  if (changes.empty) return before as FencedBlock[];
+export function updateFencedBlocks(
+  before: FencedBlockSet,
+  changes: ChangeSet,
+  doc: Text,
+): { blocks: FencedBlockSet; rescanned: { from: number; to: number } | null } {
+  if (changes.empty) return { blocks: before, rescanned: null };
   const { fromA, toB } = changedSpan(changes);
   // The rescan starts outside any block: at the block holding the first change, if any.
   let startA = fromA;
-  let keep = 0;
-  for (; keep < before.length && before[keep].to < fromA; keep++);
-  if (keep < before.length && before[keep].from <= fromA) startA = before[keep].from;
-  const startLine = doc.lineAt(startA).number; // the text before fromA is unchanged
-  // The old blocks from there on, moved: where the rescan is outside all of them again,
-  // below the last change, the old scan was outside too and the rest is the old result.
-  const old: FencedBlock[] = [];
-  for (let i = keep; i < before.length; i++) {
-    const b = before[i];
-    old.push({ ...b, from: changes.mapPos(b.from, 1), to: b.closed ? changes.mapPos(b.to, 1) : doc.length });
-  }
+  before.between(fromA, fromA, (from) => void (startA = Math.min(startA, from)));
+  const start = doc.lineAt(startA).from; // the text before fromA is unchanged
+  const startLine = doc.lineAt(start).number;
+  // The old blocks, moved: where the rescan is outside all of them again, below the last
+  // change, the old scan was outside too and the rest is the old result.
+  const moved = before.map(changes);
   const lastLine = doc.lineAt(toB).number;
-  let next = 0;
+  const old = moved.iter(start);
   const synced = (lineFrom: number, lineNo: number) => {
     if (lineNo <= lastLine) return false;
-    while (next < old.length && old[next].to < lineFrom) next++;
-    return next >= old.length || old[next].from >= lineFrom;
+    while (old.value && old.to < lineFrom) old.next();
+    return !old.value || old.from >= lineFrom;
   };
   const { blocks, stoppedAt } = scan(doc, startLine, synced);
-  const out = before.slice(0, keep).concat(blocks);
-  if (stoppedAt !== null) for (const b of old) if (b.from >= stoppedAt) out.push(b);
-  return out;
+  const stop = stoppedAt ?? doc.length + 1;
+  const updated = moved.update({
+    filter: (from) => from < start || from >= stop,
+    filterFrom: start,
+    filterTo: Math.min(stop, doc.length),
+    add: blocks.map(FencedBlockMark.of),
+  });
+  return { blocks: updated, rescanned: { from: start, to: Math.min(stop, doc.length) } };
 }

@@ -5,7 +5,7 @@ import type { EditorState, Range, Text } from "@codemirror/state";
 import { Decoration } from "@codemirror/view";
 import { IterMode, type SyntaxNodeRef, type Tree } from "@lezer/common";
 import { carriesWidget, headingMarkHide, hideMark, lineClass, markClass, type Entry } from "./entries";
-import { previewHooks, type FencedBlock, type PreviewContext } from "./hooks";
+import { fencedBlocksIn, previewHooks, type FencedBlockSet, type PreviewContext } from "./hooks";
 import {
   scanHighlights,
   scanMarkerPairs,
@@ -20,7 +20,7 @@ import { currentAlignment, isBoundaryLine, type AlignmentBlock } from "../comman
 export interface BuildInput {
   state: EditorState;
   tree: Tree;
-  fences: readonly FencedBlock[];
+  fences: FencedBlockSet;
   alignBlocks: readonly AlignmentBlock[];
   notePath: string | null;
   libraryRoot: string | null;
@@ -337,7 +337,8 @@ function linePasses(
 
 /** Builds the decorations of the lines from `from` (a line start) to `to` (a line end). */
 export function buildRange(input: BuildInput, from: number, to: number): BuildOutput {
-  const { state, fences, alignBlocks, cellMode } = input;
+  const { state, alignBlocks, cellMode } = input;
+  const fences = fencedBlocksIn(input.fences, from, to);
   const doc: Text = state.doc;
   const entries: Entry[] = [];
   const add = (e: Entry) => {

@@ -1,6 +1,7 @@
 import { EditorState } from "@codemirror/state";
 import { describe, expect, it } from "vitest";
-import { previewHooks, type PreviewContext } from "./hooks";
+import { FencedBlockMark, fencedBlocksIn, previewHooks, type PreviewContext } from "./hooks";
+import { RangeSet } from "@codemirror/state";
 
 describe("previewHooks", () => {
   it("is empty without providers, and combines several in the order given", () => {
@@ -9,12 +10,12 @@ describe("previewHooks", () => {
     const state = EditorState.create({
       extensions: [
         previewHooks.of({
-          findFencedBlocks: () => [{ from: 10, to: 20, closed: true }],
+          findFencedBlocks: () => RangeSet.of([FencedBlockMark.of({ from: 10, to: 20, closed: true })]),
           decorateTable: () => (seen.push("first table"), false),
           decorateQuoteLine: (_cx, _from, _to, colour) => (colour ?? "") + "a",
         }),
         previewHooks.of({
-          findFencedBlocks: () => [{ from: 0, to: 5, closed: false }],
+          findFencedBlocks: () => RangeSet.of([FencedBlockMark.of({ from: 0, to: 5, closed: false })]),
           decorateTable: () => (seen.push("second table"), true),
           decorateQuoteLine: (_cx, _from, _to, colour) => colour + "b",
         }),
@@ -23,7 +24,7 @@ describe("previewHooks", () => {
     });
     const hooks = state.facet(previewHooks);
     const cx = {} as PreviewContext;
-    expect(hooks.findFencedBlocks!(state).map((b) => b.from)).toEqual([0, 10]);
+    expect(fencedBlocksIn(hooks.findFencedBlocks!(state), 0, 20).map((b) => b.from)).toEqual([0, 10]);
     expect(hooks.decorateTable!(cx, null!)).toBe(true);
     expect(seen).toEqual(["first table", "second table"]); // the first that takes the table ends the pass
     expect(hooks.decorateQuoteLine!(cx, 0, 1, null)).toBe("ab");

@@ -8,7 +8,7 @@
 // fenced blocks are the union of every provider's, a table is taken by the first provider
 // that returns true, a quote line's colour is handed from one provider to the next. A pass
 // no provider has adds nothing, so the preview draws everything else without it.
-import { Facet, type EditorState, type Text } from "@codemirror/state";
+import { Facet, RangeSet, RangeValue, type EditorState, type Text } from "@codemirror/state";
 import type { SyntaxNode } from "@lezer/common";
 import type { Entry } from "./entries";
 
@@ -18,6 +18,36 @@ export interface FencedBlock {
   closed: boolean;
   /** A closed block that draws something below it; a change of it redraws the block. */
   exit?: boolean;
+}
+
+/** A fenced block in a set of them. A set moves with an edit without touching the blocks
+ *  away from it, so a long note with thousands of blocks costs no more per key than a short one. */
+export class FencedBlockMark extends RangeValue {
+  constructor(
+    readonly closed: boolean,
+    readonly exit: boolean | undefined,
+  ) {
+    super();
+  }
+  // Both ends stay with the text before them, as a block's lines do.
+  startSide = 1;
+  endSide = 1;
+  eq(other: FencedBlockMark) {
+    return other.closed === this.closed && other.exit === this.exit;
+  }
+  static of(block: FencedBlock) {
+    return new FencedBlockMark(block.closed, block.exit).range(block.from, block.to);
+  }
+}
+
+export type FencedBlockSet = RangeSet<FencedBlockMark>;
+
+/** The blocks of a set that touch [from, to], in order. */
+export function fencedBlocksIn(set: FencedBlockSet, from: number, to: number): FencedBlock[] {
+  const out: FencedBlock[] = [];
+  set.between(from, to, (f, t, mark) => void out.push({ from: f, to: t, closed: mark.closed, exit: mark.exit }));
+  // A set joined from several providers' is read one provider after the other.
+  return out.sort((a, b) => a.from - b.from);
 }
 
 export interface PreviewContext {
@@ -31,7 +61,7 @@ export interface PreviewContext {
 
 export interface PreviewHooks {
   /** Pass 1: all fenced blocks of the state (the other line passes stay out of them). */
-  findFencedBlocks?(state: EditorState): FencedBlock[];
+  findFencedBlocks?(state: EditorState): FencedBlockSet;
   /** Pass 1: decorations of one fenced block. */
   decorateFencedBlock?(cx: PreviewContext, block: FencedBlock): void;
   /** Pass 5: a `Table` node; returns the end that the widget covers (with its metadata line). */
@@ -52,7 +82,7 @@ function combine(all: readonly PreviewHooks[]): PreviewHooks {
   const out: PreviewHooks = {};
   const fences = having("findFencedBlocks");
   if (fences.length === 1) out.findFencedBlocks = fences[0];
-  else if (fences.length) out.findFencedBlocks = (state) => fences.flatMap((f) => f(state)).sort((a, b) => a.from - b.from);
+  else if (fences.length) out.findFencedBlocks = (state) => RangeSet.join(fences.map((f) => f(state)));
   const fenced = having("decorateFencedBlock");
   if (fenced.length) out.decorateFencedBlock = (cx, block) => fenced.forEach((f) => f(cx, block));
   const tables = having("decorateTable");

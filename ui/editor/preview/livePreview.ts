@@ -24,7 +24,7 @@ import { Decoration, EditorView, ViewPlugin, type DecorationSet } from "@codemir
 import { syntaxTree } from "@codemirror/language";
 import type { SyntaxNode, Tree } from "@lezer/common";
 import { buildRange, hrLine, type BuildInput } from "./build";
-import { previewHooks, type FencedBlock } from "./hooks";
+import { previewHooks, type FencedBlockSet } from "./hooks";
 import { lineClass, type Entry } from "./entries";
 import { collectBoundaries, pairBoundaries, type AlignmentBlock, type Boundary } from "../commands/format/alignment";
 
@@ -57,7 +57,7 @@ interface PreviewValue {
    *  the view asks for what comes into view, and idle time draws the rest. */
   unbuilt: Region[];
   skeleton: RangeSet<BlockSpan>;
-  fences: FencedBlock[];
+  fences: FencedBlockSet;
   boundaries: Boundary[];
   alignBlocks: AlignmentBlock[];
   failed: boolean;
@@ -65,14 +65,14 @@ interface PreviewValue {
 
 const activeRule = lineClass("is-active");
 
-function input(state: EditorState, tree: Tree, fences: FencedBlock[], alignBlocks: AlignmentBlock[]): BuildInput {
+function input(state: EditorState, tree: Tree, fences: FencedBlockSet, alignBlocks: AlignmentBlock[]): BuildInput {
   const config = state.facet(previewConfig);
   return { state, tree, fences, alignBlocks, ...config };
 }
 
-function findFences(state: EditorState): FencedBlock[] {
+function findFences(state: EditorState): FencedBlockSet {
   const hooks = state.facet(previewHooks);
-  return state.facet(previewConfig).cellMode || !hooks.findFencedBlocks ? [] : hooks.findFencedBlocks(state);
+  return state.facet(previewConfig).cellMode || !hooks.findFencedBlocks ? RangeSet.empty : hooks.findFencedBlocks(state);
 }
 
 function lastTopStart(tree: Tree, state: EditorState): number {
@@ -175,7 +175,7 @@ function failedValue(tree: Tree, err: unknown): PreviewValue {
     stale: [],
     unbuilt: [],
     skeleton: RangeSet.empty,
-    fences: [],
+    fences: RangeSet.empty,
     boundaries: [],
     alignBlocks: [],
     failed: true,
@@ -368,6 +368,22 @@ function changedSpans<T extends { from: number; to: number }>(
   return out;
 }
 
+/** The extent, old and new, of every block that an edit did more to than move it (most edits
+ *  only move them, which needs no redraw). */
+function changedFences(before: FencedBlockSet, after: FencedBlockSet, changes: ChangeSet): Region[] {
+  const diffs: Region[] = [];
+  const note = (from: number, to: number) => void diffs.push([from, to]);
+  RangeSet.compare([before], [after], changes, { compareRange: note, comparePoint: note });
+  if (!diffs.length) return diffs;
+  const moved = before.map(changes);
+  const out: Region[] = [];
+  for (const [from, to] of diffs) {
+    out.push([from, to]);
+    for (const set of [moved, after]) set.between(from, to, (f, t) => void out.push([f, t]));
+  }
+  return out;
+}
+
 function update(value: PreviewValue, tr: Transaction): PreviewValue {
   const state = tr.state;
   if (tr.startState.facet(previewConfig) !== state.facet(previewConfig) || tr.startState.facet(previewHooks) !== state.facet(previewHooks))
@@ -398,10 +414,7 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
       regions.push(finder.expand([doc.lineAt(fromB).from, doc.lineAt(toB).to]));
     });
     fences = findFences(state);
-    const sameFence = (x: FencedBlock, y: FencedBlock) => x.closed === y.closed && x.exit === y.exit;
-    // Most edits only move the blocks: that needs no redraw and no bookkeeping.
-    const moved = fences.length === value.fences.length && fences.every((f, i) => sameSpans(value.fences[i], f, changes, sameFence));
-    if (!moved) for (const r of changedSpans(value.fences, fences, changes, sameFence)) regions.push(finder.expand(r));
+    for (const r of changedFences(value.fences, fences, changes)) regions.push(finder.expand(r));
   }
   // Ranges the tree does not reach yet keep their drawn (mapped) look until it does:
   // after an edit a long note is re-parsed from the top, and redrawing them without
