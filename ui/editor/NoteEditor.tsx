@@ -265,6 +265,8 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
   }, []);
 
   // The title's time changes with every save: it redraws only the title's line, not the preview.
+  // An equal label handed in anew changes nothing (each reconfiguration makes the view compare
+  // every decoration of the note).
   const firstMeta = useRef(true);
   useEffect(() => {
     if (firstMeta.current) {
@@ -274,7 +276,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
     const view = viewRef.current;
     if (view) view.dispatch({ effects: compartments.current.meta.reconfigure(configure().meta) });
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [titleMeta]);
+  }, [titleMeta?.timeLabel]);
 
   useImperativeHandle(ref, (): NoteEditorHandle => {
     const withView = <T,>(fallback: T, run: (view: EditorView) => T): T => {
