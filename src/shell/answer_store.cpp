@@ -1,11 +1,11 @@
 #include "shell/answer_store.h"
 
-#include "core/uuid.h"
+#include "shell/random_hex.h"
 
 namespace quorin::shell {
 
 QString AnswerStore::put(const std::string& window, const QString& token, QByteArray body) {
-  QString path = QLatin1String(kAnswerPathPrefix) + QString::fromStdString(new_uuid_v4());
+  QString path = QLatin1String(kAnswerPathPrefix) + QString::fromStdString(random_hex(16));
   std::lock_guard<std::mutex> lock(mutex_);
   entries_[path] = Entry{window, token, std::move(body)};
   return path;

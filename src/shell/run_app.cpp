@@ -13,23 +13,12 @@
 #include "shell/app_hooks.h"
 #include "shell/asset_scheme.h"
 #include "shell/local_file_scheme.h"
+#include "shell/random_hex.h"
 #include "shell/single_instance.h"
 #include "platform/platform.h"
 
 namespace quorin::shell {
 namespace {
-
-std::string new_command_key() {
-  unsigned char bytes[32];
-  platform::fill_random(bytes, sizeof bytes);
-  static const char digits[] = "0123456789abcdef";
-  std::string key;
-  for (unsigned char b : bytes) {
-    key += digits[b >> 4];
-    key += digits[b & 15];
-  }
-  return key;
-}
 
 // Builds the configuration on a thread with an 8 MiB stack and waits for it. A fault while
 // building it ends the process with code 101.
@@ -97,7 +86,7 @@ void set_engine_flags() {
 
 int run_app(int argc, char** argv, decltype(ShellHooks::extra_command) extra_command) {
   // The per-process key, then the handlers, in the order the program relies on.
-  std::string key = new_command_key();
+  std::string key = random_hex(32);
   ShellHooks hooks;
   install_app_hooks(hooks);
   hooks.extra_command = std::move(extra_command);
