@@ -38,6 +38,7 @@ import { takeCellStyles } from "./styles";
 import { cellLook, createCellEditor } from "./cellEditor";
 import { drawStaticCell } from "./cellStatic";
 import { baseWidths, resizeTo, tableWidthLimits, type ResizeStart } from "./resize";
+import { remeasureAfterGrid } from "./gridIsolation";
 
 export const WRITE_DELAY_MS = 120;
 const inlineFormats = new Set(["bold", "italic", "underline", "strike", "highlight", "color"]);
@@ -95,6 +96,9 @@ export class TableController {
   private readonly cells = new Map<string, HTMLTableCellElement>();
   private readonly withControls = new Set<string>();
   private pinned: { host: HTMLElement; observer: ResizeObserver } | null = null;
+  /** The note editor does not watch the grid's DOM (see gridIsolation): it is told when the
+   *  grid's height changes, so its height map follows. */
+  private readonly sizeWatch: ResizeObserver;
   private readonly timers = new Set<ReturnType<typeof setTimeout>>();
   private selected: string | null = null;
   private menu: { key: string; el: HTMLElement } | null = null;
@@ -124,6 +128,14 @@ export class TableController {
     };
     registry?.add(this);
     this.draw(source);
+    let height = -1;
+    this.sizeWatch = new ResizeObserver((entries) => {
+      const box = entries[entries.length - 1].borderBoxSize?.[0];
+      const now = box ? box.blockSize : this.dom.offsetHeight;
+      if (now !== height && !this.destroyed) remeasureAfterGrid(this.view);
+      height = now;
+    });
+    this.sizeWatch.observe(this.dom);
   }
 
   // --- drawing ---------------------------------------------------------------------
@@ -652,6 +664,7 @@ export class TableController {
     this.cancelWrites();
     this.destroyed = true;
     this.unpin();
+    this.sizeWatch.disconnect();
     for (const editor of this.editors.values()) editor.destroy();
     this.editors.clear();
     if (this.outside) window.removeEventListener("mousedown", this.outside, true);

@@ -47,7 +47,6 @@ export const tableTheme = EditorView.baseTheme({
   },
   ".cm-lp-table--editable": { minWidth: "min(120px, 100%)" },
   ".cm-lp-table th, .cm-lp-table td": {
-    position: "relative",
     borderRight: line,
     borderBottom: line,
     padding: "0.5em 0.72em",
@@ -64,6 +63,14 @@ export const tableTheme = EditorView.baseTheme({
   // did not touch, where it would otherwise paint the whole grid again for each key in a cell.
   // The row in use rises above the next one, which its cell's buttons and handles reach into.
   ".cm-lp-table tbody tr": { position: "relative", zIndex: 0 },
+  // While a cell is edited, the rows are drawn apart: a line break in the cell moves the rows
+  // under it, and moving them would otherwise paint all of them again.
+  ".cm-lp-table:focus-within tbody tr": { willChange: "transform" },
+  // A body cell is positioned (for its buttons, and a layer of its own) only while in use:
+  // hundreds of cell layers cost every frame of the note, typing next to the grid included.
+  ".cm-lp-table td:hover, .cm-lp-table td:focus-within, .cm-lp-table td.is-selected, .cm-lp-table td.is-menu-open": {
+    position: "relative",
+  },
   ".cm-lp-table tbody tr:hover, .cm-lp-table tbody tr:focus-within": { zIndex: 2 },
   ".cm-lp-table tbody tr.has-open-menu": { zIndex: 5 },
   ".cm-lp-table td:hover, .cm-lp-table td:focus-within": { zIndex: 2 },

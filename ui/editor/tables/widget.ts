@@ -9,7 +9,7 @@ import { cellPreview } from "./cellEditor";
 import { previewHooks } from "../preview/hooks";
 import { editorHost } from "../host";
 import { tableTheme } from "./theme";
-import { ignoreCellSelections } from "./nestedSelection";
+import { isolateGrids } from "./gridIsolation";
 
 export class TableWidget extends WidgetType {
   private readonly metaText: string;
@@ -53,10 +53,15 @@ export class TableWidget extends WidgetType {
     return true;
   }
 
+  private height = -1;
+  /** Asked on every update of the note that touches the height map: counted once. */
   get estimatedHeight(): number {
-    let rows = 0;
-    for (let i = 0; i < this.tableLength; i++) if (this.raw.charCodeAt(i) === 10) rows++;
-    return 20 + rows * 42;
+    if (this.height < 0) {
+      let rows = 0;
+      for (let at = this.raw.indexOf("\n"); at >= 0 && at < this.tableLength; at = this.raw.indexOf("\n", at + 1)) rows++;
+      this.height = 20 + rows * 42;
+    }
+    return this.height;
   }
 }
 
@@ -70,7 +75,7 @@ class TableTracker implements TableRegistry {
     queueMicrotask(() => this.hook());
   }
   private hook() {
-    if (!this.restore && !this.destroyed) this.restore = ignoreCellSelections(this.view);
+    if (!this.restore && !this.destroyed) this.restore = isolateGrids(this.view);
   }
   destroy() {
     this.destroyed = true;

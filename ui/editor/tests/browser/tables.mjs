@@ -280,6 +280,26 @@ export default function tableTests({ test, page }) {
     assert.equal(await text(), "# T\n\n| A | B |\n| --- | --- |\n| x | y |\n");
   });
 
+  test("a cell that grows the grid before its write moves the note's text under it in the note editor's heights too", async () => {
+    await mount(note());
+    await clickCell("1:2");
+    const at = await page.evaluate(async () => {
+      const view = window.editorPage.view();
+      const cell = view.constructor.findFromDOM(document.activeElement.closest(".cm-editor"));
+      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+      const after = () => {
+        const pos = view.state.doc.toString().indexOf("After.");
+        return { mapped: Math.round(view.lineBlockAt(pos).top + view.documentTop), drawn: Math.round(view.coordsAtPos(pos).top) };
+      };
+      const before = after();
+      cell.dispatch(cell.state.replaceSelection("\n\n\n\n"));
+      for (let i = 0; i < 4; i++) await frame();
+      return { before, grown: after(), written: view.state.doc.toString().includes("<br>") };
+    });
+    assert.ok(at.grown.drawn > at.before.drawn + 40, JSON.stringify(at));
+    assert.ok(Math.abs(at.grown.mapped - at.before.mapped - (at.grown.drawn - at.before.drawn)) <= 2, JSON.stringify(at));
+  });
+
   test("reading mode: the grid has no controls and typing in a cell changes nothing", async () => {
     await page.evaluate((value) => window.editorPage.mount({ value, readOnly: true }), note());
     await page.waitForSelector(".cm-lp-table-wrap");
