@@ -10,27 +10,34 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { freePort, puppeteer, rawSession, startApp, testEnvironment, waitFor } from "../tests/e2e/harness.mjs";
-import { build, processTree, treeCpuSeconds } from "./support/frame.mjs";
+import { build, processRoles, treeCpuSeconds } from "./support/frame.mjs";
 
 const seconds = Number(process.argv[2] ?? 60);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** CPU seconds so far of each process of the tree, by its engine role (browser, renderer, …). */
+/** CPU seconds so far of each process of the tree, with its engine role (browser, renderer, …). */
 function cpuByProcess(pid) {
   const byPid = new Map();
-  for (const p of processTree(pid)) {
+  for (const [p, role] of processRoles(pid)) {
     try {
       const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
       const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      const role = fs.readFileSync(`/proc/${p}/cmdline`, "utf8").split("\0").find((a) => a.startsWith("--type="))?.slice(7) ?? "browser";
-      // A renderer is forked from the zygote and keeps its command line.
-      const parent = byPid.get(Number(fields[1]));
-      byPid.set(p, { role: parent?.role === "zygote" || parent?.role === "renderer" ? "renderer" : role, cpu: (Number(fields[11]) + Number(fields[12])) / 100 });
+      byPid.set(p, { role, cpu: (Number(fields[11]) + Number(fields[12])) / 100 });
     } catch {
       // gone meanwhile
     }
   }
   return byPid;
+}
+
+/** The CPU each process spent since `before`, as "role pid share %" for those that spent any. */
+function cpuSince(pid, before) {
+  const parts = [];
+  for (const [p, { role, cpu }] of cpuByProcess(pid)) {
+    const spent = cpu - (before.get(p)?.cpu ?? 0);
+    if (spent > 0) parts.push(`${role} ${p} ${((spent / seconds) * 100).toFixed(2)} %`);
+  }
+  return parts.join(", ");
 }
 
 // One text node set each second, as the status bar's clock does.
@@ -52,8 +59,9 @@ async function minimalIdle(withClock = false) {
     session.close();
     await sleep(5000);
     const before = treeCpuSeconds(proc.pid);
+    const split = cpuByProcess(proc.pid);
     await sleep(seconds * 1000);
-    return treeCpuSeconds(proc.pid) - before;
+    return { cpu: treeCpuSeconds(proc.pid) - before, split: cpuSince(proc.pid, split) };
   } finally {
     proc.kill("SIGTERM");
     await exited;
@@ -89,7 +97,7 @@ try {
   const started = Date.now();
   await sleep(seconds * 1000);
   ours = treeCpuSeconds(app.proc.pid) - cpuBefore;
-  for (const [p, { role, cpu }] of cpuByProcess(app.proc.pid)) split.set(p, { role, cpu: cpu - (split.get(p)?.cpu ?? 0) });
+  const oursSplit = cpuSince(app.proc.pid, split);
   const elapsed = (Date.now() - started) / 1000;
   app.browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${app.port}`, defaultViewport: null });
   main = await app.page("main");
@@ -104,8 +112,7 @@ try {
     console.log(`  ${w.padEnd(14)} ${Object.entries(counts).map(([c, n]) => `${c} ${(n / ticks).toFixed(2)}/tick`).join(", ")}`);
   const drawn = Object.keys(rendersAfter).filter((k) => rendersAfter[k] !== rendersBefore[k]);
   console.log(`frame parts drawn again while idle: ${drawn.length ? drawn.map((k) => `${k} ${rendersAfter[k] - rendersBefore[k]}`).join(", ") : "none"}`);
-  const parts = [...split].filter(([, v]) => v.cpu > 0).map(([p, v]) => `${v.role} ${p} ${((v.cpu / seconds) * 100).toFixed(2)} %`);
-  console.log(`by process: ${parts.join(", ")}`);
+  console.log(`by process: ${oursSplit}`);
 } finally {
   await app.stop();
 }
@@ -113,8 +120,8 @@ const reference = await minimalIdle();
 const clocked = await minimalIdle(true);
 const share = (cpu) => ((cpu / seconds) * 100).toFixed(2);
 console.log(`process tree CPU over ${seconds} s idle: ${ours.toFixed(2)} s = ${share(ours)} % of one core (target: under 1 %)`);
-console.log(`minimal Qt WebEngine idle:          ${reference.toFixed(2)} s = ${share(reference)} % of one core`);
-console.log(`minimal, a clock set every second:  ${clocked.toFixed(2)} s = ${share(clocked)} % of one core`);
-console.log(`ratio ${(ours / Math.max(reference, 0.01)).toFixed(2)}x, ${(ours / Math.max(clocked, 0.01)).toFixed(2)}x the clocked minimal`);
+console.log(`minimal Qt WebEngine idle:          ${reference.cpu.toFixed(2)} s = ${share(reference.cpu)} % of one core (${reference.split})`);
+console.log(`minimal, a clock set every second:  ${clocked.cpu.toFixed(2)} s = ${share(clocked.cpu)} % of one core (${clocked.split})`);
+console.log(`ratio ${(ours / Math.max(reference.cpu, 0.01)).toFixed(2)}x, ${(ours / Math.max(clocked.cpu, 0.01)).toFixed(2)}x the clocked minimal`);
 // Other work on the machine inflates every figure here: read them with the load beside them.
 console.log(`load average before ${loadBefore}, after ${load()}`);

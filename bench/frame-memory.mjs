@@ -7,10 +7,27 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { freePort, rawSession, testEnvironment, waitFor } from "../tests/e2e/harness.mjs";
-import { build, median, treePssMiB } from "./support/frame.mjs";
+import { build, distinctPagesMiB, median, processRoles } from "./support/frame.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** PSS in MiB of each process role of the tree, their sum, and the tree's pages counted once. */
+function pssByProcess(pid) {
+  const split = {};
+  let total = 0;
+  const roles = processRoles(pid);
+  for (const [p, role] of roles) {
+    try {
+      const kb = Number(/^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${p}/smaps_rollup`, "utf8"))?.[1] ?? 0);
+      split[role] = (split[role] ?? 0) + kb / 1024;
+      total += kb / 1024;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return { total, split, distinct: distinctPagesMiB([...roles.keys()]) };
+}
 
 async function pssAfterStart(binary, home, ready) {
   const port = await freePort();
@@ -24,7 +41,7 @@ async function pssAfterStart(binary, home, ready) {
       session.close();
     }
     await sleep(5000); // let start-up garbage settle
-    return treePssMiB(proc.pid);
+    return pssByProcess(proc.pid);
   } finally {
     proc.kill("SIGTERM");
     await exited;
@@ -47,7 +64,17 @@ for (const [name, [binary, ready]] of Object.entries(programs)) {
     fs.rmSync(home, { recursive: true, force: true });
   }
 }
-for (const [name, values] of Object.entries(results))
-  console.log(`${name.padEnd(22)} PSS median ${median(values).toFixed(1).padStart(6)} MiB   runs ${values.map((v) => v.toFixed(1)).join(" ")}`);
-const [ours, reference] = Object.values(results).map(median);
-console.log(`ratio ${(ours / reference).toFixed(2)}x (target: within 1.2x)`);
+const figure = (values, key) => values.map((v) => v[key]);
+for (const [name, values] of Object.entries(results)) {
+  console.log(`${name.padEnd(22)} PSS median ${median(figure(values, "total")).toFixed(1).padStart(6)} MiB   runs ${figure(values, "total").map((v) => v.toFixed(1)).join(" ")}`);
+  for (const v of values) console.log(`${"".padEnd(24)}${Object.entries(v.split).map(([role, mib]) => `${role} ${mib.toFixed(1)}`).join(", ")}`);
+  console.log(`${"".padEnd(22)} pages counted once, median ${median(figure(values, "distinct")).toFixed(1)} MiB   runs ${figure(values, "distinct").map((v) => v.toFixed(1)).join(" ")}`);
+}
+const ratio = (key) => {
+  const [ours, reference] = Object.values(results).map((v) => median(figure(v, key)));
+  return (ours / reference).toFixed(2);
+};
+// Other programs sharing the engine's libraries (other web views on the machine) lower both PSS
+// figures and raise their ratio; the pages counted once are what PSS reads on a quiet machine.
+console.log(`ratio ${ratio("total")}x PSS, ${ratio("distinct")}x pages counted once (target: within 1.2x)`);
+console.log(`load average ${os.loadavg().map((l) => l.toFixed(2)).join(", ")}`);

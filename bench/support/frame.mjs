@@ -136,6 +136,63 @@ export function treePssMiB(pid) {
   return kb / 1024;
 }
 
+/** Each process of the tree with its engine role: browser, zygote, renderer, utility, … A renderer
+ *  is forked from the zygote and keeps the zygote's command line, so it is told by its parent. */
+export function processRoles(pid) {
+  const roles = new Map();
+  for (const p of processTree(pid)) {
+    try {
+      const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
+      const parent = roles.get(Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+      const role = fs.readFileSync(`/proc/${p}/cmdline`, "utf8").split("\0").find((a) => a.startsWith("--type="))?.slice(7) ?? "browser";
+      roles.set(p, parent === "zygote" || parent === "renderer" ? "renderer" : role);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return roles;
+}
+
+/** The physical memory the processes map, each page counted once however many of them (or of
+ *  other programs) share it, in MiB: what PSS would read with nothing else on the machine sharing
+ *  the engine's libraries. Needs root to read the page frame numbers. */
+export function distinctPagesMiB(pids) {
+  const seen = new Set();
+  const buffer = Buffer.alloc(8 * 4096);
+  for (const p of pids) {
+    let fd;
+    try {
+      const maps = fs.readFileSync(`/proc/${p}/smaps`, "utf8");
+      fd = fs.openSync(`/proc/${p}/pagemap`, "r");
+      let first = 0;
+      let end = 0;
+      for (const line of maps.split("\n")) {
+        const range = /^([0-9a-f]+)-([0-9a-f]+) /.exec(line);
+        if (range) {
+          [first, end] = [parseInt(range[1], 16) / 4096, parseInt(range[2], 16) / 4096];
+          continue;
+        }
+        if (!line.startsWith("Rss:") || /^Rss:\s+0 kB/.test(line)) continue;
+        for (let page = first; page < end; ) {
+          const n = Math.min(4096, end - page);
+          const got = fs.readSync(fd, buffer, 0, n * 8, page * 8) / 8;
+          for (let i = 0; i < got; i++) {
+            const entry = buffer.readBigUInt64LE(i * 8);
+            const frame = entry & ((1n << 55n) - 1n);
+            if (entry >> 63n && frame) seen.add(frame); // present, and its frame number readable
+          }
+          page += n;
+        }
+      }
+    } catch {
+      // gone meanwhile
+    } finally {
+      if (fd !== undefined) fs.closeSync(fd);
+    }
+  }
+  return (seen.size * 4) / 1024;
+}
+
 export const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
