@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "core/uuid.h"
 #include "library/text.h"
 #include "platform/platform.h"
 
@@ -15,7 +14,8 @@ enum class Replace { Allowed, Never };
 // A write whose bytes sit in a fresh temporary file beside the target, not yet renamed over it.
 // The temporary file is removed unless the write was finished.
 struct PendingWrite {
-  fs::path target, temp;
+  const platform::Folder* folder = nullptr;
+  std::string target, temp;
   std::optional<platform::NewFile> file;
 
   PendingWrite() = default;
@@ -23,18 +23,22 @@ struct PendingWrite {
   PendingWrite& operator=(const PendingWrite&) = delete;
   ~PendingWrite() {
     file.reset();
-    std::error_code ignored;
-    if (!temp.empty()) fs::remove(temp, ignored);
+    if (!temp.empty()) folder->remove_file(temp);
   }
 };
 
-Status begin_write(PendingWrite& write, const fs::path& target, std::string_view data) {
-  if (platform::is_link(target)) return AppError::message("不能写入符号链接");
-  fs::path parent = target.parent_path();
-  if (target.empty() || parent.empty() || !target.has_filename()) return AppError::message("无效的写入路径");
-  write.target = target;
-  write.temp = parent / (std::string(kWriteTempPrefix) + new_uuid_v4());
-  auto file = platform::NewFile::create(write.temp);
+// Creating the file refuses an existing name, so even a clash could only fail a write.
+std::string new_temp_name() { return std::string(kWriteTempPrefix) + platform::unique_name_part(); }
+
+Status begin_write(PendingWrite& write, const FileIn& target, std::string_view data) {
+  if (!target.seen_plain) {
+    if (auto info = target.folder.info(target.name, false); info && info->kind == platform::EntryKind::Link)
+      return AppError::message("不能写入符号链接");
+  }
+  write.folder = &target.folder;
+  write.target = target.name;
+  write.temp = new_temp_name();
+  auto file = target.folder.create_file(write.temp);
   if (!file.ok()) {
     write.temp.clear();  // not made: nothing of ours to remove
     return std::move(file).error();
@@ -45,17 +49,19 @@ Status begin_write(PendingWrite& write, const fs::path& target, std::string_view
 
 Status finish_write(PendingWrite& write, Replace replace, Sync sync) {
   if (sync == Sync::Now) QUORIN_TRY(write.file->sync());
-  QUORIN_TRY(replace == Replace::Allowed ? platform::rename_replace(write.temp, write.target)
-                                         : platform::rename_no_replace(write.temp, write.target));
+  QUORIN_TRY(write.folder->rename(write.temp, write.target, replace == Replace::Allowed));
   write.temp.clear();
   QUORIN_TRY(write.file->close());
   // The rename is atomic at once, but only durable once the folder is synced.
-  return sync == Sync::Now ? platform::sync_dir(write.target.parent_path()) : Status{};
+  return sync == Sync::Now ? write.folder->sync() : Status{};
 }
 
 Status write_through_temp(const fs::path& target, std::string_view data, Replace replace, Sync sync) {
+  fs::path parent = target.parent_path();
+  if (target.empty() || parent.empty() || !target.has_filename()) return AppError::message("无效的写入路径");
+  QUORIN_ASSIGN(platform::Folder folder, platform::Folder::open(parent));
   PendingWrite write;
-  QUORIN_TRY(begin_write(write, target, data));
+  QUORIN_TRY(begin_write(write, {folder, target.filename().native()}, data));
   return finish_write(write, replace, sync);
 }
 
@@ -65,7 +71,13 @@ Status write_atomic(const fs::path& target, std::string_view data, Sync sync) {
   return write_through_temp(target, data, Replace::Allowed, sync);
 }
 
-Status write_atomic_in_order(const fs::path& first, std::string_view first_data, const fs::path& second,
+Status write_atomic(const FileIn& target, std::string_view data) {
+  PendingWrite write;
+  QUORIN_TRY(begin_write(write, target, data));
+  return finish_write(write, Replace::Allowed, Sync::Now);
+}
+
+Status write_atomic_in_order(const FileIn& first, std::string_view first_data, const FileIn& second,
                              std::string_view second_data) {
   PendingWrite one, two;
   QUORIN_TRY(begin_write(one, first, first_data));
@@ -100,10 +112,24 @@ Status write_staged_file(const fs::path& target, std::string_view data) {
 
 Result<std::string> read_file_bytes(const fs::path& path) { return platform::read_whole_file(path); }
 
-Result<std::string> read_text_file(const fs::path& path) {
-  QUORIN_ASSIGN(std::string bytes, read_file_bytes(path));
+namespace {
+
+Result<std::string> checked_text(std::string bytes) {
   if (!is_valid_utf8(bytes)) return AppError::io_text("stream did not contain valid UTF-8");
   return bytes;
+}
+
+}  // namespace
+
+Result<std::string> read_text_file(const fs::path& path) {
+  QUORIN_ASSIGN(std::string bytes, read_file_bytes(path));
+  return checked_text(std::move(bytes));
+}
+
+Result<std::string> read_text_file(const platform::Folder& folder, std::string_view name,
+                                   std::optional<size_t> size_hint) {
+  QUORIN_ASSIGN(std::string bytes, folder.read_file(name, size_hint));
+  return checked_text(std::move(bytes));
 }
 
 }  // namespace quorin

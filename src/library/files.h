@@ -2,10 +2,12 @@
 // File reading and atomic writing for the store.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/app_error.h"
+#include "platform/platform.h"
 
 namespace quorin {
 
@@ -22,9 +24,20 @@ inline constexpr std::string_view kWriteTempPrefix = ".jqv-write-";
 enum class Sync { Now, Deferred };
 Status write_atomic(const fs::path& target, std::string_view data, Sync sync = Sync::Now);
 
+// A file by its name in an open folder. `seen_plain`: the caller has just looked it up and found
+// no link there, so the writer need not look again.
+struct FileIn {
+  const platform::Folder& folder;
+  std::string_view name;
+  bool seen_plain = false;
+};
+
+// The same for a file in an open folder.
+Status write_atomic(const FileIn& target, std::string_view data);
+
 // Writes both files as write_atomic does, the first one durable before the second one replaces
 // its target; their bytes go to the disk together. On failure the second target is unchanged.
-Status write_atomic_in_order(const fs::path& first, std::string_view first_data, const fs::path& second,
+Status write_atomic_in_order(const FileIn& first, std::string_view first_data, const FileIn& second,
                              std::string_view second_data);
 
 // Like write_atomic, but the target must not exist: the final step is a rename that never replaces
@@ -41,5 +54,7 @@ Result<std::string> read_file_bytes(const fs::path& path);
 
 // Reads a whole file that must be UTF-8 ("stream did not contain valid UTF-8" otherwise).
 Result<std::string> read_text_file(const fs::path& path);
+Result<std::string> read_text_file(const platform::Folder& folder, std::string_view name,
+                                   std::optional<size_t> size_hint = std::nullopt);
 
 }  // namespace quorin

@@ -1,6 +1,7 @@
 #include "library/paths.h"
 
 #include <array>
+#include <cerrno>
 #include <vector>
 
 #include <unicode/uchar.h>
@@ -122,6 +123,26 @@ Result<fs::path> resolve_library_path(std::string_view path) {
     if (platform::is_link(built)) return AppError::message(std::string(kPathThroughLink));
   }
   return built;
+}
+
+Result<OpenedFolder> open_library_folder(std::string_view path) {
+  QUORIN_ASSIGN(std::vector<std::string_view> components, path_components(path));
+  for (std::string_view component : components)
+    if (!is_valid_windows_name(component)) return resolve_library_path(path).error();  // its refusal, in its order
+  QUORIN_ASSIGN(fs::path root, library_root());
+  std::string relative;
+  fs::path built = root;
+  for (std::string_view component : components) {
+    if (!relative.empty()) relative += '/';
+    relative += component;
+    built /= std::string(component);
+  }
+  int error = 0;
+  auto opened = platform::Folder::open_beneath(root, relative, error);
+  // Whatever else stopped the look-up (a link, a file on the way), the walk by names decides
+  // what to refuse, as for every other path.
+  if (!opened && error != ENOENT) QUORIN_TRY(resolve_library_path(path));
+  return OpenedFolder{std::move(built), std::move(opened)};
 }
 
 Status refuse_link_on_the_way(const fs::path& folder) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/app_error.h"
+#include "platform/platform.h"
 
 namespace quorin {
 
@@ -34,6 +35,15 @@ Result<std::string> normalize_library_path(std::string_view path);
 // The absolute folder a library-relative path names; refuses anything that could leave the
 // library or pass through a link. The folder need not exist.
 Result<fs::path> resolve_library_path(std::string_view path);
+
+// A library folder held open: the folder resolve_library_path names, opened without passing any
+// link (refused as resolve_library_path refuses). `folder` is none when it is missing or not a
+// folder.
+struct OpenedFolder {
+  fs::path path;
+  std::optional<platform::Folder> folder;
+};
+Result<OpenedFolder> open_library_folder(std::string_view path);
 
 // The link rule for a folder below the data folder that a command writes into, prunes or deletes
 // from (a note's "versions" or "assets", "Trash", a trash entry): refused when it is a link.

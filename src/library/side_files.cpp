@@ -1,6 +1,7 @@
 #include "library/side_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <set>
 
@@ -268,23 +269,50 @@ bool is_note_dir(const fs::path& folder) {
 namespace {
 
 // Creates one folder level; an existing folder of that name is fine, anything else is not.
-Status ensure_child_folder(const fs::path& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return {};  // the usual case: one look-up, no failed create
-  if (fs::create_directory(path, ec)) return {};
-  if (!ec && fs::is_directory(path, ec)) return {};
-  return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists));
+Status ensure_child_folder(const platform::Folder& folder, std::string_view name) {
+  auto is_folder = [&] {
+    auto info = folder.info(name, true);
+    return info && info->kind == platform::EntryKind::Folder;
+  };
+  if (is_folder()) return {};  // the usual case: one look-up, no failed create
+  Status made = folder.create_folder(name);
+  if (made.ok() || is_folder()) return {};
+  return made;
 }
 
 }  // namespace
 
 Status ensure_note_dir(const fs::path& folder) {
-  if (!is_note_dir(folder)) return AppError::message(std::string(kNoteMissing));
-  QUORIN_TRY(ensure_child_folder(folder / "assets"));
-  QUORIN_TRY(ensure_child_folder(folder / "versions"));
-  std::error_code ec;
-  if (!fs::exists(folder / ".note.json", ec) || ec) QUORIN_TRY(write_note_meta(folder, NoteMeta{}));
+  auto opened = platform::Folder::open(folder);
+  if (!opened.ok()) return AppError::message(std::string(kNoteMissing));
+  QUORIN_TRY(ensure_note_dir(*opened, folder, false));
   return {};
+}
+
+Result<NoteFolderParts> ensure_note_dir(const platform::Folder& dir, const fs::path& folder, bool open_versions) {
+  // As is_note_dir, with every name looked up from the open folder.
+  auto missing = [] { return AppError::message(std::string(kNoteMissing)); };
+  std::string name = folder.filename().string();
+  if (!is_valid_utf8(name)) name.clear();
+  if (!name.empty() && name.front() == '.') return missing();
+  NoteFolderParts parts;
+  std::string markdown_name = name + ".md";
+  auto markdown = dir.info(markdown_name, false);
+  if (markdown && markdown->kind == platform::EntryKind::Link) {
+    parts.markdown_is_link = true;
+    markdown = dir.info(markdown_name, true);
+  }
+  if (!markdown || markdown->kind != platform::EntryKind::File) return missing();
+  parts.markdown_size = markdown->size;
+  QUORIN_TRY(ensure_child_folder(dir, "assets"));
+  int error = 0;
+  if (open_versions) parts.versions = dir.open_child("versions", error);
+  if (!parts.versions) {
+    QUORIN_TRY(ensure_child_folder(dir, "versions"));
+    if (open_versions && error == ENOENT) parts.versions = dir.open_child("versions", error);
+  }
+  if (!dir.info(".note.json", true)) QUORIN_TRY(write_note_meta(folder, NoteMeta{}));
+  return parts;
 }
 
 }  // namespace quorin

@@ -10,6 +10,7 @@
 
 #include "core/app_error.h"
 #include "core/json.h"
+#include "platform/platform.h"
 
 namespace quorin {
 
@@ -62,5 +63,12 @@ bool is_note_dir(const fs::path& folder);
 
 // Checks a note folder and adds "assets", "versions" and a default ".note.json" where missing.
 Status ensure_note_dir(const fs::path& folder);
+// The same for the note folder `folder` held open as `dir`, handing back what it found.
+struct NoteFolderParts {
+  bool markdown_is_link = false;
+  unsigned long long markdown_size = 0;
+  std::optional<platform::Folder> versions;  // when asked for, and a folder rather than a link
+};
+Result<NoteFolderParts> ensure_note_dir(const platform::Folder& dir, const fs::path& folder, bool open_versions);
 
 }  // namespace quorin

@@ -58,6 +58,8 @@ Status list_folder(const fs::path& folder, const std::function<void(std::string_
 Status sync_dir(const fs::path& dir);
 
 // A file opened for writing that was created new (never an existing file).
+class Folder;
+
 class NewFile {
  public:
   static Result<NewFile> create(const fs::path& path);
@@ -73,7 +75,71 @@ class NewFile {
   Status close();
 
  private:
+  friend class Folder;
   explicit NewFile(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+// A file time as the file system keeps it: seconds since 1970 and the nanoseconds after them.
+struct FileTime {
+  long long seconds = 0;
+  long nanos = 0;
+  auto operator<=>(const FileTime&) const = default;
+};
+
+// The identity of the item a path names, links followed: two paths to one folder give the same
+// identity (used to notice a link that leads back into its own ancestors). None when unreadable.
+struct FileId {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// What a look-up of one item found.
+struct ItemInfo {
+  EntryKind kind = EntryKind::Other;
+  FileId id;
+  unsigned long long size = 0;
+  FileTime modified, changed;
+  bool operator==(const ItemInfo&) const = default;
+};
+
+// A folder held open by its descriptor: the names inside it are looked up from it, so a long
+// path is walked once per command instead of once per step, and a step cannot be led elsewhere by
+// a folder on the way that is swapped meanwhile. Names are single entries (no "/").
+class Folder {
+ public:
+  // The folder a path names, links followed as for any path.
+  static Result<Folder> open(const fs::path& path);
+  // The folder `relative` names below `root` (itself reached as named), passing no link. None on
+  // failure, with the system's error number in `error`: ELOOP (or EXDEV) when a link is on the
+  // way, the last name included; "." and ".." are refused.
+  static std::optional<Folder> open_beneath(const fs::path& root, std::string_view relative, int& error);
+  Folder(Folder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Folder& operator=(Folder&& other) noexcept;
+  ~Folder();
+
+  // A folder inside this one; a link in its place is refused (ELOOP). None on failure, with the
+  // system's error number in `error`.
+  std::optional<Folder> open_child(std::string_view name, int& error) const;
+  // The folder itself.
+  std::optional<ItemInfo> info() const;
+  // An item inside; `follow`: a link's target instead of the link. None when it cannot be looked up.
+  std::optional<ItemInfo> info(std::string_view name, bool follow) const;
+  Status create_folder(std::string_view name) const;
+  // Reads a whole file (links followed); `size_hint`, the size it was seen with, saves a look-up.
+  Result<std::string> read_file(std::string_view name, std::optional<size_t> size_hint = std::nullopt) const;
+  Result<NewFile> create_file(std::string_view name) const;
+  // As rename_replace and rename_no_replace, both names inside this folder.
+  Status rename(std::string_view from, std::string_view to, bool replace) const;
+  bool remove_file(std::string_view name) const;
+  // Flushes the folder's entries, as sync_dir does.
+  Status sync() const;
+  // Calls `visit` with every entry's name and kind, as list_folder does.
+  Status list(const std::function<void(std::string_view name, EntryKind kind)>& visit) const;
+
+ private:
+  explicit Folder(int fd) : fd_(fd) {}
   int fd_;
 };
 
@@ -131,11 +197,9 @@ void keep_freed_memory_for_reuse();
 // Fills the buffer from the system's cryptographic random source.
 void fill_random(void* buffer, size_t size);
 
-// A file time as the file system keeps it: seconds since 1970 and the nanoseconds after them.
-struct FileTime {
-  long long seconds = 0;
-  long nanos = 0;
-};
+// A text that no other process shares, drawn once per process (a forked child draws its own),
+// followed by a count that grows with every call: for names that must never clash.
+std::string unique_name_part();
 
 // Marks the open file as changed now and returns its change time as the file system recorded
 // it: a file made later on the same file system never has an earlier change time.
@@ -150,13 +214,6 @@ std::optional<FileTime> birth_time(const fs::path& path);
 // The last-write time of a file or folder, links followed. None when it cannot be read.
 std::optional<FileTime> modified_time(const fs::path& path);
 
-// The identity of the item a path names, links followed: two paths to one folder give the same
-// identity (used to notice a link that leads back into its own ancestors). None when unreadable.
-struct FileId {
-  unsigned long long device = 0;
-  unsigned long long inode = 0;
-  bool operator==(const FileId&) const = default;
-};
 std::optional<FileId> file_id(const fs::path& path);
 
 // Loads a shared library by its file name (the system's search path); null when it cannot be

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -44,20 +47,31 @@ Status check_name_length(std::string_view name) {
   return {};
 }
 
-Status rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  int err = errno;
-  if (err != EINVAL && err != ENOSYS) return AppError::io(err);
+namespace {
+
+int rename_at(int from_dir, const char* from, int to_dir, const char* to, bool replace) {
+  if (replace) return ::renameat(from_dir, from, to_dir, to);
+  if (::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
   // File systems without RENAME_NOREPLACE: test first; the window between test and rename is
   // closed by the storage lock for the program's own writers.
   struct stat st{};
-  if (::lstat(to.c_str(), &st) == 0) return AppError::io(EEXIST);
-  if (::rename(from.c_str(), to.c_str()) != 0) return AppError::io(errno);
+  if (::fstatat(to_dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::renameat(from_dir, from, to_dir, to);
+}
+
+}  // namespace
+
+Status rename_no_replace(const fs::path& from, const fs::path& to) {
+  if (rename_at(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), false) != 0) return AppError::io(errno);
   return {};
 }
 
 Status rename_replace(const fs::path& from, const fs::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return AppError::io(errno);
+  if (rename_at(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), true) != 0) return AppError::io(errno);
   return {};
 }
 
@@ -106,22 +120,22 @@ class OwnedFd {
 // O_NONBLOCK: opening a pipe must not wait for a writer before the type check refuses it.
 constexpr int kBeneathFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-int openat2_beneath(int root, const std::string& relative) {
+int openat2_beneath(int root, const std::string& relative, int flags = kBeneathFlags) {
   struct open_how how{};
-  how.flags = kBeneathFlags;
+  how.flags = static_cast<unsigned long long>(flags);
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   return static_cast<int>(::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how));
 }
 
 // One component at a time ("." and ".." refused before): folders as O_PATH handles that are never
 // links, the file with O_NOFOLLOW.
-int walk_beneath(int root, std::string_view relative) {
+int walk_beneath(int root, std::string_view relative, int flags = kBeneathFlags) {
   OwnedFd folder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
   if (folder.get() < 0) return -1;
   while (true) {
     size_t slash = relative.find('/');
     std::string part(relative.substr(0, slash));
-    if (slash == std::string_view::npos) return ::openat(folder.get(), part.c_str(), kBeneathFlags | O_NOFOLLOW);
+    if (slash == std::string_view::npos) return ::openat(folder.get(), part.c_str(), flags | O_NOFOLLOW);
     relative.remove_prefix(slash + 1);
     if (part.empty()) continue;
     // On a link, O_PATH | O_NOFOLLOW opens the link itself, which O_DIRECTORY then refuses.
@@ -133,24 +147,40 @@ int walk_beneath(int root, std::string_view relative) {
 
 }  // namespace
 
-Result<int> open_file_beneath(const fs::path& root, std::string_view relative, BeneathLookup lookup) {
-  if (relative.empty() || relative.front() == '/' || relative.find('\0') != std::string_view::npos)
-    return AppError::io(EINVAL);
+namespace {
+
+// Opens `relative` below the open folder `base` as open_file_beneath describes; -1 and errno on
+// failure.
+int open_beneath_fd(int base, std::string_view relative, int flags, BeneathLookup lookup) {
+  if (relative.empty() || relative.front() == '/' || relative.find('\0') != std::string_view::npos) {
+    errno = EINVAL;
+    return -1;
+  }
   for (size_t start = 0; start <= relative.size();) {
     size_t end = std::min(relative.find('/', start), relative.size());
     std::string_view part = relative.substr(start, end - start);
-    if (part == "." || part == "..") return AppError::io(EXDEV);
+    if (part == "." || part == "..") {
+      errno = EXDEV;
+      return -1;
+    }
     start = end + 1;
   }
-  OwnedFd base(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (base.get() < 0) return AppError::io(errno);
   int fd = -1;
   if (lookup == BeneathLookup::Best) {
-    fd = openat2_beneath(base.get(), std::string(relative));
+    fd = openat2_beneath(base, std::string(relative), flags);
     // Kernels before 5.6, or sandboxes that filter the call, take the walk.
     if (fd < 0 && (errno == ENOSYS || errno == EPERM)) lookup = BeneathLookup::Walk;
   }
-  if (lookup == BeneathLookup::Walk) fd = walk_beneath(base.get(), relative);
+  if (lookup == BeneathLookup::Walk) fd = walk_beneath(base, relative, flags);
+  return fd;
+}
+
+}  // namespace
+
+Result<int> open_file_beneath(const fs::path& root, std::string_view relative, BeneathLookup lookup) {
+  OwnedFd base(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (base.get() < 0) return AppError::io(errno);
+  int fd = open_beneath_fd(base.get(), relative, kBeneathFlags, lookup);
   if (fd < 0) return AppError::io(errno);
   OwnedFd file(fd);
   struct stat st{};
@@ -161,15 +191,20 @@ Result<int> open_file_beneath(const fs::path& root, std::string_view relative, B
   return file.release();
 }
 
-Status sync_dir(const fs::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return AppError::io(errno);
-  int rc = ::fsync(fd);
-  int err = errno;
-  ::close(fd);
+namespace {
+
+Status sync_dir_fd(int fd) {
   // Some file systems cannot sync a folder; the rename itself has happened.
-  if (rc != 0 && err != EINVAL && err != EROFS) return AppError::io(err);
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return AppError::io(errno);
   return {};
+}
+
+}  // namespace
+
+Status sync_dir(const fs::path& dir) {
+  OwnedFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return AppError::io(errno);
+  return sync_dir_fd(fd.get());
 }
 
 namespace {
@@ -264,12 +299,15 @@ Status ExistingFile::close() { return close_fd(fd_); }
 namespace {
 
 // Reads what is left of an open file into `out`; returns 0 or the error number.
-int read_to_end(int fd, std::string& out) {
-  struct stat st{};
+int read_to_end(int fd, std::string& out, std::optional<size_t> size_hint = std::nullopt) {
   // A buffer of the file's size plus one byte reads it in one go and sees the end without
-  // regrowing; a fixed slack per file would make every small read a large allocation.
-  bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-  out.resize(sized ? static_cast<size_t>(st.st_size) + 1 : 65536);
+  // regrowing; a fixed slack per file would make every small read a large allocation. A file
+  // that grew since its size was seen is still read whole.
+  if (!size_hint) {
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) size_hint = static_cast<size_t>(st.st_size);
+  }
+  out.resize(size_hint && *size_hint > 0 ? *size_hint + 1 : 65536);
   size_t used = 0;
   for (;;) {
     if (used == out.size()) out.resize(out.size() * 2);
@@ -312,7 +350,7 @@ bool read_plain_note(const fs::path& folder, const std::string& markdown_name, s
   ::close(dir);
   if (fd < 0) return false;
   struct stat st{};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_to_end(fd, text) == 0;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_to_end(fd, text, static_cast<size_t>(st.st_size)) == 0;
   ::close(fd);
   return ok;
 }
@@ -348,9 +386,10 @@ void fill_random(void* buffer, size_t size) {
   }
 }
 
-Status list_folder(const fs::path& folder, const std::function<void(std::string_view, EntryKind)>& visit) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return AppError::io(errno);
+namespace {
+
+// Lists the folder the descriptor holds; takes the descriptor over.
+Status list_fd(int fd, const std::function<void(std::string_view, EntryKind)>& visit) {
   DIR* dir = ::fdopendir(fd);
   if (!dir) {
     int err = errno;
@@ -373,6 +412,156 @@ Status list_folder(const fs::path& folder, const std::function<void(std::string_
   }
   ::closedir(dir);
   return {};
+}
+
+ItemInfo item_info(const struct stat& st) {
+  ItemInfo out;
+  out.kind = S_ISREG(st.st_mode) ? EntryKind::File : S_ISDIR(st.st_mode) ? EntryKind::Folder
+             : S_ISLNK(st.st_mode) ? EntryKind::Link : EntryKind::Other;
+  out.id = FileId{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+  out.size = static_cast<unsigned long long>(st.st_size);
+  out.modified = FileTime{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  out.changed = FileTime{st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+  return out;
+}
+
+// A name inside a folder as a C string; one with a "/" or a NUL would name something else.
+std::optional<std::string> entry_name(std::string_view name) {
+  if (name.empty() || name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) return std::nullopt;
+  return std::string(name);
+}
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+}  // namespace
+
+namespace {
+
+std::atomic<bool> g_draw_again{true};
+std::mutex g_unique_mutex;
+
+}  // namespace
+
+std::string unique_name_part() {
+  static std::string random_part;
+  static unsigned long long count = 0;
+  static std::once_flag registered;
+  std::call_once(registered, [] { ::pthread_atfork(nullptr, nullptr, [] { g_draw_again = true; }); });
+  std::lock_guard<std::mutex> lock(g_unique_mutex);
+  if (g_draw_again.exchange(false)) {
+    unsigned char bytes[12];
+    fill_random(bytes, sizeof bytes);
+    static constexpr char kHex[] = "0123456789abcdef";
+    random_part.clear();
+    for (unsigned char b : bytes) {
+      random_part += kHex[b >> 4];
+      random_part += kHex[b & 15];
+    }
+  }
+  return random_part + "-" + std::to_string(count++);
+}
+
+Status list_folder(const fs::path& folder, const std::function<void(std::string_view, EntryKind)>& visit) {
+  int fd = ::open(folder.c_str(), kFolderFlags | O_NOFOLLOW);
+  if (fd < 0) return AppError::io(errno);
+  return list_fd(fd, visit);
+}
+
+Result<Folder> Folder::open(const fs::path& path) {
+  int fd = ::open(path.c_str(), kFolderFlags);
+  if (fd < 0) return AppError::io(errno);
+  return Folder(fd);
+}
+
+std::optional<Folder> Folder::open_beneath(const fs::path& root, std::string_view relative, int& error) {
+  OwnedFd base(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  int fd = base.get() < 0 ? -1 : open_beneath_fd(base.get(), relative, kFolderFlags, BeneathLookup::Best);
+  if (fd < 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  return Folder(fd);
+}
+
+Folder::~Folder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+std::optional<Folder> Folder::open_child(std::string_view name, int& error) const {
+  auto entry = entry_name(name);
+  int fd = entry ? ::openat(fd_, entry->c_str(), kFolderFlags | O_NOFOLLOW) : (errno = EINVAL, -1);
+  if (fd < 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  return Folder(fd);
+}
+
+std::optional<ItemInfo> Folder::info() const {
+  struct stat st{};
+  if (::fstat(fd_, &st) != 0) return std::nullopt;
+  return item_info(st);
+}
+
+std::optional<ItemInfo> Folder::info(std::string_view name, bool follow) const {
+  auto entry = entry_name(name);
+  struct stat st{};
+  if (!entry || ::fstatat(fd_, entry->c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return item_info(st);
+}
+
+Status Folder::create_folder(std::string_view name) const {
+  auto entry = entry_name(name);
+  if (!entry) return AppError::io(EINVAL);
+  if (::mkdirat(fd_, entry->c_str(), 0755) != 0) return AppError::io(errno);
+  return {};
+}
+
+Result<std::string> Folder::read_file(std::string_view name, std::optional<size_t> size_hint) const {
+  auto entry = entry_name(name);
+  if (!entry) return AppError::io(EINVAL);
+  OwnedFd fd(::openat(fd_, entry->c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return AppError::io(errno);
+  std::string out;
+  if (int err = read_to_end(fd.get(), out, size_hint)) return AppError::io(err);
+  return out;
+}
+
+Result<NewFile> Folder::create_file(std::string_view name) const {
+  auto entry = entry_name(name);
+  if (!entry) return AppError::io(EINVAL);
+  int fd = ::openat(fd_, entry->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return AppError::io(errno);
+  return NewFile(fd);
+}
+
+Status Folder::rename(std::string_view from, std::string_view to, bool replace) const {
+  auto a = entry_name(from), b = entry_name(to);
+  if (!a || !b) return AppError::io(EINVAL);
+  if (rename_at(fd_, a->c_str(), fd_, b->c_str(), replace) != 0) return AppError::io(errno);
+  return {};
+}
+
+bool Folder::remove_file(std::string_view name) const {
+  auto entry = entry_name(name);
+  return entry && ::unlinkat(fd_, entry->c_str(), 0) == 0;
+}
+
+Status Folder::sync() const { return sync_dir_fd(fd_); }
+
+Status Folder::list(const std::function<void(std::string_view, EntryKind)>& visit) const {
+  // The listing takes its own descriptor: closing it must not close the folder's.
+  int fd = ::openat(fd_, ".", kFolderFlags);
+  if (fd < 0) return AppError::io(errno);
+  return list_fd(fd, visit);
 }
 
 std::optional<FileTime> touch_change_time(int descriptor) {

@@ -12,9 +12,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <future>
+#include <condition_variable>
+#include <optional>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -63,6 +65,27 @@ struct Reply {
   Json value;
 };
 
+// The answer, set on this thread for most commands and on a pool thread for the rest. Unlike a
+// promise, an answer set before anyone waits costs no system call.
+class PendingReply {
+ public:
+  void set(Reply reply) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reply_ = std::move(reply);
+    done_.notify_one();
+  }
+  Reply take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return reply_.has_value(); });
+    return std::move(*reply_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::optional<Reply> reply_;
+};
+
 Json answer_line(bool ok, const Json& value) {
   Json line = Json::object();
   line["ok"] = ok;
@@ -83,37 +106,43 @@ std::vector<std::string> split_labels(const std::string& text) {
 }
 
 // Standard input read in large blocks, a line at a time (a request carries a note's text twice).
+// The block is kept from request to request and never cleared, and a line is handed out as a
+// view into it.
 class LineReader {
  public:
-  bool next(std::string& line) {
-    for (;;) {
-      if (const char* end = static_cast<const char*>(std::memchr(buffer_.data() + start_, '\n', buffer_.size() - start_))) {
-        size_t length = static_cast<size_t>(end - buffer_.data()) - start_;
-        line.assign(buffer_, start_, length);
-        start_ += length + 1;
+  // The view lasts until the next call.
+  bool next(std::string_view& line) {
+    for (size_t scanned = 0;;) {
+      if (const char* end = static_cast<const char*>(std::memchr(data() + start_ + scanned, '\n', end_ - start_ - scanned))) {
+        line = std::string_view(data() + start_, static_cast<size_t>(end - data()) - start_);
+        start_ += line.size() + 1;
         return true;
       }
-      buffer_.erase(0, start_);
-      start_ = 0;
-      size_t had = buffer_.size();
-      buffer_.resize(had + kBlock);
+      scanned = end_ - start_;
+      if (start_ > 0) {  // what is left moves to the front
+        std::memmove(data(), data() + start_, end_ - start_);
+        end_ -= start_;
+        start_ = 0;
+      }
+      if (buffer_.size() - end_ < kBlock) buffer_.resize(std::max(buffer_.size() * 2, end_ + kBlock));
       ssize_t n;
-      do n = ::read(0, buffer_.data() + had, kBlock);
+      do n = ::read(0, data() + end_, buffer_.size() - end_);
       while (n < 0 && errno == EINTR);
-      buffer_.resize(had + static_cast<size_t>(n > 0 ? n : 0));
       if (n <= 0) {  // the end: a last line without its line feed still counts
-        if (buffer_.empty()) return false;
-        line.swap(buffer_);
-        buffer_.clear();
+        if (end_ == 0) return false;
+        line = std::string_view(data(), end_);
+        start_ = end_;
         return true;
       }
+      end_ += static_cast<size_t>(n);
     }
   }
 
  private:
+  char* data() { return buffer_.data(); }
   static constexpr size_t kBlock = 256 * 1024;
-  std::string buffer_;
-  size_t start_ = 0;
+  std::vector<char> buffer_ = std::vector<char>(2 * kBlock);
+  size_t start_ = 0, end_ = 0;
 };
 
 void fault_holding_lock(const quorin::Answer& answer) {
@@ -146,9 +175,9 @@ int main(int argc, char** argv) {
   DriverApp app(windows);
 
   LineReader input;
-  std::string line;
+  std::string_view line;
   while (input.next(line)) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
     auto parsed = quorin::parse_json_strict(line);
     if (!parsed.ok() || !parsed->is_object() || !parsed->contains("command") || !(*parsed)["command"].is_string()) {
       std::string why = parsed.ok() ? "a request is an object with a string \"command\"" : parsed.error().text();
@@ -161,15 +190,14 @@ int main(int argc, char** argv) {
     const Json args = request.contains("args") ? std::move(request["args"]) : Json(nullptr);
     std::string window = request.contains("window") && request["window"].is_string() ? request["window"].get<std::string>() : "main";
 
-    auto reply = std::make_shared<std::promise<Reply>>();
-    std::future<Reply> answered = reply->get_future();
-    quorin::Answer answer = [reply](bool ok, Json value) { reply->set_value({ok, std::move(value)}); };
+    auto reply = std::make_shared<PendingReply>();
+    quorin::Answer answer = [reply](bool ok, Json value) { reply->set({ok, std::move(value)}); };
     if (name == "test_fault_holding_lock") {
       fault_holding_lock(answer);
     } else if (!quorin::dispatch_command({app, std::move(window)}, name, args, answer)) {
       answer(false, Json(quorin::command_not_found_text(name)));
     }
-    Reply got = answered.get();
+    Reply got = reply->take();
     print_line(answer_line(got.ok, got.value));
     while (quorin::sweep_leftovers_step()) {
     }

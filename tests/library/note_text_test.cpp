@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -120,6 +121,29 @@ TEST(NoteText, ANewestSnapshotFromTheFutureDoesNotAbsorbTheSave) {
   fs::last_write_time(note.versions / "v-29991231-235959-999.md", fs::file_time_type::clock::now() + std::chrono::hours(1));
   note.save("A", "B");
   EXPECT_EQ(note.snapshots().size(), 2u);
+}
+
+// The driver keeps what it listed of "versions" while the folder shows no change; a snapshot
+// another program adds must still count. The pauses let the listing be kept (a listing taken
+// within the clock step after the folder changed is not).
+TEST(NoteText, ASnapshotAddedByHandBetweenSavesCounts) {
+  NoteFixture note("A");
+  note.save("A", "B");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  note.save("B", "C");
+  note.save("C", "D");
+  ASSERT_EQ(note.snapshots().size(), 1u);  // inside the window: the listing was used again
+
+  // Newest by name and outside the window: the next save must keep its text beside it.
+  const std::string added = "v-29990101-000000-000.md";
+  write_file(note.versions / added, "by hand");
+  fs::last_write_time(note.versions / added, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  note.save("D", "E");
+  Names names = note.snapshots();
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(read_file(note.versions / added), "by hand");
+  names.erase(std::remove(names.begin(), names.end(), added), names.end());
+  EXPECT_EQ(read_file(note.versions / names.back()), "D");
 }
 
 TEST(NoteText, TheFortyFirstSnapshotPrunesTheOldest) {
