@@ -26,6 +26,9 @@ export const tableTheme = EditorView.baseTheme({
     // The grid's layout and paint stay its own: a key typed in a cell or next to the table
     // neither lays out nor repaints the note around it (and the note's keys not the grid).
     contain: "layout paint style",
+    // And its drawing is kept apart from the note's: a key typed next to the grid would
+    // otherwise hand the whole grid's drawing to the compositor again.
+    willChange: "transform",
   },
   // An open cell menu may reach past the grid's edge.
   ".cm-lp-table-wrap.has-open-menu": { contain: "none" },
