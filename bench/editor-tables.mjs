@@ -9,6 +9,7 @@
 // Not a test: it prints p50/p95, the ratios, the p95 of each round and the rebuild counts.
 //   node bench/editor-tables.mjs [keys per run, default 100] [rounds, default 3]
 import { openEditorPage } from "../ui/editor/tests/browser/harness.mjs";
+import { loadavg } from "node:os";
 import { installFrameProbe, measureEvents, ms, pct } from "./support/frames.mjs";
 
 const count = Number(process.argv[2] ?? 100);
@@ -33,6 +34,9 @@ function note() {
 }
 
 const doc = note();
+// Other work on the machine inflates every figure: the load goes with them.
+const load = () => loadavg().map((l) => l.toFixed(2)).join(", ");
+const loadBefore = load();
 const cellText = `r25c5 **x**`;
 const { page, close } = await openEditorPage({ viewport: { width: 1200, height: 800 } });
 await installFrameProbe(page, "keydown", "benchwrite");
@@ -146,6 +150,7 @@ const byRound = (list) => list.map((r) => pct(r.screen, 95).toFixed(1)).join(" /
 console.log(
   `A note with ${(doc.indexOf("| Column") / 1024).toFixed(1)} KB of text above a ${rows} × ${cols} table, ${count} keys per run, ${rounds} rounds (headless Chromium)`,
 );
+console.log(`load average before: ${loadBefore}; after: ${load()}`);
 console.log(`draw of the note with its grid (${rows + 1} × ${cols} cell editors), each round: ${draws.join(" / ")} ms`);
 console.log("                              until on screen        with the work right after the frame");
 console.log("                                p50         p95         p95      p95 of each round");
