@@ -14,12 +14,15 @@ import "./toolbar/toolbar.css";
 import { AppStore, firstListing } from "./app/AppStore";
 import { applyAppearance, applyFontSize } from "./app/appearance";
 import { createPreferences } from "./app/preferences";
-import { createPageJournal } from "./drafts/journal";
+import { createPageJournal, startJournalReader } from "./drafts/journal";
 import { startWindowDraftStore } from "./drafts/windowDrafts";
 import { startLanguage } from "./i18n/language";
 import { bridge, createBackendApi, noteTextTransport, type NotebookNode, type TrashItem } from "./services";
 
 startLanguage();
+// React's renderer runs as soon as its file is in, while the frame's other files still arrive;
+// the frame's own import reports a failure.
+import("./app/domRenderer").catch(() => {});
 // The tree is listed while the drafts are recovered.
 const listing = firstListing({
   listNotebooks: () => bridge.invoke<NotebookNode[]>("list_notebooks"),
@@ -27,7 +30,7 @@ const listing = firstListing({
 });
 listing.then(() => performance.mark("jq-boot-listed"), () => {}); // the store reports a failure when it takes it
 const journal = createPageJournal();
-const recovered = startWindowDraftStore(bridge.currentWindowLabel(), noteTextTransport(bridge.invoke), journal);
+const recovered = startWindowDraftStore(bridge.currentWindowLabel(), noteTextTransport(bridge.invoke), journal, startJournalReader());
 // React and the views are most of the page's script: they are read and run while the journal
 // is opened, instead of before it.
 const frame = import("./frame");

@@ -135,6 +135,24 @@ describe("putting the journal back into local storage", () => {
     expect(backend.records.get(KEY)).toBe(storage.getItem(KEY)); // the recovered list, journaled again
   });
 
+  it("reads the kept text through the start's own reader, without waiting for the journal's writer to open", async () => {
+    const { backend, journal: reader } = setup();
+    const storage = new MemoryStorage();
+    restore = installStorage(storage);
+    storage.setItem(KEY, list("A typed"));
+    backend.records.set(KEY, list("A typed more"));
+    let open = (_: MemoryJournal) => {};
+    const writer = new DraftJournal(() => new Promise<MemoryJournal>((resolve) => (open = resolve)), 60_000);
+
+    const store = await startWindowDraftStore("main", new FakeLibrary(), writer, reader);
+    expect(store.get("W/a")!.draft).toBe("A typed more");
+    store.stage("W/a", "A typed more still");
+    open(backend); // the writer comes up later and takes the list typed meanwhile
+    await sleep(1);
+    await writer.settled();
+    expect(JSON.parse(backend.records.get(KEY)!)[0].draft).toBe("A typed more still");
+  });
+
   it("leaves local storage alone where the journal agrees or has nothing, and starts without a journal that stalls", async () => {
     const storage = new MemoryStorage();
     restore = installStorage(storage);

@@ -387,6 +387,13 @@ export async function workerJournalBackend(worker: Worker): Promise<JournalBacke
   };
 }
 
+/** A reader of the journal's records over the page's own connection, for the page's start: it
+ *  needs neither a worker thread nor its script, which would wait behind the frame's scripts. */
+export function startJournalReader(): DraftJournal {
+  const factory = pageIndexedDb();
+  return new DraftJournal(factory ? () => openIndexedDbJournal(factory) : null);
+}
+
 /** The page's journal; a no-op where there is no IndexedDB. Made once, at the page's start.
  *  The database is written from a worker, or from the page where a worker does not start. */
 export function createPageJournal(): DraftJournal {

@@ -21,9 +21,11 @@ export function createWindowDraftStore(label: string, transport: DraftTransport,
 /**
  * The journal's copy of this window's key first goes back into local storage, in case the last
  * run ended before local storage reached the disk. No other window writes this key while this one
- * starts, so the journal's text is the newer one.
+ * starts, so the journal's text is the newer one. `reader` reads that copy: the page's own
+ * connection to the journal's database (see startJournalReader), so the start does not wait for
+ * the journal's writing thread to come up; this page has written nothing yet that it could miss.
  */
-export async function startWindowDraftStore(label: string, transport: DraftTransport, journal: DraftJournal): Promise<DraftStore> {
-  await restoreFromJournal(localStore(), [mirrorKey(label)], journal);
+export async function startWindowDraftStore(label: string, transport: DraftTransport, journal: DraftJournal, reader = journal): Promise<DraftStore> {
+  await restoreFromJournal(localStore(), [mirrorKey(label)], reader);
   return createWindowDraftStore(label, transport, journal);
 }

@@ -1,7 +1,7 @@
 // The notes of the home page (every note) or of one notebook (its own and its sub-notebooks'),
 // in the sort shared by every window, with the notebook's import footer. Only the rows in view
 // (and the focused one) are in the page, so a library of 10,000 notes draws and re-sorts quickly.
-import { useCallback, useEffect, useMemo, useRef, useState, type FocusEvent } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type FocusEvent } from "react";
 import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
 import { ChevronDown, ChevronRight, FileText, Plus, Star, Upload } from "lucide-react";
 import type { NoteSummary } from "../../services/types";
@@ -10,7 +10,7 @@ import { translate } from "../../i18n/translate";
 import { useLanguage } from "../../i18n/useLanguage";
 import { LibraryIcon } from "../../components/LibraryIcon";
 import { TransferLine } from "../../components/TransferLine";
-import { useAppState, useStore, type NotebookPageProps } from "../../app/context";
+import { useAppState, useRenderCount, useStore, type NotebookPageProps } from "../../app/context";
 import { useTransferRunner } from "../../app/transfer";
 import { NOTE_SORTS, NOTE_SORT_EVENT, NOTE_SORT_KEY, NOTE_SORT_LABELS, isNoteSort, noteCollator, notesOf, readNoteSort, sortNotes, storeNoteSort, type NoteSort } from "./noteSort";
 
@@ -56,30 +56,37 @@ function NoteRow({ note, favourite, onOpen, place }: { note: NoteSummary; favour
       aria-posinset={place.index + 1}
       style={{ transform: `translateY(${place.start}px)` }}
     >
-      <button type="button" onClick={() => onOpen(note.id)}>
-        <LibraryIcon id={note.icon} size={20} fallback="document" />
-        <span className="jqv-note-main">
-          <span>
-            <span className="jqv-note-title">{note.title}</span>
-            {favourite && <Star className="jqv-note-star" size={14} fill="currentColor" aria-label={translate("已收藏")} />}
-          </span>
-          <span className="jqv-note-path">{note.notebookPath}</span>
-          <span className="jqv-notes-dates">
-            <span>
-              {translate("创建时间：")}
-              <time dateTime={note.createdAt ?? undefined}>{formatDateTime(note.createdAt)}</time>
-            </span>
-            <span>
-              {translate("更新时间：")}
-              <time dateTime={note.modifiedAt ?? undefined}>{formatDateTime(note.modifiedAt)}</time>
-            </span>
-          </span>
-        </span>
-        <ChevronRight size={16} aria-hidden />
-      </button>
+      <NoteRowButton note={note} favourite={favourite} onOpen={onOpen} />
     </li>
   );
 }
+
+// A row that only moves (its measured height placed the rows above it) keeps its contents.
+const NoteRowButton = memo(function NoteRowButton({ note, favourite, onOpen }: { note: NoteSummary; favourite: boolean; onOpen: (id: string) => void }) {
+  return (
+    <button type="button" onClick={() => onOpen(note.id)}>
+      <LibraryIcon id={note.icon} size={20} fallback="document" />
+      <span className="jqv-note-main">
+        <span>
+          <span className="jqv-note-title">{note.title}</span>
+          {favourite && <Star className="jqv-note-star" size={14} fill="currentColor" aria-label={translate("已收藏")} />}
+        </span>
+        <span className="jqv-note-path">{note.notebookPath}</span>
+        <span className="jqv-notes-dates">
+          <span>
+            {translate("创建时间：")}
+            <time dateTime={note.createdAt ?? undefined}>{formatDateTime(note.createdAt)}</time>
+          </span>
+          <span>
+            {translate("更新时间：")}
+            <time dateTime={note.modifiedAt ?? undefined}>{formatDateTime(note.modifiedAt)}</time>
+          </span>
+        </span>
+      </span>
+      <ChevronRight size={16} aria-hidden />
+    </button>
+  );
+});
 
 function ImportFooter({ notebookPath }: { notebookPath: string }) {
   const runner = useTransferRunner(null, notebookPath);
@@ -153,10 +160,14 @@ function NoteRows({ notes, favourites, onOpen }: { notes: readonly NoteSummary[]
     if (f === null || f >= range.count || shown.includes(f)) return shown;
     return [...shown, f].sort((a, b) => a - b);
   }, []);
+  useRenderCount("NoteRows");
   const rows = useVirtualizer({
     count: notes.length,
     getScrollElement: () => scroller.current,
     estimateSize: () => ROW_ESTIMATE,
+    // The rows of a window's height are drawn in the first draw, not in a second one after the
+    // list's size is read.
+    initialRect: { width: 0, height: typeof window === "undefined" ? 800 : window.innerHeight },
     overscan: OVERSCAN,
     rangeExtractor,
     getItemKey: (index) => notes[index].id,
@@ -199,7 +210,7 @@ export function NotesList({ notebookPath }: NotebookPageProps) {
   const notes = useMemo(() => sortNotes(listed, sort, favoriteKeys, collator), [listed, sort, favoriteKeys, collator]);
   const favourites = useMemo(() => new Set(favoriteKeys), [favoriteKeys]);
   const title = notebookPath === null ? translate("笔记") : notebookPath.slice(notebookPath.lastIndexOf("/") + 1);
-  const open = (id: string) => void store.select({ note: id });
+  const open = useCallback((id: string) => void store.select({ note: id }), [store]);
   const create = () => void (notebookPath === null ? store.createQuickNote() : store.createNoteInNotebook(notebookPath)).catch(() => {});
 
   return (
