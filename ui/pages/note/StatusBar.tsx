@@ -55,7 +55,13 @@ function Clock({ language }: { language: string }) {
       document.removeEventListener("visibilitychange", tick);
     };
   }, [language]);
-  return <span ref={node} className="jq-note-statusbar__meta" />;
+  // The text sits in a box of its own size inside a plain block, not a flex item: the engine then
+  // lays out only that box each second instead of the page from its root.
+  return (
+    <span className="jq-note-statusbar__meta jq-note-statusbar__clock">
+      <span ref={node} className="jq-note-statusbar__clock-text" />
+    </span>
+  );
 }
 
 export const StatusBar = memo(function StatusBar({ path, status, lastSaved }: { path: string; status: SaveStatus; lastSaved: number }) {
