@@ -95,12 +95,12 @@ Status write_atomic_new(const fs::path& target, std::string_view data) {
   return write_through_temp(target, data, Replace::Never, Sync::Now);
 }
 
-Status write_staged_file(const fs::path& target, std::string_view data) {
+Status write_staged_file(const fs::path& target, std::string_view data, Writeback writeback) {
   auto file = platform::NewFile::create(target);
   if (!file.ok()) return std::move(file).error();
   Status written = file->write_all(data);
   if (written.ok()) {
-    file->start_writeback();
+    if (writeback == Writeback::Start) file->start_writeback();
     written = file->close();
   }
   if (!written.ok()) {
@@ -112,14 +112,10 @@ Status write_staged_file(const fs::path& target, std::string_view data) {
 
 Result<std::string> read_file_bytes(const fs::path& path) { return platform::read_whole_file(path); }
 
-namespace {
-
 Result<std::string> checked_text(std::string bytes) {
   if (!is_valid_utf8(bytes)) return AppError::io_text("stream did not contain valid UTF-8");
   return bytes;
 }
-
-}  // namespace
 
 Result<std::string> read_text_file(const fs::path& path) {
   QUORIN_ASSIGN(std::string bytes, read_file_bytes(path));

@@ -46,11 +46,17 @@ Status write_atomic_new(const fs::path& target, std::string_view data);
 
 // Creates a file that must not exist yet and writes the bytes, without a temporary file or a
 // flush: for a staging folder that nobody reads until the operation commits it (after flushing
-// the file system once; the writing out starts at once). On failure no partial file remains.
-Status write_staged_file(const fs::path& target, std::string_view data);
+// the file system once). On failure no partial file remains. Writeback::Start starts the writing
+// out at once; WithTheFlush leaves it all to the flush, which writes many small files in fewer
+// trips to the disk than one start per file.
+enum class Writeback { Start, WithTheFlush };
+Status write_staged_file(const fs::path& target, std::string_view data, Writeback writeback = Writeback::Start);
 
 // Reads a whole file as bytes.
 Result<std::string> read_file_bytes(const fs::path& path);
+
+// The bytes when they are UTF-8; "stream did not contain valid UTF-8" otherwise.
+Result<std::string> checked_text(std::string bytes);
 
 // Reads a whole file that must be UTF-8 ("stream did not contain valid UTF-8" otherwise).
 Result<std::string> read_text_file(const fs::path& path);

@@ -182,6 +182,10 @@ Result<int> open_file_beneath(const fs::path& root, std::string_view relative, B
 
 // Reads a whole file (links followed).
 Result<std::string> read_whole_file(const fs::path& path);
+// A regular file read whole, with its size as it was opened in `size`; none, unread, when that is
+// above `limit`. Anything else fails as a size look-up would (EISDIR, ENOTSUP).
+Result<std::optional<std::string>> read_whole_file_up_to(const fs::path& path, unsigned long long limit,
+                                                         unsigned long long& size);
 
 // Reads a note folder's Markdown file into `text` when the folder is complete and plain: the
 // folder, "assets" and "versions" are folders, ".note.json" and the Markdown file are regular

@@ -341,6 +341,20 @@ Result<std::string> read_whole_file(const fs::path& path) {
   return out;
 }
 
+Result<std::optional<std::string>> read_whole_file_up_to(const fs::path& path, unsigned long long limit,
+                                                         unsigned long long& size) {
+  // O_NONBLOCK: opening a pipe must not wait for a writer before the type check refuses it.
+  OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st{};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return AppError::io(errno);
+  if (!S_ISREG(st.st_mode)) return AppError::io(S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP);
+  size = static_cast<unsigned long long>(st.st_size);
+  if (size > limit) return std::optional<std::string>();
+  std::string out;
+  if (int err = read_to_end(fd.get(), out, static_cast<size_t>(size))) return AppError::io(err);
+  return std::optional<std::string>(std::move(out));
+}
+
 bool read_plain_note(const fs::path& folder, const std::string& markdown_name, std::string& text) {
   // Everything is opened relative to the folder, so the long path is looked up once.
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -145,13 +145,13 @@ struct NoteOutcome {
 // Builds one note folder in the staged notebook, counting its bytes on their own: the running
 // total over all notes is added up afterwards, in entry order.
 Status build_note(const ImportEntry& entry, const NotePlan& plan, NoteOutcome& out) {
-  std::error_code ec;
-  uintmax_t size = fs::file_size(entry.file, ec);
-  if (ec) return AppError::io(ec);
+  unsigned long long size = 0;
+  QUORIN_ASSIGN(std::optional<std::string> read, platform::read_whole_file_up_to(entry.file, kMaxOperationBytes, size));
   out.file_bytes = out.bytes = size;
-  if (size > kMaxOperationBytes) return AppError::message(std::string(kImportTooLarge));
-  QUORIN_ASSIGN(std::string text, read_text_file(entry.file));
+  if (!read) return AppError::message(std::string(kImportTooLarge));
+  QUORIN_ASSIGN(std::string text, checked_text(std::move(*read)));
   if (plan.refusal) return *plan.refusal;
+  std::error_code ec;
   const fs::path& note = plan.folder;
   // The folder is free and the staging is ours alone: each item is made once, never replaced.
   auto exists_error = [&] { return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists)); };
@@ -160,8 +160,8 @@ Status build_note(const ImportEntry& entry, const NotePlan& plan, NoteOutcome& o
   if (!fs::create_directory(note / "versions", ec)) return exists_error();
   QUORIN_ASSIGN(std::string rewritten, rewrite_markdown_images(text, entry.file, entry.base, note, out.bytes));
   // Flushed once for the whole staging, before the merge moves anything into the library.
-  QUORIN_TRY(write_staged_file(note_markdown_file(note, plan.name), rewritten));
-  return write_staged_file(note / ".note.json", kFixedNoteMeta);
+  QUORIN_TRY(write_staged_file(note_markdown_file(note, plan.name), rewritten, Writeback::WithTheFlush));
+  return write_staged_file(note / ".note.json", kFixedNoteMeta, Writeback::WithTheFlush);
 }
 
 // Builds every planned note on a few threads (the work is mostly file system calls, which run

@@ -1,5 +1,6 @@
 // Markdown import and note export through the command driver.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -130,6 +131,10 @@ TEST(Import, RefusesWithoutChangingTheLibrary) {
   EXPECT_EQ(error_of(import(driver, {(home.base() / "bad.md").string()}, "N")), "stream did not contain valid UTF-8");
   EXPECT_EQ(error_of(import(driver, {(picked / "a.md").string()}, "N/Note")), "请选择笔记本，不能导入到笔记内部");
   EXPECT_EQ(error_of(import(driver, {(picked / "a.md").string()}, "Missing")), "No such file or directory (os error 2)");
+  // A pipe named like a Markdown file is refused at once, not waited on for a writer.
+  fs::create_directories(home.base() / "piped");
+  ASSERT_EQ(::mkfifo((home.base() / "piped" / "p.md").c_str(), 0644), 0);
+  EXPECT_EQ(error_of(import(driver, {(home.base() / "piped").string()}, "N")), "Operation not supported (os error 95)");
   EXPECT_EQ(snapshot_tree(home.data()), before);
 }
 
