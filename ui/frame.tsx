@@ -2,7 +2,7 @@
 // render of the root. Most of the page's script is here; main.tsx loads it while the drafts are
 // recovered and calls renderFrame once they are. Nothing runs at import time.
 import { StrictMode, lazy } from "react";
-import { createRoot } from "./app/domRenderer";
+import { createRoot } from "react-dom/client";
 import { AppRoot } from "./app/AppRoot";
 import { DialogService } from "./app/dialogs";
 import type { Services } from "./app/services";

@@ -20,9 +20,6 @@ import { startLanguage } from "./i18n/language";
 import { bridge, createBackendApi, noteTextTransport, type NotebookNode, type TrashItem } from "./services";
 
 startLanguage();
-// React's renderer runs as soon as its file is in, while the frame's other files still arrive;
-// the frame's own import reports a failure.
-import("./app/domRenderer").catch(() => {});
 // The tree is listed while the drafts are recovered.
 const listing = firstListing({
   listNotebooks: () => bridge.invoke<NotebookNode[]>("list_notebooks"),

@@ -27,11 +27,7 @@ function startLoadsNoEditor(): Plugin {
 
 // The frame's script (React and the views) is imported by main.tsx only after it has sent the
 // first listing and opened the draft journal; its files are fetched from the start all the same.
-// The web view serves the page's files one after another, so they are listed in the order the
-// start runs them: React's renderer first (main.tsx runs it as soon as it is in), then the rest
-// of the frame, each file after the ones it imports.
 function preloadFrame(): Plugin {
-  const started = ["/ui/app/domRenderer.ts", "/ui/frame.tsx"];
   return {
     name: "preload-frame",
     apply: "build",
@@ -41,18 +37,16 @@ function preloadFrame(): Plugin {
         if (!bundle) return html;
         const chunks = new Map<string, Rolldown.OutputChunk>();
         for (const item of Object.values(bundle)) if (item.type === "chunk") chunks.set(item.fileName, item);
-        const files: string[] = [];
+        const frame = [...chunks.values()].find((c) => c.facadeModuleId?.endsWith("/ui/frame.tsx"));
+        if (!frame) this.error("no chunk for frame.tsx");
+        const files = new Set<string>();
         const add = (chunk: Rolldown.OutputChunk | undefined) => {
-          if (!chunk || files.includes(chunk.fileName) || chunk.isEntry) return;
+          if (!chunk || files.has(chunk.fileName) || chunk.isEntry) return;
+          files.add(chunk.fileName);
           for (const name of chunk.imports) add(chunks.get(name));
-          files.push(chunk.fileName);
         };
-        for (const path of started) {
-          const chunk = [...chunks.values()].find((c) => c.facadeModuleId?.endsWith(path));
-          if (!chunk) this.error(`no chunk for ${path}`);
-          add(chunk);
-        }
-        return files
+        add(frame);
+        return [...files]
           .filter((file) => !html.includes(`/${file}"`))
           .map((file) => ({ tag: "link", attrs: { rel: "modulepreload", crossorigin: true, href: `/${file}` }, injectTo: "head" as const }));
       },
