@@ -21,7 +21,7 @@ async function rowPoint(page, rowPath, fraction = 0.5) {
   return waitFor(`the row ${rowPath}`, () =>
     page.evaluate(
       (p, f) => {
-        const row = [...document.querySelectorAll("[data-jq-tree-target]")].find((e) => e.getAttribute("data-tree-path") === p);
+        const row = [...document.querySelectorAll(".jq-tree-row")].find((e) => e.getAttribute("data-tree-path") === p);
         if (!row) return null;
         const r = row.getBoundingClientRect();
         return { x: r.x + r.width / 2, y: r.y + r.height * f };
@@ -134,7 +134,7 @@ test("drag and drop: a note onto another notebook's row; a small move is a click
     // Under 5 px the press stays a click and selects the row (once the tree shows the move, so
     // the row is where it will stay).
     await waitFor("the moved row gone from Src", () =>
-      main.evaluate(() => !document.querySelector('[data-jq-tree-target][data-tree-path="Src/One"]')));
+      main.evaluate(() => !document.querySelector('.jq-tree-row[data-tree-path="Src/One"]')));
     const two = await rowPoint(main, "Src/Two");
     await drag(main, two, { x: two.x + 3, y: two.y + 2 });
     assert.deepEqual(await indicators(main), []);
@@ -222,7 +222,7 @@ test("the filter: letter case, a direct child's note keeps its parent, a match t
     const search = await main.$(".jq-detail-search input");
     const rows = () =>
       main.$$eval(".jq-tree-row", (rs) =>
-        rs.sort((a, b) => a.getBoundingClientRect().y - b.getBoundingClientRect().y).map((r) => r.getAttribute("data-tree-title")),
+        rs.sort((a, b) => a.getBoundingClientRect().y - b.getBoundingClientRect().y).map((r) => r.querySelector(".jq-sidebar-row__title").textContent),
       );
     const filter = async (text, expected) => {
       await search.click({ clickCount: 3 });
@@ -351,7 +351,7 @@ test("the icon picker stores a built-in id, and an uploaded 3000 × 3000 PNG as 
     }, icon);
     assert.deepEqual(size, [128, 128]);
     assert.equal(await main.$(".jq-icon-picker"), null);
-    await waitFor("the image in the row", () => main.$('[data-tree-path="Icons/Face"] img.jq-lib-icon--image'));
+    await waitFor("the image in the row", () => main.$('.jq-tree-row[data-tree-path="Icons/Face"] img.jq-lib-icon--image'));
   } finally {
     await app.stop();
   }
@@ -393,7 +393,7 @@ test("导入 › Markdown 文件… from a notebook's menu imports into it and t
     assert.equal(await dialog.$eval(".jq-dialog__message", (e) => e.textContent), `确定将「${imported[0].title}」移到回收站？`);
     await (await dialog.$(".jq-dialog__btn.is-danger")).click();
     await waitFor("the note in the trash", async () => (await app.invoke(main, "list_trash")).value.length === trashed + 1);
-    await waitFor("the row gone", async () => (await main.$(`[data-tree-path="${imported[0].id}"]`)) === null);
+    await waitFor("the row gone", async () => (await main.$(`.jq-tree-row[data-tree-path="${imported[0].id}"]`)) === null);
   } finally {
     await app.stop();
   }

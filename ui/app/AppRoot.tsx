@@ -1,7 +1,7 @@
 // The application frame: sidebar, top bar with the tabs and the search box, the error banner,
 // the close protocol and save problems, the search results, and the page or the split view.
 // Keyed by the language, so every text is drawn again when it changes; the stores keep their state.
-import { useEffect, useRef, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, type ReactNode } from "react";
 import { translate, translateError } from "../i18n/translate";
 import { useLanguage } from "../i18n/useLanguage";
 import { InterfaceIcon } from "../components/InterfaceIcon";
@@ -18,17 +18,29 @@ import { dragRegionMouseDown } from "./windows";
 
 export const TREE_LISTED_MARK = "jq-tree-listed";
 
+// Not drawn again as the text changes: the box holds what is typed, and the store's text is
+// written to it only when it differs (cleared by Escape or by a chosen hit), so a key draws
+// nothing of the top bar.
 function SearchBox() {
   const store = useStore();
-  const text = useAppState((s) => s.searchText);
+  const input = useRef<HTMLInputElement>(null);
+  useLayoutEffect(() => {
+    const follow = () => {
+      const text = store.getState().searchText;
+      if (input.current && input.current.value !== text) input.current.value = text;
+    };
+    follow();
+    return store.subscribe(follow);
+  }, [store]);
   return (
     <label className="jq-detail-search" data-no-window-drag="">
       <InterfaceIcon name="magnifying-glass" size={13} />
       <input
+        ref={input}
         type="search"
         aria-label={translate("搜索笔记")}
         placeholder={translate("搜索")}
-        value={text}
+        defaultValue={store.getState().searchText}
         onChange={(e) => store.setSearchText(e.target.value)}
         onKeyDown={(e) => {
           if (e.key === "Escape") store.setSearchText("");

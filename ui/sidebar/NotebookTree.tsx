@@ -8,13 +8,18 @@ import { pageKeyOf } from "../app/pageRef";
 import { SidebarRow } from "./SidebarRow";
 import { TreeIcon } from "./TreeIcon";
 import { TreeDrag } from "./treeDrag";
-import { dropTargetAttributes, shownIndicator, TreeFilter, type DropAction, type DropState, type TreeDragItem, type TreeRow } from "./treeRules";
+import { TreeSlots } from "./treeSlots";
+import { shownIndicator, TreeFilter, type DropAction, type DropState, type TreeDragItem, type TreeRow } from "./treeRules";
 
 export const TREE_ROW_HEIGHT = 30;
 export const TREE_FIRST_ROW_MARK = "jq-tree-first-row";
 const INDENT = 16;
 const rowHeight = () => TREE_ROW_HEIGHT;
-const ROW_INDEX = "data-tree-index";
+// An element's place never changes, so a row moved by the filter changes no attribute; events and
+// drops find their row by it. The path names the row (the last one shown, on a spare) for tests
+// and tools.
+const PLACE = "data-tree-place";
+const PATH = "data-tree-path";
 
 export interface TreeRowEvents {
   /** A context-menu click on a row, at the pointer. */
@@ -29,9 +34,9 @@ function dragItem(row: TreeRow): TreeDragItem {
 }
 
 interface RowViewProps {
+  place: number;
   /** null: a spare element, hidden, kept for a later row. */
   row: TreeRow | null;
-  index: number;
   top: number;
   selected: boolean;
   drop: DropState["position"] | null;
@@ -47,15 +52,16 @@ function sameRow(a: TreeRow, b: TreeRow): boolean {
 
 const sameRowView = (a: RowViewProps, b: RowViewProps) =>
   (a.row === null || b.row === null ? a.row === b.row : sameRow(a.row, b.row)) &&
-  a.index === b.index && a.top === b.top && a.selected === b.selected && a.drop === b.drop && a.dragging === b.dragging;
+  a.place === b.place && a.top === b.top && a.selected === b.selected && a.drop === b.drop && a.dragging === b.dragging;
 
 // Both kinds have the same few elements, so a row reused for another kind changes classes, one
-// style and text. A spare keeps what it last showed, hidden, and names no target.
-const TreeRowView = memo(function TreeRowView({ row: given, index, top, selected, drop, dragging }: RowViewProps) {
-  const last = useRef<TreeRow | null>(null);
-  if (given) last.current = given;
-  const row = last.current;
-  if (!row) return null;
+// style and text. A spare keeps what it last showed and where, hidden, out of reach of the pointer,
+// the keyboard and screen readers; used again for that row, only its class and those flags change.
+const TreeRowView = memo(function TreeRowView({ place, row: given, top: givenTop, selected, drop, dragging }: RowViewProps) {
+  const last = useRef<{ row: TreeRow; top: number } | null>(null);
+  if (given) last.current = { row: given, top: givenTop };
+  if (!last.current) return null;
+  const { row, top } = last.current;
   const spare = given === null;
   const note = row.kind === "note";
   const expander = row.kind === "notebook" && row.hasContent;
@@ -70,8 +76,9 @@ const TreeRowView = memo(function TreeRowView({ row: given, index, top, selected
       selected={selected}
       extraClass={classes}
       indent={row.depth * INDENT}
-      style={spare ? undefined : { transform: `translateY(${top}px)` }}
-      {...(spare ? { "aria-hidden": true, tabIndex: -1 } : { [ROW_INDEX]: index, ...dropTargetAttributes(dragItem(row)) })}
+      style={{ transform: `translateY(${top}px)` }}
+      {...{ [PLACE]: place, [PATH]: note ? row.note.id : row.notebook.id }}
+      {...(spare && { "aria-hidden": true, tabIndex: -1 })}
       title={note ? row.note.title : row.notebook.name}
       count={note ? undefined : row.count}
       aria-expanded={open}
@@ -93,17 +100,33 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
   const filter = useAppState((s) => s.searchText);
   const selectedKey = useAppState((s) => pageKeyOf(s.selected));
   const [treeFilter] = useState(() => new TreeFilter());
+  const [slots] = useState(() => new TreeSlots());
   const rows = useMemo(() => treeFilter.rows(notebooks, expanded, filter), [treeFilter, notebooks, expanded, filter]);
   const [dragState, setDragState] = useState<{ path: string; drop: DropState | null } | null>(null);
 
-  const latest = useRef({ events, notebooks, rows });
-  latest.current = { events, notebooks, rows };
+  // The row each element shows, from the last draw.
+  const latest = useRef({ events, notebooks, shown: [] as readonly (TreeRow | null)[] });
+  latest.current.events = events;
+  latest.current.notebooks = notebooks;
+  const rowAt = useMemo(
+    () =>
+      (node: EventTarget | null): { element: Element; row: TreeRow } | null => {
+        const element = node instanceof Element ? node.closest(`[${PLACE}]`) : null;
+        const row = element ? latest.current.shown[Number(element.getAttribute(PLACE))] : null;
+        return element && row ? { element, row } : null;
+      },
+    [],
+  );
 
   const drag = useMemo(
     () =>
       new TreeDrag({
         show: setDragState,
         tree: () => latest.current.notebooks,
+        targetAt: (node) => {
+          const hit = rowAt(node);
+          return hit && { element: hit.element, target: dragItem(hit.row) };
+        },
         drop: (action: DropAction) => {
           const done =
             action.kind === "note"
@@ -112,7 +135,7 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
           done.catch(() => {}); // the store shows the failure
         },
       }),
-    [store],
+    [store, rowAt],
   );
   useEffect(() => () => drag.dispose(), [drag]);
 
@@ -120,8 +143,7 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
   // and changes only what it shows. A press on a chevron neither drags nor renames; its click toggles.
   const rowEvents = useMemo(() => {
     const hit = (e: React.SyntheticEvent) => {
-      const el = e.target instanceof Element ? e.target.closest(`[${ROW_INDEX}]`) : null;
-      const row = el ? latest.current.rows[Number(el.getAttribute(ROW_INDEX))] : undefined;
+      const row = rowAt(e.target)?.row;
       return row ? { row, onChevron: (e.target as Element).closest(".jq-tree-row__chevron") !== null } : null;
     };
     return {
@@ -153,7 +175,7 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
         if (h && !h.onChevron) drag.press(dragItem(h.row), e);
       },
     };
-  }, [store, drag]);
+  }, [store, drag, rowAt]);
 
   // Where the list starts inside the scrolling area, below the headings above it. Read when the
   // layout is done anyway (a resize observer), never in a draw, which would force a layout.
@@ -187,34 +209,34 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
     requestAnimationFrame(() => performance.mark(TREE_FIRST_ROW_MARK));
   }, [rows.length]);
 
-  // One element per place in the window, the most rows it has held: the row at index i takes
-  // place i % capacity, so a row scrolled in takes the element of the one that left, and a filter
-  // that leaves fewer rows hides the other elements instead of removing them (drawing a row anew
-  // costs many times more than changing one).
+  // The rows' elements are kept for the tree's life and given to rows by TreeSlots: a row the
+  // filter moves keeps its element, and a filter that leaves fewer rows hides the other elements
+  // instead of removing them (drawing a row anew costs many times more than moving one).
   const items = virtualizer.getVirtualItems();
-  const capacity = useRef(0);
-  capacity.current = Math.max(capacity.current, items.length);
-  const places = capacity.current;
-  const used: boolean[] = [];
-  const drawn = items.map((v) => {
-    const row = rows[v.index];
+  const placed = slots.place(items.map((v) => rows[v.index].key));
+  const itemOf = new Map(items.map((v) => [rows[v.index].key, v]));
+  const shown = placed.map((key) => {
+    const v = key === null ? undefined : itemOf.get(key);
+    return v ? { row: rows[v.index], start: v.start } : null;
+  });
+  latest.current.shown = shown.map((s) => s?.row ?? null);
+  const drawn = shown.map((s, place) => {
+    if (!s) return <TreeRowView key={place} place={place} row={null} top={0} selected={false} drop={null} dragging={false} />;
+    const { row } = s;
     const path = row.kind === "note" ? row.note.id : row.notebook.id;
     const drop = dragState?.drop?.path === path ? shownIndicator(row.kind, dragState.drop.position) : null;
-    used[v.index % places] = true;
     return (
       <TreeRowView
-        key={"slot-" + (v.index % places)}
+        key={place}
+        place={place}
         row={row}
-        index={v.index}
-        top={v.start - margin}
+        top={s.start - margin}
         selected={row.key === selectedKey}
         drop={drop}
         dragging={dragState?.path === path}
       />
     );
   });
-  for (let place = 0; place < places; place++)
-    if (!used[place]) drawn.push(<TreeRowView key={"slot-" + place} row={null} index={-1} top={0} selected={false} drop={null} dragging={false} />);
   return (
     <div ref={list} className="jq-tree" role="group" aria-label={translate("文档结构")} style={{ height: virtualizer.getTotalSize() }} {...rowEvents}>
       {drawn}

@@ -6,7 +6,6 @@ import {
   dropAction,
   dropPosition,
   isValidDrop,
-  readDropTarget,
   type DropAction,
   type DropState,
   type TreeDragItem,
@@ -21,6 +20,8 @@ export interface DragView {
   show(state: { path: string; drop: DropState | null } | null): void;
   /** The tree as it stands now, unfiltered. */
   tree(): readonly NotebookNode[];
+  /** The row at a node of the page (the one under the pointer) and its element; null for none. */
+  targetAt(node: Element | null): { element: Element; target: TreeDropTarget } | null;
   drop(action: DropAction): void;
 }
 
@@ -68,11 +69,10 @@ export class TreeDrag {
   }
 
   private hit(x: number, y: number, item: TreeDragItem): Hit | null {
-    const doc = this.win.document;
-    const row = doc.elementFromPoint(x, y)?.closest("[data-jq-tree-target]") ?? null;
-    const target = readDropTarget(row);
-    if (!row || !target) return null;
-    const box = row.getBoundingClientRect();
+    const found = this.view.targetAt(this.win.document.elementFromPoint(x, y));
+    if (!found) return null;
+    const { element, target } = found;
+    const box = element.getBoundingClientRect();
     const position = dropPosition(y, box.top, box.height);
     if (!isValidDrop(item, target, position)) return null;
     return { target, drop: { path: target.path, position } };

@@ -3,10 +3,8 @@ import type { NotebookNode } from "../services/types";
 import {
   dropAction,
   dropPosition,
-  dropTargetAttributes,
   isValidDrop,
   notebookChoices,
-  readDropTarget,
   shiftedOrder,
   TreeFilter,
   visibleRows,
@@ -171,23 +169,6 @@ describe("what a drop does", () => {
     ["a note into a note's middle acts as after", note("B/m1"), note("A/n3"), "into", { notebookPath: "A", beforePath: null }],
   ])("%s", (_name, item, target, position, expected) => {
     expect(dropAction(item, target, position, rows)).toEqual({ kind: item.kind, path: item.path, ...expected });
-  });
-});
-
-describe("row attributes", () => {
-  const element = (attrs: Record<string, string>) => ({ getAttribute: (name: string) => attrs[name] ?? null });
-  test("a row's attributes read back as its target", () => {
-    for (const target of [book("Work"), book("Work/Projects"), note("Work/Plan")]) {
-      expect(readDropTarget(element(dropTargetAttributes(target)))).toEqual(target);
-    }
-  });
-  test.each([
-    ["no marker", { "data-tree-kind": "note", "data-tree-path": "a/b", "data-tree-title": "b", "data-tree-notebook-path": "a" }],
-    ["no title", { "data-jq-tree-target": "true", "data-tree-kind": "notebook", "data-tree-path": "a" }],
-    ["a note without its notebook", { "data-jq-tree-target": "true", "data-tree-kind": "note", "data-tree-path": "a/b", "data-tree-title": "b" }],
-    ["another kind", { "data-jq-tree-target": "true", "data-tree-kind": "tab", "data-tree-path": "a", "data-tree-title": "a" }],
-  ])("%s is no target", (_name, attrs) => {
-    expect(readDropTarget(element(attrs))).toBeNull();
   });
 });
 

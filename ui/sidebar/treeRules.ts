@@ -181,36 +181,6 @@ export interface DropState {
   position: DropPosition;
 }
 
-/** The attributes every tree row carries, so a drop can be read from the element under the pointer. */
-export function dropTargetAttributes(target: TreeDropTarget): Record<string, string> {
-  const attrs: Record<string, string> = {
-    "data-jq-tree-target": "true",
-    "data-tree-kind": target.kind,
-    "data-tree-path": target.path,
-    "data-tree-title": target.title,
-  };
-  if (target.kind === "note") attrs["data-tree-notebook-path"] = target.notebookPath;
-  else if (target.parentPath !== null) attrs["data-tree-parent-path"] = target.parentPath;
-  return attrs;
-}
-
-type AttributeReader = Pick<Element, "getAttribute">;
-
-/** The target a row's attributes name; null for a row that names none completely. */
-export function readDropTarget(row: AttributeReader | null): TreeDropTarget | null {
-  if (!row || row.getAttribute("data-jq-tree-target") !== "true") return null;
-  const kind = row.getAttribute("data-tree-kind");
-  const path = row.getAttribute("data-tree-path");
-  const title = row.getAttribute("data-tree-title");
-  if (!path || !title) return null;
-  if (kind === "notebook") return { kind, path, title, parentPath: row.getAttribute("data-tree-parent-path") || null };
-  if (kind === "note") {
-    const notebookPath = row.getAttribute("data-tree-notebook-path");
-    return notebookPath ? { kind, path, title, notebookPath } : null;
-  }
-  return null;
-}
-
 /** The zone of a row at height y: the top 16 % is before, the bottom 16 % after, the rest into. */
 export function dropPosition(y: number, top: number, height: number): DropPosition {
   const offset = y - top;
