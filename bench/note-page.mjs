@@ -149,7 +149,12 @@ try {
   const kinds = ["page", "alone", "plain", "bare"];
   for (const kind of kinds) await typeRun(kind);
   const typing = {};
-  for (const kind of kinds) typing[kind] = await typeRun(kind);
+  for (const kind of kinds) {
+    // A run whose keys drew nothing (the click missed the editor) is taken again, once.
+    typing[kind] = await typeRun(kind);
+    if (typing[kind].unpainted > keys / 10) typing[kind] = await typeRun(kind);
+    if (typing[kind].unpainted > keys / 10) throw new Error(`${kind}: ${typing[kind].unpainted} of ${keys} keys drew nothing`);
+  }
   const { page: typingPage, alone: typingAlone } = typing;
 
   const size = (text.length / 1048576).toFixed(2);

@@ -63,11 +63,14 @@ export function eventTimes(trace) {
   const phases = [];
   const slices = selfTimes(events.filter((e) => e.pid === pid && e.tid === tid && e.ph === "X"));
   let start = null;
+  // Events no frame painted after: a key that went nowhere, which would read as a cheap one.
+  let unpainted = 0;
   for (const m of marks) {
     if (m.args.data.message === "bench-key-start") start = m.ts;
     else if (start !== null) {
       const paint = paints.find((p) => p.ts > start && p.ts < m.ts);
       const frame = paint && tasks.find((t) => t.ts <= paint.ts && paint.ts < t.ts + t.dur);
+      if (!paint) unpainted++;
       const end = frame ? frame.ts + frame.dur : m.ts;
       screen.push(busy(start, end));
       all.push(busy(start, m.ts));
@@ -75,7 +78,7 @@ export function eventTimes(trace) {
       start = null;
     }
   }
-  return { screen, all, phases };
+  return { screen, all, phases, unpainted };
 }
 
 // The rendering phase each main-thread trace event's own time counts to; the rest is "other"
