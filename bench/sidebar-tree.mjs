@@ -22,7 +22,8 @@ fs.mkdirSync(path.join(home, "runtime"), { recursive: true, mode: 0o700 });
 generateLibrary(home);
 const median = (list) => pct(list, 50);
 
-const app = await startApp({ home, program: build("quorinnote-editor-test") });
+// QUORIN_PROGRAM runs another build of the program (a copy kept from before a change).
+const app = await startApp({ home, program: process.env.QUORIN_PROGRAM || build("quorinnote-editor-test") });
 try {
   const main = await app.page("main");
   await main.setViewport({ width: 1100, height: 800 });

@@ -80,7 +80,9 @@
     }
   }
 
-  function call(service, args) {
+  // `asText`: a successful answer is handed over as its JSON text, unparsed (the tree's listing,
+  // which the page compares with the last one before parsing it). Failures arrive as for any call.
+  function call(service, args, asText) {
     return new Promise((resolve, reject) => {
       const id = nextId++;
       let text;
@@ -90,7 +92,7 @@
         reject(reason(e));
         return;
       }
-      pending.set(id, { resolve, reject });
+      pending.set(id, { resolve, reject, asText: asText === true });
       const go = () => {
         if (service === "invoke" && text.length < BATCHED_MAX) {
           if (batch.length === 0) later(sendBatch);
@@ -156,10 +158,16 @@
     const p = pending.get(id);
     if (!p) return;
     pending.delete(id);
-    if (ok) p.resolve(value);
+    if (ok) p.resolve(p.asText ? json.stringify(value) : value);
     else p.reject(typeof value === "string" ? value : json.stringify(value));
   }
   function settle(id, ok, text) {
+    const p = pending.get(id);
+    if (p && p.asText && ok) {
+      pending.delete(id);
+      p.resolve(text);
+      return;
+    }
     let value;
     try {
       value = json.parse(text);
@@ -243,6 +251,10 @@
     invoke(command, args) {
       if (typeof command !== "string") return Promise.reject("a command name is a string");
       return call("invoke", { command, args: args === undefined ? {} : args });
+    },
+    invokeText(command, args) {
+      if (typeof command !== "string") return Promise.reject("a command name is a string");
+      return call("invoke", { command, args: args === undefined ? {} : args }, true);
     },
     listen(event, handler) {
       if (typeof event !== "string" || typeof handler !== "function")

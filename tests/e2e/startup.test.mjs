@@ -142,6 +142,29 @@ test("a large answer arrives whole and in order with the small ones; its address
   assert.equal(guessed, "error");
 });
 
+test("invokeText answers the result's JSON text, large, alone or batched; failures and refusals as invoke's", async () => {
+  const nb = (await app.invoke(main, "create_notebook", { preferredName: "Text", parentPath: null })).value;
+  const note = (await app.invoke(main, "create_note", { notebookPath: nb, title: "Text" })).value;
+  const text = "# Text\n\n" + '中文 "quoted" \\ 🙂\n'.repeat(4000);
+  fs.writeFileSync(path.join(app.dataDir, "Notebooks", note, "Text.md"), text);
+  const got = await main.evaluate(async (p) => {
+    const shell = window.__QUORIN_SHELL__;
+    const large = await shell.invokeText("read_note", { path: p });
+    const alone = await shell.invokeText("library_root_path", {});
+    const batched = await Promise.all([shell.invokeText("library_root_path", {}), shell.invokeText("list_trash", {})]);
+    const failed = (f) => f.call(shell, "read_note", { path: p + "-missing" }).then(() => "resolved", (e) => e);
+    return { large, alone, batched, errors: [await failed(shell.invoke), await failed(shell.invokeText)], refused: await shell.invokeText(3).catch((e) => e) };
+  }, note);
+  assert.equal(typeof got.large, "string");
+  assert.equal(JSON.parse(got.large), text);
+  const root = JSON.stringify(path.join(app.dataDir, "Notebooks"));
+  assert.equal(got.alone, root);
+  assert.deepEqual(got.batched, [root, "[]"]);
+  assert.equal(typeof got.errors[0], "string");
+  assert.equal(got.errors[1], got.errors[0]);
+  assert.equal(got.refused, "a command name is a string");
+});
+
 test("library_root_path answers the library folder, without the page naming a window", async () => {
   const answer = await app.invoke(main, "library_root_path", { window: "content-x", extra: 1 });
   assert.deepEqual(answer, { ok: true, value: path.join(app.dataDir, "Notebooks") });

@@ -8,7 +8,7 @@ import { mergeNotebookTrees, sameListing } from "./treeMerge";
 
 vi.mock("./treeMerge", async (importOriginal) => {
   const actual = await importOriginal<typeof import("./treeMerge")>();
-  return { ...actual, mergeNotebookTrees: vi.fn(actual.mergeNotebookTrees) };
+  return { ...actual, mergeNotebookTrees: vi.fn(actual.mergeNotebookTrees), sameListing: vi.fn(actual.sameListing) };
 });
 
 const note = (id: string): NoteSummary => ({
@@ -60,6 +60,7 @@ function setup(files: Record<string, string> = { "A/one": "# one\n", "A/two": "#
   const store = new AppStore(api, createPreferences(storage), ids);
   return {
     store,
+    api,
     drafts,
     library,
     storage,
@@ -140,6 +141,22 @@ describe("tree merge", () => {
     expect(after[0].notes.map((n) => n.title)).toEqual(["one", "two", "new"]);
     expect(after[0].children[0]).toBe(before[0].children[0]);
     expect(after[1]).toBe(before[1]);
+  });
+
+  test("a listing handed back as the very value of the last one is not compared or merged again", async () => {
+    const { store, api } = setup();
+    await store.bootstrap();
+    const listed = [notebook("A", ["one", "two", "new"], [notebook("A/Sub", ["three"])]), notebook("B", [])];
+    api.listNotebooks = async () => listed;
+    await store.refresh();
+    const tree = store.getState().notebooks;
+    expect(tree[0].notes.map((n) => n.title)).toEqual(["one", "two", "new"]);
+    vi.mocked(sameListing).mockClear();
+    vi.mocked(mergeNotebookTrees).mockClear();
+    await store.refresh();
+    expect(sameListing).not.toHaveBeenCalled();
+    expect(mergeNotebookTrees).not.toHaveBeenCalled();
+    expect(store.getState().notebooks).toBe(tree);
   });
 
   test("refresh of an unchanged library notifies nobody", async () => {

@@ -179,10 +179,16 @@ export class AppStore {
     }
   };
 
+  /** The listing the tree was last refreshed from, and the tree that came of it. */
+  private lastRefresh: { listed: NotebookNode[]; notebooks: NotebookNode[] } | null = null;
+
   refresh = async (): Promise<void> => {
     const [listed, trash] = await Promise.all([this.api.listNotebooks(), this.api.listTrash()]);
     const old = this.state.notebooks;
-    const notebooks = sameListing(old, listed) ? old : mergeNotebookTrees(old, listed);
+    // An unchanged answer comes back as the very value of the last one (its text was not parsed).
+    const again = this.lastRefresh !== null && this.lastRefresh.listed === listed && this.lastRefresh.notebooks === old;
+    const notebooks = again || sameListing(old, listed) ? old : mergeNotebookTrees(old, listed);
+    this.lastRefresh = { listed, notebooks };
     if (notebooks !== this.state.notebooks || trash.length !== this.state.trashCount) {
       this.set({ notebooks, trashCount: trash.length });
     }

@@ -9,6 +9,7 @@ import type { DraftJournal } from "../drafts/journal";
 import { localStore, mirrorKey, removeOrphan, restoreFromJournal, scanOrphans, type OrphanDraft } from "../drafts/mirror";
 import { mergeDraftHits } from "../drafts/search";
 import * as bridge from "./bridge";
+import { parsedWhenChanged } from "./listing";
 import { isValidNoteName, isWindowsSafeName } from "../rules/names";
 import { fileUrlToPath, lastSegment, resolveNoteFilePath } from "../rules/paths";
 import { canExportPdf, detectPlatform, revealLabel } from "../rules/platform";
@@ -85,7 +86,7 @@ export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge,
 
     saveNoteText,
 
-    listNotebooks: () => invoke<NotebookNode[]>("list_notebooks"),
+    listNotebooks: parsedWhenChanged<NotebookNode[]>(() => shellBridge.invokeText("list_notebooks")),
     openNote: (path: string) => drafts.open(path),
     listNoteVersions: (path: string) => invoke<NoteVersionInfo[]>("list_note_versions", { path }),
     readNoteVersion: (path: string, versionId: string) => invoke<string>("read_note_version", { path, versionId }),

@@ -15,14 +15,23 @@ export function insideShell(): boolean {
   return shell() !== undefined;
 }
 
-export function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+function viaShell<T>(run: (s: QuorinShell) => Promise<T>): Promise<T> {
   const s = shell();
   if (!s) return Promise.reject(OUTSIDE_SHELL);
   try {
-    return s.invoke(command, args) as Promise<T>;
+    return run(s);
   } catch (e) {
     return Promise.reject(e);
   }
+}
+
+export function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  return viaShell((s) => s.invoke(command, args) as Promise<T>);
+}
+
+/** The command's result as its JSON text, for a caller that parses it only when it changed. */
+export function invokeText(command: string, args: Record<string, unknown> = {}): Promise<string> {
+  return viaShell((s) => s.invokeText(command, args));
 }
 
 /** "main" outside the shell, so a page opened in a browser still has a mirror key. */

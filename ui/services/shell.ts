@@ -37,6 +37,8 @@ export interface QuorinShell {
   /** Present (true) only in the test build of the program. */
   readonly testHooks?: true;
   invoke(command: string, args: unknown): Promise<unknown>;
+  /** The command's result as its JSON text, unparsed; failures as for invoke. */
+  invokeText(command: string, args: unknown): Promise<string>;
   listen(event: string, handler: (e: ShellEvent) => void): Promise<() => void>;
   localFileUrl(path: string): string;
   dialog: {
