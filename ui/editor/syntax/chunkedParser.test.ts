@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { IterMode, TreeFragment, type Tree } from "@lezer/common";
+import { IterMode, TreeFragment, type SyntaxNode, type Tree } from "@lezer/common";
 import { EditorState } from "@codemirror/state";
 import { ensureSyntaxTree } from "@codemirror/language";
 import { ChunkedParser, chunksIn } from "./chunkedParser";
@@ -153,6 +153,40 @@ describe("ChunkedParser", () => {
       expect(shape(next)).toEqual(shape(noteMarkdownParser.parse(edited)));
     }
   });
+
+  it("parses an edit inside a table row as that row only, and gives the tree a fresh parse gives", () => {
+    const big = new ChunkedParser(noteMarkdownParser);
+    const cells = ["a", "**b**", "`c|d`", "x\\|y", "<br>", "[l](u)", "~~s~~", "*e*", "", "$m$", ":smile:"];
+    const bits = ["x", "|", "\\", "`", "*", "**", " ", "<br>", "\n", "[", "]", "-", "#"];
+    const rowOf = (node: SyntaxNode | null): SyntaxNode | null => (!node || node.name === "TableRow" ? node : rowOf(node.parent));
+    let patched = 0;
+    for (let seed = 1; seed <= 60; seed++) {
+      const r = random(seed);
+      const cols = 1 + r.int(5);
+      const line = (make: () => string) => "| " + Array.from({ length: cols }, make).join(" | ") + " |";
+      const rows = Array.from({ length: 20 + r.int(60) }, () => line(() => r.pick(cells)));
+      const table = [line(() => "H"), line(() => r.pick(["---", ":--", "--:"])), ...rows].join("\n");
+      let doc = `Text *above*.\n\n${table}\n<!-- meta -->\n\nBelow.\n`;
+      let tree = big.parse(doc);
+      let kept: Tree | null = null;
+      for (let step = 0; step < 12; step++) {
+        const start = doc.indexOf("\n", doc.indexOf("\n", doc.indexOf("| H")) + 1) + 1;
+        const end = doc.indexOf("\n<!--");
+        const from = start + r.int(end - start);
+        const to = Math.min(end, from + (r.int(3) ? 0 : r.int(6)));
+        const insert = r.int(4) ? r.pick(bits) : "";
+        doc = doc.slice(0, from) + insert + doc.slice(to);
+        const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), [{ fromA: from, toA: to, fromB: from, toB: from + insert.length }]);
+        tree = big.parse(doc, fragments);
+        expect(shape(tree), `seed ${seed} step ${step}`).toEqual(shape(noteMarkdownParser.parse(doc)));
+        // A row away from the edits stays the tree it was.
+        const far = rowOf(tree.resolveInner(doc.indexOf("\n", start) + 2, 1))?.tree ?? null;
+        if (kept && far === kept) patched++;
+        kept = far;
+      }
+    }
+    expect(patched).toBeGreaterThan(80);
+  }, 30_000);
 });
 
 describe("the note editors' language", () => {

@@ -18,6 +18,7 @@
 // run on (an unclosed fence, an unfinished HTML or comment block) covers the blank line
 // in the chunk's own parse, and then the chunk is made longer until it ends cleanly.
 import { NodeType, Parser, Tree, type Input, type PartialParse, type TreeFragment } from "@lezer/common";
+import { reparseTableRow } from "./tableRows";
 
 /** Smallest chunk the parser cuts when it is free to choose. */
 const MIN_CHUNK = 512;
@@ -93,6 +94,8 @@ class ChunkedParse implements PartialParse {
   private readonly reusable: Reusable[];
   /** The stretches between the old chunk trees' fragments: the text that was edited. */
   private readonly edited: [number, number][];
+  /** The fragments of trees made here, in order. */
+  private readonly kept: readonly TreeFragment[];
   private next = 0;
   private current: { parse: PartialParse; from: number; to: number } | null = null;
   private docType: NodeType | null = null;
@@ -104,7 +107,8 @@ class ChunkedParse implements PartialParse {
     private readonly minChunk: number,
   ) {
     this.reusable = reusableChunks(fragments);
-    this.edited = editedRanges(fragments);
+    this.kept = fragments.filter((f) => chunksOf.has(f.tree)).sort((a, b) => a.from - b.from);
+    this.edited = editedRanges(this.kept);
     for (const f of fragments) if (chunksOf.has(f.tree)) this.docType = f.tree.type;
   }
 
@@ -145,12 +149,43 @@ class ChunkedParse implements PartialParse {
     for (;;) {
       if (this.pos >= this.input.length || (this.stoppedAt !== null && this.pos >= this.stoppedAt)) return this.finish();
       const old = this.reusableAt(this.pos);
-      if (!old || old.to <= this.pos) break;
-      this.done.push(old.from === old.chunk.from ? old.chunk : { ...old.chunk, from: old.from });
-      this.pos = old.to;
+      if (old && old.to > this.pos) {
+        this.done.push(old.from === old.chunk.from ? old.chunk : { ...old.chunk, from: old.from });
+        this.pos = old.to;
+        continue;
+      }
+      const patched = this.tableRowEdit(this.pos);
+      if (!patched) break;
+      this.done.push(patched);
+      this.pos = patched.from + patched.tree.length;
     }
     this.start(this.pos, this.firstEnd(this.pos));
     return null;
+  }
+
+  /** The old chunk at `pos` after an edit inside one row of its table, without parsing
+   *  the whole table again; null for any other edit. */
+  private tableRowEdit(pos: number): Chunk | null {
+    const k = this.kept.findIndex((f) => f.from <= pos && pos < f.to);
+    const [before, after] = [this.kept[k], this.kept[k + 1]];
+    if (k < 0 || !after || before.tree !== after.tree) return null;
+    const chunks = chunksOf.get(before.tree)!;
+    const oldFrom = pos + before.offset;
+    let lo = 0;
+    for (let hi = chunks.length; lo < hi; ) {
+      const mid = (lo + hi) >> 1;
+      if (chunks[mid].from < oldFrom) lo = mid + 1;
+      else hi = mid;
+    }
+    const chunk = chunks[lo];
+    if (!chunk || chunk.from !== oldFrom || !chunk.complete) return null;
+    // The edit lies inside the chunk, and the chunk's text after it is unchanged.
+    const oldEnd = chunk.from + chunk.tree.length;
+    if (oldEnd < after.from + after.offset || oldEnd > after.to + after.offset) return null;
+    const newEnd = oldEnd - after.offset;
+    if (this.stoppedAt !== null && this.stoppedAt < newEnd) return null;
+    const tree = reparseTableRow(this.inner, this.input, chunk.tree, pos, before.to - pos, after.from + after.offset - oldFrom, after.from - pos);
+    return tree && { from: pos, tree, clean: chunk.clean, complete: true };
   }
 
   /** Where a new chunk from `from` ends. An edited stretch gets a chunk of its own, from the
@@ -343,9 +378,8 @@ function anonymous(tree: Tree): Tree {
   return new Tree(NodeType.none, tree.children, tree.positions, tree.length, tree.propValues);
 }
 
-/** The stretches of the new text between the fragments of trees made here, in order. */
-function editedRanges(fragments: readonly TreeFragment[]): [number, number][] {
-  const kept = fragments.filter((f) => chunksOf.has(f.tree)).sort((a, b) => a.from - b.from);
+/** The stretches of the new text between the fragments (of trees made here, in order). */
+function editedRanges(kept: readonly TreeFragment[]): [number, number][] {
   const out: [number, number][] = [];
   let pos = 0;
   // What follows the last fragment may be text never parsed yet: not counted as edited.
