@@ -150,6 +150,8 @@ const editorPage = {
     plain.focus();
   },
   view: () => plain ?? handle.current!.getView()!,
+  /** The editor view a DOM element belongs to (a table cell's editor, say). */
+  viewOf: (dom: HTMLElement) => EditorView.findFromDOM(dom),
   handle: () => handle.current!,
   setValue: (v: string) => flushSync(() => setValue(v)),
   answer: () => flushSync(() => setValue(held.shift()!)),
