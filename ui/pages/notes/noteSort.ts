@@ -49,7 +49,10 @@ const timeOf = (text: string | null): number | null => {
 
 const byCodeUnits = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
-export function sortNotes(notes: readonly NoteSummary[], sort: NoteSort, favoriteKeys: readonly string[], collator: Intl.Collator): NoteSummary[] {
+/** What the sorts compare titles with. */
+export type TitleCollator = Pick<Intl.Collator, "compare">;
+
+export function sortNotes(notes: readonly NoteSummary[], sort: NoteSort, favoriteKeys: readonly string[], collator: TitleCollator): NoteSummary[] {
   if (sort === "manual") {
     const favourites = new Set(favoriteKeys);
     const isFavourite = (n: NoteSummary) => favourites.has("note:" + n.id);
@@ -73,6 +76,11 @@ export function sortNotes(notes: readonly NoteSummary[], sort: NoteSort, favorit
   return keyed.map((k) => k.note);
 }
 
-export function noteCollator(language: string): Intl.Collator {
-  return new Intl.Collator(language, { numeric: true, sensitivity: "base" });
+/** The language's collator, made at its first comparison: the manual order (the default)
+ *  compares no titles, and a page's first Intl object loads the engine's locale data. */
+export function noteCollator(language: string): TitleCollator {
+  let collator: Intl.Collator | null = null;
+  return {
+    compare: (a, b) => (collator ??= new Intl.Collator(language, { numeric: true, sensitivity: "base" })).compare(a, b),
+  };
 }
