@@ -6,7 +6,9 @@ import { ensureSyntaxTree } from "@codemirror/language";
 import type { Decoration } from "@codemirror/view";
 import { previewDecorations } from "../preview/livePreview";
 
-/** Draws `text` into `parent`; false when the text holds a widget (an image), which only
+const staticClass = "cm-lp-cell-static";
+
+/** Draws `text` into `parent` (empty); false when the text holds a widget (an image), which only
  *  an editor can draw. */
 export function drawStaticCell(parent: HTMLElement, text: string, extensions: Extension): boolean {
   const state = EditorState.create({ doc: text, extensions });
@@ -17,13 +19,15 @@ export function drawStaticCell(parent: HTMLElement, text: string, extensions: Ex
   let widget = false;
   for (const set of sets) set.between(0, state.doc.length, (_f, _t, d) => void (widget ||= !!d.spec.widget));
   if (widget) return false;
-  const box = document.createElement("div");
-  box.className = "cm-lp-cell-static";
+  // The text goes into `parent` itself, which shows it drawn until the cell's editor replaces it.
+  parent.classList.add(staticClass);
   const doc = state.doc;
   for (let n = 1; n <= doc.lines; n++) {
     const line = doc.line(n);
-    const el = document.createElement("div");
-    el.className = "cm-lp-cell-line";
+    // A one-line text goes into `parent` itself: every element of a grid's hundreds of cells is
+    // walked again in each frame drawn after a key typed next to the grid.
+    const el = doc.lines === 1 ? parent : document.createElement("div");
+    if (el !== parent) el.className = "cm-lp-cell-line";
     RangeSet.spans(sets, line.from, line.to, {
       span(from, to, active) {
         if (to <= from) return;
@@ -35,10 +39,15 @@ export function drawStaticCell(parent: HTMLElement, text: string, extensions: Ex
       point() {},
     });
     if (!el.firstChild) el.appendChild(document.createElement("br"));
-    box.appendChild(el);
+    if (el !== parent) parent.appendChild(el);
   }
-  parent.appendChild(box);
   return true;
+}
+
+/** Empties a cell drawn by `drawStaticCell`, for its editor. */
+export function clearStaticCell(parent: HTMLElement): void {
+  parent.textContent = "";
+  parent.classList.remove(staticClass);
 }
 
 function wrap(node: Node, mark: Decoration): Node {

@@ -36,7 +36,7 @@ import {
 } from "./grid";
 import { takeCellStyles } from "./styles";
 import { cellLook, createCellEditor } from "./cellEditor";
-import { drawStaticCell } from "./cellStatic";
+import { clearStaticCell, drawStaticCell } from "./cellStatic";
 import { baseWidths, resizeTo, tableWidthLimits, type ResizeStart } from "./resize";
 import { remeasureAfterGrid } from "./gridIsolation";
 
@@ -214,7 +214,7 @@ export class TableController {
     const at = parseCellKey(key);
     if (!host || !at) return undefined;
     const [r, c] = at;
-    host.textContent = "";
+    clearStaticCell(host);
     const editor = createCellEditor(
       host,
       this.textAt(r, c),
