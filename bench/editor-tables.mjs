@@ -4,8 +4,8 @@
 // CodeMirror editor with the same text typed at the same place; and how often typing above
 // rebuilt the grid (table elements and cell editors made while typing).
 // The editors take turns for several rounds in one browser, so a load that comes and goes on the
-// machine falls on both alike; every figure pools the rounds, warm (each run starts after a
-// warm-up of keys).
+// machine falls on both alike; every figure pools the rounds, warm (after a warm-up round of
+// both that is not counted, and each run after a warm-up of keys).
 // Not a test: it prints p50/p95, the ratios, the p95 of each round and the rebuild counts.
 //   node bench/editor-tables.mjs [keys per run, default 100] [rounds, default 3]
 import { openEditorPage } from "../ui/editor/tests/browser/harness.mjs";
@@ -102,13 +102,19 @@ async function clickCellEnd(key) {
   await page.waitForFunction((key) => document.activeElement?.closest("[data-cell]")?.dataset.cell === key, {}, key);
 }
 
-const runs = { inCell: [], writes: [], above: [], plainCell: [], plainAbove: [] };
+const measured = { inCell: [], writes: [], above: [], plainCell: [], plainAbove: [] };
+const warmUp = { inCell: [], writes: [], above: [], plainCell: [], plainAbove: [] };
 const builds = { tables: 0, cells: 0 };
 const draws = [];
 let intact = 0;
-for (let round = 0; round < rounds; round++) {
+// Round 0 is a warm-up round of both editors, not counted: the page's first round of each
+// kind of key runs code the engine has not optimised yet, for the baseline as much as for
+// the note editor (its p95 is printed apart).
+for (let round = 0; round <= rounds; round++) {
+  const runs = round === 0 ? warmUp : measured;
   // NoteEditor with the grid.
-  draws.push(await mountNote(false));
+  const drawn = await mountNote(false);
+  if (round > 0) draws.push(drawn);
   await clickCellEnd("25:4");
   runs.inCell.push(await measureEvents(page, count, (i) => page.keyboard.press(keys(i))));
   await settle(300);
@@ -125,6 +131,7 @@ for (let round = 0; round < rounds; round++) {
   await placeCursor("Right above the table.", "Right above".length);
   await countBuilds();
   runs.above.push(await measureEvents(page, count, (i) => page.keyboard.press(keys(i))));
+  // Rebuilds count in every round, the warm-up's included.
   const made = await page.evaluate(() => window.tableBuilds);
   builds.tables += made.tables;
   builds.cells += made.cells;
@@ -139,6 +146,7 @@ for (let round = 0; round < rounds; round++) {
 }
 await close();
 
+const runs = measured;
 const pooled = (list) => ({ screen: list.flatMap((r) => r.screen), all: list.flatMap((r) => r.all) });
 const inCell = pooled(runs.inCell);
 const writes = pooled(runs.writes);
@@ -148,7 +156,7 @@ const plainAbove = pooled(runs.plainAbove);
 const byRound = (list) => list.map((r) => pct(r.screen, 95).toFixed(1)).join(" / ");
 
 console.log(
-  `A note with ${(doc.indexOf("| Column") / 1024).toFixed(1)} KB of text above a ${rows} × ${cols} table, ${count} keys per run, ${rounds} rounds (headless Chromium)`,
+  `A note with ${(doc.indexOf("| Column") / 1024).toFixed(1)} KB of text above a ${rows} × ${cols} table, ${count} keys per run, ${rounds} rounds after a warm-up round (headless Chromium)`,
 );
 console.log(`load average before: ${loadBefore}; after: ${load()}`);
 console.log(`draw of the note with its grid (${rows + 1} × ${cols} cell editors), each round: ${draws.join(" / ")} ms`);
@@ -167,6 +175,10 @@ line("typing above: NoteEditor", above, runs.above);
 line("  plain CM", plainAbove, runs.plainAbove);
 ratio(above, plainAbove);
 line("a cell's write into the note", writes, runs.writes);
+const first = (name) => pct(warmUp[name][0].screen, 95).toFixed(1);
+console.log(
+  `warm-up round, not counted, p95: in a cell ${first("inCell")} (plain ${first("plainCell")}), above ${first("above")} (plain ${first("plainAbove")}), a cell's write ${first("writes")} ms`,
+);
 console.log(`grid rebuilt while typing above: ${builds.tables} table elements and ${builds.cells} cell editors made (${intact} cell editors shown)`);
 const worst = Math.max(pct(inCell.screen, 95), pct(above.screen, 95));
 console.log(`target p95 < 16 ms per key and no rebuild: ${worst < 16 && builds.tables === 0 ? "met" : "missed"} (${worst.toFixed(2)} ms)`);
