@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QResource>
 #include <QUrl>
 #include <QWebEngineUrlRequestJob>
 
@@ -64,12 +65,18 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     reply(job, "text/html", index_html_);
     return;
   }
-  QFile asset(":/ui" + path);
-  if (!QFileInfo(asset).isFile() || !asset.open(QIODevice::ReadOnly)) {
+  // The assets are embedded uncompressed: the reply reads the program's own mapped bytes, with no
+  // decompression or copy on the thread that serves the page's requests.
+  const QString name = ":/ui" + path;
+  QResource asset(name);
+  if (!asset.isValid() || !QFileInfo(name).isFile()) {
     reply(job, "text/html", index_html_);  // the page's own routes
     return;
   }
-  reply(job, media_type_for(path), asset.readAll());
+  const QByteArray body = asset.compressionAlgorithm() == QResource::NoCompression
+                              ? QByteArray::fromRawData(reinterpret_cast<const char*>(asset.data()), asset.size())
+                              : asset.uncompressedData();
+  reply(job, media_type_for(path), body);
 }
 
 }  // namespace quorin::shell

@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import path from "node:path";
 import fs from "node:fs";
-import { hasTestCommands, rawSession, startWithMain } from "./harness.mjs";
+import { hasTestCommands, rawSession, root, startWithMain } from "./harness.mjs";
 
 let app, main;
 before(async () => ({ app, main } = await startWithMain()));
@@ -52,9 +52,11 @@ test("the asset protocol answers index.html for unknown paths and a media type p
     ["/", "text/html", "<!doctype html>"],
     ["/some/page/of/the/app?x=1", "text/html", "<!doctype html>"],
     ["/assets/missing.js", "text/html", "<!doctype html>"],
+    ["/assets", "text/html", "<!doctype html>"],
+    ["/assets/", "text/html", "<!doctype html>"],
     ["/app-icon.png", "image/png", null],
   ];
-  if (script) cases.push([script, "text/javascript", null]);
+  if (script) cases.push([script, "text/javascript", fs.readFileSync(path.join(root, "ui", "dist", script), "utf8").slice(0, 15).toLowerCase()]);
   for (const [url, type, head] of cases) {
     const r = await probe(url);
     assert.equal(r.status, 200, url);
