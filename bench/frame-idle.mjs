@@ -1,8 +1,9 @@
 // Idle cost of the frame: the main window with 10 note tabs and one content window, the library
 // unchanged. Prints what each 2.5 s tick sends per window, how often the frame drew meanwhile,
-// and the whole process tree's CPU time over 60 s (and its share by process), next to the
-// minimal Qt WebEngine program idle for the same time, and that program again with one line of
-// text set every second, as the note's status bar clock must do.
+// and the whole process tree's CPU time over 60 s (by process, with each one's busiest threads),
+// then again with the main window on the home page (no clock drawn, the ticks unchanged); next to
+// the minimal Qt WebEngine program idle for the same time, and that program again with one line
+// of text set every second, as the note's status bar clock must do.
 //
 //   node bench/frame-idle.mjs [seconds]      (needs the test build, build/quorinnote-editor-test)
 import { spawn } from "node:child_process";
@@ -15,14 +16,28 @@ import { build, processRoles, treeCpuSeconds } from "./support/frame.mjs";
 const seconds = Number(process.argv[2] ?? 60);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** CPU seconds so far of each process of the tree, with its engine role (browser, renderer, …). */
+/** User and system CPU seconds in a /proc stat line. */
+function statCpu(stat) {
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return (Number(fields[11]) + Number(fields[12])) / 100;
+}
+
+/** CPU seconds so far of each process of the tree, with its engine role (browser, renderer, …),
+ *  and of each of its threads by name (the renderer's main thread, its compositor, …). */
 function cpuByProcess(pid) {
   const byPid = new Map();
   for (const [p, role] of processRoles(pid)) {
     try {
-      const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      byPid.set(p, { role, cpu: (Number(fields[11]) + Number(fields[12])) / 100 });
+      const threads = new Map();
+      for (const t of fs.readdirSync(`/proc/${p}/task`)) {
+        try {
+          const stat = fs.readFileSync(`/proc/${p}/task/${t}/stat`, "utf8");
+          threads.set(t, { name: stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")), cpu: statCpu(stat) });
+        } catch {
+          // gone meanwhile
+        }
+      }
+      byPid.set(p, { role, cpu: statCpu(fs.readFileSync(`/proc/${p}/stat`, "utf8")), threads });
     } catch {
       // gone meanwhile
     }
@@ -30,12 +45,20 @@ function cpuByProcess(pid) {
   return byPid;
 }
 
-/** The CPU each process spent since `before`, as "role pid share %" for those that spent any. */
+/** The CPU each process spent since `before`, as "role pid share %" for those that spent any,
+ *  each followed by its busiest threads. */
 function cpuSince(pid, before) {
+  const share = (spent) => `${((spent / seconds) * 100).toFixed(2)} %`;
   const parts = [];
-  for (const [p, { role, cpu }] of cpuByProcess(pid)) {
+  for (const [p, { role, cpu, threads }] of cpuByProcess(pid)) {
     const spent = cpu - (before.get(p)?.cpu ?? 0);
-    if (spent > 0) parts.push(`${role} ${p} ${((spent / seconds) * 100).toFixed(2)} %`);
+    if (spent <= 0) continue;
+    const busiest = [...threads]
+      .map(([t, { name, cpu: c }]) => [name, c - (before.get(p)?.threads.get(t)?.cpu ?? 0)])
+      .filter(([, c]) => c >= 0.01)
+      .sort((a, b) => b[1] - a[1])
+      .slice(0, 3);
+    parts.push(`${role} ${p} ${share(spent)}${busiest.length ? ` [${busiest.map(([n, c]) => `${n} ${share(c)}`).join(", ")}]` : ""}`);
   }
   return parts.join(", ");
 }
@@ -71,8 +94,40 @@ async function minimalIdle(withClock = false) {
 
 const load = () => os.loadavg().map((l) => l.toFixed(2)).join(", ");
 const loadBefore = load();
+/** The tree's CPU over the idle time, with no debugging client attached (as with the minimal
+ *  program); prints what the windows sent meanwhile and which parts of the frame drew again. */
+async function idleRun(app) {
+  let main = await app.page("main");
+  await app.invoke(main, "test_command_trace");
+  const rendersBefore = await main.evaluate(() => ({ ...window.__QUORIN_TEST__.renders }));
+  app.browser.disconnect();
+  const cpuBefore = treeCpuSeconds(app.proc.pid);
+  const split = cpuByProcess(app.proc.pid);
+  const started = Date.now();
+  await sleep(seconds * 1000);
+  const cpu = treeCpuSeconds(app.proc.pid) - cpuBefore;
+  const bySplit = cpuSince(app.proc.pid, split);
+  const elapsed = (Date.now() - started) / 1000;
+  app.browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${app.port}`, defaultViewport: null });
+  main = await app.page("main");
+  const trace = (await app.invoke(main, "test_command_trace")).value.filter(([, c]) => c !== "test_command_trace");
+  const rendersAfter = await main.evaluate(() => ({ ...window.__QUORIN_TEST__.renders }));
+
+  const ticks = trace.filter(([w, c]) => w === "main" && c === "list_notebooks").length;
+  const perWindow = {};
+  for (const [w, c] of trace) ((perWindow[w] ??= {})[c] = (perWindow[w][c] ?? 0) + 1);
+  console.log(`${ticks} ticks of the main window in ${elapsed.toFixed(1)} s`);
+  for (const [w, counts] of Object.entries(perWindow))
+    console.log(`  ${w.padEnd(14)} ${Object.entries(counts).map(([c, n]) => `${c} ${(n / ticks).toFixed(2)}/tick`).join(", ")}`);
+  const drawn = Object.keys(rendersAfter).filter((k) => rendersAfter[k] !== rendersBefore[k]);
+  console.log(`frame parts drawn again while idle: ${drawn.length ? drawn.map((k) => `${k} ${rendersAfter[k] - rendersBefore[k]}`).join(", ") : "none"}`);
+  console.log(`by process: ${bySplit}`);
+  return { cpu, split: bySplit };
+}
+
 const app = await startApp({ program: build("quorinnote-editor-test") });
 let ours;
+let withoutClock;
 try {
   let main = await app.page("main");
   await waitFor("the tree", () => main.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
@@ -88,40 +143,23 @@ try {
   for (const note of notes.slice(0, 10)) await main.evaluate((p) => window.__QUORIN_TEST__.store.select({ note: p }), note);
   await sleep(5000);
 
-  await app.invoke(main, "test_command_trace");
-  const rendersBefore = await main.evaluate(() => ({ ...window.__QUORIN_TEST__.renders }));
-  // No debugging client stays attached while the figure is taken, as with the minimal program.
-  app.browser.disconnect();
-  const cpuBefore = treeCpuSeconds(app.proc.pid);
-  const split = cpuByProcess(app.proc.pid);
-  const started = Date.now();
-  await sleep(seconds * 1000);
-  ours = treeCpuSeconds(app.proc.pid) - cpuBefore;
-  const oursSplit = cpuSince(app.proc.pid, split);
-  const elapsed = (Date.now() - started) / 1000;
-  app.browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${app.port}`, defaultViewport: null });
+  ours = await idleRun(app);
+  // The same windows and tabs with the main window on the home page: no note is shown, so no
+  // clock draws, while the tick still reads every open note.
   main = await app.page("main");
-  const trace = (await app.invoke(main, "test_command_trace")).value.filter(([, c]) => c !== "test_command_trace");
-  const rendersAfter = await main.evaluate(() => ({ ...window.__QUORIN_TEST__.renders }));
-
-  const ticks = trace.filter(([w, c]) => w === "main" && c === "list_notebooks").length;
-  const perWindow = {};
-  for (const [w, c] of trace) ((perWindow[w] ??= {})[c] = (perWindow[w][c] ?? 0) + 1);
-  console.log(`${ticks} ticks of the main window in ${elapsed.toFixed(1)} s`);
-  for (const [w, counts] of Object.entries(perWindow))
-    console.log(`  ${w.padEnd(14)} ${Object.entries(counts).map(([c, n]) => `${c} ${(n / ticks).toFixed(2)}/tick`).join(", ")}`);
-  const drawn = Object.keys(rendersAfter).filter((k) => rendersAfter[k] !== rendersBefore[k]);
-  console.log(`frame parts drawn again while idle: ${drawn.length ? drawn.map((k) => `${k} ${rendersAfter[k] - rendersBefore[k]}`).join(", ") : "none"}`);
-  console.log(`by process: ${oursSplit}`);
+  await main.evaluate(() => window.__QUORIN_TEST__.store.select("workspaceHome"));
+  await sleep(5000);
+  withoutClock = await idleRun(app);
 } finally {
   await app.stop();
 }
 const reference = await minimalIdle();
 const clocked = await minimalIdle(true);
 const share = (cpu) => ((cpu / seconds) * 100).toFixed(2);
-console.log(`process tree CPU over ${seconds} s idle: ${ours.toFixed(2)} s = ${share(ours)} % of one core (target: under 1 %)`);
+console.log(`process tree CPU over ${seconds} s idle: ${ours.cpu.toFixed(2)} s = ${share(ours.cpu)} % of one core (target: under 1 %)`);
+console.log(`  the home page shown, no clock:    ${withoutClock.cpu.toFixed(2)} s = ${share(withoutClock.cpu)} % of one core (${withoutClock.split})`);
 console.log(`minimal Qt WebEngine idle:          ${reference.cpu.toFixed(2)} s = ${share(reference.cpu)} % of one core (${reference.split})`);
 console.log(`minimal, a clock set every second:  ${clocked.cpu.toFixed(2)} s = ${share(clocked.cpu)} % of one core (${clocked.split})`);
-console.log(`ratio ${(ours / Math.max(reference.cpu, 0.01)).toFixed(2)}x, ${(ours / Math.max(clocked.cpu, 0.01)).toFixed(2)}x the clocked minimal`);
+console.log(`ratio ${(ours.cpu / Math.max(reference.cpu, 0.01)).toFixed(2)}x, ${(ours.cpu / Math.max(clocked.cpu, 0.01)).toFixed(2)}x the clocked minimal`);
 // Other work on the machine inflates every figure here: read them with the load beside them.
 console.log(`load average before ${loadBefore}, after ${load()}`);
