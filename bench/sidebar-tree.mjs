@@ -7,13 +7,16 @@
 // tree with every notebook closed for the first draw, the same keys with the sidebar collapsed
 // (no tree: the rest of the frame's cost of a key) for the filter, and the same pointer moves
 // without a drag (hover only) for the drag. The DOM row counts are printed too.
+// Also the main-thread time of the idle check's tree listing on the unchanged library (the tree
+// and the trash listed), next to listing the trash alone: when it lands in a key's frame, it is
+// that key's cost.
 //   node bench/sidebar-tree.mjs [rounds, default 5]
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { startApp, waitFor } from "../tests/e2e/harness.mjs";
 import { build, generateLibrary } from "./support/frame.mjs";
-import { installFrameProbe, measureEvents, ms as f, pct } from "./support/frames.mjs";
+import { eventTimes, installFrameProbe, measureEvents, ms as f, pct } from "./support/frames.mjs";
 
 const rounds = Number(process.argv[2] ?? 5);
 const ROW = 30;
@@ -66,6 +69,26 @@ try {
   await setOpen(true);
   const [openRows] = await rowCounts(); // at 1100 × 800
   const totalRows = await main.evaluate(() => document.querySelector(".jq-tree").getBoundingClientRect().height / 30);
+
+  // ---- the idle check's listing -----------------------------------------------------------------
+  const refreshes = async (treeToo) => {
+    const once = () =>
+      main.evaluate(async (treeToo) => {
+        console.timeStamp("bench-key-start");
+        if (treeToo) await window.__QUORIN_TEST__.store.refresh();
+        else await window.__QUORIN_SHELL__.invoke("list_trash", {});
+        console.timeStamp("bench-key-end");
+      }, treeToo);
+    for (let i = 0; i < 3; i++) await once(); // warm-up
+    await main.tracing.start({ categories: ["devtools.timeline", "disabled-by-default-devtools.timeline"] });
+    for (let i = 0; i < 10; i++) await once();
+    return eventTimes(Buffer.from(await main.tracing.stop()).toString("utf8")).all;
+  };
+  const ticks = { tree: [], trash: [] };
+  for (let i = 0; i < 2; i++) {
+    ticks.tree.push(...(await refreshes(true)));
+    ticks.trash.push(...(await refreshes(false)));
+  }
 
   // ---- filter keys ----------------------------------------------------------------------------
   await installFrameProbe(main, "keydown", "pointermove");
@@ -139,8 +162,11 @@ try {
   line("first draw, all open", draws.open, draws.closed, "under 200 ms");
   line("filter key, all open", keys.open, keys.collapsed, "p95 under 16 ms");
   line("drag move across 200 rows", drag.on, drag.off, "p95 under 16 ms");
+  line("idle listing, tree unchanged", ticks.tree, ticks.trash, "none (it joins a key's frame when it lands in one)");
   console.log(`  DOM rows while dragging (1100 × ${240 * ROW}): ${dragRows}; drop indicators shown at the end of the drags: ${indicatorSeen}`);
-  console.log("  baselines: every notebook closed (first draw); the sidebar collapsed (filter); the same moves without a drag");
+  console.log(
+    "  baselines: every notebook closed (first draw); the sidebar collapsed (filter); the same moves without a drag; the trash listed alone (idle listing)",
+  );
 } finally {
   await app.stop();
   fs.rmSync(home, { recursive: true, force: true });
