@@ -7,14 +7,19 @@
 //    grammar at all. Each line also splits the time into the rendering phases (mean per key).
 // Not a test: it prints medians and percentiles with the ratio to the baseline. Every kind gets
 // an unmeasured warm-up first, and the kinds alternate.
-//   node bench/note-page.mjs [opening runs, default 7] [keys, default 200]
+//   node bench/note-page.mjs [opening runs, default 7] [keys, default 200] [typing rounds, default 1]
+//     [kinds, default page,alone,plain,bare]
+// The typing kinds take turns for the given rounds, and each figure is over all of its keys.
 import fs from "node:fs";
+import { loadavg } from "node:os";
 import path from "node:path";
 import { startWithMain, waitFor } from "../tests/e2e/harness.mjs";
 import { installFrameProbe, measureEvents, ms as f, pct, phaseLine } from "./support/frames.mjs";
 
 const runs = Number(process.argv[2] ?? 7);
 const keys = Number(process.argv[3] ?? 200);
+const rounds = Number(process.argv[4] ?? 1);
+const kinds = (process.argv[5] ?? "page,alone,plain,bare").split(",");
 const NOTEBOOK = "工作与计划";
 const NAME = "Bench";
 const notePath = `${NOTEBOOK}/${NAME}`;
@@ -38,6 +43,8 @@ function note(size) {
 }
 
 const median = (list) => pct(list, 50);
+const load = () => loadavg().map((l) => l.toFixed(2)).join(", ");
+const loadBefore = load();
 const text = note(1024 * 1024);
 const { app, main } = await startWithMain();
 try {
@@ -124,38 +131,45 @@ try {
       scroller.scrollTop = scroller.scrollHeight / 2;
     }, root);
     await settle(500);
-    // The line after the middle, brought to the middle of the view.
-    await main.evaluate((r) => {
-      const lines = [...document.querySelectorAll(r + " .cm-line")].filter((l) => /^Closing paragraph/.test(l.textContent));
-      lines[Math.floor(lines.length / 2)]?.scrollIntoView({ block: "center" });
-    }, root);
-    await settle(500);
-    // A line drawn inside the scroller's box and the window: the editor draws lines beyond both.
-    const line = await main.evaluate((r) => {
-      const box0 = document.querySelector(r + " .cm-scroller").getBoundingClientRect();
-      const view = { top: Math.max(0, box0.top), bottom: Math.min(innerHeight, box0.bottom) };
-      const boxes = [...document.querySelectorAll(r + " .cm-line")]
-        .filter((l) => /^Closing paragraph/.test(l.textContent))
-        .map((l) => l.getBoundingClientRect())
-        .filter((b) => b.top + b.height / 2 >= view.top + 10 && b.top + b.height / 2 <= view.bottom - 10);
-      const box = boxes[0];
-      return box ? { x: box.x + 40, y: box.y + box.height / 2 } : null;
-    }, root);
+    // The line after the middle, brought to the middle of the view, and a line drawn inside the
+    // scroller's box and the window (the editor draws lines beyond both). A loaded machine may
+    // take a while to draw them: tried again for some seconds.
+    let line = null;
+    for (let attempt = 0; attempt < 10 && !line; attempt++) {
+      await main.evaluate((r) => {
+        const lines = [...document.querySelectorAll(r + " .cm-line")].filter((l) => /^Closing paragraph/.test(l.textContent));
+        lines[Math.floor(lines.length / 2)]?.scrollIntoView({ block: "center" });
+      }, root);
+      await settle(500);
+      line = await main.evaluate((r) => {
+        const box0 = document.querySelector(r + " .cm-scroller").getBoundingClientRect();
+        const view = { top: Math.max(0, box0.top), bottom: Math.min(innerHeight, box0.bottom) };
+        const boxes = [...document.querySelectorAll(r + " .cm-line")]
+          .filter((l) => /^Closing paragraph/.test(l.textContent))
+          .map((l) => l.getBoundingClientRect())
+          .filter((b) => b.top + b.height / 2 >= view.top + 10 && b.top + b.height / 2 <= view.bottom - 10);
+        const box = boxes[0];
+        return box ? { x: box.x + 40, y: box.y + box.height / 2 } : null;
+      }, root);
+    }
     if (!line) throw new Error("no paragraph line in view");
     await main.mouse.click(line.x, line.y);
     await settle(1500);
     return measureEvents(main, keys, (i) => main.keyboard.press("abcdefghij"[i % 10]));
   }
-  const kinds = ["page", "alone", "plain", "bare"];
   for (const kind of kinds) await typeRun(kind);
   const typing = {};
-  for (const kind of kinds) {
-    // A run whose keys drew nothing (the click missed the editor) is taken again, once.
-    typing[kind] = await typeRun(kind);
-    if (typing[kind].unpainted > keys / 10) typing[kind] = await typeRun(kind);
-    if (typing[kind].unpainted > keys / 10) throw new Error(`${kind}: ${typing[kind].unpainted} of ${keys} keys drew nothing`);
+  for (let round = 0; round < rounds; round++) {
+    for (const kind of kinds) {
+      // A run whose keys drew nothing (the click missed the editor) is taken again, once.
+      let run = await typeRun(kind);
+      if (run.unpainted > keys / 10) run = await typeRun(kind);
+      if (run.unpainted > keys / 10) throw new Error(`${kind}: ${run.unpainted} of ${keys} keys drew nothing`);
+      const all = (typing[kind] ??= { screen: [], phases: [] });
+      all.screen.push(...run.screen);
+      all.phases.push(...run.phases);
+    }
   }
-  const { page: typingPage, alone: typingAlone } = typing;
 
   const size = (text.length / 1048576).toFixed(2);
   if (runs > 0) {
@@ -165,15 +179,18 @@ try {
     const openRatio = median(page) / median(bare);
     console.log(`  ratio ${openRatio.toFixed(2)} x (target within 1.5 x: ${openRatio <= 1.5 ? "met" : "missed"})`);
   }
-  console.log(`Typing in the ${size} MB note, ${keys} keys after a warm-up: main-thread time per key until on screen`);
+  console.log(`Load average before ${loadBefore}, after ${load()}`);
+  console.log(`Typing in the ${size} MB note, ${keys} keys x ${rounds} rounds after a warm-up: main-thread time per key until on screen`);
   console.log("                                    p50         p95");
   const names = { page: "note page (outline, status)", alone: "NoteEditor alone", plain: "plain CM (stock parser)", bare: "bare CM (no grammar)" };
   for (const kind of kinds) console.log(`  ${names[kind].padEnd(27)}  ${f(pct(typing[kind].screen, 50))}  ${f(pct(typing[kind].screen, 95))}`);
   console.log("  mean ms per key by phase:");
   for (const kind of kinds) console.log(`    ${kind.padEnd(6)} ${phaseLine(typing[kind].phases)}`);
-  const p95 = pct(typingPage.screen, 95);
-  const typeRatio = p95 / pct(typingAlone.screen, 95);
-  console.log(`  p95 ratio ${typeRatio.toFixed(2)} x (target within 1.2 x: ${typeRatio <= 1.2 ? "met" : "missed"}; under 16 ms: ${p95 < 16 ? "met" : "missed"})`);
+  if (typing.page && typing.alone) {
+    const p95 = pct(typing.page.screen, 95);
+    const typeRatio = p95 / pct(typing.alone.screen, 95);
+    console.log(`  p95 ratio ${typeRatio.toFixed(2)} x (target within 1.2 x: ${typeRatio <= 1.2 ? "met" : "missed"}; under 16 ms: ${p95 < 16 ? "met" : "missed"})`);
+  }
 } finally {
   await app.stop();
 }

@@ -77,6 +77,8 @@ export class MirrorWriter {
   private timer: ReturnType<typeof setTimeout> | null = null;
   private cancelIdle: (() => void) | null = null;
   private firstPendingAt = 0;
+  /** How long the last write to local storage took, in milliseconds. */
+  private cost = 0;
   onFailure: (error: unknown) => void = () => {};
 
   constructor(
@@ -106,15 +108,20 @@ export class MirrorWriter {
     const delay = Math.max(0, Math.min(this.restMs, this.firstPendingAt + this.maxWaitMs - now));
     this.timer = setTimeout(() => {
       this.timer = null;
-      // Writing megabytes to local storage blocks the page: never inside a keystroke.
-      this.cancelIdle = whenIdle(() => {
-        this.cancelIdle = null;
-        try {
-          this.flush();
-        } catch (e) {
-          this.onFailure(e);
-        }
-      }, IDLE_LIMIT_MS);
+      // Writing megabytes to local storage blocks the page: never inside a keystroke, and in an
+      // idle period with room for it.
+      this.cancelIdle = whenIdle(
+        () => {
+          this.cancelIdle = null;
+          try {
+            this.flush();
+          } catch (e) {
+            this.onFailure(e);
+          }
+        },
+        IDLE_LIMIT_MS,
+        this.cost,
+      );
     }, delay);
   }
 
@@ -138,7 +145,9 @@ export class MirrorWriter {
   }
 
   private commit(items: readonly ListItem[]): void {
+    const start = Date.now();
     this.storage!.setItem(this.key, JSON.stringify(items));
+    this.cost = Date.now() - start;
     this.written = items;
     // The same list again: the journal only restarts its wait for local storage to reach the disk.
     this.journal.write(this.key, items);

@@ -5,7 +5,8 @@
 // `previewHooks` and `editorHooks` facets. Both are fixed for the view's life.
 import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef } from "react";
 import { ChangeReport } from "./changeReport";
-import { Annotation, Compartment, EditorSelection, EditorState, type Extension } from "@codemirror/state";
+import { DocText, isDocString } from "./docText";
+import { Annotation, Compartment, EditorSelection, EditorState, type Extension, type Transaction } from "@codemirror/state";
 import { EditorView, dropCursor, keymap } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap, isolateHistory } from "@codemirror/commands";
 import { closeBrackets, closeBracketsKeymap } from "@codemirror/autocomplete";
@@ -72,6 +73,18 @@ const readOnlyFilter = EditorState.transactionFilter.of((tr) =>
   tr.startState.readOnly && tr.docChanged && !tr.annotation(externalValue) ? [] : tr,
 );
 
+/** A text from the host that replaced the whole document as it was given. */
+function loadedWhole(tr: Transaction, value: string | null): value is string {
+  if (value === null || !tr.annotation(externalValue) || tr.state.doc.length !== value.length || !isDocString(value)) return false;
+  let ranges = 0;
+  let whole = false;
+  tr.changes.iterChanges((fromA, toA, fromB, toB) => {
+    ranges++;
+    whole = fromA === 0 && toA === tr.startState.doc.length && fromB === 0 && toB === value.length;
+  });
+  return ranges === 1 && whole;
+}
+
 function marksOf(view: EditorView | null): FormatMarks {
   const target = activeFormatTarget();
   if (target) return target.getFormatMarks();
@@ -95,6 +108,9 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
   // Texts reported that the owner has not answered with yet, oldest first.
   const unanswered = useRef<string[]>([]);
   const report = useRef<ChangeReport | null>(null);
+  const docText = useRef<DocText | null>(null);
+  // The host's text being loaded into the view.
+  const loading = useRef<string | null>(null);
   latest.current = props;
   const hooks = useRef<readonly EditorHooks[]>([]);
   const compartments = useRef({ theme: new Compartment(), preview: new Compartment(), hint: new Compartment(), meta: new Compartment() });
@@ -157,6 +173,12 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       EditorView.lineWrapping,
       EditorState.transactionFilter.of((tr) => (isSource() ? tr : titleSelectionRule(tr))),
       EditorView.updateListener.of((update) => {
+        const text = docText.current;
+        for (const tr of update.transactions) {
+          if (!tr.docChanged || !text) continue;
+          if (loadedWhole(tr, loading.current)) text.reset(tr.state.doc, loading.current);
+          else text.change(tr.changes, tr.startState.doc, tr.state.doc);
+        }
         if (update.transactions.some((tr) => tr.docChanged && !tr.annotation(externalValue))) report.current?.mark();
         if (update.focusChanged && !update.view.hasFocus) report.current?.flush();
         if (update.docChanged || update.selectionSet || update.focusChanged) announceFormatMarks(marksOf(update.view));
@@ -173,10 +195,9 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       parent: parent.current!,
     });
     viewRef.current = view;
+    docText.current = new DocText(view.state.doc, value);
     const changes = new ChangeReport(() => {
-      // Joined from the lines at once, the text is one flat string: no rope of a long note's
-      // lines to flatten later, nor to live on in the young heap and slow its collections.
-      const text = view.state.doc.toJSON().join("\n");
+      const text = docText.current!.textOf(view.state.doc);
       shownText.current = text;
       if (text !== latest.current.value) {
         if (unanswered.current.push(text) > 8) unanswered.current.shift();
@@ -194,6 +215,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       flushTableWrites(view);
       changes.flush();
       report.current = null;
+      docText.current = null;
       view.destroy();
       viewRef.current = null;
     };
@@ -214,12 +236,17 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       return;
     }
     // The text just reported comes back as the same string: no need to compare a long note.
-    if (value === shownText.current || view.state.doc.toString() === value) return;
+    if (value === shownText.current || docText.current?.textOf(view.state.doc) === value) return;
     shownText.current = value;
-    view.dispatch({
-      changes: { from: 0, to: view.state.doc.length, insert: value },
-      annotations: [externalValue.of(true), isolateHistory.of("full")],
-    });
+    loading.current = value;
+    try {
+      view.dispatch({
+        changes: { from: 0, to: view.state.doc.length, insert: value },
+        annotations: [externalValue.of(true), isolateHistory.of("full")],
+      });
+    } finally {
+      loading.current = null;
+    }
   }, [value]);
 
   const firstRender = useRef(true);
