@@ -138,7 +138,8 @@ try {
     for (let attempt = 0; attempt < 10 && !line; attempt++) {
       await main.evaluate((r) => {
         const lines = [...document.querySelectorAll(r + " .cm-line")].filter((l) => /^Closing paragraph/.test(l.textContent));
-        lines[Math.floor(lines.length / 2)]?.scrollIntoView({ block: "center" });
+        if (lines.length) lines[Math.floor(lines.length / 2)].scrollIntoView({ block: "center" });
+        else document.querySelector(r + " .cm-scroller").scrollTop += 400; // none drawn here: a little further on
       }, root);
       await settle(500);
       line = await main.evaluate((r) => {
