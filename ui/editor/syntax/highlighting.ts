@@ -50,7 +50,7 @@ export function highlightRanges(
     // A chunk the range touches at its edge only (the lines after a table, whose grid hides the
     // table's own text) is walked over that part: walking all of a newly parsed table chunk to
     // keep its colours would cost every write of a cell.
-    const edge = Math.min(end, c.tree.length) - start < c.tree.length / 2 && !keptSpans.get(c.tree)?.has(style);
+    const edge = Math.min(end, c.tree.length) - start < c.tree.length / 8 && !keptSpans.get(c.tree)?.has(style);
     if (c.tree.length > KEPT_CHUNK || edge) {
       highlightTree(c.tree, style, (f, t, cls) => put(f + c.from, t + c.from, cls), start, end);
       continue;
