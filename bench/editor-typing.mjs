@@ -5,13 +5,15 @@
 // editor without its code-block, math, callout and alignment constructs (three runs), and the
 // time until the formulas in view are typeset when a note of 500 formulas opens.
 // Not a test: it prints p50/p95 and the ratios, and the mean time per key in each rendering phase.
-//   node bench/editor-typing.mjs [keys per run, default 200] [part: all, notes or constructs] [construct runs, default 3]
+// The construct runs take turns at going first (a load that drifts during a round then weighs on
+// both sides alike), and after the ratio of each run the ratio of all runs' keys together is printed.
+//   node bench/editor-typing.mjs [keys per run, default 200] [part: all, notes or constructs] [construct runs, default 4]
 import { openEditorPage } from "../ui/editor/tests/browser/harness.mjs";
 import { installFrameProbe, measureEvents, ms as f, pct, phaseLine } from "./support/frames.mjs";
 
 const keys = Number(process.argv[2] ?? 200);
 const part = process.argv[3] ?? "all";
-const rounds = Number(process.argv[4] ?? 3);
+const rounds = Number(process.argv[4] ?? 4);
 if (!["all", "notes", "constructs"].includes(part)) throw new Error(`unknown part ${part}`);
 
 function note(size) {
@@ -99,7 +101,7 @@ const settle = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const progress = (what) => process.env.BENCH_VERBOSE && console.error(new Date().toISOString().slice(11, 19), what);
 
-async function run(mount, text = doc, near = "Closing paragraph") {
+async function run(mount, text = doc, near = "Closing paragraph", count = keys) {
   progress("mount");
   await page.evaluate(mount, text);
   // Put the cursor in a paragraph in the middle of the note and let the parser catch up.
@@ -120,7 +122,7 @@ async function run(mount, text = doc, near = "Closing paragraph") {
     last = len;
   }
   progress("measure");
-  const measure = (key) => measureEvents(page, keys, (i) => page.keyboard.press(typeof key === "function" ? key(i) : key));
+  const measure = (key) => measureEvents(page, count, (i) => page.keyboard.press(typeof key === "function" ? key(i) : key));
   const typing = await measure((i) => "abcdefghij"[i % 10]);
   const arrows = await measure((i) => (Math.floor(i / 25) % 2 === 0 ? "ArrowDown" : "ArrowUp"));
   return { typing, arrows };
@@ -131,10 +133,17 @@ const preview = notes && (await run((text) => window.editorPage.mount({ value: t
 const plain = notes && (await run((text) => window.editorPage.mountPlain(text)));
 const bare = notes && (await run((text) => window.editorPage.mountPlain(text, false)));
 const mathRuns = [];
+const withRun = (count) => run((text) => window.editorPage.mount({ value: text }), mathDoc, "Closing words", count);
+const beforeRun = (count) => run((text) => window.editorPage.mount({ value: text, withoutCodeAndCallouts: true }), mathDoc, "Closing words", count);
+if (part !== "notes") {
+  // Both editors once on this note, not counted: the first mount of a page loads and compiles more.
+  await withRun(20);
+  await beforeRun(20);
+}
 for (let i = 0; i < (part === "notes" ? 0 : rounds); i++) {
-  const withConstructs = await run((text) => window.editorPage.mount({ value: text }), mathDoc, "Closing words");
-  const before = await run((text) => window.editorPage.mount({ value: text, withoutCodeAndCallouts: true }), mathDoc, "Closing words");
-  mathRuns.push({ withConstructs, before });
+  const first = i % 2 === 0 ? await withRun() : await beforeRun();
+  const second = i % 2 === 0 ? await beforeRun() : await withRun();
+  mathRuns.push(i % 2 === 0 ? { withConstructs: first, before: second } : { withConstructs: second, before: first });
 }
 await close();
 
@@ -165,11 +174,13 @@ if (notes) {
 if (part !== "notes") {
   console.log("");
   console.log(`The same on a ${(mathDoc.length / 1048576).toFixed(2)} MB note with 300 fenced blocks and 2,000 inline formulas,`);
-  console.log(`NoteEditor with and without its code-block, math, callout and alignment constructs (${rounds} runs)`);
+  console.log(`NoteEditor with and without its code-block, math, callout and alignment constructs (${rounds} runs, ${keys} keys each;`);
+  console.log("odd runs measure the editor with them first, even runs the editor without them first)");
   console.log("                           until on screen        after the frame");
   console.log("                             p50         p95         p95");
   let worstMath = 0;
   let worstRatio = 0;
+  const runRatios = { typing: [], arrows: [] };
   mathRuns.forEach((r, i) => {
     for (const kind of ["typing", "arrows"]) {
       for (const [name, result] of [["with", r.withConstructs], ["before", r.before]]) {
@@ -178,6 +189,7 @@ if (part !== "notes") {
       }
       const ratio = pct(r.withConstructs[kind].screen, 95) / pct(r.before[kind].screen, 95);
       console.log(`run ${i + 1} ${kind.padEnd(7)} ratio p95 ${ratio.toFixed(2).padStart(6)} x   (with / before)`);
+      runRatios[kind].push(ratio);
       worstMath = Math.max(worstMath, pct(r.withConstructs[kind].screen, 95));
       worstRatio = Math.max(worstRatio, ratio);
     }
@@ -186,7 +198,24 @@ if (part !== "notes") {
   for (const kind of ["typing", "arrows"])
     for (const which of ["withConstructs", "before"])
       console.log(`  ${kind.padEnd(7)} ${(which === "before" ? "before" : "with").padEnd(7)} ${phaseLine(mathRuns.flatMap((r) => r[which][kind].phases))}`);
-  console.log(`target p95 < 16 ms and within 1.3 x: ${worstMath < 16 && worstRatio <= 1.3 ? "met" : "missed"} (worst ${worstMath.toFixed(2)} ms, ${worstRatio.toFixed(2)} x)`);
+  // All runs' keys together: one p95 over rounds x keys per side, which a load spike in one run moves less.
+  console.log(`all ${rounds} runs together                 p50         p95`);
+  let pooledWorst = 0;
+  let pooledRatio = 0;
+  for (const kind of ["typing", "arrows"]) {
+    const pooled = (which) => mathRuns.flatMap((r) => r[which][kind].screen);
+    for (const [name, which] of [["with", "withConstructs"], ["before", "before"]])
+      console.log(`all  ${kind.padEnd(7)} ${name.padEnd(7)} ${f(pct(pooled(which), 50))}  ${f(pct(pooled(which), 95))}`);
+    const ratio = pct(pooled("withConstructs"), 95) / pct(pooled("before"), 95);
+    const sorted = [...runRatios[kind]].sort((a, b) => a - b);
+    const median = (sorted[(sorted.length - 1) >> 1] + sorted[sorted.length >> 1]) / 2;
+    console.log(`all  ${kind.padEnd(7)} ratio p95 ${ratio.toFixed(2).padStart(6)} x   (with / before; median of the runs' ratios ${median.toFixed(2)} x)`);
+    pooledWorst = Math.max(pooledWorst, pct(pooled("withConstructs"), 95));
+    pooledRatio = Math.max(pooledRatio, ratio);
+  }
+  const verdict = (ms, x) => `${ms < 16 && x <= 1.3 ? "met" : "missed"} (${ms.toFixed(2)} ms, ${x.toFixed(2)} x)`;
+  console.log(`target p95 < 16 ms and within 1.3 x, worst single run: ${verdict(worstMath, worstRatio)}`);
+  console.log(`target p95 < 16 ms and within 1.3 x, all runs' keys together: ${verdict(pooledWorst, pooledRatio)}`);
   console.log("");
   console.log(`Opening a note of 500 inline formulas until the ${openCold.count} in view are typeset:`);
   console.log(`  first in the page (KaTeX fetched) ${f(openCold.ms)}    again ${f(openWarm.ms)}`);
