@@ -105,7 +105,9 @@ export const codeTheme = EditorView.baseTheme({
   ".cm-lp-code-copy__icon::after": { right: "0", bottom: "0" },
   ".cm-lp-code-exit": { height: "0.55em", cursor: "text", background: "transparent" },
   ".cm-lp-code-exit:hover": { background: tint("accent", 0.04) },
-  ".cm-lp-math-inline": { display: "inline", verticalAlign: "middle" },
+  // A stacking context of its own: a frame that repaints the note's content reuses a formula's
+  // many KaTeX boxes in one piece instead of walking them (about a third of an arrow key's paint).
+  ".cm-lp-math-inline": { display: "inline", verticalAlign: "middle", isolation: "isolate" },
   ".cm-lp-math-inline.is-error": {
     color: "var(--jq-danger, #c0392b)",
     fontFamily: "ui-monospace, SFMono-Regular, Menlo, monospace",
