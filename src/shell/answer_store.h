@@ -10,6 +10,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace quorin::shell {
 
@@ -17,18 +19,31 @@ namespace quorin::shell {
 inline constexpr qsizetype kStoredAnswerMin = 16 * 1024;
 inline constexpr char kAnswerPathPrefix[] = "/__answer/";
 
-// One answer of a batch of requests: its request's id, success and JSON text.
+// A request whose large answer the page keeps (the tree's listing, asked for every few seconds):
+// `key` names the request, `since` the answer the page holds (the path it was read from).
+struct KeptRequest {
+  std::string key;
+  QString since;
+};
+
+// One answer of a batch of requests: its request's id, success and JSON text; `same` when the
+// page already holds this very answer, `keep_key` when it keeps a large one.
 struct BatchedAnswer {
   int id;
   bool ok;
   std::string json;
+  std::string keep_key;
+  bool same = false;
 };
 
 class AnswerStore {
  public:
   // Keeps the body for the document of the window with this bridge token; returns the path the
-  // page fetches it from.
-  QString put(const std::string& window, const QString& token, QByteArray body);
+  // page fetches it from. With a keep key the body is also remembered as that request's answer.
+  QString put(const std::string& window, const QString& token, QByteArray body, const std::string& keep_key = {});
+  // True when that document holds the answer to the request as read from `since`, and it is `json`
+  // byte for byte: the page is then told so instead of reading it again.
+  bool same_as_kept(const std::string& window, const QString& token, const KeptRequest& request, std::string_view json);
   // The body kept under the path, removed as it is taken.
   std::optional<QByteArray> take(const QString& path);
   // Forgets what the window's other documents never fetched (all of them when token is empty).
@@ -40,8 +55,14 @@ class AnswerStore {
     QString token;
     QByteArray body;
   };
+  struct Kept {
+    QString token;
+    QString path;
+    QByteArray body;  // shared with the entry until it is fetched
+  };
   std::mutex mutex_;
   std::map<QString, Entry> entries_;
+  std::map<std::pair<std::string, std::string>, Kept> kept_;  // by window and request key
 };
 
 }  // namespace quorin::shell

@@ -33,13 +33,33 @@ QString Bridge::call(const QString& key, const QString& token, int id, const QSt
   return serve_one(token, id, name, *args, nullptr);
 }
 
+namespace {
+
+// A command asked for with "keep" (and the answer the page holds as "since"), named by its command
+// and arguments as the page sent them.
+std::optional<KeptRequest> kept_request(const std::string& service, const Json& envelope) {
+  if (service != "invoke" || !envelope.is_object()) return std::nullopt;
+  auto keep = envelope.find("keep");
+  if (keep == envelope.end() || !keep->is_boolean() || !keep->get<bool>()) return std::nullopt;
+  auto field = [&](const char* name) {
+    auto it = envelope.find(name);
+    return it == envelope.end() ? Json(nullptr) : *it;
+  };
+  KeptRequest request{to_compact_json(Json::array({field("command"), field("args")})), {}};
+  if (auto since = envelope.find("since"); since != envelope.end() && since->is_string())
+    request.since = QString::fromStdString(since->get<std::string>());
+  return request;
+}
+
+}  // namespace
+
 QString Bridge::serve_one(const QString& token, int id, const std::string& name, const Json& args,
                           std::shared_ptr<AnswerBatch> batch) {
   ShellApp& app = window_.app();
   if (!app.config().permits(window_.label(), name))
     return QString::fromStdString("request refused: the window `" + window_.label() + "` may not use `" + name + "`");
   if (id <= 0) return QStringLiteral("request refused: a request needs an id");
-  app.serve(window_, name, args, answer_to(window_, token, id, std::move(batch)));
+  app.serve(window_, name, args, answer_to(window_, token, id, std::move(batch), kept_request(name, args)));
   return {};
 }
 

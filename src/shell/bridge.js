@@ -82,17 +82,26 @@
 
   // `asText`: a successful answer is handed over as its JSON text, unparsed (the tree's listing,
   // which the page compares with the last one before parsing it). Failures arrive as for any call.
+  // Such a command's large answer is kept here, and the shell, told which one is held, answers
+  // "the same" instead of sending megabytes that did not change.
+  const kept = new Map(); // request text -> { path, text }
   function call(service, args, asText) {
     return new Promise((resolve, reject) => {
       const id = nextId++;
       let text;
+      let key = null;
       try {
         text = json.stringify(args === undefined ? null : args);
+        if (asText === true && service === "invoke") {
+          key = text;
+          const held = kept.get(key);
+          text = json.stringify(Object.assign({}, args, held ? { keep: true, since: held.path } : { keep: true }));
+        }
       } catch (e) {
         reject(reason(e));
         return;
       }
-      pending.set(id, { resolve, reject, asText: asText === true });
+      pending.set(id, { resolve, reject, asText: asText === true, key });
       const go = () => {
         if (service === "invoke" && text.length < BATCHED_MAX) {
           if (batch.length === 0) later(sendBatch);
@@ -161,10 +170,11 @@
     if (ok) p.resolve(p.asText ? json.stringify(value) : value);
     else p.reject(typeof value === "string" ? value : json.stringify(value));
   }
-  function settle(id, ok, text) {
+  function settle(id, ok, text, path) {
     const p = pending.get(id);
     if (p && p.asText && ok) {
       pending.delete(id);
+      if (p.key !== null && path !== undefined) kept.set(p.key, { path, text });
       p.resolve(text);
       return;
     }
@@ -188,12 +198,19 @@
     arrivals.push(handle);
     drain();
   }
+  const UNREADABLE = "the answer could not be read from the shell";
+  function same(id) {
+    const p = pending.get(id);
+    const held = p && p.key !== null ? kept.get(p.key) : undefined;
+    if (held) settle(id, true, held.text, held.path);
+    else settleValue(id, false, UNREADABLE); // the shell answers so only for an answer held here
+  }
   function readStored(id, ok, path) {
     reading = true;
     const request = new Request();
     const done = (text, readOk) => {
       reading = false;
-      settle(id, readOk && ok, readOk ? text : json.stringify("the answer could not be read from the shell"));
+      settle(id, readOk && ok, readOk ? text : json.stringify(UNREADABLE), readOk ? path : undefined);
       drain();
     };
     request.onload = () => done(request.responseText, true);
@@ -210,6 +227,9 @@
     bridge.answerStored.connect((callToken, id, ok, path) => {
       if (callToken === token) arrive(() => readStored(id, ok, path));
     });
+    bridge.answerSame.connect((callToken, id) => {
+      if (callToken === token) arrive(() => same(id));
+    });
     bridge.answeredMany.connect((callToken, text) => {
       if (callToken !== token) return;
       let answers;
@@ -220,6 +240,7 @@
       }
       for (const [id, ok, value, path] of answers) {
         if (path === undefined) arrive(() => settleValue(id, ok, value));
+        else if (path === false) arrive(() => same(id));
         else arrive(() => readStored(id, ok, path));
       }
     });

@@ -53,10 +53,10 @@ QString profile_cache_dir() {
 
 AnswerBatch::AnswerBatch(ShellWindow& window, QString token) : window_(&window), token_(std::move(token)) {}
 
-bool AnswerBatch::add(int id, bool ok, std::string& json) {
+bool AnswerBatch::add(int id, bool ok, std::string& json, const std::string& keep_key, bool same) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!open_) return false;
-  answers_.push_back({id, ok, std::move(json)});
+  answers_.push_back({id, ok, std::move(json), keep_key, same});
   return true;
 }
 
@@ -78,24 +78,38 @@ void AnswerBatch::close() {
       Qt::QueuedConnection);
 }
 
-Answer answer_to(ShellWindow& window, QString token, int id, std::shared_ptr<AnswerBatch> batch) {
+Answer answer_to(ShellWindow& window, QString token, int id, std::shared_ptr<AnswerBatch> batch,
+                 std::optional<KeptRequest> keep) {
   QPointer<ShellWindow> target(&window);
-  return [target, token, id, batch](bool ok, Json value) {
+  // The store lives as long as the program, past the command thread that may answer.
+  AnswerStore* store = &window.app().answers();
+  return [target, token, id, batch, keep, store, label = window.label()](bool ok, Json value) {
     // Converted here, on the answering thread, so the event loop only passes the text on. A
     // binary value is an answer already converted (the first listing, read at start).
     std::string json = value.is_binary() ? std::string(value.get_binary().begin(), value.get_binary().end()) : to_compact_json(value);
-    if (batch && batch->add(id, ok, json)) return;
+    const bool large = qsizetype(json.size()) >= kStoredAnswerMin;
+    const std::string keep_key = keep && ok && large ? keep->key : std::string();
+    const bool same = !keep_key.empty() && store->same_as_kept(label, token, *keep, json);
+    if (same) json.clear();
+    if (batch && batch->add(id, ok, json, keep_key, same)) return;
     QString text;
     QByteArray stored;
-    if (qsizetype(json.size()) >= kStoredAnswerMin)
+    if (same) {
+      // nothing to carry
+    } else if (large) {
       stored = QByteArray::fromStdString(json);
-    else
+    } else {
       text = QString::fromStdString(json);
+    }
     ShellWindow* w = target.data();
     if (!w) return;
     QMetaObject::invokeMethod(
-        w, [target, token, id, ok, text, stored] {
-          if (target) target->deliver_answer(token, id, ok, text, stored);
+        w, [target, token, id, ok, text, stored, keep_key, same] {
+          if (!target) return;
+          if (same)
+            target->deliver_same(token, id);
+          else
+            target->deliver_answer(token, id, ok, text, stored, keep_key);
         },
         Qt::QueuedConnection);
   };

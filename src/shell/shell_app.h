@@ -138,7 +138,7 @@ class AnswerBatch {
  public:
   AnswerBatch(ShellWindow& window, QString token);
   // Takes the answer's text; false, leaving it to the caller to send alone, once the batch is closed.
-  bool add(int id, bool ok, std::string& json);
+  bool add(int id, bool ok, std::string& json, const std::string& keep_key = {}, bool same = false);
   // Sends what was gathered and lets later answers go alone.
   void close();
 
@@ -151,6 +151,8 @@ class AnswerBatch {
 };
 
 // A posted answer: runs on the event loop and reaches the page only while the window exists.
-Answer answer_to(ShellWindow& window, QString token, int id, std::shared_ptr<AnswerBatch> batch = nullptr);
+// With `keep`, a large answer equal to the one the page holds is sent as "the same" only.
+Answer answer_to(ShellWindow& window, QString token, int id, std::shared_ptr<AnswerBatch> batch = nullptr,
+                 std::optional<KeptRequest> keep = std::nullopt);
 
 }  // namespace quorin::shell

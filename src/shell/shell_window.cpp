@@ -78,25 +78,34 @@ void ShellWindow::page_ready(const QString& token) {
   for (const auto& e : unhandled_) Q_EMIT bridge_->delivered(e.seq, e.event, e.payload);
 }
 
-void ShellWindow::deliver_answer(const QString& token, int id, bool ok, const QString& text, const QByteArray& stored) {
+void ShellWindow::deliver_answer(const QString& token, int id, bool ok, const QString& text, const QByteArray& stored,
+                                 const std::string& keep_key) {
   if (retired_tokens_.contains(token)) return;
   if (stored.isNull())
     Q_EMIT bridge_->answered(token, id, ok, text);
   else
-    Q_EMIT bridge_->answerStored(token, id, ok, app_.answers().put(label_, token, stored));
+    Q_EMIT bridge_->answerStored(token, id, ok, app_.answers().put(label_, token, stored, keep_key));
+}
+
+void ShellWindow::deliver_same(const QString& token, int id) {
+  if (retired_tokens_.contains(token)) return;
+  Q_EMIT bridge_->answerSame(token, id);
 }
 
 void ShellWindow::deliver_answers(const QString& token, const std::vector<BatchedAnswer>& answers) {
   if (retired_tokens_.contains(token)) return;
-  // [[id, ok, value], …], a large answer as [id, ok, null, path] to be read like a single one.
+  // [[id, ok, value], …], a large answer as [id, ok, null, path] to be read like a single one, and
+  // one the page holds already as [id, ok, null, false].
   std::string text = "[";
   for (const auto& a : answers) {
     if (text.size() > 1) text += ',';
     text += '[' + std::to_string(a.id) + (a.ok ? ",true," : ",false,");
-    if (qsizetype(a.json.size()) < kStoredAnswerMin)
+    if (a.same)
+      text += "null,false]";
+    else if (qsizetype(a.json.size()) < kStoredAnswerMin)
       text += a.json + ']';
     else
-      text += "null,\"" + app_.answers().put(label_, token, QByteArray::fromStdString(a.json)).toStdString() + "\"]";
+      text += "null,\"" + app_.answers().put(label_, token, QByteArray::fromStdString(a.json), a.keep_key).toStdString() + "\"]";
   }
   text += ']';
   Q_EMIT bridge_->answeredMany(token, QString::fromStdString(text));

@@ -47,7 +47,10 @@ class ShellWindow : public QWebEngineView {
   void push_event(const QString& event, const QString& payload_json);
   void page_ready(const QString& token);  // the page's document with this token connected its bridge
   // Sends a command's answer to the document that asked (answer_to).
-  void deliver_answer(const QString& token, int id, bool ok, const QString& text, const QByteArray& stored);
+  void deliver_answer(const QString& token, int id, bool ok, const QString& text, const QByteArray& stored,
+                      const std::string& keep_key = {});
+  // Tells the page its answer is the very one it holds for the request (KeptRequest).
+  void deliver_same(const QString& token, int id);
   void deliver_answers(const QString& token, const std::vector<BatchedAnswer>& answers);
   void event_handled(int seq);
 

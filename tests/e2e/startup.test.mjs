@@ -167,6 +167,55 @@ test("invokeText answers the result's JSON text, large, alone or batched; failur
   assert.equal(got.refused, "a command name is a string");
 });
 
+test("invokeText's large answer, unchanged, is not sent again; a changed one is, alone and batched", async () => {
+  const nb = (await app.invoke(main, "create_notebook", { preferredName: "Kept", parentPath: null })).value;
+  const note = (await app.invoke(main, "create_note", { notebookPath: nb, title: "Kept" })).value;
+  const file = path.join(app.dataDir, "Notebooks", note, "Kept.md");
+  const first = "# Kept\n\n" + "一行文字 line\n".repeat(3000);
+  fs.writeFileSync(file, first);
+  // Counts the channel's messages that hand the page a stored answer's address to read.
+  const read = (batched) =>
+    main.evaluate(async (p, batched) => {
+      const shell = window.__QUORIN_SHELL__;
+      const transport = window.qt.webChannelTransport;
+      const previous = transport.onmessage;
+      let fetched = 0;
+      transport.onmessage = (m) => {
+        if (String(m.data).includes("/__answer/")) fetched++;
+        previous.call(transport, m);
+      };
+      try {
+        const text = batched
+          ? (await Promise.all([shell.invokeText("read_note", { path: p }), shell.invokeText("list_trash", {})]))[0]
+          : await shell.invokeText("read_note", { path: p });
+        return { text, fetched };
+      } finally {
+        transport.onmessage = previous;
+      }
+    }, note, batched);
+  const a = await read(false);
+  assert.equal(JSON.parse(a.text), first);
+  assert.equal(a.fetched, 1);
+  for (const batched of [false, true]) {
+    const again = await read(batched);
+    assert.equal(again.text, a.text);
+    assert.equal(again.fetched, 0, `unchanged${batched ? ", batched" : ""}: nothing fetched`);
+  }
+  const second = first + "改了 changed\n";
+  fs.writeFileSync(file, second);
+  for (const batched of [true, false]) {
+    const changed = await read(batched);
+    assert.equal(JSON.parse(changed.text), second);
+    assert.equal(changed.fetched, batched ? 1 : 0, "the changed answer is fetched once, then held");
+  }
+  // Another page document holds nothing: after a reload the answer is read again.
+  await main.reload();
+  await main.waitForFunction(() => window.__QUORIN_SHELL__ !== undefined);
+  const fresh = await read(false);
+  assert.equal(JSON.parse(fresh.text), second);
+  assert.equal(fresh.fetched, 1);
+});
+
 test("library_root_path answers the library folder, without the page naming a window", async () => {
   const answer = await app.invoke(main, "library_root_path", { window: "content-x", extra: 1 });
   assert.deepEqual(answer, { ok: true, value: path.join(app.dataDir, "Notebooks") });
