@@ -94,13 +94,10 @@ Answer answer_to(ShellWindow& window, QString token, int id, std::shared_ptr<Ans
     if (batch && batch->add(id, ok, json, keep_key, same)) return;
     QString text;
     QByteArray stored;
-    if (same) {
-      // nothing to carry
-    } else if (large) {
+    if (!same && large)
       stored = QByteArray::fromStdString(json);
-    } else {
+    else if (!same)
       text = QString::fromStdString(json);
-    }
     ShellWindow* w = target.data();
     if (!w) return;
     QMetaObject::invokeMethod(
