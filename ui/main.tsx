@@ -17,7 +17,7 @@ import { createPreferences } from "./app/preferences";
 import { createPageJournal, startJournalReader } from "./drafts/journal";
 import { startWindowDraftStore } from "./drafts/windowDrafts";
 import { startLanguage } from "./i18n/language";
-import { bridge, createBackendApi, noteTextTransport, type NotebookNode, type TrashItem } from "./services";
+import { bridge, createBackendApi, heldNoteReads, noteTextTransport, type NotebookNode, type TrashItem } from "./services";
 
 startLanguage();
 // The tree is listed while the drafts are recovered.
@@ -27,13 +27,14 @@ const listing = firstListing({
 });
 listing.then(() => performance.mark("jq-boot-listed"), () => {}); // the store reports a failure when it takes it
 const journal = createPageJournal();
-const recovered = startWindowDraftStore(bridge.currentWindowLabel(), noteTextTransport(bridge.invoke), journal, startJournalReader());
+const noteReads = heldNoteReads(bridge);
+const recovered = startWindowDraftStore(bridge.currentWindowLabel(), noteTextTransport(bridge.invoke, noteReads), journal, startJournalReader());
 // React and the views are most of the page's script: they are read and run while the journal
 // is opened, instead of before it.
 const frame = import("./frame");
 const drafts = await recovered;
 performance.mark("jq-boot-drafts");
-const api = createBackendApi(drafts, bridge, journal);
+const api = createBackendApi(drafts, bridge, journal, noteReads);
 const prefs = createPreferences();
 const store = new AppStore(api, prefs);
 // A listing that came in during the recovery is in the store before the root first renders.

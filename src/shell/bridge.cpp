@@ -29,6 +29,15 @@ QString Bridge::call(const QString& key, const QString& token, int id, const QSt
     if (args->is_object() && (*args)["seq"].is_number_integer()) window_.event_handled((*args)["seq"].get<int>());
     return {};
   }
+  if (name == "release") {
+    // [[command, args], …]: requests whose kept answers the page no longer holds (KeptRequest).
+    std::vector<std::string> keys;
+    if (args->is_array())
+      for (const Json& request : *args)
+        if (request.is_array() && request.size() == 2) keys.push_back(to_compact_json(request));
+    app.answers().release(window_.label(), token, keys);
+    return {};
+  }
   if (name == "batch") return serve_batch(token, *args);
   return serve_one(token, id, name, *args, nullptr);
 }
@@ -80,7 +89,7 @@ QString Bridge::serve_batch(const QString& token, const Json& requests) {
     QString refused;
     if (!args.ok())
       refused = QString::fromStdString("request refused: invalid arguments: " + args.error().text());
-    else if (name == "ready" || name == "ack" || name == "batch")
+    else if (name == "ready" || name == "ack" || name == "release" || name == "batch")
       refused = QStringLiteral("request refused: `%1` cannot be batched").arg(QString::fromStdString(name));
     else
       refused = serve_one(token, id, name, *args, batch);

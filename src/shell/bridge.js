@@ -83,25 +83,31 @@
   // `asText`: a successful answer is handed over as its JSON text, unparsed (the tree's listing,
   // which the page compares with the last one before parsing it). Failures arrive as for any call.
   // Such a command's large answer is kept here, and the shell, told which one is held, answers
-  // "the same" instead of sending megabytes that did not change.
+  // "the same" instead of sending megabytes that did not change. The page releases what it no
+  // longer asks for (a closed note's text), and the shell then forgets its copy too.
   const kept = new Map(); // request text -> { path, text }
+  const asked = new Set(); // request texts the shell may keep an answer for
   function call(service, args, asText) {
     return new Promise((resolve, reject) => {
       const id = nextId++;
       let text;
       let key = null;
+      let held;
       try {
         text = json.stringify(args === undefined ? null : args);
         if (asText === true && service === "invoke") {
           key = text;
-          const held = kept.get(key);
+          held = kept.get(key);
+          asked.add(key);
           text = json.stringify(Object.assign({}, args, held ? { keep: true, since: held.path } : { keep: true }));
         }
       } catch (e) {
         reject(reason(e));
         return;
       }
-      pending.set(id, { resolve, reject, asText: asText === true, key });
+      // `held`: the answer this request named, which "the same" hands back even when a newer
+      // one arrived meanwhile.
+      pending.set(id, { resolve, reject, asText: asText === true, key, held });
       const go = () => {
         if (service === "invoke" && text.length < BATCHED_MAX) {
           if (batch.length === 0) later(sendBatch);
@@ -167,6 +173,7 @@
     const p = pending.get(id);
     if (!p) return;
     pending.delete(id);
+    if (p.key !== null) kept.delete(p.key); // a short or failed answer: nothing large to hold
     if (ok) p.resolve(p.asText ? json.stringify(value) : value);
     else p.reject(typeof value === "string" ? value : json.stringify(value));
   }
@@ -174,7 +181,10 @@
     const p = pending.get(id);
     if (p && p.asText && ok) {
       pending.delete(id);
-      if (p.key !== null && path !== undefined) kept.set(p.key, { path, text });
+      if (p.key !== null) {
+        if (path !== undefined) kept.set(p.key, { path, text });
+        else kept.delete(p.key);
+      }
       p.resolve(text);
       return;
     }
@@ -201,9 +211,23 @@
   const UNREADABLE = "the answer could not be read from the shell";
   function same(id) {
     const p = pending.get(id);
-    const held = p && p.key !== null ? kept.get(p.key) : undefined;
-    if (held) settle(id, true, held.text, held.path);
-    else settleValue(id, false, UNREADABLE); // the shell answers so only for an answer held here
+    if (!p) return;
+    pending.delete(id);
+    if (p.held) p.resolve(p.held.text);
+    else p.reject(UNREADABLE); // the shell answers so only for an answer held here
+  }
+  let released = [];
+  function release(command, args) {
+    let key;
+    try {
+      key = json.stringify({ command, args: args === undefined ? {} : args });
+    } catch (e) {
+      return;
+    }
+    kept.delete(key);
+    if (!asked.delete(key)) return;
+    if (released.length === 0) later(() => send("release", released.splice(0)));
+    released.push([command, args === undefined ? {} : args]);
   }
   function readStored(id, ok, path) {
     reading = true;
@@ -276,6 +300,9 @@
     invokeText(command, args) {
       if (typeof command !== "string") return Promise.reject("a command name is a string");
       return call("invoke", { command, args: args === undefined ? {} : args }, true);
+    },
+    releaseText(command, args) {
+      if (typeof command === "string") release(command, args);
     },
     listen(event, handler) {
       if (typeof event !== "string" || typeof handler !== "function")

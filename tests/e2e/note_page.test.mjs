@@ -207,6 +207,60 @@ test("an outside edit of a clean note shows within 2.5 s; of a note with typed e
   }
 });
 
+test("a large open note unchanged on disk is not sent again on the ticks; changed, it is seen within a tick; closed, it is let go", needsTestBuild, async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const body = "一行文字 held line\n".repeat(2500); // some 50 KB: its answer is held, not sent each tick
+    const notePath = writeNote(app, "Held", "# Held\n\nFirst line.\n" + body);
+    await openNote(main, notePath);
+    await waitFor("the note shown", async () => (await editorText(main)).includes("First line."));
+    // Counts the stored answers the page is told to read, and the releases it sends.
+    await main.evaluate(() => {
+      const transport = window.qt.webChannelTransport;
+      const onmessage = transport.onmessage;
+      const send = transport.send.bind(transport);
+      const watch = (window.__heldWatch = { fetched: 0, released: [] });
+      transport.onmessage = (m) => {
+        if (String(m.data).includes("/__answer/")) watch.fetched++;
+        onmessage.call(transport, m);
+      };
+      transport.send = (data) => {
+        if (String(data).includes('"release"')) watch.released.push(String(data));
+        send(data);
+      };
+    });
+    const watched = () => main.evaluate(() => ({ ...window.__heldWatch }));
+    const reads = [];
+    const ticks = async (n) => {
+      const until = reads.length + n;
+      await waitFor(`${n} ticks`, async () => {
+        await sleep(500);
+        for (const [, command, p] of (await app.invoke(main, "test_command_trace")).value)
+          if (command === "read_note" && p === notePath) reads.push(p);
+        return reads.length >= until;
+      }, { timeout: 20000 });
+    };
+    await app.invoke(main, "test_command_trace");
+    await ticks(2);
+    assert.equal((await watched()).fetched, 0, "the unchanged note is answered as the one the page holds");
+
+    const changedAt = Date.now();
+    fs.writeFileSync(noteFile(app, notePath), "# Held\n\nChanged on disk.\n" + body);
+    await waitFor("the outside text", async () => (await editorText(main)).includes("Changed on disk."), { timeout: 4000 });
+    assert.ok(Date.now() - changedAt < 3200, `shown after ${Date.now() - changedAt} ms`);
+    assert.equal(await entryOf(main, notePath).then((e) => e.base), "# Held\n\nChanged on disk.\n" + body);
+    await ticks(2);
+    assert.equal((await watched()).fetched, 1, "the changed answer is read once, then held");
+
+    const tab = await state(main, (s) => s.tabs.find((t) => t.page && t.page.note)?.id);
+    await main.evaluate((id) => window.__QUORIN_TEST__.store.closeTab(id), tab);
+    await waitFor("the closed note let go", async () => (await watched()).released.some((m) => m.includes("Held")), { timeout: 6000 });
+  } finally {
+    await app.stop();
+  }
+});
+
 /** Version snapshots as the back end names them, written long enough ago to stand on their own. */
 function seedVersions(app, notePath, texts) {
   const dir = path.join(app.dataDir, "Notebooks", notePath, "versions");

@@ -16,8 +16,11 @@ function harness(library: FakeLibrary) {
   const drafts = new DraftStore(library);
   const handlers = new Map<string, Set<(e: { event: string; payload: unknown }) => void>>();
   const answers: unknown[] = [];
+  const keptReads: string[][] = [];
   const api = {
     drafts,
+    openNote: (path: string) => drafts.open(path),
+    keepNoteReads: (paths: Iterable<string>) => keptReads.push([...paths].sort()),
     insideShell: () => true,
     // Registrations resolve late, after StrictMode has already unmounted the first effect.
     listenBackendEvent: async (event: string, handler: (e: { event: string; payload: unknown }) => void) => {
@@ -40,7 +43,7 @@ function harness(library: FakeLibrary) {
   const emit = (event: string, payload: unknown) => {
     for (const h of handlers.get(event) ?? []) h({ event, payload });
   };
-  return { drafts, answers, services, emit, listeners: (event: string) => handlers.get(event)?.size ?? 0 };
+  return { drafts, answers, keptReads, store, services, emit, listeners: (event: string) => handlers.get(event)?.size ?? 0 };
 }
 
 async function mount(services: Services) {
@@ -96,5 +99,21 @@ test("a failed save answers false, clears the overlay and shows the message", as
     "尚未保存，窗口保持打开：CONFLICT: 笔记已被其他窗口或软件修改，原文件未覆盖",
   );
   expect(library.files.get("A/one")).toBe("# one\ntheirs");
+  act(() => root.unmount());
+});
+
+test("closing a note's tab lets go of its read; the open notes' reads are kept", async () => {
+  const library = new FakeLibrary({ "A/one": "# one\n", "A/two": "# two\n", "A/three": "# three\n" });
+  const h = harness(library);
+  const { root } = await mount(h.services);
+  await act(async () => {
+    for (const note of ["A/one", "A/two", "A/three"]) await h.store.select({ note });
+  });
+  expect(h.keptReads.at(-1)).toEqual(["A/one", "A/three", "A/two"]);
+  const tab = h.store.getState().tabs.find((t) => JSON.stringify(t.page) === JSON.stringify({ note: "A/one" }))!;
+  await act(async () => {
+    await h.store.closeTab(tab.id);
+  });
+  expect(h.keptReads.at(-1)).toEqual(["A/three", "A/two"]);
   act(() => root.unmount());
 });

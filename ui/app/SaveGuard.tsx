@@ -49,7 +49,11 @@ export function SaveGuard() {
       fail,
     );
 
-    const prune = () => drafts.pruneClosed(openPaths(store.getState()));
+    // The notes the checks read are the draft entries left: the others' held answers are let go.
+    const prune = () => {
+      drafts.pruneClosed(openPaths(store.getState()));
+      api.keepNoteReads(drafts.entries().map((e) => e.path));
+    };
 
     const check = async () => {
       if (checking || unmounted || document.visibilityState === "hidden") return;

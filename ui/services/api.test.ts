@@ -1,10 +1,10 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { DraftStore } from "../drafts/DraftStore";
 import { mirrorKey } from "../drafts/mirror";
 import { applyLanguage } from "../i18n/language";
 import { DraftJournal } from "../drafts/journal";
 import { CONFLICT, FakeLibrary, MemoryJournal, MemoryStorage, installStorage } from "../test/fakes";
-import { createBackendApi, noteTextTransport } from "./api";
+import { createBackendApi, heldNoteReads, noteTextTransport } from "./api";
 import * as realBridge from "./bridge";
 import type { PathChange, SearchHit } from "./types";
 
@@ -306,5 +306,38 @@ describe("outside the shell", () => {
     const stop = await realBridge.listenBackendEvent("jqv-path-changed", () => {});
     expect(stop()).toBeUndefined();
     expect(realBridge.currentWindowLabel()).toBe("main");
+  });
+});
+
+describe("the open notes' held reads", () => {
+  it("an answer the shell held comes back as the string parsed before; a changed one is parsed; closed notes are let go", async () => {
+    const held = new Map<string, string>(); // the text the shell's "the same" hands back, by path
+    const disk = new Map([["W/a", "# a\n"], ["W/b", "# b\n"]]);
+    const released: unknown[] = [];
+    const shellBridge = {
+      invokeText: async (_command: string, args: Record<string, unknown> = {}) => {
+        const path = args.path as string;
+        const text = JSON.stringify(disk.get(path));
+        if (held.get(path) !== text) held.set(path, text);
+        return held.get(path)!;
+      },
+      releaseText: (command: string, args: Record<string, unknown> = {}) => released.push([command, args]),
+    };
+    const parse = vi.spyOn(JSON, "parse");
+    const reads = heldNoteReads(shellBridge);
+    const drafts = new DraftStore(noteTextTransport(async () => null as never, reads));
+    const first = await drafts.open("W/a");
+    await drafts.open("W/b");
+    const parsed = parse.mock.calls.length;
+    await drafts.checkExternal("W/a");
+    expect(await reads.read("W/a")).toBe(first);
+    expect(parse.mock.calls.length).toBe(parsed);
+    disk.set("W/a", "# a\nchanged on disk\n");
+    await drafts.checkExternal("W/a");
+    expect(drafts.get("W/a")?.draft).toBe("# a\nchanged on disk\n");
+    expect(parse.mock.calls.length).toBe(parsed + 1);
+    reads.keepOnly(["W/a"]);
+    expect(released).toEqual([["read_note", { path: "W/b" }]]);
+    parse.mockRestore();
   });
 });

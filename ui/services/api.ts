@@ -9,7 +9,7 @@ import type { DraftJournal } from "../drafts/journal";
 import { localStore, mirrorKey, removeOrphan, restoreFromJournal, scanOrphans, type OrphanDraft } from "../drafts/mirror";
 import { mergeDraftHits } from "../drafts/search";
 import * as bridge from "./bridge";
-import { parsedWhenChanged } from "./listing";
+import { ParsedAnswers, parsedWhenChanged } from "./listing";
 import { isValidNoteName, isWindowsSafeName } from "../rules/names";
 import { fileUrlToPath, lastSegment, resolveNoteFilePath } from "../rules/paths";
 import { canExportPdf, detectPlatform, revealLabel } from "../rules/platform";
@@ -24,15 +24,31 @@ import type {
   TrashItem,
 } from "./types";
 
-/** How the draft store reads and writes a note's text. */
-export function noteTextTransport(invoke: typeof bridge.invoke): DraftTransport {
+/** The open notes' texts, read again on every check: the shell and the page hold each note's
+ *  large answer, and an unchanged one comes back as the very string parsed before, without being
+ *  sent or parsed again. */
+export function heldNoteReads(shellBridge: Pick<typeof bridge, "invokeText" | "releaseText">) {
+  const answers = new ParsedAnswers<string, string>();
   return {
-    read: (path) => invoke<string>("read_note", { path }),
+    read: (path: string) => answers.read(path, () => shellBridge.invokeText("read_note", { path })),
+    /** Lets go of every note but these, here and in the shell. */
+    keepOnly(paths: Iterable<string>): void {
+      for (const path of answers.keepOnly(new Set(paths))) shellBridge.releaseText("read_note", { path });
+    },
+  };
+}
+
+export type NoteReads = ReturnType<typeof heldNoteReads>;
+
+/** How the draft store reads and writes a note's text. */
+export function noteTextTransport(invoke: typeof bridge.invoke, reads?: NoteReads): DraftTransport {
+  return {
+    read: reads ? reads.read : (path) => invoke<string>("read_note", { path }),
     write: (path, content, expectedContent) => invoke("write_note", { path, content, expectedContent }),
   };
 }
 
-export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge, journal: DraftJournal) {
+export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge, journal: DraftJournal, noteReads?: NoteReads) {
   const { invoke } = shellBridge;
   let cachedRoot: string | null = null;
 
@@ -88,6 +104,8 @@ export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge,
 
     listNotebooks: parsedWhenChanged<NotebookNode[]>(() => shellBridge.invokeText("list_notebooks")),
     openNote: (path: string) => drafts.open(path),
+    /** The notes whose texts the checks read (the window's draft entries); the others are let go. */
+    keepNoteReads: (paths: Iterable<string>) => noteReads?.keepOnly(paths),
     listNoteVersions: (path: string) => invoke<NoteVersionInfo[]>("list_note_versions", { path }),
     readNoteVersion: (path: string, versionId: string) => invoke<string>("read_note_version", { path, versionId }),
     async reapplyNoteVersion(path: string, versionId: string): Promise<string> {

@@ -34,6 +34,11 @@ export function invokeText(command: string, args: Record<string, unknown> = {}):
   return viaShell((s) => s.invokeText(command, args));
 }
 
+/** Tells the shell the page no longer keeps the answer of this invokeText request. */
+export function releaseText(command: string, args: Record<string, unknown> = {}): void {
+  shell()?.releaseText(command, args);
+}
+
 /** "main" outside the shell, so a page opened in a browser still has a mirror key. */
 export function currentWindowLabel(): string {
   return shell()?.windowLabel ?? "main";

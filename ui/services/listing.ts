@@ -1,14 +1,37 @@
-// The tree is listed every 2.5 s, and on a large library its answer is megabytes of JSON that
-// are nearly always the same as the last time. Its text is compared with the last answer's and
-// parsed only when it changed: an unchanged answer comes back as the very value of the last one.
+// The tree is listed and every open note read every 2.5 s, and on a large library or note the
+// answers are megabytes of JSON that are nearly always the same as the last time. Each answer's
+// text is compared with the last one of its request and parsed only when it changed: the shell
+// hands back the very text it held when nothing changed, so that comparison costs nothing, and an
+// unchanged answer comes back as the very value of the last one.
 
-/** Reads a command's answer as text and parses it only when it differs from the last one read.
- *  The value handed back may be the one handed back before: callers treat it as read-only. */
-export function parsedWhenChanged<T>(readText: () => Promise<string>, parse: (text: string) => unknown = JSON.parse): () => Promise<T> {
-  let last: { text: string; value: T } | null = null;
-  return async () => {
+/** The last answer's text and parsed value of each request, by key. Values handed back may be
+ *  the ones handed back before: callers treat them as read-only. */
+export class ParsedAnswers<K, T> {
+  private readonly last = new Map<K, { text: string; value: T }>();
+
+  constructor(private readonly parse: (text: string) => unknown = JSON.parse) {}
+
+  /** Reads the answer's text and parses it only when it differs from the last one of the key. */
+  async read(key: K, readText: () => Promise<string>): Promise<T> {
     const text = await readText();
-    if (last === null || last.text !== text) last = { text, value: parse(text) as T };
-    return last.value;
-  };
+    let held = this.last.get(key);
+    if (held === undefined || held.text !== text) {
+      held = { text, value: this.parse(text) as T };
+      this.last.set(key, held);
+    }
+    return held.value;
+  }
+
+  /** Forgets every key but these; returns the keys forgotten. */
+  keepOnly(keys: ReadonlySet<K>): K[] {
+    const gone = [...this.last.keys()].filter((k) => !keys.has(k));
+    for (const k of gone) this.last.delete(k);
+    return gone;
+  }
+}
+
+/** Reads a command's answer as text and parses it only when it differs from the last one read. */
+export function parsedWhenChanged<T>(readText: () => Promise<string>, parse: (text: string) => unknown = JSON.parse): () => Promise<T> {
+  const answers = new ParsedAnswers<null, T>(parse);
+  return () => answers.read(null, readText);
 }

@@ -39,6 +39,8 @@ export interface QuorinShell {
   invoke(command: string, args: unknown): Promise<unknown>;
   /** The command's result as its JSON text, unparsed; failures as for invoke. */
   invokeText(command: string, args: unknown): Promise<string>;
+  /** The page no longer keeps this invokeText request's answer: the shell may forget its copy. */
+  releaseText(command: string, args: unknown): void;
   listen(event: string, handler: (e: ShellEvent) => void): Promise<() => void>;
   localFileUrl(path: string): string;
   dialog: {
