@@ -33,7 +33,10 @@ function typeset(katex: Katex, tex: string, el: HTMLElement) {
   let made = known.get(tex);
   if (!made) {
     const box = document.createElement("span");
-    katex.render(tex, box, { displayMode: false, throwOnError: false, strict: false });
+    // HTML only: the MathML copy KaTeX adds by default is invisible yet laid out and painted
+    // again with the line on every key typed next to the formula; the widget's label carries
+    // the source to assistive technology instead.
+    katex.render(tex, box, { displayMode: false, throwOnError: false, strict: false, output: "html" });
     made = document.createDocumentFragment();
     made.append(...box.childNodes);
     if (known.size >= 500) known.clear();
@@ -56,6 +59,8 @@ export class MathWidget extends WidgetType {
     const el = document.createElement("span");
     el.className = "cm-lp-math-inline";
     el.contentEditable = "false";
+    el.setAttribute("role", "math");
+    el.setAttribute("aria-label", this.tex);
     const loadKatex = view.state.facet(katexLoader);
     const katex = loadKatex.loaded();
     if (katex) {

@@ -172,6 +172,13 @@ export default function codeMathTests({ test, page, mount, marked, press }) {
     await press("End");
     await typeset();
     assert.deepEqual(await formulas(), ["katex"]);
+    // Assistive technology reads the source from the label; the typeset boxes are hidden from it.
+    const spoken = () =>
+      page.evaluate(() => {
+        const m = document.querySelector(".cm-lp-math-inline");
+        return [m.getAttribute("role"), m.getAttribute("aria-label"), m.querySelector(".katex-html").getAttribute("aria-hidden")];
+      });
+    assert.deepEqual(await spoken(), ["math", "x^2", "true"]);
     const lineText = () => page.evaluate(() => document.querySelectorAll(".cm-content > .cm-line")[1].textContent);
     await click(".cm-lp-math-inline");
     assert.deepEqual(await formulas(), []);
