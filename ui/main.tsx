@@ -19,28 +19,34 @@ import { startWindowDraftStore } from "./drafts/windowDrafts";
 import { startLanguage } from "./i18n/language";
 import { bridge, createBackendApi, heldNoteReads, noteTextTransport, type NotebookNode, type TrashItem } from "./services";
 
-startLanguage();
-// The tree is listed while the drafts are recovered.
-const listing = firstListing({
-  listNotebooks: () => bridge.invoke<NotebookNode[]>("list_notebooks"),
-  listTrash: () => bridge.invoke<TrashItem[]>("list_trash"),
-});
-listing.then(() => performance.mark("jq-boot-listed"), () => {}); // the store reports a failure when it takes it
-const journal = createPageJournal();
-const noteReads = heldNoteReads(bridge);
-const recovered = startWindowDraftStore(bridge.currentWindowLabel(), noteTextTransport(bridge.invoke, noteReads), journal, startJournalReader());
-// React and the views are most of the page's script: they are read and run while the journal
-// is opened, instead of before it.
-const frame = import("./frame");
-const drafts = await recovered;
-performance.mark("jq-boot-drafts");
-const api = createBackendApi(drafts, bridge, journal, noteReads);
-const prefs = createPreferences();
-const store = new AppStore(api, prefs);
-// A listing that came in during the recovery is in the store before the root first renders.
-const bootstrapped = store.bootstrap(listing);
-applyAppearance(prefs.getAppearance());
-applyFontSize(prefs.getEditorFontSize());
-const { renderFrame } = await frame;
-performance.mark("jq-boot-render");
-renderFrame({ api, drafts, store, prefs, bootstrapped });
+// No top-level await: the start's modules share their files with the frame's, and a file still
+// waiting in its top level would hold up the frame's import of it.
+void start();
+
+async function start(): Promise<void> {
+  startLanguage();
+  // The tree is listed while the drafts are recovered.
+  const listing = firstListing({
+    listNotebooks: () => bridge.invoke<NotebookNode[]>("list_notebooks"),
+    listTrash: () => bridge.invoke<TrashItem[]>("list_trash"),
+  });
+  listing.then(() => performance.mark("jq-boot-listed"), () => {}); // the store reports a failure when it takes it
+  const journal = createPageJournal();
+  const noteReads = heldNoteReads(bridge);
+  const recovered = startWindowDraftStore(bridge.currentWindowLabel(), noteTextTransport(bridge.invoke, noteReads), journal, startJournalReader());
+  // React and the views are most of the page's script: they are read and run while the journal
+  // is opened, instead of before it.
+  const frame = import("./frame");
+  const drafts = await recovered;
+  performance.mark("jq-boot-drafts");
+  const api = createBackendApi(drafts, bridge, journal, noteReads);
+  const prefs = createPreferences();
+  const store = new AppStore(api, prefs);
+  // A listing that came in during the recovery is in the store before the root first renders.
+  const bootstrapped = store.bootstrap(listing);
+  applyAppearance(prefs.getAppearance());
+  applyFontSize(prefs.getEditorFontSize());
+  const { renderFrame } = await frame;
+  performance.mark("jq-boot-render");
+  renderFrame({ api, drafts, store, prefs, bootstrapped });
+}

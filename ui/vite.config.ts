@@ -1,3 +1,5 @@
+import fs from "node:fs";
+import { fileURLToPath } from "node:url";
 import type { Plugin, Rolldown } from "vite";
 import { defineConfig } from "vitest/config";
 
@@ -37,7 +39,7 @@ function preloadFrame(): Plugin {
         if (!bundle) return html;
         const chunks = new Map<string, Rolldown.OutputChunk>();
         for (const item of Object.values(bundle)) if (item.type === "chunk") chunks.set(item.fileName, item);
-        const frame = [...chunks.values()].find((c) => c.facadeModuleId?.endsWith("/ui/frame.tsx"));
+        const frame = [...chunks.values()].find((c) => c.moduleIds.some((id) => id.endsWith("/ui/frame.tsx")));
         if (!frame) this.error("no chunk for frame.tsx");
         const files = new Set<string>();
         const add = (chunk: Rolldown.OutputChunk | undefined) => {
@@ -54,16 +56,73 @@ function preloadFrame(): Plugin {
   };
 }
 
+// The web view serves the page's files one after another and compiles each script on the page's
+// main thread once it is in, so every file the start waits for costs it a turn. The modules
+// main.tsx imports go into one file and those frame.tsx imports into another, whatever the
+// lazily loaded pages share with them (left to the bundler, they made eight files).
+function startGraph() {
+  const boot = new Set<string>();
+  const frame = new Set<string>();
+  const plugin: Plugin = {
+    name: "start-graph",
+    apply: "build",
+    buildEnd() {
+      const walk = (id: string, into: Set<string>) => {
+        if (into.has(id)) return;
+        into.add(id);
+        for (const next of this.getModuleInfo(id)?.importedIds ?? []) walk(next, into);
+      };
+      for (const id of this.getModuleIds()) {
+        if (id.endsWith("/ui/main.tsx")) walk(id, boot);
+        if (id.endsWith("/ui/frame.tsx")) walk(id, frame);
+      }
+      if (boot.size === 0 || frame.size === 0) this.error("no main.tsx or frame.tsx in the build");
+    },
+  };
+  return { plugin, boot, frame };
+}
+const start = startGraph();
+
+// The stored appearance must be on the document before the first paint, so its script runs in the
+// head; inline, the parser waits for no file (the shell's policy allows it by its hash).
+function inlineAppearanceStart(): Plugin {
+  const tag = '<script src="/appearance-start.js"></script>';
+  const file = fileURLToPath(new URL("./app/appearance-start.js", import.meta.url));
+  return {
+    name: "inline-appearance-start",
+    transformIndexHtml: {
+      order: "pre",
+      handler(html) {
+        if (!html.includes(tag)) throw new Error(`index.html has no ${tag}`);
+        return html.replace(tag, () => `<script>${fs.readFileSync(file, "utf8").trim()}</script>`);
+      },
+    },
+  };
+}
+
 // The program's web view is Chromium 102: everything is compiled down to it.
 export default defineConfig({
   base: "/",
-  plugins: [startLoadsNoEditor(), preloadFrame()],
+  plugins: [inlineAppearanceStart(), startLoadsNoEditor(), preloadFrame(), start.plugin],
   build: {
+    rolldownOptions: {
+      output: {
+        codeSplitting: {
+          groups: [
+            // A module both import runs in the first file.
+            { name: "boot", test: (id: string) => start.boot.has(id), priority: 2 },
+            { name: "frame", test: (id: string) => start.frame.has(id), priority: 1 },
+          ],
+        },
+      },
+    },
     target: "chrome102",
     outDir: "dist",
     emptyOutDir: true,
     assetsDir: "assets",
     chunkSizeWarningLimit: 2048,
+    // The web view has module preloading: the polyfill would only add to the first file.
+    modulePreload: { polyfill: false },
   },
   test: {
     include: ["**/*.test.ts", "**/*.test.tsx"],

@@ -1,6 +1,7 @@
 #include "shell/asset_scheme.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QResource>
@@ -13,8 +14,26 @@
 namespace quorin::shell {
 namespace {
 
-QByteArray with_policy(QByteArray html, const QByteArray& csp) {
+// The build inlines the script that must run before the first paint ("<script>" with no
+// attributes); the policy allows exactly those bodies by their hashes, and no other inline script.
+QByteArray allow_own_inline_scripts(const QByteArray& html, QByteArray csp) {
+  const int directive = csp.indexOf("script-src");
+  if (directive < 0) return csp;
+  QByteArray hashes;
+  for (int at = html.indexOf("<script>"); at >= 0; at = html.indexOf("<script>", at)) {
+    at += 8;
+    const int end = html.indexOf("</script>", at);
+    if (end < 0) break;
+    hashes += " 'sha256-" + QCryptographicHash::hash(html.mid(at, end - at), QCryptographicHash::Sha256).toBase64() + "'";
+    at = end;
+  }
+  const int stop = csp.indexOf(';', directive);
+  return csp.insert(stop < 0 ? csp.size() : stop, hashes);
+}
+
+QByteArray with_policy(QByteArray html, QByteArray csp) {
   if (csp.isEmpty()) return html;
+  csp = allow_own_inline_scripts(html, csp);
   QByteArray meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" + QString::fromUtf8(csp).toHtmlEscaped().toUtf8() + "\" />";
   // Right after <head>, so the policy holds before any script or style is seen.
   int head = html.indexOf("<head");

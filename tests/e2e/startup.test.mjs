@@ -68,7 +68,9 @@ test("the asset protocol answers index.html for unknown paths and a media type p
 
 test("the page runs under a policy that allows scripts only from the program's own assets", async () => {
   const policy = await main.evaluate(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content);
-  assert.match(policy, /script-src 'self';/);
+  // Besides the assets, only the page's own inline start script, by the hash of its text.
+  assert.match(policy, /script-src 'self'( 'sha256-[A-Za-z0-9+/]+={0,2}')*;/);
+  assert.equal(await main.evaluate(() => performance.getEntriesByName("jq-appearance-start").length), 1, "the inline start script ran");
   const ran = await main.evaluate(
     () =>
       new Promise((resolve) => {
