@@ -107,7 +107,7 @@
       }
       // `held`: the answer this request named, which "the same" hands back even when a newer
       // one arrived meanwhile.
-      pending.set(id, { resolve, reject, asText: asText === true, key, held });
+      pending.set(id, { resolve, reject, asText: asText === true, key, held, request: key !== null ? [args.command, args.args] : null });
       const go = () => {
         if (service === "invoke" && text.length < BATCHED_MAX) {
           if (batch.length === 0) later(sendBatch);
@@ -182,8 +182,9 @@
     if (p && p.asText && ok) {
       pending.delete(id);
       if (p.key !== null) {
-        if (path !== undefined) kept.set(p.key, { path, text });
-        else kept.delete(p.key);
+        if (path === undefined) kept.delete(p.key);
+        else if (asked.has(p.key)) kept.set(p.key, { path, text });
+        else releaseLater(p.request); // released while it was on its way: the shell let go too early
       }
       p.resolve(text);
       return;
@@ -225,9 +226,11 @@
       return;
     }
     kept.delete(key);
-    if (!asked.delete(key)) return;
+    if (asked.delete(key)) releaseLater([command, args === undefined ? {} : args]);
+  }
+  function releaseLater(request) {
     if (released.length === 0) later(() => send("release", released.splice(0)));
-    released.push([command, args === undefined ? {} : args]);
+    released.push(request);
   }
   function readStored(id, ok, path) {
     reading = true;
