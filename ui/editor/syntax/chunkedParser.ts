@@ -87,11 +87,72 @@ interface Reusable {
   nextKept: boolean;
 }
 
+/** Old chunks whose text the fragments keep unchanged, in new-document positions and in order,
+ *  read where asked: a long note has over a thousand chunks and a key reuses nearly all of
+ *  them, so listing them all on every key would cost more than the parse of the edit. */
+class ReusableChunks {
+  /** Per fragment of a tree made here: its chunks [first, end) lie inside it. */
+  private readonly spans: { fragment: TreeFragment; chunks: Chunk[]; first: number; start: number }[] = [];
+  readonly length: number;
+  private span = 0;
+
+  constructor(fragments: readonly TreeFragment[]) {
+    let count = 0;
+    const kept = fragments.filter((f) => chunksOf.has(f.tree)).sort((a, b) => a.from - b.from);
+    for (const fragment of kept) {
+      const chunks = chunksOf.get(fragment.tree)!;
+      const { offset } = fragment;
+      // The first chunk that starts in the fragment, and the first after it that ends past it.
+      const first = lowerBound(chunks.length, (i) => chunks[i].from - offset >= fragment.from);
+      const end = lowerBound(chunks.length, (i) => chunks[i].from - offset + chunks[i].tree.length > fragment.to);
+      if (end <= first) continue;
+      this.spans.push({ fragment, chunks, first, start: count });
+      count += end - first;
+    }
+    this.length = count;
+  }
+
+  /** The k-th reusable chunk. */
+  at(k: number): Reusable {
+    const { fragment, chunks, first, start } = this.spanOf(k);
+    const chunk = chunks[first + k - start];
+    const from = chunk.from - fragment.offset;
+    const to = from + chunk.tree.length;
+    return { from, to, chunk, nextKept: to + OPENER_LENGTH <= fragment.to };
+  }
+
+  /** Where the k-th reusable chunk starts. */
+  fromAt(k: number): number {
+    const { fragment, chunks, first, start } = this.spanOf(k);
+    return chunks[first + k - start].from - fragment.offset;
+  }
+
+  /** The fragment's span that holds the k-th chunk; asked for mostly in order. */
+  private spanOf(k: number) {
+    const spans = this.spans;
+    const s = this.span;
+    if (spans[s].start <= k && (s + 1 === spans.length || k < spans[s + 1].start)) return spans[s];
+    this.span = lowerBound(spans.length, (j) => spans[j].start > k) - 1;
+    return spans[this.span];
+  }
+}
+
+/** The first index in [0, n) where `past` holds (it holds from there on), or n. */
+function lowerBound(n: number, past: (i: number) => boolean): number {
+  let lo = 0;
+  for (let hi = n; lo < hi; ) {
+    const mid = (lo + hi) >> 1;
+    if (past(mid)) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
 class ChunkedParse implements PartialParse {
   stoppedAt: number | null = null;
   private pos = 0;
   private readonly done: Chunk[] = [];
-  private readonly reusable: Reusable[];
+  private readonly reusable: ReusableChunks;
   /** The stretches between the old chunk trees' fragments: the text that was edited. */
   private readonly edited: [number, number][];
   /** The fragments of trees made here, in order. */
@@ -106,7 +167,7 @@ class ChunkedParse implements PartialParse {
     fragments: readonly TreeFragment[],
     private readonly minChunk: number,
   ) {
-    this.reusable = reusableChunks(fragments);
+    this.reusable = new ReusableChunks(fragments);
     this.kept = fragments.filter((f) => chunksOf.has(f.tree)).sort((a, b) => a.from - b.from);
     this.edited = editedRanges(this.kept);
     for (const f of fragments) if (chunksOf.has(f.tree)) this.docType = f.tree.type;
@@ -300,9 +361,10 @@ class ChunkedParse implements PartialParse {
 
   /** An old chunk that starts at `pos` with its text unchanged and still ends at a valid cut. */
   private reusableAt(pos: number): Reusable | null {
-    while (this.next < this.reusable.length && this.reusable[this.next].from < pos) this.next++;
-    const old = this.reusable[this.next];
-    if (!old || old.from !== pos) return null;
+    while (this.next < this.reusable.length && this.reusable.fromAt(this.next) < pos) this.next++;
+    if (this.next >= this.reusable.length) return null;
+    const old = this.reusable.at(this.next);
+    if (old.from !== pos) return null;
     // A chunk cut short by a stop serves a parse told to stop at the same place (the end of
     // what the editor parses of a long note): it is what parsing it again would give.
     if (!old.chunk.complete) return old.chunk.stop !== undefined && this.stoppedAt === pos + old.chunk.stop ? old : null;
@@ -315,7 +377,7 @@ class ChunkedParse implements PartialParse {
   private chunkEnd(from: number, atLeast: number, after: number): number {
     let resync = Infinity;
     for (let i = this.next; i < this.reusable.length; i++) {
-      const s = this.reusable[i].from;
+      const s = this.reusable.fromAt(i);
       if (s > after && s > from) {
         if (this.isCut(s)) {
           resync = s;
@@ -388,28 +450,4 @@ function editedRanges(kept: readonly TreeFragment[]): [number, number][] {
     pos = Math.max(pos, f.to);
   }
   return out;
-}
-
-/** Old chunks whose text the fragments keep unchanged, in new-document positions. */
-function reusableChunks(fragments: readonly TreeFragment[]): Reusable[] {
-  const out: Reusable[] = [];
-  for (const f of fragments) {
-    const chunks = chunksOf.get(f.tree);
-    if (!chunks) continue;
-    // The chunks in order: the first that starts in the fragment, then on until one ends past it.
-    let i = 0;
-    for (let hi = chunks.length; i < hi; ) {
-      const mid = (i + hi) >> 1;
-      if (chunks[mid].from - f.offset < f.from) i = mid + 1;
-      else hi = mid;
-    }
-    for (; i < chunks.length; i++) {
-      const chunk = chunks[i];
-      const from = chunk.from - f.offset;
-      const to = from + chunk.tree.length;
-      if (to > f.to) break;
-      out.push({ from, to, chunk, nextKept: to + OPENER_LENGTH <= f.to });
-    }
-  }
-  return out.sort((a, b) => a.from - b.from);
 }
