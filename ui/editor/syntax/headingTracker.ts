@@ -88,6 +88,8 @@ export function headingTracker(report: (headings: HeadingSpan[], doc: Text) => v
       private parsing: Text | null = null;
       private timer = 0;
       private idle = 0;
+      /** When the last edit came: the wait for a settled text runs from there. */
+      private lastEdit = 0;
 
       constructor(readonly view: EditorView) {
         this.schedule(0);
@@ -99,13 +101,21 @@ export function headingTracker(report: (headings: HeadingSpan[], doc: Text) => v
         // A parse under way is of an older text: start again from what it reused.
         this.parse = null;
         this.parsing = null;
-        this.schedule(SETTLE_MS);
+        this.lastEdit = performance.now();
+        if (this.idle) cancelIdle(this.idle);
+        this.idle = 0;
+        // A timer already set is moved on when it fires, not reset on every key.
+        if (!this.timer) this.schedule(SETTLE_MS);
       }
 
       private schedule(delay: number) {
         clearTimeout(this.timer);
-        cancelIdle(this.idle);
-        this.timer = window.setTimeout(() => (this.idle = requestIdle((d) => this.work(d))), delay);
+        this.timer = window.setTimeout(() => {
+          const wait = this.lastEdit + SETTLE_MS - performance.now();
+          if (wait > 1) return this.schedule(wait);
+          this.timer = 0;
+          this.idle = requestIdle((d) => this.work(d));
+        }, delay);
       }
 
       private work(deadline: { timeRemaining(): number }) {
