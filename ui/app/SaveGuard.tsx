@@ -14,6 +14,23 @@ import { ProblemsPanel } from "./ProblemsPanel";
 export const CHECK_INTERVAL_MS = 2500;
 const BLOCKED_EVENTS = ["keydown", "keypress", "beforeinput", "paste", "drop", "dragstart", "pointerdown", "mousedown", "click", "auxclick", "contextmenu"];
 
+/** Resolves right after the next frame is drawn (or after a while, where frames do not come): the
+ *  tick's work on a long note (handing over the editor's text, comparing it with the disk) then
+ *  starts after the frame that draws a key, not between the key and that frame. */
+function afterNextFrame(): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, 200);
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        clearTimeout(timer);
+        resolve();
+      };
+      channel.port2.postMessage(null);
+    });
+  });
+}
+
 function openPaths(s: AppState): Set<string> {
   const paths = new Set<string>();
   for (const tab of s.tabs) {
@@ -59,6 +76,8 @@ export function SaveGuard() {
       if (checking || unmounted || document.visibilityState === "hidden") return;
       checking = true;
       try {
+        await afterNextFrame();
+        if (unmounted) return;
         prune();
         // The reads, the tree and the trash are asked for in one turn, so the bridge sends them
         // as one request and the tick costs one round trip.
