@@ -92,7 +92,7 @@ interface Reusable {
  *  them, so listing them all on every key would cost more than the parse of the edit. */
 class ReusableChunks {
   /** Per fragment of a tree made here: its chunks [first, end) lie inside it. */
-  private readonly spans: { fragment: TreeFragment; chunks: Chunk[]; first: number; start: number }[] = [];
+  private readonly spans: { fragment: TreeFragment; chunks: Chunk[]; first: number; end: number; start: number }[] = [];
   readonly length: number;
   private span = 0;
 
@@ -106,7 +106,7 @@ class ReusableChunks {
       const first = lowerBound(chunks.length, (i) => chunks[i].from - offset >= fragment.from);
       const end = lowerBound(chunks.length, (i) => chunks[i].from - offset + chunks[i].tree.length > fragment.to);
       if (end <= first) continue;
-      this.spans.push({ fragment, chunks, first, start: count });
+      this.spans.push({ fragment, chunks, first, end, start: count });
       count += end - first;
     }
     this.length = count;
@@ -119,6 +119,27 @@ class ReusableChunks {
     const from = chunk.from - fragment.offset;
     const to = from + chunk.tree.length;
     return { from, to, chunk, nextKept: to + OPENER_LENGTH <= fragment.to };
+  }
+
+  /** Hands `out` the reusable chunks from the k-th on, moved to their new place, while each
+   *  starts where the one before ended (at `pos` first) and before `stop`, lies in the same
+   *  fragment with unchanged text after it, and is complete and clean: chunks that a key far
+   *  away left alone go in at once. Returns how many it took. */
+  takeRun(k: number, pos: number, stop: number | null, out: Chunk[]): number {
+    if (k >= this.length) return 0;
+    const { fragment, chunks, first, end, start } = this.spanOf(k);
+    const offset = fragment.offset;
+    let taken = 0;
+    for (let i = first + k - start; i < end; i++, taken++) {
+      const chunk = chunks[i];
+      const from = chunk.from - offset;
+      const to = from + chunk.tree.length;
+      if (from !== pos || to <= from || (stop !== null && from >= stop) || !chunk.complete || !chunk.clean) break;
+      if (to + OPENER_LENGTH > fragment.to) break;
+      out.push(offset ? movedChunk(chunk, from) : chunk);
+      pos = to;
+    }
+    return taken;
   }
 
   /** Where the k-th reusable chunk starts. */
@@ -211,8 +232,14 @@ class ChunkedParse implements PartialParse {
       if (this.pos >= this.input.length || (this.stoppedAt !== null && this.pos >= this.stoppedAt)) return this.finish();
       const old = this.reusableAt(this.pos);
       if (old && old.to > this.pos) {
-        this.done.push(old.from === old.chunk.from ? old.chunk : { ...old.chunk, from: old.from });
+        this.done.push(old.from === old.chunk.from ? old.chunk : movedChunk(old.chunk, old.from));
         this.pos = old.to;
+        const taken = this.reusable.takeRun(this.next + 1, this.pos, this.stoppedAt, this.done);
+        if (taken) {
+          this.next += taken + 1;
+          const last = this.done[this.done.length - 1];
+          this.pos = last.from + last.tree.length;
+        }
         continue;
       }
       const patched = this.tableRowEdit(this.pos);
@@ -433,6 +460,11 @@ class ChunkedParse implements PartialParse {
     const last = tree.topNode.lastChild;
     return !last || last.to <= to - tail.length + blankStart - from;
   }
+}
+
+/** An old chunk at its place in the new text. */
+function movedChunk(chunk: Chunk, from: number): Chunk {
+  return { from, tree: chunk.tree, clean: chunk.clean, complete: chunk.complete, stop: chunk.stop };
 }
 
 /** The chunk's tree as an anonymous node, keeping its props (a nested parse's stop, say). */
