@@ -3,7 +3,9 @@
 // and the whole process tree's CPU time over 60 s (by process, with each one's busiest threads),
 // then again with the main window on the home page (no clock drawn, the ticks unchanged); next to
 // the minimal Qt WebEngine program idle for the same time, and that program again with one line
-// of text set every second, as the note's status bar clock must do.
+// of text set every second, as the note's status bar clock must do. Last, what one such frame
+// costs in each: the clock's text set ten times a second for a while, the extra CPU divided by
+// the extra frames, so a frame of ours is told apart from the engine's own cost of any frame.
 //
 //   node bench/frame-idle.mjs [seconds]      (needs the test build, build/quorinnote-editor-test)
 import { spawn } from "node:child_process";
@@ -47,8 +49,8 @@ function cpuByProcess(pid) {
 
 /** The CPU each process spent since `before`, as "role pid share %" for those that spent any,
  *  each followed by its busiest threads. */
-function cpuSince(pid, before) {
-  const share = (spent) => `${((spent / seconds) * 100).toFixed(2)} %`;
+function cpuSince(pid, before, span = seconds) {
+  const share = (spent) => `${((spent / span) * 100).toFixed(2)} %`;
   const parts = [];
   for (const [p, { role, cpu, threads }] of cpuByProcess(pid)) {
     const spent = cpu - (before.get(p)?.cpu ?? 0);
@@ -70,6 +72,24 @@ const CLOCK_PAGE = `(() => {
   return true;
 })()`;
 
+// The clock's text set ten times a second, for the cost of one frame; stopped by __benchFast.stop().
+const FAST_TEXT = (node) => `(() => {
+  const text = ${node};
+  let i = 0;
+  const timer = setInterval(() => (text.data = "当前：17:" + String(10 + (i++ % 50)) + ":" + String(10 + (i % 50))), 100);
+  window.__benchFast = { stop: () => clearInterval(timer) };
+  return true;
+})()`;
+const FAST_SECONDS = Math.min(seconds, 20);
+
+/** The tree's CPU over FAST_SECONDS, with its split by process. */
+async function cpuOver(pid) {
+  const before = treeCpuSeconds(pid);
+  const split = cpuByProcess(pid);
+  await sleep(FAST_SECONDS * 1000);
+  return { cpu: treeCpuSeconds(pid) - before, split: cpuSince(pid, split, FAST_SECONDS) };
+}
+
 async function minimalIdle(withClock = false) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "quorin-bench-idle-"));
   fs.mkdirSync(path.join(home, "runtime"), { mode: 0o700 });
@@ -84,7 +104,20 @@ async function minimalIdle(withClock = false) {
     const before = treeCpuSeconds(proc.pid);
     const split = cpuByProcess(proc.pid);
     await sleep(seconds * 1000);
-    return { cpu: treeCpuSeconds(proc.pid) - before, split: cpuSince(proc.pid, split) };
+    const result = { cpu: treeCpuSeconds(proc.pid) - before, split: cpuSince(proc.pid, split) };
+    if (withClock) {
+      // The same text node, now ten times a second.
+      await waitFor("the page", async () => {
+        const again = await rawSession(port).catch(() => null);
+        if (!again) return false;
+        await again.evaluate(FAST_TEXT("document.body.lastChild.firstChild"));
+        again.close();
+        return true;
+      });
+      await sleep(2000);
+      result.fast = await cpuOver(proc.pid);
+    }
+    return result;
   } finally {
     proc.kill("SIGTERM");
     await exited;
@@ -144,6 +177,15 @@ try {
   await sleep(5000);
 
   ours = await idleRun(app);
+  // The clock's own text node, ten times a second; then back to the clock alone.
+  main = await app.page("main");
+  await main.evaluate(FAST_TEXT('document.querySelector(".jq-note-statusbar__clock-text").firstChild'));
+  app.browser.disconnect();
+  await sleep(2000);
+  ours.fast = await cpuOver(app.proc.pid);
+  app.browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${app.port}`, defaultViewport: null });
+  main = await app.page("main");
+  await main.evaluate(() => window.__benchFast.stop());
   // The same windows and tabs with the main window on the home page: no note is shown, so no
   // clock draws, while the tick still reads every open note.
   main = await app.page("main");
@@ -161,5 +203,11 @@ console.log(`  the home page shown, no clock:    ${withoutClock.cpu.toFixed(2)} 
 console.log(`minimal Qt WebEngine idle:          ${reference.cpu.toFixed(2)} s = ${share(reference.cpu)} % of one core (${reference.split})`);
 console.log(`minimal, a clock set every second:  ${clocked.cpu.toFixed(2)} s = ${share(clocked.cpu)} % of one core (${clocked.split})`);
 console.log(`ratio ${(ours.cpu / Math.max(reference.cpu, 0.01)).toFixed(2)}x, ${(ours.cpu / Math.max(clocked.cpu, 0.01)).toFixed(2)}x the clocked minimal`);
+// Ten frames a second instead of one: the extra CPU over the nine extra frames each second.
+const frameMs = (base) => ((base.fast.cpu / FAST_SECONDS - base.cpu / seconds) / 9) * 1000;
+console.log(`one clock frame, its text set 10 times a second for ${FAST_SECONDS} s (the extra CPU over the 9 extra frames a second):`);
+console.log(`  ours:    ${frameMs(ours).toFixed(2)} ms of CPU a frame (${ours.fast.split})`);
+console.log(`  minimal: ${frameMs(clocked).toFixed(2)} ms of CPU a frame (${clocked.fast.split})`);
+console.log(`  ratio ${(frameMs(ours) / Math.max(frameMs(clocked), 0.01)).toFixed(2)}x`);
 // Other work on the machine inflates every figure here: read them with the load beside them.
 console.log(`load average before ${loadBefore}, after ${load()}`);
