@@ -198,6 +198,11 @@ bool read_plain_note(const fs::path& folder, const std::string& markdown_name, s
 // than the rest of a save. Call once at start-up.
 void keep_freed_memory_for_reuse();
 
+// Lets go of this process's mapping of read-only file pages in [data, data + size) (the program's
+// embedded files): the system maps a file's pages in large blocks, so reading a few embedded files
+// keeps most of the others in memory too. A later read maps them again from the file.
+void release_mapped_file_pages(const void* data, size_t size);
+
 // Fills the buffer from the system's cryptographic random source.
 void fill_random(void* buffer, size_t size);
 

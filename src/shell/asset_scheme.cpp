@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QResource>
@@ -10,6 +11,7 @@
 
 #include "shell/answer_store.h"
 #include "shell/media_types.h"
+#include "platform/platform.h"
 
 namespace quorin::shell {
 namespace {
@@ -55,6 +57,24 @@ AssetSchemeHandler::AssetSchemeHandler(QByteArray csp, AnswerStore& answers, QOb
     : QWebEngineUrlSchemeHandler(parent), answers_(answers) {
   QFile index(":/ui/index.html");
   if (index.open(QIODevice::ReadOnly)) index_html_ = with_policy(index.readAll(), csp);
+  release_timer_.setSingleShot(true);
+  release_timer_.setInterval(3000);
+  connect(&release_timer_, &QTimer::timeout, this, &AssetSchemeHandler::release_assets);
+}
+
+void AssetSchemeHandler::release_assets() {
+  if (!assets_begin_) {
+    // The embedded files lie side by side in the program's read-only data.
+    for (QDirIterator it(QStringLiteral(":/ui"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+      QResource asset(it.next());
+      if (asset.compressionAlgorithm() != QResource::NoCompression || asset.size() == 0) continue;
+      const char* data = reinterpret_cast<const char*>(asset.data());
+      if (!assets_begin_ || data < assets_begin_) assets_begin_ = data;
+      if (data + asset.size() > assets_end_) assets_end_ = data + asset.size();
+    }
+    if (!assets_begin_) return;
+  }
+  platform::release_mapped_file_pages(assets_begin_, size_t(assets_end_ - assets_begin_));
 }
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
@@ -96,6 +116,7 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
                               ? QByteArray::fromRawData(reinterpret_cast<const char*>(asset.data()), asset.size())
                               : asset.uncompressedData();
   reply(job, media_type_for(path), body);
+  release_timer_.start();
 }
 
 }  // namespace quorin::shell
