@@ -26,7 +26,18 @@ function pssByProcess(pid) {
       // gone meanwhile
     }
   }
-  return { total, split, distinct: distinctPagesMiB([...roles.keys()]) };
+  // Pages counted once by process role: each page goes to the first role (in the tree's order,
+  // the browser first) that maps it.
+  const distinctSplit = {};
+  const pids = [];
+  let counted = 0;
+  for (const role of new Set(roles.values())) {
+    for (const [p, r] of roles) if (r === role) pids.push(p);
+    const sum = distinctPagesMiB(pids);
+    distinctSplit[role] = sum - counted;
+    counted = sum;
+  }
+  return { total, split, distinct: counted, distinctSplit };
 }
 
 async function pssAfterStart(binary, home, ready) {
@@ -69,6 +80,7 @@ for (const [name, values] of Object.entries(results)) {
   console.log(`${name.padEnd(22)} PSS median ${median(figure(values, "total")).toFixed(1).padStart(6)} MiB   runs ${figure(values, "total").map((v) => v.toFixed(1)).join(" ")}`);
   for (const v of values) console.log(`${"".padEnd(24)}${Object.entries(v.split).map(([role, mib]) => `${role} ${mib.toFixed(1)}`).join(", ")}`);
   console.log(`${"".padEnd(22)} pages counted once, median ${median(figure(values, "distinct")).toFixed(1)} MiB   runs ${figure(values, "distinct").map((v) => v.toFixed(1)).join(" ")}`);
+  for (const v of values) console.log(`${"".padEnd(24)}${Object.entries(v.distinctSplit).map(([role, mib]) => `${role} ${mib.toFixed(1)}`).join(", ")}`);
 }
 const ratio = (key) => {
   const [ours, reference] = Object.values(results).map((v) => median(figure(v, key)));
