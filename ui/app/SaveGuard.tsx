@@ -17,6 +17,8 @@ const BLOCKED_EVENTS = ["keydown", "keypress", "beforeinput", "paste", "drop", "
 /** Resolves right after the next frame is drawn (or after a while, where frames do not come): the
  *  tick's work on a long note (handing over the editor's text, comparing it with the disk) then
  *  starts after the frame that draws a key, not between the key and that frame. */
+const RECENT_KEY_MS = 1000;
+
 function afterNextFrame(): Promise<void> {
   return new Promise((resolve) => {
     const timer = setTimeout(resolve, 200);
@@ -72,11 +74,20 @@ export function SaveGuard() {
       api.keepNoteReads(drafts.entries().map((e) => e.path));
     };
 
+    // Only a key typed lately can still wait for the frame that draws it; an idle window's check
+    // asks for no frame, which would wake the compositor every tick.
+    let lastKeyAt = -Infinity;
+    const noteKey = () => {
+      lastKeyAt = performance.now();
+    };
+    document.addEventListener("keydown", noteKey, true);
+    unlisteners.push(() => document.removeEventListener("keydown", noteKey, true));
+
     const check = async () => {
       if (checking || unmounted || document.visibilityState === "hidden") return;
       checking = true;
       try {
-        await afterNextFrame();
+        if (performance.now() - lastKeyAt < RECENT_KEY_MS) await afterNextFrame();
         if (unmounted) return;
         prune();
         // The reads, the tree and the trash are asked for in one turn, so the bridge sends them
