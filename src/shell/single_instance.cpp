@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <cstdio>
 #include <unistd.h>
 
 #include "library/paths.h"
@@ -51,9 +52,16 @@ bool SingleInstance::acquire() {
   for (int attempt = 0; attempt < 50; ++attempt) {
     if (lock_->tryLock(100)) break;
     // Another process holds it: when it answers, it runs and shows itself.
-    if (knock(socket_path_)) return false;
+    if (knock(socket_path_)) {
+      std::fprintf(stderr, "already running on this data folder: asked that process to show its window\n");
+      return false;
+    }
   }
-  if (!lock_->isLocked()) return false;  // held but silent: never work on the same library twice
+  if (!lock_->isLocked()) {  // held but silent: never work on the same library twice
+    std::fprintf(stderr, "the data folder's lock %s is held by a process that does not answer (lock error %d)\n",
+                 qPrintable(lock_path_), static_cast<int>(lock_->error()));
+    return false;
+  }
 
   server_ = std::make_unique<QLocalServer>();
   server_->setSocketOptions(QLocalServer::UserAccessOption);

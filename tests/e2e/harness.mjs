@@ -94,7 +94,10 @@ export async function startApp({ home, env = {}, program = programPath() } = {})
   try {
     const browserURL = `http://127.0.0.1:${port}`;
     await waitFor("the debugging port", async () => {
-      if (done) throw new Error(`the program exited early:\n${output}`);
+      if (done) {
+        const { code, signal } = await exited;
+        throw new Error(`the program exited early (code ${code}, signal ${signal}):\n${output}`);
+      }
       try {
         const r = await fetch(`${browserURL}/json/version`);
         return r.ok;
