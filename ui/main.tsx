@@ -31,9 +31,11 @@ async function start(): Promise<void> {
     listTrash: () => bridge.invoke<TrashItem[]>("list_trash"),
   });
   listing.then(() => performance.mark("jq-boot-listed"), () => {}); // the store reports a failure when it takes it
-  const journal = createPageJournal();
+  // The journal's worker starts with the first draft written; the start's reads need none.
+  const reader = startJournalReader();
+  const journal = createPageJournal(reader);
   const noteReads = heldNoteReads(bridge);
-  const recovered = startWindowDraftStore(bridge.currentWindowLabel(), noteTextTransport(bridge.invoke, noteReads), journal, startJournalReader());
+  const recovered = startWindowDraftStore(bridge.currentWindowLabel(), noteTextTransport(bridge.invoke, noteReads), journal, reader);
   // React and the views are most of the page's script: they are read and run while the journal
   // is opened, instead of before it.
   const frame = import("./frame");

@@ -97,6 +97,22 @@ describe("the journal's writes", () => {
   });
 });
 
+describe("a journal with a reader for its start", () => {
+  it("opens nothing of its own for reads until it first writes, then reads what it wrote itself", async () => {
+    const { backend: shared, journal: reader } = setup();
+    shared.records.set(KEY, "kept");
+    let opened = 0;
+    const own = new MemoryJournal();
+    const journal = new DraftJournal(async () => (opened++, own), 60_000, reader);
+    expect([await journal.read(KEY), await journal.records(() => true)]).toEqual(["kept", new Map([[KEY, "kept"]])]);
+    expect(opened).toBe(0);
+    own.delay = 5;
+    journal.write(KEY, "typed");
+    expect(await journal.read(KEY)).toBe("typed"); // queued behind its own write, not the reader's older copy
+    expect(opened).toBe(1);
+  });
+});
+
 describe("putting the journal back into local storage", () => {
   let restore: (() => void) | null = null;
   afterEach(() => {

@@ -49,9 +49,12 @@ export class DraftJournal {
   private failures = 0;
   private disabled = false;
 
+  /** `reader` answers the reads until this journal first writes: a journal that only reads at
+   *  a page's start then needs no connection (nor worker) of its own. */
   constructor(
     private readonly open: (() => Promise<JournalBackend>) | null,
     private readonly settleMs = SETTLE_MS,
+    private readonly reader: DraftJournal | null = null,
   ) {
     if (!open) this.disabled = true;
   }
@@ -76,11 +79,13 @@ export class DraftJournal {
 
   /** The key's record, or undefined when there is none, the journal fails or is too slow. */
   async read(key: string, timeoutMs = READ_TIMEOUT_MS): Promise<string | undefined> {
+    if (this.readsThroughReader()) return this.reader!.read(key, timeoutMs);
     return this.withBackend(timeoutMs, (b) => b.get(key), undefined);
   }
 
   /** Every record whose key passes the test, read under one time limit. */
   async records(test: (key: string) => boolean, timeoutMs = READ_TIMEOUT_MS): Promise<Map<string, string>> {
+    if (this.readsThroughReader()) return this.reader!.records(test, timeoutMs);
     return this.withBackend(
       timeoutMs,
       async (b) => {
@@ -102,6 +107,11 @@ export class DraftJournal {
       if (running.length === 0) return;
       await Promise.all(running);
     }
+  }
+
+  // Once this journal has a backend, its own writes may still be in flight there: reads follow them.
+  private readsThroughReader(): boolean {
+    return !this.disabled && this.backendPromise === null && this.reader !== null && this.reader.usable;
   }
 
   private backend(): Promise<JournalBackend | null> {
@@ -396,7 +406,7 @@ export function startJournalReader(): DraftJournal {
 
 /** The page's journal; a no-op where there is no IndexedDB. Made once, at the page's start.
  *  The database is written from a worker, or from the page where a worker does not start. */
-export function createPageJournal(): DraftJournal {
+export function createPageJournal(reader: DraftJournal | null = null): DraftJournal {
   const factory = pageIndexedDb();
   if (!factory) return new DraftJournal(null);
   return new DraftJournal(async () => {
@@ -405,5 +415,5 @@ export function createPageJournal(): DraftJournal {
     } catch {
       return openIndexedDbJournal(factory);
     }
-  });
+  }, SETTLE_MS, reader);
 }
