@@ -107,6 +107,9 @@ export default defineConfig({
   build: {
     rolldownOptions: {
       output: {
+        // A script with any character past ASCII is decoded into two-byte text, which the web
+        // view decodes, hashes and parses markedly slower on the page's main thread.
+        charset: "ascii",
         codeSplitting: {
           groups: [
             // A module both import runs in the first file.
