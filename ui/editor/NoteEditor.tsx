@@ -225,16 +225,18 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
 
   useEffect(() => {
     const view = viewRef.current;
-    // An edit not yet reported is newer than the value given: report it, and the owner
-    // answers with that text.
-    if (!view || report.current?.flush()) return;
+    if (!view) return;
     // The owner answers every report in turn, and an answer may come only after a newer
     // report (a busy page runs the effect late): an older text of our own is no new value.
+    // An edit since waits for its own report, which runs after the frame that draws it.
     const answered = unanswered.current.indexOf(value);
     if (answered >= 0) {
       unanswered.current.splice(0, answered + 1);
       return;
     }
+    // An edit not yet reported is newer than the value given: report it, and the owner
+    // answers with that text.
+    if (report.current?.flush()) return;
     // The text just reported comes back as the same string: no need to compare a long note.
     if (value === shownText.current || docText.current?.textOf(view.state.doc) === value) return;
     shownText.current = value;

@@ -28,11 +28,11 @@ export interface BuildInput {
 }
 
 export interface BuildOutput {
-  /** Marks, line classes, zero-length and block widgets. */
+  /** Marks, line classes and inline zero-length widgets. */
   decos: Range<Decoration>[];
   /** Inline replacements (hidden marks and inline widgets). */
   reps: Range<Decoration>[];
-  /** Block widgets that replace lines (tables). */
+  /** Block widgets: those that replace lines (tables) and those between lines. */
   blocks: Range<Decoration>[];
   atomic: Range<Decoration>[];
 }
@@ -448,8 +448,9 @@ function assemble(entries: Entry[], cellMode: boolean): BuildOutput {
   const blocks: Range<Decoration>[] = [];
   const atomic: Range<Decoration>[] = [];
   for (const e of rest) {
+    // Block widgets shape the heights of the whole note; the rest only draws what is in view.
     const replaces = e.deco.point && e.to > e.from;
-    (replaces ? (e.deco.spec.block ? blocks : reps) : decos).push(e.deco.range(e.from, e.to));
+    (e.deco.spec.block ? blocks : replaces ? reps : decos).push(e.deco.range(e.from, e.to));
     if (e.to > e.from && carriesWidget(e.deco)) atomic.push(e.deco.range(e.from, e.to));
   }
   for (const h of merged) {

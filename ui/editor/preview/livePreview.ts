@@ -42,8 +42,7 @@ type Region = [number, number];
 
 interface PreviewValue {
   decos: DecorationSet;
-  /** Inline replacements, handed to the view for its viewport only: the view diffs every
-   *  replacement it is given on each update, and a long note holds tens of thousands. */
+  /** Inline replacements: the view gets these, like `decos`, for the lines it draws only. */
   reps: DecorationSet;
   /** Block widgets that replace lines: apart from `decos`, since the view compares every
    *  chunk holding a replacement on each update, and these sit all over a long note. */
@@ -539,16 +538,43 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
   };
 }
 
-const slices = new WeakMap<DecorationSet, { from: number; to: number; set: DecorationSet }>();
-function viewportSlice(reps: DecorationSet, view: EditorView): DecorationSet {
+/** The lines the view draws: its viewport, and the lines of the selection when they lie
+ *  outside it (the view draws those too). */
+function drawnRanges(view: EditorView): Region[] {
   const { from, to } = view.viewport;
-  const known = slices.get(reps);
-  if (known && known.from === from && known.to === to) return known.set;
+  const out: Region[] = [[from, to]];
+  const { main } = view.state.selection;
+  for (const pos of [main.from, main.to]) {
+    if (pos >= from && pos <= to) continue;
+    const line = view.state.doc.lineAt(pos);
+    out.push([line.from, line.to]);
+  }
+  return mergeRegions(out);
+}
+
+const slices = new WeakMap<DecorationSet, { key: string; set: DecorationSet }>();
+/** The part of a set in the lines the view draws. The view compares the decorations it is
+ *  given on every update, walking each chunk that holds a point (a line class, a replacement)
+ *  whether it changed or not, and a long note holds tens of thousands; only block widgets
+ *  must reach it whole, as they make the heights of lines out of view. */
+function drawnSlice(set: DecorationSet, view: EditorView): DecorationSet {
+  const ranges = drawnRanges(view);
+  const key = ranges.join(";");
+  const known = slices.get(set);
+  if (known && known.key === key) return known.set;
   const out: Range<Decoration>[] = [];
-  reps.between(from, to, (f, t, d) => void out.push(d.range(f, t)));
-  const set = Decoration.set(out);
-  slices.set(reps, { from, to, set });
-  return set;
+  let last = -1;
+  for (const [from, to] of ranges) {
+    for (const it = set.iter(from); it.value && it.from <= to; it.next()) {
+      // A range that reaches into this piece from the one before is in already.
+      if (it.from <= last) continue;
+      out.push(it.value.range(it.from, it.to));
+    }
+    last = to;
+  }
+  const sliced = Decoration.set(out, true);
+  slices.set(set, { key, set: sliced });
+  return sliced;
 }
 
 /** A request to draw the given range, and within `budget` (characters; by default a slice
@@ -623,9 +649,9 @@ const previewField = StateField.define<PreviewValue>({
   create: fullBuild,
   update,
   provide: (field) => [
-    EditorView.decorations.from(field, (v) => v.decos),
+    EditorView.decorations.of((view) => drawnSlice(view.state.field(field).decos, view)),
     EditorView.decorations.from(field, (v) => v.blocks),
-    EditorView.decorations.of((view) => viewportSlice(view.state.field(field).reps, view)),
+    EditorView.decorations.of((view) => drawnSlice(view.state.field(field).reps, view)),
     EditorView.decorations.from(field, (v) => v.sel),
     EditorView.atomicRanges.of((view) => view.state.field(field).atomic),
     catchUp,

@@ -259,6 +259,50 @@ test("a long note draws what comes into view before that frame: after a jump to 
   assert.equal(shown.raw, 0);
 });
 
+test("a long note's lines look the same wherever they are drawn: after scrolls, at the cursor and after a key far down", async () => {
+  const part = "## Part\n\nSome **bold** words\n\n";
+  await mount("# T\n" + part.repeat(3000) + "## |Last\n\n" + part.repeat(3000));
+  // Parsed to the end, so every line can be drawn from the tree.
+  await page.evaluate(() => window.editorPage.parseTo(window.editorPage.view().state.doc.length));
+  // Every drawn line of the note: a heading with its class and no marks, a body line with its bold drawn.
+  const drawn = () =>
+    page.evaluate(
+      () =>
+        new Promise((resolve) =>
+          requestAnimationFrame(() => {
+            const lines = [...document.querySelectorAll(".cm-content > .cm-line")].filter((l) => /Part|Last|bold/.test(l.textContent));
+            resolve({
+              count: lines.length,
+              bad: lines
+                .filter((l) =>
+                  /Part|Last/.test(l.textContent)
+                    ? !l.classList.contains("cm-lp-h2-line") || l.textContent.includes("#")
+                    : l.textContent.includes("**") || !l.querySelector(".cm-lp-strong"),
+                )
+                .map((l) => l.className + " " + l.textContent)
+                .slice(0, 3),
+            });
+          }),
+        ),
+    );
+  const scrollTo = (where) =>
+    page.evaluate((where) => {
+      const s = window.editorPage.view().scrollDOM;
+      s.scrollTop = where * (s.scrollHeight - s.clientHeight);
+    }, where);
+  for (const where of [0.25, 0, 0.9, 1]) {
+    await scrollTo(where);
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
+    const seen = await drawn();
+    assert.ok(seen.count > 5 && seen.bad.length === 0, `at ${where}: ${JSON.stringify(seen)}`);
+  }
+  // The cursor's line, far from the view, is drawn by the view too; a key brings it into view.
+  await page.keyboard.type("x");
+  const typed = await drawn();
+  assert.ok(typed.count > 5 && typed.bad.length === 0, JSON.stringify(typed));
+  assert.ok(await page.evaluate(() => [...document.querySelectorAll(".cm-lp-h2-line")].some((l) => l.textContent === "xLast")));
+});
+
 test("typed text reaches the owner once per frame, and a value given meanwhile does not drop it", async () => {
   await mount("# T\nbody|");
   const nextFrame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 20))));
