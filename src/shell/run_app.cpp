@@ -80,6 +80,12 @@ void set_engine_flags() {
   // memory reducer running full collections without end: about half the idle CPU of a window.
   // Collections still run as the heap grows.
   add_engine_flag("--js-flags", "--no-memory-reducer");
+  // The engine adds this variable (with this value) on the main thread while it starts, when the
+  // library check already runs on its own thread. Adding a variable can move the environment and
+  // free the old array under a concurrent getenv (OpenSSL's configuration, the time zone): a crash
+  // at start. Put there now, while the process has one thread, the engine's write replaces the
+  // value in place.
+  if (!qEnvironmentVariableIsSet("force_s3tc_enable")) qputenv("force_s3tc_enable", "true");
 }
 
 }  // namespace
