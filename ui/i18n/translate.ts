@@ -2,8 +2,17 @@ import { currentLanguage } from "./language";
 import { editorPhrasesZh, nestedErrorRows, singularRows } from "./phrases";
 import { translationRows } from "./table";
 
-const mainTable = new Map(translationRows);
-const singularTable = new Map(singularRows);
+// Built on the first English lookup: a Chinese start never needs them.
+let tables: { main: Map<string, string>; singular: Map<string, string>; errors: ErrorPattern[] } | null = null;
+function englishTables() {
+  tables ??= {
+    main: new Map(translationRows),
+    singular: new Map(singularRows),
+    // In the table's order: the first row that matches wins.
+    errors: translationRows.filter(([key]) => /\{\d+\}/.test(key)).map(([key, english]) => compilePattern(key, english)),
+  };
+  return tables;
+}
 
 interface ErrorPattern {
   key: string;
@@ -27,11 +36,6 @@ function compilePattern(key: string, english: string): ErrorPattern {
   return { key, english, regex: new RegExp(`^${source}$`), slots };
 }
 
-// In the table's order: the first row that matches wins.
-const errorPatterns: ErrorPattern[] = translationRows
-  .filter(([key]) => /\{\d+\}/.test(key))
-  .map(([key, english]) => compilePattern(key, english));
-
 function fill(text: string, values: readonly unknown[]): string {
   return text.replace(/\{(\d+)\}/g, (_, n: string) => {
     const v = values[Number(n)];
@@ -40,9 +44,10 @@ function fill(text: string, values: readonly unknown[]): string {
 }
 
 export function translate(text: string, ...args: unknown[]): string {
-  const table = args.length > 0 && Number(args[0]) === 1 && singularTable.has(text) ? singularTable : mainTable;
-  const chosen = currentLanguage() === "en" ? (table.get(text) ?? text) : text;
-  return fill(chosen, args);
+  if (currentLanguage() !== "en") return fill(text, args);
+  const { main, singular } = englishTables();
+  const table = args.length > 0 && Number(args[0]) === 1 && singular.has(text) ? singular : main;
+  return fill(table.get(text) ?? text, args);
 }
 
 /** The text of a failure: an error object's message, or the value itself as text. */
@@ -56,9 +61,10 @@ export function errorMessage(error: unknown): string {
 
 function translateMessage(message: string): string {
   if (message.startsWith("Error: ")) return "Error: " + translateMessage(message.slice("Error: ".length));
-  const whole = mainTable.get(message);
+  const { main, errors } = englishTables();
+  const whole = main.get(message);
   if (whole !== undefined) return whole;
-  for (const pattern of errorPatterns) {
+  for (const pattern of errors) {
     const m = pattern.regex.exec(message);
     if (!m) continue;
     const captured: string[] = [];
