@@ -81,8 +81,10 @@ async function traceOnce(binary, home) {
   }
 }
 
-// The main frame's load mark: the first one on a renderer's main thread that also fetched a file.
-const loadMark = (events) => events.find((e) => e.name === "MarkLoad" && events.some((f) => f.name === "ResourceSendRequest" && f.pid === e.pid && f.tid === e.tid));
+// The main frame's load mark: the first one on a renderer's main thread that also fetched a file
+// (the engine does not always report the requests themselves, so their answers count too).
+const loadMark = (events) =>
+  events.find((e) => e.name === "MarkLoad" && events.some((f) => /^Resource(SendRequest|ReceiveResponse)$/.test(f.name) && f.pid === e.pid && f.tid === e.tid));
 
 const KINDS = {
   compile: ["v8.compile", "v8.compileModule"],
