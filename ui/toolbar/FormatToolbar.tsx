@@ -44,8 +44,15 @@ const sameMarks = (a: FormatMarks, b: FormatMarks) => {
   return true;
 };
 
+/** How long the bar's state may wait for an idle moment while the page is busy. */
+const MARKS_WAIT_MS = 100;
+const idle = typeof requestIdleCallback === "function";
+
 /** The format state of the editor's selection, followed through the editor's events. It is read
- *  anew when another editor stands behind the getter (the host hands a new getter every draw). */
+ *  anew when another editor stands behind the getter (the host hands a new getter every draw).
+ *  A key's frame draws only the text: the bar takes the state after that frame, so it shows in
+ *  the next one, and keys between two frames cost one update. */
+
 function useFormatMarks(editor: () => NoteEditorHandle | null): FormatMarks {
   const [marks, setMarks] = useState<FormatMarks>({});
   const read = useRef(editor);
@@ -53,14 +60,44 @@ function useFormatMarks(editor: () => NoteEditorHandle | null): FormatMarks {
   const current = editor();
   useEffect(() => {
     const take = (next: FormatMarks) => setMarks((old) => (sameMarks(old, next) ? old : next));
-    const reread = () => take(read.current()?.getFormatMarks() ?? {});
-    reread();
-    const changed = (e: Event) => take((e as CustomEvent<FormatMarks | undefined>).detail ?? {});
+    const readNow = () => read.current()?.getFormatMarks() ?? {};
+    take(readNow());
+    // The marks announced last, and whether a selection the editor does not announce moved.
+    let announced: FormatMarks | null = null;
+    let reread = false;
+    let waiting = 0;
+    const apply = () => {
+      waiting = 0;
+      const next = reread ? readNow() : announced;
+      announced = null;
+      reread = false;
+      if (next) take(next);
+    };
+    // After the frame: an idle callback runs once the frame is drawn, before the next one is due.
+    const afterFrame = () => {
+      if (waiting) return;
+      waiting = idle ? requestIdleCallback(apply, { timeout: MARKS_WAIT_MS }) : window.setTimeout(apply, 0);
+    };
+    const changed = (e: Event) => {
+      announced = (e as CustomEvent<FormatMarks | undefined>).detail ?? {};
+      afterFrame();
+    };
+    // The main editor announces every selection of its own; others (a table cell's editor) are read.
+    const selected = () => {
+      const view = read.current()?.getView();
+      const node = document.getSelection()?.focusNode ?? null;
+      const el = node instanceof Element ? node : (node?.parentElement ?? null);
+      if (view && el?.closest(".cm-editor") === view.dom) return;
+      reread = true;
+      afterFrame();
+    };
     window.addEventListener("jq-editor-format-changed", changed);
-    document.addEventListener("selectionchange", reread);
+    document.addEventListener("selectionchange", selected);
     return () => {
+      if (idle) cancelIdleCallback(waiting);
+      else window.clearTimeout(waiting);
       window.removeEventListener("jq-editor-format-changed", changed);
-      document.removeEventListener("selectionchange", reread);
+      document.removeEventListener("selectionchange", selected);
     };
   }, [current]);
   return marks;

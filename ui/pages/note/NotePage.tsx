@@ -493,7 +493,9 @@ export default function NotePage({ path, detached }: NotePageProps) {
                 onMenu={openOutlineMenu}
               />
             )}
-            <div className="jq-note__content">{body}</div>
+            <div className="jq-note__content">
+              <div className="jq-note__editor-box">{body}</div>
+            </div>
             {historyOpen && (
               <HistoryPanel
                 path={path}
