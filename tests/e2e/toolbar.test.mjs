@@ -64,7 +64,11 @@ async function fromMenu(trigger, entry) {
 test("bold and each toolbar menu, applied with the mouse, are saved as their Markdown forms", async () => {
   await selectLine("加粗这里");
   await (await control('[title="加粗"]')).click();
+  // The bar follows the caret: bold shows as on inside the bold text and off on a plain line.
+  const bold = () => main.$eval('.jq-note .jq-md-tb [title="加粗"]', (b) => b.getAttribute("aria-pressed"));
+  await waitFor("bold shown as on", async () => (await bold()) === "true", { timeout: 3000 });
   await selectLine("标题这里", { select: false });
+  await waitFor("bold shown as off", async () => (await bold()) === "false", { timeout: 3000 });
   await fromMenu("标题", "二级标题");
   await selectLine("高亮这里");
   await fromMenu("高亮", "#ffd3d3");
