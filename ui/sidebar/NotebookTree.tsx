@@ -54,6 +54,14 @@ const sameRowView = (a: RowViewProps, b: RowViewProps) =>
   (a.row === null || b.row === null ? a.row === b.row : sameRow(a.row, b.row)) &&
   a.place === b.place && a.top === b.top && a.selected === b.selected && a.drop === b.drop && a.dragging === b.dragging;
 
+// The chevron's drawing in the page: drawn from a style sheet's image it would be a document of
+// its own. One element, made once and shared by every row.
+const CHEVRON = (
+  <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="1.8" strokeLinecap="round" strokeLinejoin="round" aria-hidden>
+    <path d="m9 18 6-6-6-6" />
+  </svg>
+);
+
 // Both kinds have the same few elements, so a row reused for another kind changes classes, one
 // style and text. A spare keeps what it last showed and where, hidden, out of reach of the pointer,
 // the keyboard and screen readers; used again for that row, only its class and those flags change.
@@ -84,7 +92,9 @@ const TreeRowView = memo(function TreeRowView({ place, row: given, top: givenTop
       aria-expanded={open}
       icon={
         <>
-          <span className="jq-tree-row__chevron" role={expander ? "button" : undefined} aria-label={chevronLabel} title={chevronLabel} />
+          <span className="jq-tree-row__chevron" role={expander ? "button" : undefined} aria-label={chevronLabel} title={chevronLabel}>
+            {CHEVRON}
+          </span>
           {note ? <TreeIcon id={row.note.icon} fallback="document" /> : <TreeIcon id={row.notebook.icon} fallback="folder" />}
         </>
       }

@@ -19,7 +19,6 @@ import { IconPicker } from "./IconPicker";
 import { MoveNoteDialog } from "./MoveNoteDialog";
 import { NotebookTree, type TreeRowEvents } from "./NotebookTree";
 import { SidebarRow } from "./SidebarRow";
-import { treeIconRules } from "./TreeIcon";
 import { SidebarResizer } from "./SidebarResizer";
 import { lastSegment, notebookSiblings, shiftedOrder, type TreeRow } from "./treeRules";
 
@@ -192,8 +191,6 @@ export function Sidebar() {
       className={"jq-sidebar" + (collapsed ? " is-collapsed" : "") + (resizing ? " is-resizing" : "")}
       style={{ width: collapsed ? COLLAPSED_WIDTH : width }}
     >
-      {/* With the sidebar, not the tree: a sheet added later would restyle the whole window. */}
-      <style>{treeIconRules()}</style>
       <SidebarTop collapsed={collapsed} />
       {collapsed ? (
         <div className="jq-sidebar__title is-collapsed">
