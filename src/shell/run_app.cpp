@@ -79,7 +79,9 @@ void set_engine_flags() {
   // A page that wakes now and then (the 2.5 s check, the clock) keeps the script engine's idle
   // memory reducer running full collections without end: about half the idle CPU of a window.
   // Collections still run as the heap grows.
-  add_engine_flag("--js-flags", "--no-memory-reducer");
+  // The young generation stays at 1 MiB a half: the start's allocations otherwise grow it to
+  // several, which the window then keeps while it sits idle.
+  add_engine_flag("--js-flags", "--no-memory-reducer,--max-semi-space-size=1");
   // The engine adds this variable (with this value) on the main thread while it starts, when the
   // library check already runs on its own thread. Adding a variable can move the environment and
   // free the old array under a concurrent getenv (OpenSSL's configuration, the time zone): a crash
