@@ -153,4 +153,18 @@ describe("drawing a long note", () => {
     expect(previewLagging(state)).toBe(false);
     expect(drawn(state)).toEqual(drawn(settled(previewState(doc).update({ selection: { anchor: middle } }).state)));
   }, 30_000);
+
+  it("after the whole text is replaced, a key redraws its own block, not the note", () => {
+    const part = "## Part\n\nSome **bold** words\n\n";
+    const doc = part.repeat(Math.ceil(400000 / part.length));
+    let state = EditorState.create({ doc, extensions: previewExtensions() });
+    ensureSyntaxTree(state, doc.length, 10000);
+    state = settled(state);
+    // As a change on disk arrives: one change over all of it, while the new text is parsed lazily.
+    state = state.update({ changes: { from: 0, to: doc.length, insert: "## First\n\n" + doc.slice(9) } }).state;
+    state = state.update({ changes: { from: 200000, insert: "a" } }).state;
+    let longest = 0;
+    previewDecorations(state)!.skeleton.between(0, state.doc.length, (f, t) => void (longest = Math.max(longest, t - f)));
+    expect(longest).toBeLessThan(part.length);
+  }, 30_000);
 });

@@ -224,6 +224,14 @@ function skeletonOf(tree: Tree, doc: Text, from: number, to: number): Range<Bloc
   return out;
 }
 
+/** The skeleton without the blocks that overlap text the change removes. */
+function withoutCutBlocks(skeleton: RangeSet<BlockSpan>, changes: ChangeSet): RangeSet<BlockSpan> {
+  changes.iterChangedRanges((fromA, toA) => {
+    if (toA > fromA) skeleton = skeleton.update({ filterFrom: fromA, filterTo: toA, filter: (f, t) => f >= toA || t <= fromA });
+  });
+  return skeleton;
+}
+
 class RegionFinder {
   constructor(
     readonly skeleton: RangeSet<BlockSpan>,
@@ -404,8 +412,11 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
   const doc = state.doc;
   const changes = tr.changes;
   const config = state.facet(previewConfig);
-  let skeleton = value.skeleton.map(changes);
-  const finder = new RegionFinder(skeleton, tree, state);
+  // The finder sees every old block where it went; the kept skeleton loses the blocks a change
+  // cut into, which no longer say what was drawn (a block under a replaced range maps to the
+  // whole replacement: kept, it would make every later edit redraw all of it).
+  const finder = new RegionFinder(value.skeleton.map(changes), tree, state);
+  let skeleton = withoutCutBlocks(value.skeleton, changes).map(changes);
   let regions: Region[] = [];
   let fences = value.fences;
   if (tr.docChanged) {
@@ -676,7 +687,7 @@ export function previewAlignmentBlocks(state: EditorState): readonly AlignmentBl
 /** For tests: the drawn decorations of a state. */
 export function previewDecorations(
   state: EditorState,
-): { decos: DecorationSet; reps: DecorationSet; sel: DecorationSet; atomic: DecorationSet } | null {
+): { decos: DecorationSet; reps: DecorationSet; sel: DecorationSet; atomic: DecorationSet; skeleton: RangeSet<RangeValue> } | null {
   const v = state.field(previewField, false);
-  return v ? { decos: RangeSet.join([v.decos, v.blocks]), reps: v.reps, sel: v.sel, atomic: v.atomic } : null;
+  return v ? { decos: RangeSet.join([v.decos, v.blocks]), reps: v.reps, sel: v.sel, atomic: v.atomic, skeleton: v.skeleton } : null;
 }
