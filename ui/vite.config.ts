@@ -100,10 +100,27 @@ function inlineAppearanceStart(): Plugin {
   };
 }
 
+// React ships as CommonJS, which the bundler wraps in an arrow function per module. The script
+// engine only pre-parses an arrow's body when the file is compiled and parses it again in full when
+// the module is first required, at the start; a parenthesised function expression is compiled at
+// once instead, so React DOM's large body is parsed one time. The wrapper's body is the module's
+// own code, which (as CommonJS) does not use `this` or `arguments` at its top level.
+function eagerCommonJs(): Plugin {
+  const wrapper = /__commonJSMin\(\(\(([\w$, ]*)\) => \{/g;
+  return {
+    name: "eager-commonjs",
+    apply: "build",
+    renderChunk(code) {
+      if (!wrapper.test(code)) return null;
+      return { code: code.replace(wrapper, "__commonJSMin((function($1) {"), map: null };
+    },
+  };
+}
+
 // The program's web view is Chromium 102: everything is compiled down to it.
 export default defineConfig({
   base: "/",
-  plugins: [inlineAppearanceStart(), startLoadsNoEditor(), preloadFrame(), start.plugin],
+  plugins: [inlineAppearanceStart(), startLoadsNoEditor(), preloadFrame(), start.plugin, eagerCommonJs()],
   build: {
     rolldownOptions: {
       output: {
