@@ -28,13 +28,12 @@ export interface BuildInput {
 }
 
 export interface BuildOutput {
-  /** Marks, line classes and inline zero-length widgets. */
+  /** Marks, line classes, inline zero-length widgets and the hidden heading marks. */
   decos: Range<Decoration>[];
-  /** Inline replacements (hidden marks and inline widgets). */
+  /** The atomic inline replacements: hidden marks and inline widgets. */
   reps: Range<Decoration>[];
-  /** Block widgets: those that replace lines (tables) and those between lines. */
+  /** Block widgets: those that replace lines (tables, atomic too) and those between lines. */
   blocks: Range<Decoration>[];
-  atomic: Range<Decoration>[];
 }
 
 export const hrLine = lineClass("cm-lp-hr-line");
@@ -446,19 +445,14 @@ function assemble(entries: Entry[], cellMode: boolean): BuildOutput {
   const decos: Range<Decoration>[] = [];
   const reps: Range<Decoration>[] = [];
   const blocks: Range<Decoration>[] = [];
-  const atomic: Range<Decoration>[] = [];
   for (const e of rest) {
     // Block widgets shape the heights of the whole note; the rest only draws what is in view.
-    const replaces = e.deco.point && e.to > e.from;
-    (e.deco.spec.block ? blocks : replaces ? reps : decos).push(e.deco.range(e.from, e.to));
-    if (e.to > e.from && carriesWidget(e.deco)) atomic.push(e.deco.range(e.from, e.to));
+    // A replacement without a widget here is a heading mark, which the cursor may stand in.
+    const atomic = e.deco.point && e.to > e.from && carriesWidget(e.deco);
+    (e.deco.spec.block ? blocks : atomic ? reps : decos).push(e.deco.range(e.from, e.to));
   }
-  for (const h of merged) {
-    const r = hideMark.range(h.from, h.to);
-    reps.push(r);
-    atomic.push(r);
-  }
-  return { decos, reps, blocks, atomic };
+  for (const h of merged) reps.push(hideMark.range(h.from, h.to));
+  return { decos, reps, blocks };
 }
 
 

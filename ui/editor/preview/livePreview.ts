@@ -42,12 +42,12 @@ type Region = [number, number];
 
 interface PreviewValue {
   decos: DecorationSet;
-  /** Inline replacements: the view gets these, like `decos`, for the lines it draws only. */
+  /** Inline replacements the cursor steps over: the view gets these, like `decos`, for the
+   *  lines it draws only, and they and `blocks` are the atomic ranges. */
   reps: DecorationSet;
   /** Block widgets that replace lines: apart from `decos`, since the view compares every
    *  chunk holding a replacement on each update, and these sit all over a long note. */
   blocks: DecorationSet;
-  atomic: DecorationSet;
   sel: DecorationSet;
   tree: Tree;
   /** Line ranges drawn without a syntax tree that reached them; redrawn once it does. */
@@ -129,7 +129,6 @@ function fullBuild(state: EditorState): PreviewValue {
     const decos: Range<Decoration>[] = [];
     const reps: Range<Decoration>[] = [];
     const blocks: Range<Decoration>[] = [];
-    const atomic: Range<Decoration>[] = [];
     const skeleton: Range<BlockSpan>[] = [];
     const stale: Region[] = [];
     for (const [from, to] of regions) {
@@ -137,7 +136,6 @@ function fullBuild(state: EditorState): PreviewValue {
       decos.push(...out.decos);
       reps.push(...out.reps);
       blocks.push(...out.blocks);
-      atomic.push(...out.atomic);
       skeleton.push(...skeletonOf(tree, doc, from, Math.min(to, uncovered - 1)));
       if (to >= uncovered) stale.push([Math.max(from, uncovered), to]);
     }
@@ -146,7 +144,6 @@ function fullBuild(state: EditorState): PreviewValue {
       decos: decoSet,
       reps: Decoration.set(reps, true),
       blocks: Decoration.set(blocks, true),
-      atomic: Decoration.set(atomic, true),
       sel: selectionSet(state, decoSet),
       tree,
       stale,
@@ -168,7 +165,6 @@ function failedValue(tree: Tree, err: unknown): PreviewValue {
     decos: Decoration.none,
     reps: Decoration.none,
     blocks: Decoration.none,
-    atomic: Decoration.none,
     sel: Decoration.none,
     tree,
     stale: [],
@@ -415,8 +411,10 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
   // The finder sees every old block where it went; the kept skeleton loses the blocks a change
   // cut into, which no longer say what was drawn (a block under a replaced range maps to the
   // whole replacement: kept, it would make every later edit redraw all of it).
-  const finder = new RegionFinder(value.skeleton.map(changes), tree, state);
-  let skeleton = withoutCutBlocks(value.skeleton, changes).map(changes);
+  const moved = value.skeleton.map(changes);
+  const finder = new RegionFinder(moved, tree, state);
+  const kept = withoutCutBlocks(value.skeleton, changes);
+  let skeleton = kept === value.skeleton ? moved : kept.map(changes);
   let regions: Region[] = [];
   let fences = value.fences;
   if (tr.docChanged) {
@@ -521,7 +519,6 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
   let decos = value.decos.map(changes);
   let reps = value.reps.map(changes);
   let blocks = value.blocks.map(changes);
-  let atomic = value.atomic.map(changes);
   const build = input(state, tree, fences, alignBlocks);
   for (const [from, to] of regions) {
     const out = buildRange(build, from, to);
@@ -530,13 +527,11 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
     reps = reps.update({ filter, filterFrom: from, filterTo: to, add: out.reps, sort: true });
     blocks = blocks.update({ filter, filterFrom: from, filterTo: to, add: out.blocks, sort: true });
     skeleton = skeleton.update({ filter, filterFrom: from, filterTo: to, add: skeletonOf(tree, doc, from, Math.min(to, uncovered - 1)) });
-    atomic = atomic.update({ filter, filterFrom: from, filterTo: to, add: out.atomic, sort: true });
   }
   return {
     decos,
     reps,
     blocks,
-    atomic,
     sel: selectionSet(state, decos),
     tree,
     stale: staleRegions,
@@ -664,7 +659,8 @@ const previewField = StateField.define<PreviewValue>({
     EditorView.decorations.from(field, (v) => v.blocks),
     EditorView.decorations.of((view) => drawnSlice(view.state.field(field).reps, view)),
     EditorView.decorations.from(field, (v) => v.sel),
-    EditorView.atomicRanges.of((view) => view.state.field(field).atomic),
+    EditorView.atomicRanges.of((view) => view.state.field(field).reps),
+    EditorView.atomicRanges.of((view) => view.state.field(field).blocks),
     catchUp,
   ],
 });
@@ -687,7 +683,7 @@ export function previewAlignmentBlocks(state: EditorState): readonly AlignmentBl
 /** For tests: the drawn decorations of a state. */
 export function previewDecorations(
   state: EditorState,
-): { decos: DecorationSet; reps: DecorationSet; sel: DecorationSet; atomic: DecorationSet; skeleton: RangeSet<RangeValue> } | null {
+): { decos: DecorationSet; reps: DecorationSet; sel: DecorationSet; skeleton: RangeSet<RangeValue> } | null {
   const v = state.field(previewField, false);
-  return v ? { decos: RangeSet.join([v.decos, v.blocks]), reps: v.reps, sel: v.sel, atomic: v.atomic, skeleton: v.skeleton } : null;
+  return v ? { decos: RangeSet.join([v.decos, v.blocks]), reps: v.reps, sel: v.sel, skeleton: v.skeleton } : null;
 }

@@ -40,9 +40,10 @@ export function visibleText(state: EditorState): string {
   const d = previewDecorations(state)!;
   const doc = state.doc.toString();
   const hidden = new Array(doc.length).fill(false);
-  d.reps.between(0, doc.length, (from, to, deco) => {
-    if (deco.spec.widget || deco === hideMark || deco === headingMarkHide) for (let i = from; i < to; i++) hidden[i] = true;
-  });
+  for (const set of [d.decos, d.reps])
+    set.between(0, doc.length, (from, to, deco) => {
+      if (deco.spec.widget || deco === hideMark || deco === headingMarkHide) for (let i = from; i < to; i++) hidden[i] = true;
+    });
   return [...doc].filter((_, i) => !hidden[i]).join("");
 }
 
