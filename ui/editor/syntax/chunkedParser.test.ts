@@ -94,6 +94,11 @@ describe("ChunkedParser", () => {
     const old = new Set(chunkTrees(tree));
     const shared = chunkTrees(next).filter((c) => old.has(c)).length;
     expect(shared).toBe(chunkTrees(tree).length - 1);
+    // The groups of chunks are the old tree's own nodes but for the one that holds the edit (in
+    // two when the edit adds a chunk) and the last, which ends at the end of the text.
+    const oldGroups = new Set(tree.children);
+    expect(tree.children.length).toBeGreaterThan(8);
+    expect(next.children.filter((g) => !oldGroups.has(g as Tree)).length).toBeLessThanOrEqual(3);
     expect(shape(next)).toEqual(shape(noteMarkdownParser.parse(edited)));
   }, 30_000);
 

@@ -8,6 +8,8 @@
 // flat document).
 // An edit then reparses the chunks it changed and reuses every other chunk tree as is,
 // instead of rebuilding and rescanning the whole tree as the stock incremental parse does.
+// The chunks stand in groups, and a group the edit left alone is taken over whole, at its new
+// place: a key typed in a long note handles the chunks of one group, not every chunk after it.
 // The edited blocks get a chunk of their own, so the next key typed there reparses only
 // them; and the chunk cut short where the editor stops parsing a long note is reused by the
 // next parse told to stop at the same place.
@@ -25,8 +27,9 @@ const MIN_CHUNK = 512;
 /** Fewest chunks in a group of a document tree's chunks. */
 const MIN_GROUP = 32;
 
+/** A chunk's place comes from the group or the parse that holds it, so the same chunk serves
+ *  every later tree, wherever an edit before it moved it. */
 interface Chunk {
-  from: number;
   tree: Tree;
   /** Ends with a blank line that no node covers, so what follows may start a chunk. */
   clean: boolean;
@@ -36,23 +39,70 @@ interface Chunk {
   stop?: number;
 }
 
-/** The chunks of every document tree this parser made, in document order. */
-const chunksOf = new WeakMap<Tree, Chunk[]>();
+/** Chunks side by side, with their starts from the group's start. `tree` is the group's node
+ *  in the document tree (null when the document tree holds the chunks themselves). */
+interface Group {
+  tree: Tree | null;
+  chunks: Chunk[];
+  positions: number[];
+  length: number;
+  /** Every chunk is complete, clean and not empty, so the group can be taken over whole. */
+  whole: boolean;
+}
+
+/** A chunk or a group at its place in the text being parsed. */
+type Piece = { from: number; chunk: Chunk; group?: undefined } | { from: number; group: Group; chunk?: undefined };
+
+const pieceEnd = (p: Piece) => p.from + (p.group ? p.group.length : p.chunk.tree.length);
+
+/** The groups of a document tree made here, where each starts, and the chunks before each. */
+class Layout {
+  readonly counts: number[] = [];
+  readonly length: number;
+  constructor(
+    readonly groups: readonly Group[],
+    readonly starts: readonly number[],
+  ) {
+    let count = 0;
+    for (const g of groups) {
+      this.counts.push(count);
+      count += g.chunks.length;
+    }
+    this.length = count;
+  }
+  /** The group that holds the i-th chunk. */
+  groupOf(i: number): number {
+    return lowerBound(this.groups.length, (g) => this.counts[g] > i) - 1;
+  }
+  fromOf(i: number): number {
+    const g = this.groupOf(i);
+    return this.starts[g] + this.groups[g].positions[i - this.counts[g]];
+  }
+  chunk(i: number): Chunk {
+    const g = this.groupOf(i);
+    return this.groups[g].chunks[i - this.counts[g]];
+  }
+}
+
+/** The chunks of every document tree this parser made, in their groups, in document order. */
+const layoutOf = new WeakMap<Tree, Layout>();
 
 /** The chunk trees of a document tree made here that overlap [from, to), with their
  *  start positions; null for any other tree. Walking one chunk instead of the whole
  *  document keeps work on the visible part of a long note local to it. */
 export function chunksIn(tree: Tree, from: number, to: number): { from: number; tree: Tree }[] | null {
-  const chunks = chunksOf.get(tree);
-  if (!chunks) return null;
-  let lo = 0;
-  for (let hi = chunks.length; lo < hi; ) {
-    const mid = (lo + hi) >> 1;
-    if (chunks[mid].from + chunks[mid].tree.length <= from) lo = mid + 1;
-    else hi = mid;
-  }
+  const layout = layoutOf.get(tree);
+  if (!layout) return null;
+  const { groups, starts } = layout;
   const out: { from: number; tree: Tree }[] = [];
-  for (let i = lo; i < chunks.length && chunks[i].from < to; i++) out.push(chunks[i]);
+  for (let g = lowerBound(groups.length, (k) => starts[k] + groups[k].length > from); g < groups.length && starts[g] < to; g++) {
+    const { chunks, positions } = groups[g];
+    for (let i = 0; i < chunks.length; i++) {
+      const at = starts[g] + positions[i];
+      if (at >= to) break;
+      if (at + chunks[i].tree.length > from) out.push({ from: at, tree: chunks[i].tree });
+    }
+  }
   return out;
 }
 
@@ -73,7 +123,7 @@ export class ChunkedParser extends Parser {
     const whole = ranges.length === 1 && ranges[0].from === 0 && ranges[0].to === input.length;
     if (!whole || input.length < 2 * this.minChunk) {
       // The wrapped parser's own reuse expects its own tree shape.
-      return this.inner.createParse(input, fragments.filter((f) => !chunksOf.has(f.tree)), ranges);
+      return this.inner.createParse(input, fragments.filter((f) => !layoutOf.has(f.tree)), ranges);
     }
     return new ChunkedParse(this.inner, input, fragments, this.minChunk);
   }
@@ -92,21 +142,21 @@ interface Reusable {
  *  them, so listing them all on every key would cost more than the parse of the edit. */
 class ReusableChunks {
   /** Per fragment of a tree made here: its chunks [first, end) lie inside it. */
-  private readonly spans: { fragment: TreeFragment; chunks: Chunk[]; first: number; end: number; start: number }[] = [];
+  private readonly spans: { fragment: TreeFragment; layout: Layout; first: number; end: number; start: number }[] = [];
   readonly length: number;
   private span = 0;
 
   constructor(fragments: readonly TreeFragment[]) {
     let count = 0;
-    const kept = fragments.filter((f) => chunksOf.has(f.tree)).sort((a, b) => a.from - b.from);
+    const kept = fragments.filter((f) => layoutOf.has(f.tree)).sort((a, b) => a.from - b.from);
     for (const fragment of kept) {
-      const chunks = chunksOf.get(fragment.tree)!;
+      const layout = layoutOf.get(fragment.tree)!;
       const { offset } = fragment;
       // The first chunk that starts in the fragment, and the first after it that ends past it.
-      const first = lowerBound(chunks.length, (i) => chunks[i].from - offset >= fragment.from);
-      const end = lowerBound(chunks.length, (i) => chunks[i].from - offset + chunks[i].tree.length > fragment.to);
+      const first = lowerBound(layout.length, (i) => layout.fromOf(i) - offset >= fragment.from);
+      const end = lowerBound(layout.length, (i) => layout.fromOf(i) - offset + layout.chunk(i).tree.length > fragment.to);
       if (end <= first) continue;
-      this.spans.push({ fragment, chunks, first, end, start: count });
+      this.spans.push({ fragment, layout, first, end, start: count });
       count += end - first;
     }
     this.length = count;
@@ -114,38 +164,56 @@ class ReusableChunks {
 
   /** The k-th reusable chunk. */
   at(k: number): Reusable {
-    const { fragment, chunks, first, start } = this.spanOf(k);
-    const chunk = chunks[first + k - start];
-    const from = chunk.from - fragment.offset;
+    const { fragment, layout, first, start } = this.spanOf(k);
+    const chunk = layout.chunk(first + k - start);
+    const from = layout.fromOf(first + k - start) - fragment.offset;
     const to = from + chunk.tree.length;
     return { from, to, chunk, nextKept: to + OPENER_LENGTH <= fragment.to };
   }
 
-  /** Hands `out` the reusable chunks from the k-th on, moved to their new place, while each
-   *  starts where the one before ended (at `pos` first) and before `stop`, lies in the same
-   *  fragment with unchanged text after it, and is complete and clean: chunks that a key far
-   *  away left alone go in at once. Returns how many it took. */
-  takeRun(k: number, pos: number, stop: number | null, out: Chunk[]): number {
+  /** Hands `out` the reusable chunks from the k-th on, at their new place, while each starts
+   *  where the one before ended (at `pos` first) and before `stop`, lies in the same fragment
+   *  with unchanged text after it, and is complete and clean: chunks that a key far away left
+   *  alone go in at once, a group of them as the group. Returns how many it took. */
+  takeRun(k: number, pos: number, stop: number | null, out: Piece[]): number {
     if (k >= this.length) return 0;
-    const { fragment, chunks, first, end, start } = this.spanOf(k);
+    const { fragment, layout, first, end, start } = this.spanOf(k);
     const offset = fragment.offset;
     let taken = 0;
-    for (let i = first + k - start; i < end; i++, taken++) {
-      const chunk = chunks[i];
-      const from = chunk.from - offset;
+    for (let i = first + k - start; i < end; ) {
+      const g = layout.groupOf(i);
+      const group = layout.groups[g];
+      const j = i - layout.counts[g];
+      const from = layout.starts[g] + group.positions[j] - offset;
+      if (from !== pos) break;
+      const count = group.chunks.length;
+      if (j === 0 && group.tree && group.whole && i + count <= end) {
+        const to = from + group.length;
+        const lastFrom = from + group.positions[count - 1];
+        if ((stop === null || lastFrom < stop) && to + OPENER_LENGTH <= fragment.to) {
+          out.push({ from, group });
+          pos = to;
+          i += count;
+          taken += count;
+          continue;
+        }
+      }
+      const chunk = group.chunks[j];
       const to = from + chunk.tree.length;
-      if (from !== pos || to <= from || (stop !== null && from >= stop) || !chunk.complete || !chunk.clean) break;
+      if (to <= from || (stop !== null && from >= stop) || !chunk.complete || !chunk.clean) break;
       if (to + OPENER_LENGTH > fragment.to) break;
-      out.push(offset ? movedChunk(chunk, from) : chunk);
+      out.push({ from, chunk });
       pos = to;
+      i++;
+      taken++;
     }
     return taken;
   }
 
   /** Where the k-th reusable chunk starts. */
   fromAt(k: number): number {
-    const { fragment, chunks, first, start } = this.spanOf(k);
-    return chunks[first + k - start].from - fragment.offset;
+    const { fragment, layout, first, start } = this.spanOf(k);
+    return layout.fromOf(first + k - start) - fragment.offset;
   }
 
   /** The fragment's span that holds the k-th chunk; asked for mostly in order. */
@@ -172,7 +240,7 @@ function lowerBound(n: number, past: (i: number) => boolean): number {
 class ChunkedParse implements PartialParse {
   stoppedAt: number | null = null;
   private pos = 0;
-  private readonly done: Chunk[] = [];
+  private readonly done: Piece[] = [];
   private readonly reusable: ReusableChunks;
   /** The stretches between the old chunk trees' fragments: the text that was edited. */
   private readonly edited: [number, number][];
@@ -189,9 +257,9 @@ class ChunkedParse implements PartialParse {
     private readonly minChunk: number,
   ) {
     this.reusable = new ReusableChunks(fragments);
-    this.kept = fragments.filter((f) => chunksOf.has(f.tree)).sort((a, b) => a.from - b.from);
+    this.kept = fragments.filter((f) => layoutOf.has(f.tree)).sort((a, b) => a.from - b.from);
     this.edited = editedRanges(this.kept);
-    for (const f of fragments) if (chunksOf.has(f.tree)) this.docType = f.tree.type;
+    for (const f of fragments) if (layoutOf.has(f.tree)) this.docType = f.tree.type;
   }
 
   get parsedPos(): number {
@@ -212,40 +280,37 @@ class ChunkedParse implements PartialParse {
       if (!tree) return null;
       this.current = null;
       this.docType ??= tree.type;
-      const chunk: Chunk = { from, tree: anonymous(tree), clean: false, complete: tree.length >= to - from };
-      if (!chunk.complete) {
-        chunk.stop = Math.max(from, this.stoppedAt ?? from) - from;
-        this.done.push(chunk);
+      const complete = tree.length >= to - from;
+      if (!complete) {
+        const stop = Math.max(from, this.stoppedAt ?? from) - from;
+        this.done.push({ from, chunk: { tree: anonymous(tree), clean: false, complete, stop } });
         this.pos = from + tree.length;
         return this.finish();
       }
-      chunk.clean = to < this.input.length && this.endsCleanly(from, to, tree);
-      if (to < this.input.length && !chunk.clean) {
+      const clean = to < this.input.length && this.endsCleanly(from, to, tree);
+      if (to < this.input.length && !clean) {
         // Something runs on past the cut: try again with at least twice the text.
         this.start(from, this.chunkEnd(from, from + 2 * (to - from), to));
         return null;
       }
-      this.done.push(...this.split(chunk, tree));
+      this.done.push(...this.split(from, { tree: anonymous(tree), clean, complete }, tree));
       this.pos = to;
     }
     for (;;) {
       if (this.pos >= this.input.length || (this.stoppedAt !== null && this.pos >= this.stoppedAt)) return this.finish();
       const old = this.reusableAt(this.pos);
       if (old && old.to > this.pos) {
-        this.done.push(old.from === old.chunk.from ? old.chunk : movedChunk(old.chunk, old.from));
-        this.pos = old.to;
-        const taken = this.reusable.takeRun(this.next + 1, this.pos, this.stoppedAt, this.done);
-        if (taken) {
-          this.next += taken + 1;
-          const last = this.done[this.done.length - 1];
-          this.pos = last.from + last.tree.length;
-        }
+        // From this chunk on, what a run takes (a group whole where it can) is reusable too.
+        const taken = this.reusable.takeRun(this.next, this.pos, this.stoppedAt, this.done);
+        if (taken) this.next += taken;
+        else this.done.push({ from: old.from, chunk: old.chunk });
+        this.pos = pieceEnd(this.done[this.done.length - 1]);
         continue;
       }
       const patched = this.tableRowEdit(this.pos);
       if (!patched) break;
       this.done.push(patched);
-      this.pos = patched.from + patched.tree.length;
+      this.pos = pieceEnd(patched);
     }
     this.start(this.pos, this.firstEnd(this.pos));
     return null;
@@ -253,27 +318,23 @@ class ChunkedParse implements PartialParse {
 
   /** The old chunk at `pos` after an edit inside one row of its table, without parsing
    *  the whole table again; null for any other edit. */
-  private tableRowEdit(pos: number): Chunk | null {
+  private tableRowEdit(pos: number): Piece | null {
     const k = this.kept.findIndex((f) => f.from <= pos && pos < f.to);
     const [before, after] = [this.kept[k], this.kept[k + 1]];
     if (k < 0 || !after || before.tree !== after.tree) return null;
-    const chunks = chunksOf.get(before.tree)!;
+    const layout = layoutOf.get(before.tree)!;
     const oldFrom = pos + before.offset;
-    let lo = 0;
-    for (let hi = chunks.length; lo < hi; ) {
-      const mid = (lo + hi) >> 1;
-      if (chunks[mid].from < oldFrom) lo = mid + 1;
-      else hi = mid;
-    }
-    const chunk = chunks[lo];
-    if (!chunk || chunk.from !== oldFrom || !chunk.complete) return null;
+    const i = lowerBound(layout.length, (n) => layout.fromOf(n) >= oldFrom);
+    if (i >= layout.length || layout.fromOf(i) !== oldFrom) return null;
+    const chunk = layout.chunk(i);
+    if (!chunk.complete) return null;
     // The edit lies inside the chunk, and the chunk's text after it is unchanged.
-    const oldEnd = chunk.from + chunk.tree.length;
+    const oldEnd = oldFrom + chunk.tree.length;
     if (oldEnd < after.from + after.offset || oldEnd > after.to + after.offset) return null;
     const newEnd = oldEnd - after.offset;
     if (this.stoppedAt !== null && this.stoppedAt < newEnd) return null;
     const tree = reparseTableRow(this.inner, this.input, chunk.tree, pos, before.to - pos, after.from + after.offset - oldFrom, after.from - pos);
-    return tree && { from: pos, tree, clean: chunk.clean, complete: true };
+    return tree && { from: pos, chunk: { tree, clean: chunk.clean, complete: true } };
   }
 
   /** Where a new chunk from `from` ends. An edited stretch gets a chunk of its own, from the
@@ -306,10 +367,10 @@ class ChunkedParse implements PartialParse {
     return found;
   }
 
-  /** A parsed chunk cut again around its big blocks (a long table, say), where the text
-   *  allows a cut: an edit next to such a block then reparses neither the block nor its
+  /** A parsed chunk at `from` cut again around its big blocks (a long table, say), where the
+   *  text allows a cut: an edit next to such a block then reparses neither the block nor its
    *  neighbours. `tree` is the wrapped parser's tree of the chunk. */
-  private split(chunk: Chunk, tree: Tree): Chunk[] {
+  private split(from: number, chunk: Chunk, tree: Tree): Piece[] {
     const { children, positions } = tree;
     const big = (i: number) => i >= 0 && i < children.length && children[i].length >= this.minChunk;
     const cuts: number[] = [];
@@ -318,11 +379,11 @@ class ChunkedParse implements PartialParse {
       // Every piece holds text: an empty chunk could never be stepped over when reused.
       const last = cuts.length ? positions[cuts[cuts.length - 1]] : 0;
       if (positions[i] <= last || positions[i] >= chunk.tree.length) continue;
-      const at = chunk.from + positions[i];
-      if (this.isCut(at) && positions[i - 1] + children[i - 1].length <= this.blankLineStart(at) - chunk.from) cuts.push(i);
+      const at = from + positions[i];
+      if (this.isCut(at) && positions[i - 1] + children[i - 1].length <= this.blankLineStart(at) - from) cuts.push(i);
     }
-    if (!cuts.length) return [chunk];
-    const out: Chunk[] = [];
+    if (!cuts.length) return [{ from, chunk }];
+    const out: Piece[] = [];
     const bounds = [0, ...cuts, children.length];
     for (let k = 0; k + 1 < bounds.length; k++) {
       const [a, b] = [bounds[k], bounds[k + 1]];
@@ -330,16 +391,18 @@ class ChunkedParse implements PartialParse {
       const last = b === children.length;
       const length = (last ? chunk.tree.length : positions[b]) - offset;
       out.push({
-        from: chunk.from + offset,
-        tree: new Tree(
-          NodeType.none,
-          children.slice(a, b),
-          positions.slice(a, b).map((p) => p - offset),
-          length,
-          last ? chunk.tree.propValues : [],
-        ),
-        clean: last ? chunk.clean : true,
-        complete: true,
+        from: from + offset,
+        chunk: {
+          tree: new Tree(
+            NodeType.none,
+            children.slice(a, b),
+            positions.slice(a, b).map((p) => p - offset),
+            length,
+            last ? chunk.tree.propValues : [],
+          ),
+          clean: last ? chunk.clean : true,
+          complete: true,
+        },
       });
     }
     return out;
@@ -359,30 +422,45 @@ class ChunkedParse implements PartialParse {
   }
 
   private finish(): Tree {
-    const chunks = this.done;
-    const last = chunks[chunks.length - 1];
-    const length = last ? last.from + last.tree.length : 0;
-    let children = chunks.map((c) => c.tree);
-    let positions = chunks.map((c) => c.from);
+    const pieces = this.done;
+    const last = pieces[pieces.length - 1];
+    const length = last ? pieceEnd(last) : 0;
+    const type = this.docType ?? NodeType.none;
+    let count = 0;
+    for (const p of pieces) count += p.group ? p.group.chunks.length : 1;
     // Node navigation (resolve, childAfter) steps through the children of a node one by one:
     // the chunks of a long note stand in groups, so it steps over groups and then one group's
-    // chunks, not over every chunk before the position.
-    const group = Math.max(MIN_GROUP, Math.ceil(Math.sqrt(chunks.length)));
-    if (chunks.length > group) {
-      const groups: Tree[] = [];
-      const starts: number[] = [];
-      for (let i = 0; i < chunks.length; i += group) {
-        const end = Math.min(chunks.length, i + group);
-        const from = chunks[i].from;
-        const to = chunks[end - 1].from + chunks[end - 1].tree.length;
-        groups.push(new Tree(NodeType.none, children.slice(i, end), positions.slice(i, end).map((p) => p - from), to - from));
-        starts.push(from);
-      }
-      children = groups;
-      positions = starts;
+    // chunks, not over every chunk before the position. Groups taken over keep their chunks;
+    // the chunks between them are grouped anew.
+    const size = Math.max(MIN_GROUP, Math.ceil(Math.sqrt(count)));
+    if (count <= size && !pieces.some((p) => p.group)) {
+      const group = groupOf(pieces, 0, null);
+      const tree = new Tree(type, group.chunks.map((c) => c.tree), group.positions, length);
+      layoutOf.set(tree, new Layout([group], [0]));
+      return tree;
     }
-    const tree = new Tree(this.docType ?? NodeType.none, children, positions, length);
-    chunksOf.set(tree, chunks);
+    const groups: Group[] = [];
+    const starts: number[] = [];
+    let loose: Piece[] = [];
+    const flush = () => {
+      for (let i = 0; i < loose.length; i += size) {
+        const part = loose.slice(i, i + size);
+        groups.push(groupOf(part, part[0].from, NodeType.none));
+        starts.push(part[0].from);
+      }
+      loose = [];
+    };
+    for (const p of pieces) {
+      if (!p.group) loose.push(p);
+      else {
+        flush();
+        groups.push(p.group);
+        starts.push(p.from);
+      }
+    }
+    flush();
+    const tree = new Tree(type, groups.map((g) => g.tree!), starts, length);
+    layoutOf.set(tree, new Layout(groups, starts));
     return tree;
   }
 
@@ -462,9 +540,14 @@ class ChunkedParse implements PartialParse {
   }
 }
 
-/** An old chunk at its place in the new text. */
-function movedChunk(chunk: Chunk, from: number): Chunk {
-  return { from, tree: chunk.tree, clean: chunk.clean, complete: chunk.complete, stop: chunk.stop };
+/** Chunks (no groups) as a group from `from`, with its node in the document tree when `type`
+ *  is given. */
+function groupOf(pieces: readonly Piece[], from: number, type: NodeType | null): Group {
+  const chunks = pieces.map((p) => p.chunk!);
+  const positions = pieces.map((p) => p.from - from);
+  const length = pieces.length ? pieceEnd(pieces[pieces.length - 1]) - from : 0;
+  const tree = type && new Tree(type, chunks.map((c) => c.tree), positions, length);
+  return { tree, chunks, positions, length, whole: chunks.every((c) => c.complete && c.clean && c.tree.length > 0) };
 }
 
 /** The chunk's tree as an anonymous node, keeping its props (a nested parse's stop, say). */
