@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { EditorState } from "@codemirror/state";
 import { ensureSyntaxTree } from "@codemirror/language";
+import { EditorView } from "@codemirror/view";
+import { tableConstruct } from "../tables/construct";
 import { previewCatchUp, previewDecorations, previewLagging } from "./livePreview";
 import { drawn, previewExtensions, previewState, settled, visibleText } from "../tests/previewModel";
 
@@ -35,6 +37,24 @@ describe("what the preview shows", () => {
     ["> # Heading", " # Heading"],
   ])("%j shows %j", (doc, shown) => {
     expect(visibleText(previewState(doc))).toBe(shown);
+  });
+
+  it("the cursor steps over hidden marks, widgets and tables as one position, and may stand in heading marks", () => {
+    const doc = "# T\n\n## Part **b** and\n\n- item\n\n| a |\n| - |\n| 1 |\n\nend";
+    const state = previewState(doc, tableConstruct());
+    const atoms = state.facet(EditorView.atomicRanges).map((f) => f({ state } as EditorView));
+    const atomic = (from: number, to: number) => {
+      let found = false;
+      for (const set of atoms) set.between(from, to, (f, t) => void (found ||= f === from && t === to));
+      return found;
+    };
+    const at = (text: string, length = text.length) => [doc.indexOf(text), doc.indexOf(text) + length] as const;
+    expect(atomic(...at("**", 2))).toBe(true);
+    expect(atomic(...at("- item", 2))).toBe(true);
+    expect(atomic(...at("| a |\n| - |\n| 1 |"))).toBe(true);
+    expect(atomic(...at("## ", 3))).toBe(false);
+    // The heading marks are hidden all the same.
+    expect(visibleText(state).startsWith("T\n\nPart b and")).toBe(true);
   });
 
   it("styles inline formats and keeps code marks out of formatting", () => {

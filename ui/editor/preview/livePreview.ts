@@ -387,6 +387,22 @@ function changedFences(before: FencedBlockSet, after: FencedBlockSet, changes: C
   return out;
 }
 
+/** The set with the ranges inside [from, to] replaced by `add`. An update builds the whole set
+ *  anew, so a set with nothing there before or after (the block widgets around most edits) is
+ *  kept as it is. */
+function redrawn<T extends RangeValue>(set: RangeSet<T>, from: number, to: number, add: Range<T>[]): RangeSet<T> {
+  if (!add.length) {
+    let inside = false;
+    set.between(from, to, (f, t) => {
+      if (f < from || t > to) return;
+      inside = true;
+      return false;
+    });
+    if (!inside) return set;
+  }
+  return set.update({ filter: (f, t) => f < from || t > to, filterFrom: from, filterTo: to, add, sort: true });
+}
+
 function update(value: PreviewValue, tr: Transaction): PreviewValue {
   const state = tr.state;
   if (tr.startState.facet(previewConfig) !== state.facet(previewConfig) || tr.startState.facet(previewHooks) !== state.facet(previewHooks))
@@ -522,11 +538,10 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
   const build = input(state, tree, fences, alignBlocks);
   for (const [from, to] of regions) {
     const out = buildRange(build, from, to);
-    const filter = (f: number, t: number) => f < from || t > to;
-    decos = decos.update({ filter, filterFrom: from, filterTo: to, add: out.decos, sort: true });
-    reps = reps.update({ filter, filterFrom: from, filterTo: to, add: out.reps, sort: true });
-    blocks = blocks.update({ filter, filterFrom: from, filterTo: to, add: out.blocks, sort: true });
-    skeleton = skeleton.update({ filter, filterFrom: from, filterTo: to, add: skeletonOf(tree, doc, from, Math.min(to, uncovered - 1)) });
+    decos = redrawn(decos, from, to, out.decos);
+    reps = redrawn(reps, from, to, out.reps);
+    blocks = redrawn(blocks, from, to, out.blocks);
+    skeleton = redrawn(skeleton, from, to, skeletonOf(tree, doc, from, Math.min(to, uncovered - 1)));
   }
   return {
     decos,
