@@ -5,6 +5,7 @@ import { useVirtualizer } from "@tanstack/react-virtual";
 import { translate } from "../i18n/translate";
 import { useAppState, useRenderCount, useStore } from "../app/context";
 import { pageKeyOf } from "../app/pageRef";
+import { INTERFACE_ICON_STROKE, InterfaceIconTable } from "../components/InterfaceIcon";
 import { SidebarRow } from "./SidebarRow";
 import { TreeIcon } from "./TreeIcon";
 import { TreeDrag } from "./treeDrag";
@@ -54,13 +55,10 @@ const sameRowView = (a: RowViewProps, b: RowViewProps) =>
   (a.row === null || b.row === null ? a.row === b.row : sameRow(a.row, b.row)) &&
   a.place === b.place && a.top === b.top && a.selected === b.selected && a.drop === b.drop && a.dragging === b.dragging;
 
-// The chevron's drawing in the page: drawn from a style sheet's image it would be a document of
-// its own. One element, made once and shared by every row.
-const CHEVRON = (
-  <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="1.8" strokeLinecap="round" strokeLinejoin="round" aria-hidden>
-    <path d="m9 18 6-6-6-6" />
-  </svg>
-);
+// The interface's chevron as its drawing in the page (from a style sheet's image it would be a
+// document of its own): one element, made once and shared by every row.
+const Chevron = InterfaceIconTable["chevron-right"];
+const CHEVRON = <Chevron strokeWidth={INTERFACE_ICON_STROKE} aria-hidden />;
 
 // Both kinds have the same few elements, so a row reused for another kind changes classes, one
 // style and text. A spare keeps what it last showed and where, hidden, out of reach of the pointer,

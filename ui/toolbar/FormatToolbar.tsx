@@ -52,7 +52,6 @@ const idle = typeof requestIdleCallback === "function";
  *  anew when another editor stands behind the getter (the host hands a new getter every draw).
  *  A key's frame draws only the text: the bar takes the state after that frame, so it shows in
  *  the next one, and keys between two frames cost one update. */
-
 function useFormatMarks(editor: () => NoteEditorHandle | null): FormatMarks {
   const [marks, setMarks] = useState<FormatMarks>({});
   const read = useRef(editor);
