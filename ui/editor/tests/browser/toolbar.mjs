@@ -200,7 +200,8 @@ export default function toolbarTests({ test, page, press }) {
     await page.evaluate(() => window.editorPage.view().dispatch({ selection: { anchor: 9, head: 13 } }));
     await clickTitle("加粗");
     assert.equal(await marked(), "# T\nsome **«word»**");
-    assert.equal(await page.$eval('.jq-md-tb [title="加粗"]', (b) => b.getAttribute("aria-pressed")), "true");
+    // The bar takes the new state after the frame that draws the edit.
+    await page.waitForFunction(() => document.querySelector('.jq-md-tb [title="加粗"]').getAttribute("aria-pressed") === "true", { timeout: 3000 });
     await clickTitle("标题");
     const heading2 = await page.$('.jq-md-tb [role="menu"][aria-label="标题"] [role="menuitemradio"]:nth-child(2)');
     await heading2.click();
@@ -245,7 +246,7 @@ export default function toolbarTests({ test, page, press }) {
     await clickTitle("加粗");
     await page.evaluate(() => window.editorPage.flushTables());
     assert.ok((await page.evaluate(() => window.editorPage.text())).includes("| **x** | **y** |"));
-    assert.equal(await pressed(), "true");
+    await page.waitForFunction(() => document.querySelector('.jq-md-tb [title="加粗"]').getAttribute("aria-pressed") === "true", { timeout: 3000 });
   });
 
   test("a colour input sends no command while the picker moves and one when the user has chosen", async () => {
