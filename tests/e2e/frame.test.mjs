@@ -88,6 +88,9 @@ test("a dark start has its appearance on the document before the first paint", a
     await main.evaluate(() => localStorage.setItem("quorinnote-editor.appearance.mode", "dark"));
     await main.reload();
     await ready(main);
+    // The paint entry is reported once the compositor has shown the frame, which under load can
+    // come after the tree reached the store.
+    await waitFor("the first paint entry", () => main.evaluate(() => performance.getEntriesByName("first-paint").length > 0));
     const { applied, painted, theme, background } = await main.evaluate(() => ({
       applied: performance.getEntriesByName("jq-appearance-start")[0]?.startTime ?? null,
       painted: performance.getEntriesByName("first-paint")[0]?.startTime ?? null,

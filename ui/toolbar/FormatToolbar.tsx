@@ -329,7 +329,8 @@ export function FormatToolbar({ editor, historyOpen, onToggleHistory, trailing, 
   const hasMore = overflow.some((i) => i.kind !== "separator");
 
   // ---- the open menu --------------------------------------------------------------------
-  useEffect(() => {
+  // A layout effect, so the listener is there when the menu is committed.
+  useLayoutEffect(() => {
     if (open === null) return;
     const press = (e: MouseEvent) => {
       const target = e.target instanceof Node ? e.target : null;
@@ -339,12 +340,10 @@ export function FormatToolbar({ editor, historyOpen, onToggleHistory, trailing, 
       } else if (target && menuBoxes.current.get(open)?.contains(target)) return;
       setOpen(null);
     };
-    // From the next turn: the press that opened the menu does not count.
-    const timer = window.setTimeout(() => document.addEventListener("mousedown", press, true), 0);
-    return () => {
-      window.clearTimeout(timer);
-      document.removeEventListener("mousedown", press, true);
-    };
+    // At once: menus open on click, so the press that opened this one is already over, and a
+    // listener put off to a timer would miss a press that the browser's input queue runs first.
+    document.addEventListener("mousedown", press, true);
+    return () => document.removeEventListener("mousedown", press, true);
   }, [open]);
   // A menu that moved into the "more" menu (or out of it) closes.
   useEffect(() => {
