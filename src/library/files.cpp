@@ -95,6 +95,40 @@ Status write_atomic_new(const fs::path& target, std::string_view data) {
   return write_through_temp(target, data, Replace::Never, Sync::Now);
 }
 
+struct NewFileWriter::State {
+  platform::Folder folder;
+  PendingWrite write;
+  explicit State(platform::Folder f) : folder(std::move(f)) {}
+};
+
+Result<NewFileWriter> NewFileWriter::create(const fs::path& target) {
+  fs::path parent = target.parent_path();
+  if (target.empty() || parent.empty() || !target.has_filename()) return AppError::message("无效的写入路径");
+  QUORIN_ASSIGN(platform::Folder folder, platform::Folder::open(parent));
+  auto state = std::make_unique<State>(std::move(folder));
+  QUORIN_TRY(begin_write(state->write, {state->folder, target.filename().native()}, {}));
+  return NewFileWriter(std::move(state));
+}
+
+NewFileWriter::NewFileWriter(std::unique_ptr<State> state) : state_(std::move(state)) {}
+NewFileWriter::NewFileWriter(NewFileWriter&&) noexcept = default;
+NewFileWriter::~NewFileWriter() = default;
+
+Status NewFileWriter::append(std::string_view data) {
+  if (!state_->write.file) return AppError::io_text("write to a file that was committed or failed");
+  Status written = state_->write.file->write_all(data);
+  // A failed piece ends the file: the temporary file goes at once, the target stays untouched.
+  if (!written.ok()) state_->write.file.reset();
+  return written;
+}
+
+Status NewFileWriter::commit() {
+  if (!state_->write.file) return AppError::io_text("commit of a file that was committed or failed");
+  Status done = finish_write(state_->write, Replace::Never, Sync::Now);
+  state_->write.file.reset();  // one commit: a failed one leaves the temporary file to go with the writer
+  return done;
+}
+
 Status write_staged_file(const fs::path& target, std::string_view data, Writeback writeback) {
   auto file = platform::NewFile::create(target);
   if (!file.ok()) return std::move(file).error();

@@ -2,6 +2,7 @@
 // File reading and atomic writing for the store.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,25 @@ Status write_atomic_in_order(const FileIn& first, std::string_view first_data, c
 // Like write_atomic, but the target must not exist: the final step is a rename that never replaces
 // anything, so a file that appeared at the target meanwhile is left untouched (the rename fails).
 Status write_atomic_new(const fs::path& target, std::string_view data);
+
+// write_atomic_new for a file written in pieces, so a large file is never whole in memory: the
+// pieces go to the temporary file as they come, and commit() syncs it and renames it to the
+// target without replacing anything. Dropped uncommitted (or after a failed step), the temporary
+// file is removed and the target is untouched.
+class NewFileWriter {
+ public:
+  static Result<NewFileWriter> create(const fs::path& target);
+  NewFileWriter(NewFileWriter&&) noexcept;
+  NewFileWriter& operator=(NewFileWriter&&) = delete;
+  ~NewFileWriter();
+  Status append(std::string_view data);
+  Status commit();
+
+ private:
+  struct State;
+  explicit NewFileWriter(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
 
 // Creates a file that must not exist yet and writes the bytes, without a temporary file or a
 // flush: for a staging folder that nobody reads until the operation commits it (after flushing

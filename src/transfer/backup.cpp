@@ -1,6 +1,7 @@
 #include "transfer/backup.h"
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "library/base64.h"
@@ -15,10 +16,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The document is built as text: a file's Base64 goes into the output once, never through a DOM.
+// The document is written as text, in pieces, straight into the new file: a file's Base64 goes
+// into the output once, never through a DOM, and the whole document is never in memory.
+// A fault of the library (a link, a bad name, too much) is reported before a fault of the
+// writing, as when the document was written only once whole: after a failed write the walk goes
+// on without writing, so its own fault, if any, still comes first.
 class BackupWriter {
  public:
-  explicit BackupWriter(fs::path data) : data_(std::move(data)) {
+  BackupWriter(fs::path data, Result<NewFileWriter> file) : data_(std::move(data)) {
+    if (file.ok())
+      file_.emplace(std::move(file).value());
+    else
+      write_fault_ = std::move(file).error();
+    out_.reserve(kPieceBytes);
     out_ = R"({"format":"QuorinNoteEditor","version":1,"entries":[)";
   }
 
@@ -56,13 +66,18 @@ class BackupWriter {
     return {};
   }
 
-  std::string finish() {
+  // Ends the document and makes it the target.
+  Status finish() {
     out_ += "]}";
-    return std::move(out_);
+    flush();
+    if (!write_fault_.ok()) return std::move(write_fault_).error();
+    return file_->commit();
   }
   uint64_t note_count() const { return note_count_; }
 
  private:
+  static constexpr size_t kPieceBytes = size_t{4} << 20;
+
   void append_entry(const std::string& relative, const std::string* data, const std::string* digest) {
     if (entries_ > 0) out_ += ',';
     out_ += R"({"path":)";
@@ -70,7 +85,7 @@ class BackupWriter {
     out_ += R"(,"data":)";
     if (data) {
       out_ += '"';
-      out_ += *data;  // Base64 needs no escaping
+      write(*data);  // Base64 needs no escaping
       out_ += R"(","sha256":")";
       out_ += *digest;
       out_ += "\"}";
@@ -78,9 +93,32 @@ class BackupWriter {
       out_ += R"(null,"sha256":null})";
     }
     ++entries_;
+    if (out_.size() >= kPieceBytes) flush();
+  }
+
+  // A large piece goes to the file as it is, not through the buffer.
+  void write(const std::string& piece) {
+    if (out_.size() + piece.size() < kPieceBytes) {
+      out_ += piece;
+      return;
+    }
+    flush();
+    put(piece);
+  }
+
+  void flush() {
+    put(out_);
+    out_.clear();
+  }
+
+  void put(std::string_view piece) {
+    if (!write_fault_.ok() || piece.empty()) return;
+    if (Status written = file_->append(piece); !written.ok()) write_fault_ = std::move(written);
   }
 
   fs::path data_;
+  std::optional<NewFileWriter> file_;
+  Status write_fault_;
   std::string out_;
   size_t entries_ = 0;
   uint64_t total_ = 0;
@@ -93,12 +131,12 @@ Result<Json> create_backup(const std::string& destination) {
   QUORIN_TRY(ensure_library());
   QUORIN_ASSIGN(fs::path target, validate_export_target(destination));
   QUORIN_ASSIGN(fs::path data, data_dir());
-  BackupWriter writer(data);
+  // Never replaces a file that appeared at the destination after the check.
+  BackupWriter writer(data, NewFileWriter::create(target));
   QUORIN_TRY(writer.collect(std::string(kLibraryFolderName)));
   QUORIN_TRY(writer.collect(std::string(kTrashFolderName)));
+  QUORIN_TRY(writer.finish());
   uint64_t note_count = writer.note_count();
-  // Never replaces a file that appeared at the destination after the check.
-  QUORIN_TRY(write_atomic_new(target, writer.finish()));
   Json result = Json::object();
   result["path"] = path_to_display(target);
   result["noteCount"] = note_count;

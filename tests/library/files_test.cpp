@@ -95,6 +95,37 @@ TEST(WriteAtomic, AKilledWriterNeverLeavesATornFile) {
   }
 }
 
+TEST(NewFileWriter, WritesThePiecesCommitsOnceAndNeverReplacesOrLeavesATemporaryFile) {
+  TempHome home;
+  fs::path target = home.base() / "backup.bin";
+  {
+    auto file = NewFileWriter::create(target);
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE(file->append("one,").ok());
+    ASSERT_TRUE(file->append(std::string("\0two", 4)).ok());
+    EXPECT_FALSE(fs::exists(target));  // nothing at the target before the commit
+    ASSERT_TRUE(file->commit().ok());
+    EXPECT_FALSE(file->commit().ok());
+  }
+  EXPECT_EQ(read_file(target), std::string("one,\0two", 8));
+
+  {  // dropped without a commit
+    auto file = NewFileWriter::create(home.base() / "dropped.bin");
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE(file->append("partial").ok());
+  }
+  {  // a file that appeared at the target meanwhile stays as it is
+    auto file = NewFileWriter::create(home.base() / "raced.bin");
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE(file->append("ours").ok());
+    write_file(home.base() / "raced.bin", "theirs");
+    EXPECT_FALSE(file->commit().ok());
+  }
+  EXPECT_EQ(read_file(home.base() / "raced.bin"), "theirs");
+  EXPECT_EQ(folder_names(home.base()), (std::vector<std::string>{"backup.bin", "raced.bin"}));
+  EXPECT_FALSE(NewFileWriter::create(home.base() / "nowhere" / "x.bin").ok());
+}
+
 TEST(ReadTextFile, RefusesInvalidUtf8) {
   TempHome home;
   write_file(home.base() / "bad.md", "ok \xff");

@@ -75,6 +75,8 @@ TEST(Backup, RefusesExistingTargetsTargetsInsideTheDataFolderAndLinks) {
   fs::create_directory_symlink(home.base(), home.library() / "工作" / "link");
   EXPECT_EQ(error_of(transfer(driver, "backup", {(home.base() / "b.jqvbackup").string()})), "不支持符号链接或特殊文件");
   EXPECT_FALSE(fs::exists(home.base() / "b.jqvbackup"));
+  for (const auto& entry : fs::directory_iterator(home.base()))  // nor the file it was writing
+    EXPECT_NE(entry.path().filename().string().rfind(".jqv-write-", 0), 0u) << entry.path();
 }
 
 TEST(BackupRestore, RoundTripAddsOneNotebookAndReidentifiedTrashEntries) {
