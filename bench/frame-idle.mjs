@@ -7,7 +7,10 @@
 // costs in each: the clock's text set ten times a second for a while, the extra CPU divided by
 // the extra frames, so a frame of ours is told apart from the engine's own cost of any frame.
 //
-//   node bench/frame-idle.mjs [seconds]      (needs the test build, build/quorinnote-editor-test)
+//   node bench/frame-idle.mjs [seconds] [program...]      (needs the test build, build/quorinnote-editor-test)
+//
+// Further programs (test builds' paths, say the build before a change) are measured the same way,
+// the programs taking turns: each in turn on a note, then each in turn on the home page.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -16,6 +19,8 @@ import { freePort, puppeteer, rawSession, startApp, testEnvironment, waitFor } f
 import { build, processRoles, treeCpuSeconds } from "./support/frame.mjs";
 
 const seconds = Number(process.argv[2] ?? 60);
+const programs = { QuorinNoteEditor: build("quorinnote-editor-test") };
+for (const p of process.argv.slice(3)) programs[p] = path.resolve(p);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** User and system CPU seconds in a /proc stat line. */
@@ -158,56 +163,84 @@ async function idleRun(app) {
   return { cpu, split: bySplit };
 }
 
-const app = await startApp({ program: build("quorinnote-editor-test") });
-let ours;
-let withoutClock;
-try {
-  let main = await app.page("main");
-  await waitFor("the tree", () => main.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
-  await app.shell(main, "windows.create", "content-bench", { url: "/" });
-  const other = await app.page("content-bench");
-  // Its page is only drawn, never driven: one more window of the program, idle.
-  await waitFor("the second tree", () => other.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
-  // The sample library has nine notes; a tenth makes ten tabs.
-  await main.evaluate(() => window.__QUORIN_TEST__.store.createNoteInNotebook("开始使用"));
-  const notes = (await app.invoke(main, "list_notebooks")).value.flatMap(function all(nb) {
-    return [...nb.notes.map((n) => n.id), ...nb.children.flatMap(all)];
-  });
-  for (const note of notes.slice(0, 10)) await main.evaluate((p) => window.__QUORIN_TEST__.store.select({ note: p }), note);
-  await sleep(5000);
+/** The program started with its two windows, ten note tabs open in the main one, left idle a while. */
+async function startWindows(program) {
+  const app = await startApp({ program });
+  try {
+    const main = await app.page("main");
+    await waitFor("the tree", () => main.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
+    await app.shell(main, "windows.create", "content-bench", { url: "/" });
+    const other = await app.page("content-bench");
+    // Its page is only drawn, never driven: one more window of the program, idle.
+    await waitFor("the second tree", () => other.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
+    // The sample library has nine notes; a tenth makes ten tabs.
+    await main.evaluate(() => window.__QUORIN_TEST__.store.createNoteInNotebook("开始使用"));
+    const notes = (await app.invoke(main, "list_notebooks")).value.flatMap(function all(nb) {
+      return [...nb.notes.map((n) => n.id), ...nb.children.flatMap(all)];
+    });
+    for (const note of notes.slice(0, 10)) await main.evaluate((p) => window.__QUORIN_TEST__.store.select({ note: p }), note);
+    await sleep(5000);
+    return app;
+  } catch (e) {
+    await app.stop();
+    throw e;
+  }
+}
 
-  ours = await idleRun(app);
-  // The clock's own text node, ten times a second; then back to the clock alone.
-  main = await app.page("main");
+/** On a note: idle, then the clock's own text node ten times a second, then back to the clock alone. */
+async function onNote(name, app) {
+  console.log(`${name}, on a note:`);
+  const result = await idleRun(app);
+  let main = await app.page("main");
   await main.evaluate(FAST_TEXT('document.querySelector(".jq-note-statusbar__clock-text").firstChild'));
   app.browser.disconnect();
   await sleep(2000);
-  ours.fast = await cpuOver(app.proc.pid);
+  result.fast = await cpuOver(app.proc.pid);
   app.browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${app.port}`, defaultViewport: null });
   main = await app.page("main");
   await main.evaluate(() => window.__benchFast.stop());
-  // The same windows and tabs with the main window on the home page: no note is shown, so no
-  // clock draws, while the tick still reads every open note.
-  main = await app.page("main");
+  return result;
+}
+
+/** The same windows and tabs with the main window on the home page: no note is shown, so no
+ *  clock draws, while the tick still reads every open note. */
+async function onHome(name, app) {
+  console.log(`${name}, on the home page:`);
+  const main = await app.page("main");
   await main.evaluate(() => window.__QUORIN_TEST__.store.select("workspaceHome"));
   await sleep(5000);
-  withoutClock = await idleRun(app);
+  return idleRun(app);
+}
+
+const apps = {};
+const figures = {};
+try {
+  for (const [name, program] of Object.entries(programs)) {
+    if (!fs.existsSync(program)) throw new Error(`${program} is not built`);
+    apps[name] = await startWindows(program);
+    figures[name] = {};
+  }
+  // Every program is up while each is measured, so each shares the machine with the same others.
+  for (const [name, app] of Object.entries(apps)) figures[name].ours = await onNote(name, app);
+  for (const [name, app] of Object.entries(apps)) figures[name].withoutClock = await onHome(name, app);
 } finally {
-  await app.stop();
+  for (const app of Object.values(apps)) await app.stop();
 }
 const reference = await minimalIdle();
 const clocked = await minimalIdle(true);
 const share = (cpu) => ((cpu / seconds) * 100).toFixed(2);
-console.log(`process tree CPU over ${seconds} s idle: ${ours.cpu.toFixed(2)} s = ${share(ours.cpu)} % of one core (target: under 1 %)`);
-console.log(`  the home page shown, no clock:    ${withoutClock.cpu.toFixed(2)} s = ${share(withoutClock.cpu)} % of one core (${withoutClock.split})`);
-console.log(`minimal Qt WebEngine idle:          ${reference.cpu.toFixed(2)} s = ${share(reference.cpu)} % of one core (${reference.split})`);
-console.log(`minimal, a clock set every second:  ${clocked.cpu.toFixed(2)} s = ${share(clocked.cpu)} % of one core (${clocked.split})`);
-console.log(`ratio ${(ours.cpu / Math.max(reference.cpu, 0.01)).toFixed(2)}x, ${(ours.cpu / Math.max(clocked.cpu, 0.01)).toFixed(2)}x the clocked minimal`);
 // Ten frames a second instead of one: the extra CPU over the nine extra frames each second.
 const frameMs = (base) => ((base.fast.cpu / FAST_SECONDS - base.cpu / seconds) / 9) * 1000;
+for (const [name, { ours, withoutClock }] of Object.entries(figures)) {
+  console.log(`${name}, process tree CPU over ${seconds} s idle: ${ours.cpu.toFixed(2)} s = ${share(ours.cpu)} % of one core (target: under 1 %)`);
+  console.log(`  the home page shown, no clock:    ${withoutClock.cpu.toFixed(2)} s = ${share(withoutClock.cpu)} % of one core (${withoutClock.split})`);
+  console.log(`  ratio ${(ours.cpu / Math.max(reference.cpu, 0.01)).toFixed(2)}x the idle minimal, ${(ours.cpu / Math.max(clocked.cpu, 0.01)).toFixed(2)}x the clocked minimal`);
+}
+console.log(`minimal Qt WebEngine idle:          ${reference.cpu.toFixed(2)} s = ${share(reference.cpu)} % of one core (${reference.split})`);
+console.log(`minimal, a clock set every second:  ${clocked.cpu.toFixed(2)} s = ${share(clocked.cpu)} % of one core (${clocked.split})`);
 console.log(`one clock frame, its text set 10 times a second for ${FAST_SECONDS} s (the extra CPU over the 9 extra frames a second):`);
-console.log(`  ours:    ${frameMs(ours).toFixed(2)} ms of CPU a frame (${ours.fast.split})`);
+for (const [name, { ours }] of Object.entries(figures))
+  console.log(`  ${name}: ${frameMs(ours).toFixed(2)} ms of CPU a frame, ${(frameMs(ours) / Math.max(frameMs(clocked), 0.01)).toFixed(2)}x the minimal's (${ours.fast.split})`);
 console.log(`  minimal: ${frameMs(clocked).toFixed(2)} ms of CPU a frame (${clocked.fast.split})`);
-console.log(`  ratio ${(frameMs(ours) / Math.max(frameMs(clocked), 0.01)).toFixed(2)}x`);
 // Other work on the machine inflates every figure here: read them with the load beside them.
 console.log(`load average before ${loadBefore}, after ${load()}`);
