@@ -14,7 +14,7 @@ import path from "node:path";
 import { build, generateLibrary, median, startAndRead, startDriver } from "./support/frame.mjs";
 
 const runs = Number(process.argv[2] ?? 7);
-const programs = process.argv.length > 3 ? process.argv.slice(3).map((p) => path.resolve(p)) : [build("quorinnote-editor")];
+const programs = [build("quorinnote-editor"), ...process.argv.slice(3).map((p) => path.resolve(p))];
 const minimal = build("bench-minimal-webengine");
 for (const p of [...programs, minimal, build("command-driver")]) if (!fs.existsSync(p)) throw new Error(`${p} is not built`);
 
