@@ -56,10 +56,15 @@ Status finish_write(PendingWrite& write, Replace replace, Sync sync) {
   return sync == Sync::Now ? write.folder->sync() : Status{};
 }
 
-Status write_through_temp(const fs::path& target, std::string_view data, Replace replace, Sync sync) {
+// The folder a target by path is written in.
+Result<platform::Folder> open_target_folder(const fs::path& target) {
   fs::path parent = target.parent_path();
   if (target.empty() || parent.empty() || !target.has_filename()) return AppError::message("无效的写入路径");
-  QUORIN_ASSIGN(platform::Folder folder, platform::Folder::open(parent));
+  return platform::Folder::open(parent);
+}
+
+Status write_through_temp(const fs::path& target, std::string_view data, Replace replace, Sync sync) {
+  QUORIN_ASSIGN(platform::Folder folder, open_target_folder(target));
   PendingWrite write;
   QUORIN_TRY(begin_write(write, {folder, target.filename().native()}, data));
   return finish_write(write, replace, sync);
@@ -102,9 +107,7 @@ struct NewFileWriter::State {
 };
 
 Result<NewFileWriter> NewFileWriter::create(const fs::path& target) {
-  fs::path parent = target.parent_path();
-  if (target.empty() || parent.empty() || !target.has_filename()) return AppError::message("无效的写入路径");
-  QUORIN_ASSIGN(platform::Folder folder, platform::Folder::open(parent));
+  QUORIN_ASSIGN(platform::Folder folder, open_target_folder(target));
   auto state = std::make_unique<State>(std::move(folder));
   QUORIN_TRY(begin_write(state->write, {state->folder, target.filename().native()}, {}));
   return NewFileWriter(std::move(state));
@@ -117,7 +120,7 @@ NewFileWriter::~NewFileWriter() = default;
 Status NewFileWriter::append(std::string_view data) {
   if (!state_->write.file) return AppError::io_text("write to a file that was committed or failed");
   Status written = state_->write.file->write_all(data);
-  // A failed piece ends the file: the temporary file goes at once, the target stays untouched.
+  // A failed piece ends the file: no later piece or commit, the temporary file goes with the writer.
   if (!written.ok()) state_->write.file.reset();
   return written;
 }
