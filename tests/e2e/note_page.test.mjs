@@ -402,3 +402,45 @@ test("the note menu's Markdown export: the save dialog answered, the folder hold
     await app.stop();
   }
 });
+
+test("in the narrowest split pane at the smallest window, the note's bar keeps every control whole, apart and inside the pane, and the save state in view", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await main.setViewport({ width: 900, height: 560 });
+    await ready(main);
+    const notePath = writeNote(app, "Narrow", "# Narrow\n\nText.\n");
+    await openNote(main, notePath);
+    await main.evaluate(async () => {
+      const { store } = window.__QUORIN_TEST__;
+      const tab = store.getState().tabs.find((t) => t.page?.note);
+      await store.beginTabSplit(tab.id, "horizontal");
+      store.setSplitRatio(0.8);
+    });
+    const pane = await waitFor("the note in the narrow pane", () =>
+      main.evaluate(() => {
+        const note = document.querySelector(".jq-note");
+        const box = note?.getBoundingClientRect();
+        return box && box.width < 200 ? { left: box.left, right: box.right } : null;
+      }),
+    );
+    await sleep(300); // the toolbar measures on the next frames
+    const boxes = await main.evaluate(() =>
+      [...document.querySelectorAll(".jq-note .jq-md-tb__tools > button, .jq-note .jq-md-tb__tools > * > button, .jq-note .jq-title-toggle, .jq-note-statusbar__sync")]
+        .filter((el) => el.getClientRects().length > 0)
+        .map((el) => {
+          const r = el.getBoundingClientRect();
+          return { name: el.getAttribute("aria-label") ?? el.textContent, left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+        }),
+    );
+    assert.ok(boxes.some((b) => b.name === "更多" && b.right - b.left === 28), "the page's own menu toggle");
+    assert.ok(boxes.some((b) => b.name === "本地已保存"), JSON.stringify(boxes));
+    for (const b of boxes) assert.ok(b.left >= pane.left - 0.5 && b.right <= pane.right + 0.5, `${b.name} inside the pane: ${JSON.stringify(b)}`);
+    for (const a of boxes)
+      for (const b of boxes)
+        if (a !== b)
+          assert.ok(a.right <= b.left + 0.5 || b.right <= a.left + 0.5 || a.bottom <= b.top + 0.5 || b.bottom <= a.top + 0.5, `${a.name} and ${b.name} overlap`);
+    if (shots) await main.screenshot({ path: path.join(shots, "narrow-pane.png") });
+  } finally {
+    await app.stop();
+  }
+});

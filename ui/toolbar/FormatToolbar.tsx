@@ -18,6 +18,8 @@ import {
   HEADING_ENTRIES,
   HIGHLIGHT_COLOURS,
   INSERT_ENTRIES,
+  ITEM_GAP,
+  MORE_RESERVE,
   TEXT_COLOURS,
   buttonActive,
   overflowItems,
@@ -305,6 +307,9 @@ export function FormatToolbar({ editor, historyOpen, onToggleHistory, trailing, 
         frame.current = requestAnimationFrame(run);
         return;
       }
+      // The first item and "更多" always stay whole and in reach: a pane narrower than them and
+      // the trailing buttons puts those on a row of their own.
+      area.style.minWidth = `${widths[0] + ITEM_GAP + MORE_RESERVE}px`;
       setShown(visibleCount(widths, available));
     });
   }, []);
