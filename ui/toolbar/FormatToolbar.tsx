@@ -18,10 +18,9 @@ import {
   HEADING_ENTRIES,
   HIGHLIGHT_COLOURS,
   INSERT_ENTRIES,
-  ITEM_GAP,
-  MORE_RESERVE,
   TEXT_COLOURS,
   buttonActive,
+  minimumToolsWidth,
   overflowItems,
   toolbarItems,
   visibleCount,
@@ -307,9 +306,8 @@ export function FormatToolbar({ editor, historyOpen, onToggleHistory, trailing, 
         frame.current = requestAnimationFrame(run);
         return;
       }
-      // The first item and "更多" always stay whole and in reach: a pane narrower than them and
-      // the trailing buttons puts those on a row of their own.
-      area.style.minWidth = `${widths[0] + ITEM_GAP + MORE_RESERVE}px`;
+      // A pane narrower than these and the trailing buttons puts those on a row of their own.
+      area.style.minWidth = `${minimumToolsWidth(widths)}px`;
       setShown(visibleCount(widths, available));
     });
   }, []);

@@ -102,6 +102,12 @@ export function visibleCount(widths: readonly number[], available: number): numb
   return Math.max(1, Math.min(n - 1, count));
 }
 
+/** The narrowest the tools area gets: its first item and the "more" button, which the bar always
+ *  shows whole. */
+export function minimumToolsWidth(widths: readonly number[]): number {
+  return widths.length > 1 ? widths[0] + ITEM_GAP + MORE_RESERVE : (widths[0] ?? 0);
+}
+
 /** The items that go into the "more" menu, without a separator first, doubled or last. */
 export function overflowItems(rest: readonly ToolbarItem[]): ToolbarItem[] {
   const out: ToolbarItem[] = [];
