@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { FakeLibrary, MemoryJournal, MemoryStorage, installStorage, sleep } from "../test/fakes";
 import { DraftJournal } from "./journal";
 import { mirrorKey, restoreFromJournal, writeMirror } from "./mirror";
@@ -62,20 +62,26 @@ describe("the journal's writes", () => {
   });
 
   it("drops a record once local storage has surely reached the disk, unless the key was written again", async () => {
-    const { backend, journal } = setup(30);
-    journal.write(KEY, "v1");
-    journal.write(mirrorKey("content-a"), "a");
-    await journal.settled();
-    await sleep(20);
-    journal.write(KEY, "v2");
-    await journal.settled();
-    await sleep(20);
-    expect([...backend.records]).toEqual([[KEY, "v2"]]);
-    await sleep(30);
-    await journal.settled();
-    expect(backend.records.size).toBe(0);
-    await sleep(60);
-    expect(backend.ops.filter((o) => o === `delete ${KEY}`)).toHaveLength(1);
+    // On the test's own clock: a busy machine could otherwise sleep past the settling time.
+    vi.useFakeTimers();
+    try {
+      const { backend, journal } = setup(30);
+      journal.write(KEY, "v1");
+      journal.write(mirrorKey("content-a"), "a");
+      await journal.settled();
+      await vi.advanceTimersByTimeAsync(20);
+      journal.write(KEY, "v2");
+      await journal.settled();
+      await vi.advanceTimersByTimeAsync(20);
+      expect([...backend.records]).toEqual([[KEY, "v2"]]);
+      await vi.advanceTimersByTimeAsync(30);
+      await journal.settled();
+      expect(backend.records.size).toBe(0);
+      await vi.advanceTimersByTimeAsync(60);
+      expect(backend.ops.filter((o) => o === `delete ${KEY}`)).toHaveLength(1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("is a no-op without a database, or when it does not open", async () => {

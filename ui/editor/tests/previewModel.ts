@@ -1,7 +1,7 @@
 // Test helpers: an editor state with the note grammar and the preview, and a readable
 // dump of what the preview draws.
 import { EditorState, type Extension } from "@codemirror/state";
-import { ensureSyntaxTree } from "@codemirror/language";
+import { ensureSyntaxTree, syntaxTree } from "@codemirror/language";
 import type { DecorationSet } from "@codemirror/view";
 import { noteMarkdown } from "../syntax/markdownSyntax";
 import { livePreview, previewCatchUp, previewDecorations, previewLagging } from "../preview/livePreview";
@@ -11,8 +11,10 @@ export const previewExtensions = (): Extension[] => [noteMarkdown(), livePreview
 
 export function previewState(doc: string, extra: Extension = []): EditorState {
   const state = EditorState.create({ doc, extensions: [previewExtensions(), extra] });
-  ensureSyntaxTree(state, state.doc.length, 5000);
-  return state;
+  // The state's first parse has a time budget that a busy machine can run out of: then the whole
+  // tree, and the preview drawn again from it.
+  const tree = ensureSyntaxTree(state, state.doc.length, 5000);
+  return syntaxTree(state) === tree ? state : settled(state);
 }
 
 export function describeSet(set: DecorationSet): string[] {
