@@ -23,7 +23,7 @@ const startToLoad = (program, home) =>
   startAndRead(program, home, "the load event", async (session, started) => {
     const loaded = await session.evaluate("performance.timing.loadEventEnd");
     return loaded ? loaded - started : null;
-  }, 30000);
+  }, { timeout: 30000 });
 
 const homes = {};
 const times = {};

@@ -8,12 +8,12 @@ import { freePort, rawSession, root, testEnvironment, waitFor } from "../../test
 
 export const build = (name) => path.join(root, "build", name);
 
-/** Starts `binary` on `home` with its debugging port, polls `read(session, started)` (the start in
- *  epoch ms) until it gives a value, stops the program and resolves with that value. */
-export async function startAndRead(binary, home, what, read, timeout = 60000) {
+/** Starts `binary` (with `args`) on `home` with its debugging port, polls `read(session, started)`
+ *  (the start in epoch ms) until it gives a value, stops the program and resolves with that value. */
+export async function startAndRead(binary, home, what, read, { timeout = 60000, args = [] } = {}) {
   const port = await freePort();
   const started = Date.now();
-  const proc = spawn(binary, [], { env: testEnvironment(home, port), stdio: "ignore" });
+  const proc = spawn(binary, args, { env: testEnvironment(home, port), stdio: "ignore" });
   const exited = new Promise((r) => proc.on("exit", r));
   try {
     const session = await waitFor("the page", () => rawSession(port).catch(() => null), { timeout, interval: 10 });
