@@ -134,8 +134,16 @@ Result<std::optional<SnapshotPlan>> plan_snapshot(NoteFiles& note, SnapshotPolic
 }
 
 void prune_snapshots(const SnapshotPlan& plan) {
-  // A snapshot that cannot be deleted still counts as pruned.
-  for (size_t i = 0; i + kMaxSnapshots < plan.kept.size(); ++i) plan.versions.remove_file(plan.kept[i]);
+  // The smallest names go first, but never the snapshot just written: its name sorts first when
+  // the clock now reads earlier than when the others were named (set back, or a time zone further
+  // west), and it holds the text this save replaced. A snapshot that cannot be deleted still
+  // counts as pruned.
+  size_t over = plan.kept.size() > kMaxSnapshots ? plan.kept.size() - kMaxSnapshots : 0;
+  for (auto name = plan.kept.begin(); over > 0 && name != plan.kept.end(); ++name) {
+    if (*name == plan.file) continue;
+    plan.versions.remove_file(*name);
+    --over;
+  }
 }
 
 // Writes the text over the note's file, which held `old_text` (none: there was no file), keeping

@@ -164,6 +164,24 @@ TEST(NoteText, TheFortyFirstSnapshotPrunesTheOldest) {
   EXPECT_EQ(read_file(note.versions / names.back()), "A");
 }
 
+// Forty snapshots named later than the clock now reads (made further east, or before the clock
+// was set back): the new snapshot's name sorts first, and the pruning must still keep it.
+TEST(NoteText, PruningNeverDeletesTheSnapshotJustWritten) {
+  NoteFixture note("A");
+  auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (int i = 0; i < 40; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "v-29990101-0000%02d-000.md", i);
+    write_file(note.versions / name, "later");
+    fs::last_write_time(note.versions / name, old_time);
+  }
+  note.save("A", "B");
+  Names names = note.snapshots();
+  ASSERT_EQ(names.size(), 40u);
+  EXPECT_EQ(read_file(note.versions / names[0]), "A");
+  EXPECT_EQ(names[1], "v-29990101-000001-000.md");
+}
+
 // A save killed at any moment loses nothing: the note holds one whole text, and the text it
 // replaced is a whole snapshot by the time the note shows the new one.
 TEST(NoteText, AKilledSaveAlwaysLeavesTheReplacedTextBehind) {
