@@ -40,6 +40,7 @@ Result<Json> create_note(const Text& given_notebook_path, const OptText& title) 
   QUORIN_ASSIGN(fs::path notebook, resolve_library_path(given_notebook_path));
   QUORIN_ASSIGN(std::string notebook_path, normalize_library_path(given_notebook_path));
   QUORIN_TRY(platform::check_name_length(wanted + ".md"));  // before anything is made
+  QUORIN_TRY(check_outside_notes(notebook));
   QUORIN_TRY(create_folder_chain(notebook));
   QUORIN_TRY(ensure_notebook_meta(notebook));
 
@@ -65,6 +66,7 @@ Result<Json> create_notebook(const OptText& preferred_name, const OptText& paren
   bool top_level = !parent_path || parent_path->empty();
   QUORIN_ASSIGN(fs::path parent, top_level ? library_root() : resolve_library_path(*parent_path));
   QUORIN_ASSIGN(std::string parent_text, top_level ? Result<std::string>(std::string()) : normalize_library_path(*parent_path));
+  QUORIN_TRY(check_outside_notes(parent));
   QUORIN_TRY(create_folder_chain(parent));
 
   std::string name = unique_child_name(parent, wanted);

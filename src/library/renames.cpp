@@ -10,8 +10,8 @@
 namespace quorin {
 
 Status check_notebook_folder(const fs::path& folder) {
-  if (!is_folder(folder) || is_note_dir(folder)) return AppError::message("笔记本不存在");
-  return {};
+  if (!is_folder(folder)) return AppError::message("笔记本不存在");
+  return check_outside_notes(folder);
 }
 
 Status check_markdown_rename(const fs::path& note_folder, const std::string& old_name, const std::string& new_name) {

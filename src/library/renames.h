@@ -11,8 +11,8 @@ namespace quorin {
 
 namespace fs = std::filesystem;
 
-// A folder that can be handled as a notebook: a folder (links followed) that is no note folder.
-// "笔记本不存在" otherwise.
+// A folder that can be handled as a notebook: a folder (links followed) that is no note folder and
+// lies inside none. "笔记本不存在" otherwise.
 Status check_notebook_folder(const fs::path& folder);
 
 // Refuses to give a note folder the name `new_name` when it already holds a file that its renamed

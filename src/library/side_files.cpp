@@ -266,6 +266,13 @@ bool is_note_dir(const fs::path& folder) {
   return fs::is_regular_file(note_markdown_file(folder, name), ec);
 }
 
+Status check_outside_notes(const fs::path& folder) {
+  QUORIN_ASSIGN(fs::path root, library_root());
+  for (fs::path at = folder; at != root && at.has_relative_path(); at = at.parent_path())
+    if (is_note_dir(at)) return AppError::message("笔记本不存在");
+  return {};
+}
+
 namespace {
 
 // Creates one folder level; an existing folder of that name is fine, anything else is not.

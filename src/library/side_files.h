@@ -61,6 +61,12 @@ void insert_in_order(std::vector<std::string>& list, size_t index, const std::st
 // A visible folder holding a regular file named like the folder plus ".md" (links followed).
 bool is_note_dir(const fs::path& folder);
 
+// Refuses, with "笔记本不存在", a place for notes and notebooks (a folder of the library, which
+// may not exist yet) that is a note folder or lies inside one, its "assets" or "versions" say:
+// what went there would show nowhere, since the listing does not look into notes, and would go
+// with the note.
+Status check_outside_notes(const fs::path& folder);
+
 // Checks a note folder and adds "assets", "versions" and a default ".note.json" where missing.
 Status ensure_note_dir(const fs::path& folder);
 // The same for the note folder `folder` held open as `dir`, handing back what it found.

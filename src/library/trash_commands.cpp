@@ -91,6 +91,8 @@ Result<Json> restore_trash_item(const Text& id) {
   QUORIN_ASSIGN(std::string bytes, read_file_bytes(entry / std::string(kTrashRecord)));
   QUORIN_ASSIGN(TrashMeta meta, deserialize_trash_meta(bytes));
   QUORIN_ASSIGN(fs::path target, resolve_library_path(meta.original_path));
+  // A notebook on the way that has become a note meanwhile would hide the item inside that note.
+  QUORIN_TRY(check_outside_notes(target.parent_path()));
   QUORIN_TRY(create_folder_chain(target.parent_path()));
   // Letter case does not tell names apart, as on Windows.
   if (child_name_taken(target.parent_path(), target.filename().string()))

@@ -47,6 +47,18 @@ TEST_F(CreateCommands, RefusesBadNamesAndPathsBeforeCreatingAnything) {
   EXPECT_EQ(folder_names(home_.library()), std::vector<std::string>{});
 }
 
+// A note folder, or a folder inside one, is no notebook: the listing would never show what went
+// there, and it would go with the note.
+TEST_F(CreateCommands, NothingIsCreatedInsideANote) {
+  ok("create_note", {{"notebookPath", "W"}, {"title", "N"}});
+  for (const char* inside : {"W/N", "W/N/assets", "W/N/assets/New"}) {
+    EXPECT_EQ(fails("create_note", {{"notebookPath", inside}}), "笔记本不存在") << inside;
+    EXPECT_EQ(fails("create_notebook", {{"parentPath", inside}}), "笔记本不存在") << inside;
+  }
+  EXPECT_EQ(folder_names(lib("W/N")), (std::vector<std::string>{".note.json", "N.md", "assets", "versions"}));
+  EXPECT_EQ(folder_names(lib("W/N/assets")), std::vector<std::string>{});
+}
+
 TEST_F(CreateCommands, NotebookAtTheTopOrInsideAParent) {
   EXPECT_EQ(ok("create_notebook"), "新建笔记本");
   EXPECT_EQ(ok("create_notebook", {{"preferredName", nullptr}, {"parentPath", ""}}), "新建笔记本 2");

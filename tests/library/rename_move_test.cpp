@@ -115,6 +115,9 @@ TEST_F(RenameMove, MoveNoteIntoANotebookWhereItsNameIsTaken) {
 
   EXPECT_EQ(fails("move_note", {{"path", "B/N 2"}, {"toNotebookPath", "Missing"}}), "目标笔记本不存在");
   EXPECT_EQ(fails("move_note", {{"path", "B/N 2"}, {"toNotebookPath", "B/n"}}), "目标笔记本不存在");
+  // Nor into a folder inside a note: nothing would show it.
+  fs::create_directories(lib("B/n/assets"));
+  EXPECT_EQ(fails("move_note", {{"path", "B/N 2"}, {"toNotebookPath", "B/n/assets"}}), "目标笔记本不存在");
   EXPECT_EQ(fails("move_note", {{"path", "B/N 2"}, {"toNotebookPath", ""}}), "无效的笔记库相对路径");
   EXPECT_EQ(fails("move_note", {{"path", "A/N"}, {"toNotebookPath", "B"}}), "笔记不存在或已移到回收站");
   EXPECT_TRUE(is_note_dir(lib("B/N 2")));
@@ -154,6 +157,9 @@ TEST_F(RenameMove, MoveNotebookRefusesItselfAndItsDescendants) {
   EXPECT_EQ(fails("move_notebook", {{"path", "A"}, {"toParentPath", "A/B/C"}}), "不能移动到自身或子笔记本下");
   EXPECT_EQ(fails("move_notebook", {{"path", "A"}, {"toParentPath", "Missing"}}), "目标笔记本不存在");
   EXPECT_EQ(fails("move_notebook", {{"path", "Missing"}}), "笔记本不存在");
+  note("N/Note", "# Note\n");
+  fs::create_directories(lib("N/Note/versions"));
+  EXPECT_EQ(fails("move_notebook", {{"path", "A"}, {"toParentPath", "N/Note/versions"}}), "目标笔记本不存在");
   EXPECT_TRUE(fs::is_directory(lib("A/B/C")));
   // A sibling whose name begins with the notebook's own name is fine.
   EXPECT_EQ(ok("move_notebook", {{"path", "A"}, {"toParentPath", "AB"}})["to"], "AB/A");

@@ -139,6 +139,21 @@ TEST_F(Trash, RestoreToItsOldPlaceInTheOrder) {
   EXPECT_EQ(ok("list_notebooks")[0]["notes"][0]["title"], "A");
 }
 
+// The note's notebook was trashed too, and a note of the notebook's name made since: the note
+// cannot go back into that note's folder, where nothing would show it.
+TEST_F(Trash, RestoreRefusesAPlaceThatBecameANote) {
+  note("Book/Sub/N", "# N\nprecious");
+  ok("move_note_to_trash", {{"path", "Book/Sub/N"}});
+  ok("move_notebook_to_trash", {{"path", "Book/Sub"}});
+  ok("create_note", {{"notebookPath", "Book"}, {"title", "Sub"}});
+  Json items = ok("list_trash");
+  ASSERT_EQ(items[1]["originalPath"], "Book/Sub/N");
+  EXPECT_EQ(fails("restore_trash_item", {{"id", items[1]["id"]}}), "笔记本不存在");
+  EXPECT_EQ(ok("list_trash").size(), 2u);
+  EXPECT_EQ(read_file(trash() / items[1]["id"].get<std::string>() / "payload" / "N.md"), "# N\nprecious");
+  EXPECT_FALSE(fs::exists(lib("Book/Sub/N")));
+}
+
 TEST_F(Trash, RefusalsTouchNothing) {
   note("Book/N", "# N\n");
   EXPECT_EQ(fails("move_note_to_trash", {{"path", "Book/Missing"}}), "笔记不存在：Book/Missing");
