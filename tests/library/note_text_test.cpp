@@ -40,6 +40,16 @@ struct NoteFixture : test::NoteHome {
     ASSERT_EQ(answer, (Json{{"ok", true}, {"value", nullptr}})) << answer.dump();
   }
   Names snapshots() { return folder_names(versions); }
+  // Forty snapshots named from the pattern (a printf pattern taking 0 to 39), written an hour ago.
+  void add_forty_old_snapshots(const char* pattern, const std::string& text) {
+    auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (int i = 0; i < 40; ++i) {
+      char name[40];
+      std::snprintf(name, sizeof name, pattern, i);
+      write_file(versions / name, text);
+      fs::last_write_time(versions / name, old_time);
+    }
+  }
   // Moves the last-write time of the newest snapshot back by the given age.
   void age_newest(std::chrono::seconds age) {
     fs::last_write_time(versions / snapshots().back(), fs::file_time_type::clock::now() - age);
@@ -148,13 +158,7 @@ TEST(NoteText, ASnapshotAddedByHandBetweenSavesCounts) {
 
 TEST(NoteText, TheFortyFirstSnapshotPrunesTheOldest) {
   NoteFixture note("A");
-  auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  for (int i = 0; i < 40; ++i) {
-    char name[40];
-    std::snprintf(name, sizeof name, "v-20200101-0000%02d-000.md", i);
-    write_file(note.versions / name, "old");
-    fs::last_write_time(note.versions / name, old_time);
-  }
+  note.add_forty_old_snapshots("v-20200101-0000%02d-000.md", "old");
   write_file(note.versions / "notes.txt", "not a snapshot");
   note.save("A", "B");
   Names names = note.snapshots();
@@ -168,13 +172,7 @@ TEST(NoteText, TheFortyFirstSnapshotPrunesTheOldest) {
 // was set back): the new snapshot's name sorts first, and the pruning must still keep it.
 TEST(NoteText, PruningNeverDeletesTheSnapshotJustWritten) {
   NoteFixture note("A");
-  auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  for (int i = 0; i < 40; ++i) {
-    char name[40];
-    std::snprintf(name, sizeof name, "v-29990101-0000%02d-000.md", i);
-    write_file(note.versions / name, "later");
-    fs::last_write_time(note.versions / name, old_time);
-  }
+  note.add_forty_old_snapshots("v-29990101-0000%02d-000.md", "later");
   note.save("A", "B");
   Names names = note.snapshots();
   ASSERT_EQ(names.size(), 40u);
