@@ -11,6 +11,7 @@
 #include "core/uuid.h"
 #include "library/base64.h"
 #include "library/files.h"
+#include "library/folders.h"
 #include "library/names.h"
 #include "library/paths.h"
 #include "library/text.h"
@@ -232,9 +233,9 @@ class Stager {
       if (ec) return AppError::io(ec);
       return {};
     }
-    // Names differing only in letter case would collide on Windows: treat them as one.
-    if (child_name_taken(target.parent_path(), target.filename().string()))
-      return AppError::message("备份中的文件路径冲突");
+    // Whatever the file system holds there already: a folder an earlier entry made, or, where
+    // letter case does not tell names apart, a file whose path differs only in case.
+    if (exists_through_links(target)) return AppError::message("备份中的文件路径冲突");
     std::string_view text = *entry.data;
     if (encoded_total_ + text.size() > kBackupMaxFileBytes) return AppError::message("备份超过大小限制");
     if (!base64_decode_strict_into(text, bytes_)) return AppError::message("备份数据损坏");

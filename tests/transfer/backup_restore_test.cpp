@@ -32,6 +32,8 @@ void make_library(const TempHome& home) {
   write_file(lib / "工作" / "计划 A" / "计划 A.md", "# 计划 A\n\n![图](assets/x.png)\n");
   write_file(lib / "工作" / "计划 A" / ".note.json", "{}");
   write_file(lib / "工作" / "计划 A" / "assets" / "x.png", std::string("\x89PNG\r\n\x1a\n\0\0", 10));
+  // Put there by another program: a name differing only in letter case is another file here.
+  write_file(lib / "工作" / "计划 A" / "assets" / "X.png", "another image");
   fs::create_directories(lib / "工作" / "计划 A" / "versions");
   write_file(lib / "工作" / "计划 A" / ".jqv-write-leftover", "partial");
   write_file(lib / "工作" / "空.md", "");
@@ -195,6 +197,9 @@ TEST(Restore, RefusesTamperedBackupsAndLeavesEverythingAsItWas) {
       {"dot-dot", [](Json& d) { d["entries"][1]["path"] = "Notebooks/../x.md"; }, "文件包含不安全的相对路径"},
       {"absolute", [](Json& d) { d["entries"][1]["path"] = "/etc/x.md"; }, "文件包含不安全的相对路径"},
       {"lower-case root", [](Json& d) { d["entries"][1]["path"] = "notebooks/a.md"; }, "备份路径无效或重复"},
+      {"file at a folder's place", [](Json& d) {
+         d["entries"].push_back(Json{{"path", "Notebooks/sub/b.md"}, {"data", base64_encode("b")}, {"sha256", sha256_hex("b")}});
+         d["entries"].push_back(Json{{"path", "Notebooks/sub"}, {"data", base64_encode("s")}, {"sha256", sha256_hex("s")}}); }, "备份中的文件路径冲突"},
       {"version 2", [](Json& d) { d["version"] = 2; }, "不支持的备份格式"},
       {"format case", [](Json& d) { d["format"] = "quorinNoteEditor"; }, "不支持的备份格式"},
       {"no Trash", [](Json& d) { Json kept = Json::array(); kept.push_back(d["entries"][0]); kept.push_back(d["entries"][1]); d["entries"] = kept; }, "备份缺少笔记库或回收站"},
