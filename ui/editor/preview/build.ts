@@ -47,6 +47,20 @@ const taskListMark = /^\s*(?:>\s*)*[-*+]\s+\[[ xX]\](?:\s|$)/;
 const atxLine = /^\s*#{1,6}\s/;
 const quoteLine = /^\s*>/;
 
+/** The start of the rule line whose marks hold the main cursor strictly inside them, or null.
+ *  Only a command puts a cursor there (bold on an empty line writes "****" with the cursor in
+ *  the middle): drawn as a rule, its hidden marks leave the caret no place, and typed text
+ *  would land after them. Such a line is drawn as typed while the cursor stays inside. */
+export function ruleLineUnderCursor(state: EditorState): number | null {
+  const { main } = state.selection;
+  if (!main.empty) return null;
+  const line = state.doc.lineAt(main.head);
+  if (!ruleLine.test(line.text)) return null;
+  const marksFrom = line.from + (line.text.length - line.text.trimStart().length);
+  const marksTo = line.from + line.text.trimEnd().length;
+  return main.head > marksFrom && main.head < marksTo ? line.from : null;
+}
+
 const markers: [string, string][] = [
   ["***", "cm-lp-strong cm-lp-em"],
   ["___", "cm-lp-strong cm-lp-em"],
@@ -251,7 +265,7 @@ function linePasses(
     if (t > f) add({ from: lineFrom + f, to: lineFrom + t, deco: markClass(cls, style) });
   };
 
-  if (ruleLine.test(text)) {
+  if (ruleLine.test(text) && ruleLineUnderCursor(input.state) !== lineFrom) {
     add({ from: lineFrom, to: lineFrom, deco: hrLine });
     add({ from: lineFrom, to: lineTo, deco: hideMark });
     return;

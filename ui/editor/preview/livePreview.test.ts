@@ -89,6 +89,19 @@ describe("what the preview shows", () => {
     expect(drawn(moved).filter((l) => l.startsWith("sel"))).toEqual([]);
   });
 
+  it("draws a rule line as typed while the cursor stands inside its marks, and as a rule once it leaves", () => {
+    const doc = "a\n\n****\n\nb";
+    const at = doc.indexOf("****");
+    const inside = previewState(doc).update({ selection: { anchor: at + 2 } }).state;
+    expect(visibleText(inside)).toBe(doc);
+    expect(drawn(inside)).toEqual(drawn(previewState(doc).update({ selection: { anchor: at + 2 } }).state));
+    for (const pos of [at, at + 4, 0]) {
+      const left = inside.update({ selection: { anchor: pos } }).state;
+      expect(visibleText(left)).toBe("a\n\n\n\nb");
+      expect(drawn(left)).toEqual(drawn(previewState(doc).update({ selection: { anchor: pos } }).state));
+    }
+  });
+
   it("hides matched alignment boundary lines only", () => {
     const s = previewState("text\n<div align=\"center\" style=\"text-align:center\">\nmid\n</div>\n</div>\n");
     expect(visibleText(s)).toBe("text\n\nmid\n\n</div>\n");

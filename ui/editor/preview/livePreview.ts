@@ -23,7 +23,7 @@ import {
 import { Decoration, EditorView, ViewPlugin, type DecorationSet } from "@codemirror/view";
 import { syntaxTree } from "@codemirror/language";
 import type { SyntaxNode, Tree } from "@lezer/common";
-import { buildRange, hrLine, type BuildInput } from "./build";
+import { buildRange, hrLine, ruleLineUnderCursor, type BuildInput } from "./build";
 import { previewHooks, type FencedBlockSet } from "./hooks";
 import { lineClass, type Entry } from "./entries";
 import { collectBoundaries, pairBoundaries, type AlignmentBlock, type Boundary } from "../commands/format/alignment";
@@ -409,17 +409,28 @@ function update(value: PreviewValue, tr: Transaction): PreviewValue {
     return fullBuild(state);
   const tree = syntaxTree(state);
   if (value.failed) return tr.docChanged || tr.selection || tree !== value.tree ? fullBuild(state) : value;
-  if (!tr.docChanged && tree === value.tree && !tr.annotation(previewCatchUp)) {
+  const held = heldRuleLines(tr);
+  if (!tr.docChanged && tree === value.tree && !tr.annotation(previewCatchUp) && !held.length) {
     return tr.selection ? { ...value, sel: selectionSet(state, value.decos) } : value;
   }
   try {
-    return incremental(value, tr, tree);
+    return incremental(value, tr, tree, held);
   } catch (err) {
     return failedValue(tree, err);
   }
 }
 
-function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewValue {
+/** The lines to redraw because the cursor went into or out of a rule line's marks. */
+function heldRuleLines(tr: Transaction): Region[] {
+  const before = ruleLineUnderCursor(tr.startState);
+  const after = ruleLineUnderCursor(tr.state);
+  const moved = before === null ? null : tr.changes.mapPos(before, 1);
+  if (moved === after) return [];
+  const doc = tr.state.doc;
+  return [moved, after].filter((at) => at !== null).map((at): Region => [doc.lineAt(at).from, doc.lineAt(at).to]);
+}
+
+function incremental(value: PreviewValue, tr: Transaction, tree: Tree, held: readonly Region[]): PreviewValue {
   const state = tr.state;
   const doc = state.doc;
   const changes = tr.changes;
@@ -433,6 +444,7 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree): PreviewV
   let skeleton = kept === value.skeleton ? moved : kept.map(changes);
   let regions: Region[] = [];
   let fences = value.fences;
+  for (const r of held) regions.push(finder.expand(r));
   if (tr.docChanged) {
     changes.iterChangedRanges((_fa, _ta, fromB, toB) => {
       regions.push(finder.expand([doc.lineAt(fromB).from, doc.lineAt(toB).to]));

@@ -360,6 +360,31 @@ test("inline toggles keep the selected letters and undo in one step each", async
   assert.equal((await marked()).replace(/[«»|]/g, ""), "# T\n*word*");
 });
 
+test("bold with nothing selected: the typed text lands between the marks, on an empty line too", async () => {
+  const rows = [
+    ["mid-line", "# T\n前文|\nx", "# T\n前文**粗|**\nx"],
+    ["on an empty line", "# T\n|\nx", "# T\n**粗|**\nx"],
+    ["on the last, empty line", "# T\na\n|", "# T\na\n**粗|**"],
+    ["on a blank line of spaces", "# T\n  |", "# T\n  **粗|**"],
+  ];
+  const failures = [];
+  for (const [name, before, after] of rows) {
+    await mount(before);
+    await press("Control+b");
+    await page.keyboard.type("粗");
+    const got = await marked();
+    if (got !== after) failures.push(`${name}: ${JSON.stringify(got)}, want ${JSON.stringify(after)}`);
+  }
+  assert.deepEqual(failures, []);
+  // Left untyped, the marks are drawn as they stand while the cursor is in them, and as a rule once it leaves.
+  await mount("# T\n|\nx");
+  await press("Control+b");
+  assert.deepEqual(await lineTexts(), ["T", "****", "x"]);
+  await press("ArrowDown");
+  assert.deepEqual(await lineTexts(), ["T", "", "x"]);
+  assert.ok(await page.$(".cm-line.cm-lp-hr-line"));
+});
+
 test("bold over three lines bolds each line, and again takes it off each", async () => {
   await mount("# T\n«one\n**two**\nthree»");
   await press("Control+b");
