@@ -82,6 +82,8 @@ export default function toolbarTests({ test, page, press }) {
     assert.deepEqual((await offered()).map((o) => o.label), ["/粗体"]);
     await press("Enter");
     assert.equal(await marked(), "# T\n**‸**");
+    await page.keyboard.type("粗");
+    assert.equal(await marked(), "# T\n**粗‸**");
     await mount("# T\n");
     await page.keyboard.type("/任务");
     await offered();
@@ -193,6 +195,13 @@ export default function toolbarTests({ test, page, press }) {
     assert.equal(menu.custom, false);
     await mountBar("# T\n", 90);
     assert.deepEqual(await barIds(), ["插入", "more"]);
+  });
+
+  test("the toolbar's bold on an empty line takes the typed text between its marks", async () => {
+    await mountBar("# T\nabove\n", 1000);
+    await clickTitle("加粗");
+    await page.keyboard.type("粗");
+    assert.equal(await marked(), "# T\nabove\n**粗‸**");
   });
 
   test("the toolbar's buttons and menus format the selection they found, with the mouse", async () => {
