@@ -19,6 +19,7 @@ Status AppHandle::unminimize_window(const std::string&) { return no_window_syste
 Result<bool> AppHandle::is_window_visible(const std::string&) { return no_window_system(); }
 Status AppHandle::request_exit(int) { return {}; }
 
+bool AppHandle::has_tray_host() { return false; }
 bool AppHandle::has_tray_icon() { return false; }
 Status AppHandle::create_tray_icon(const TrayMenuTexts&) { return no_window_system(); }
 void AppHandle::remove_tray_icon() {}

@@ -74,8 +74,10 @@ class AppHandle {
   // Default: nothing (there is no event loop to end).
   virtual Status request_exit(int code);
 
-  // The tray icon "quorin-note-editor-tray": whether it exists, creating it (the failure text is
-  // the whole user-facing message), removing it. Defaults: no tray, creation fails, removal does nothing.
+  // The tray icon "quorin-note-editor-tray": whether the desktop has a tray to show it in,
+  // whether it exists, creating it (the failure text is the whole user-facing message), removing
+  // it. Defaults: no tray host, no tray, creation fails, removal does nothing.
+  virtual bool has_tray_host();
   virtual bool has_tray_icon();
   virtual Status create_tray_icon(const TrayMenuTexts& texts);
   virtual void remove_tray_icon();

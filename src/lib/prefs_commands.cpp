@@ -10,9 +10,11 @@ Result<Json> set_app_language(AppHandle& app, const Text& language) {
   AppPrefs prefs = load_app_prefs();
   prefs.language = language;
   QUORIN_TRY(save_app_prefs(prefs));
-  // An existing icon keeps its texts, so it is replaced by one in the new language.
+  // An existing icon keeps its texts, so it is replaced by one in the new language. A desktop
+  // without a tray host has no icon to replace, as at start: that is no failure of the language,
+  // which is saved and which the page goes on to show (the tray switch reports the missing host).
   app.remove_tray_icon();
-  if (prefs.menu_bar_icon_enabled) QUORIN_TRY(build_tray(app));
+  if (prefs.menu_bar_icon_enabled && app.has_tray_host()) QUORIN_TRY(build_tray(app));
   return Json(nullptr);
 }
 

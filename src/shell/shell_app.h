@@ -83,6 +83,7 @@ class ShellApp : public QObject, public AppHandle {
   Status unminimize_window(const std::string& label) override;
   Result<bool> is_window_visible(const std::string& label) override;
   Status request_exit(int code) override;
+  bool has_tray_host() override;
   bool has_tray_icon() override;
   Status create_tray_icon(const TrayMenuTexts& texts) override;
   void remove_tray_icon() override;

@@ -22,6 +22,11 @@ AppError tray_error(std::string_view prefix, const std::string& why) {
 
 QSystemTrayIcon* ShellApp::tray_icon() const { return tray_.data(); }
 
+bool ShellApp::has_tray_host() {
+  auto available = on_loop<bool>([]() -> Result<bool> { return QSystemTrayIcon::isSystemTrayAvailable(); });
+  return available.ok() && *available;
+}
+
 bool ShellApp::has_tray_icon() {
   auto exists = on_loop<bool>([this]() -> Result<bool> { return !tray_.isNull(); });
   return exists.ok() && *exists;

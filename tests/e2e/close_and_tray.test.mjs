@@ -145,7 +145,7 @@ test("a failure during a quit cancels it in both windows and leaves both open", 
   }
 });
 
-test("preferences: a faulty file becomes the defaults; only zh-CN and en are languages; no tray without a tray host", async () => {
+test("preferences: a faulty file becomes the defaults; only zh-CN and en are languages; no tray without a tray host, yet the language changes", async () => {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "quorin-e2e-"));
   const prefs = path.join(home, "data", "QuorinNoteEditor", "app-prefs.json");
   fs.mkdirSync(path.dirname(prefs), { recursive: true });
@@ -158,15 +158,13 @@ test("preferences: a faulty file becomes the defaults; only zh-CN and en are lan
       assert.deepEqual(await app.invoke(main, "set_app_language", { language }), { ok: false, error: "Unsupported language" });
     assert.equal(fs.readFileSync(prefs, "utf8"), DEFAULT_PREFS);
 
-    // Offscreen there is no tray: the command says so, with the setting already saved.
+    // Offscreen there is no tray: the switch says so, with the setting already saved; the
+    // language has no icon to rebuild and changes all the same.
     assert.deepEqual(await app.invoke(main, "set_menu_bar_icon_enabled", { enabled: true }), {
       ok: false,
       error: "无法创建托盘：the desktop has no system tray",
     });
-    assert.deepEqual(await app.invoke(main, "set_app_language", { language: "en" }), {
-      ok: false,
-      error: "无法创建托盘：the desktop has no system tray",
-    });
+    assert.deepEqual(await app.invoke(main, "set_app_language", { language: "en" }), { ok: true, value: null });
     assert.equal(fs.readFileSync(prefs, "utf8"), '{\n  "menuBarIconEnabled": true,\n  "language": "en"\n}');
     assert.deepEqual(await app.invoke(main, "set_menu_bar_icon_enabled", { enabled: false }), { ok: true, value: null });
     assert.deepEqual(await app.invoke(main, "set_app_language", { language: "zh-CN" }), { ok: true, value: null });

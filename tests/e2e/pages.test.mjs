@@ -138,6 +138,26 @@ test("settings: a tray command that fails leaves the switch as it was, with the 
   }
 });
 
+test("settings: the language changes on a desktop without a tray, and the back end's preferences say the same", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    await show(main, "settings");
+    // Offscreen there is no tray host, and the tray is on by default.
+    const prefs = path.join(app.dataDir, "app-prefs.json");
+    await waitFor("the preferences saved at start", () => fs.existsSync(prefs));
+    await waitFor("the language select", () => main.$("#jqv-language"));
+    await main.select("#jqv-language", "en");
+    await waitFor("the page in English", async () => (await text(main, ".jqv-settings h1")) === "General settings");
+    await waitFor("the select usable again", () => main.$eval("#jqv-language", (e) => !e.disabled));
+    assert.equal(await main.$eval("#jqv-language", (e) => e.value), "en");
+    assert.equal(await main.$(".jqv-settings .jq-error"), null);
+    assert.equal(fs.readFileSync(prefs, "utf8"), '{\n  "menuBarIconEnabled": true,\n  "language": "en"\n}');
+  } finally {
+    await app.stop();
+  }
+});
+
 test("settings: backup then restore with the file dialogs answered; the restore adds a notebook group", needsTestBuild, async () => {
   const { app, main } = await startWithMain();
   try {

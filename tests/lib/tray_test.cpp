@@ -81,6 +81,18 @@ TEST(SetAppLanguage, ATrayThatCannotBeCreatedIsTheAnswerAndTheLanguageStaysSaved
   EXPECT_EQ(load_app_prefs().language, "en");
 }
 
+TEST(SetAppLanguage, WithoutATrayHostTheLanguageChangesAndOnlyTheSwitchReportsIt) {
+  TempHome home;
+  FakeApp app;
+  app.tray_host = false;
+  ASSERT_TRUE(commands::set_app_language(app, "en").ok());
+  EXPECT_EQ(prefs_file(home), "{\n  \"menuBarIconEnabled\": true,\n  \"language\": \"en\"\n}");
+  EXPECT_FALSE(app.tray.has_value());
+  auto on = commands::set_menu_bar_icon_enabled(app, true);
+  ASSERT_FALSE(on.ok());
+  EXPECT_EQ(on.error().text(), "无法创建托盘：no tray host");
+}
+
 TEST(SetMenuBarIconEnabled, SavesFirstThenCreatesOrRemovesTheIcon) {
   TempHome home;
   FakeApp app;

@@ -103,6 +103,7 @@ Status FakeApp::request_exit(int code) {
 
 Status FakeApp::create_tray_icon(const TrayMenuTexts& texts) {
   if (tray_failure) return AppError::message(*tray_failure);
+  if (!tray_host) return AppError::message("无法创建托盘：no tray host");
   tray = texts;
   log.push_back("tray create: " + texts.show + " | " + texts.quit);
   return {};

@@ -36,6 +36,7 @@ class FakeApp : public AppHandle {
   // Like the shell: the destroyed window is gone, and the last one gone asks the loop to exit.
   Status destroy_window(const std::string& label) override;
   Status request_exit(int code) override;
+  bool has_tray_host() override { return tray_host; }
   bool has_tray_icon() override { return tray.has_value(); }
   Status create_tray_icon(const TrayMenuTexts& texts) override;
   void remove_tray_icon() override;
@@ -55,6 +56,7 @@ class FakeApp : public AppHandle {
   std::set<std::string> unreachable;     // emit_to fails for these
   std::set<std::string> undestroyable;   // destroy_window fails for these
   std::set<std::string> failing_window_calls;  // show/hide/focus/unminimize/visible fail for these
+  bool tray_host = true;  // without one, creation fails as the shell's does
   std::optional<std::string> tray_failure;
   std::optional<TrayMenuTexts> tray;
   std::optional<int> exited;  // the code of the exit request that passed
