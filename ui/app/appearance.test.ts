@@ -42,6 +42,15 @@ test("a language the page cannot store is taken back from the back end", async (
   expect(api.calls).toEqual(["flush", "set_app_language en", "set_app_language zh-CN"]);
 });
 
+test("a back-end failure is taken back there too, since it may come after the save; the page keeps its language", async () => {
+  // The undo fails the same way here: the first failure is the one shown.
+  const api = fakeApi({ language: "无法加载托盘图标：x" });
+  const stored: string[] = [];
+  await expect(changeLanguage(api, "en", (l) => void stored.push(l))).rejects.toBe("无法加载托盘图标：x");
+  expect(api.calls).toEqual(["flush", "set_app_language en", "set_app_language zh-CN"]);
+  expect(stored).toEqual([]);
+});
+
 test("the tray mirror changes only when the back end agreed", async () => {
   const storage = new MemoryStorage();
   const prefs = createPreferences(storage);

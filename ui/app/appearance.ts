@@ -77,15 +77,19 @@ export function useEditorPrefs(prefs: Preferences): EditorPrefs {
 
 type LanguageApi = Pick<BackendApiType, "flushDrafts" | "setAppLanguage">;
 
-/** Saves the drafts, tells the back end, then stores and applies; a failed store is undone. */
+/**
+ * Saves the drafts, tells the back end, then stores and applies. On any failure the back end is
+ * given the language still in effect again: it may have saved the new one before failing (the
+ * tray), and its preferences must not say a language the page does not show.
+ */
 export async function changeLanguage(api: LanguageApi, language: Language, store: (l: Language) => void = storeLanguage): Promise<void> {
   await api.flushDrafts();
   const previous = currentLanguage();
-  await api.setAppLanguage(language);
   try {
+    await api.setAppLanguage(language);
     store(language);
   } catch (e) {
-    await api.setAppLanguage(previous);
+    await api.setAppLanguage(previous).catch(() => undefined);
     throw e;
   }
 }
