@@ -29,12 +29,19 @@ async function answerDialog(page, confirm) {
   await waitFor("the confirmation closed", async () => (await page.$(".jq-dialog")) === null);
 }
 
+/** The paths of a new top-level notebook "T" and of new notes with these titles in it. */
+async function notebookWith(app, main, titles) {
+  const nb = (await app.invoke(main, "create_notebook", { preferredName: "T", parentPath: null })).value;
+  const notes = [];
+  for (const title of titles) notes.push((await app.invoke(main, "create_note", { notebookPath: nb, title })).value);
+  return [nb, ...notes];
+}
+
 test("trash: declining a confirmation changes nothing; restoring into a taken place shows the back end's text", async () => {
   const { app, main } = await startWithMain();
   try {
     await ready(main);
-    const nb = (await app.invoke(main, "create_notebook", { preferredName: "T", parentPath: null })).value;
-    const note = (await app.invoke(main, "create_note", { notebookPath: nb, title: "Gone" })).value;
+    const [nb, note] = await notebookWith(app, main, ["Gone"]);
     assert.equal((await app.invoke(main, "move_note_to_trash", { path: note })).ok, true);
     await show(main, "trash");
     await waitFor("one item", async () => (await main.$$(".jq-trash-list li")).length === 1);
@@ -53,6 +60,34 @@ test("trash: declining a confirmation changes nothing; restoring into a taken pl
     const error = await waitFor("the error line", () => main.$(".jq-trash-page .jq-error"));
     assert.match(await error.evaluate((e) => e.textContent), /^目标已存在：/);
     assert.equal((await app.invoke(main, "list_trash")).value.length, 1);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("trash: the open page follows notes trashed from the sidebar and by another window", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const [nb, first, second] = await notebookWith(app, main, ["First", "Second"]);
+    await main.evaluate((p) => window.__QUORIN_TEST__.store.refresh().then(() => window.__QUORIN_TEST__.store.toggleNotebook(p)), nb);
+    await show(main, "trash");
+    await waitFor("the empty trash", () => main.$(".jq-trash-page .jq-empty"));
+
+    const row = await waitFor("the row", () => main.$(`.jq-tree-row[data-tree-path="${first}"]`));
+    await row.click({ button: "right" });
+    const entry = await waitFor("删除笔记", () =>
+      main.evaluateHandle(() => [...document.querySelectorAll(".jq-context-menu__item")].find((e) => e.textContent.includes("删除笔记")) ?? null).then((h) => h.asElement()),
+    );
+    await entry.click();
+    await answerDialog(main, true);
+    await waitFor("the item on the page", async () => (await main.$$(".jq-trash-list li")).length === 1);
+    await button(main, "清空", ".jq-panel-header");
+
+    // Another window's trash reaches this one through the periodic refresh.
+    assert.equal((await app.invoke(main, "move_note_to_trash", { path: second })).ok, true);
+    await waitFor("the second item", async () => (await main.$$(".jq-trash-list li")).length === 2);
+    assert.equal(await text(main, ".jq-trash-page .jq-panel-header .jq-muted"), "2 项 · 可恢复或彻底删除");
   } finally {
     await app.stop();
   }

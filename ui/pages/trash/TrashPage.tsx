@@ -5,12 +5,13 @@ import type { TrashItem } from "../../services/types";
 import { formatDateTime } from "../../i18n/dates";
 import { translate, translateError } from "../../i18n/translate";
 import { useLanguage } from "../../i18n/useLanguage";
-import { useServices, useStore, type PlainPageProps } from "../../app/context";
+import { useAppState, useServices, useStore, type PlainPageProps } from "../../app/context";
 
 export function TrashPage(_props: PlainPageProps) {
   useLanguage();
   const { api, dialogs } = useServices();
   const store = useStore();
+  const trashCount = useAppState((s) => s.trashCount);
   const [items, setItems] = useState<TrashItem[]>([]);
   const [error, setError] = useState("");
 
@@ -23,9 +24,11 @@ export function TrashPage(_props: PlainPageProps) {
     }
   }, [api]);
 
+  // The page stays open while notes are trashed from the sidebar or in other windows: the store's
+  // trash count follows those (and the periodic refresh), so the list follows the count.
   useEffect(() => {
     void list();
-  }, [list]);
+  }, [list, trashCount]);
 
   // Every action: the command, then the tree and the trash count, then the list again.
   const act = async (command: () => Promise<unknown>) => {
