@@ -151,11 +151,15 @@ function stop(e: Event): void {
   e.stopPropagation();
 }
 
-/** Width and crop as the alternative text gives them; without a width the natural width. */
+/**
+ * Width and crop as the alternative text gives them; without a width the natural width. Never
+ * wider than the content: as min() with 100 % the width also gives the line no minimum of its
+ * own, so a wide image does not widen the whole note (which would scroll sideways).
+ */
 function layout(d: Drawn): void {
   const { meta, wrap, image, frame } = d;
-  if (meta.width !== null) wrap.style.width = meta.width + "px";
-  else wrap.style.width = image.naturalWidth ? image.naturalWidth + "px" : "";
+  const width = meta.width ?? (image.naturalWidth || null);
+  wrap.style.width = width === null ? "" : `min(${width}px, 100%)`;
   applyImageCrop(frame, image, meta.crop);
 }
 

@@ -129,6 +129,29 @@ export default function imageTests({ test, page, errors }) {
     assert.equal(await text(), `# T\n![图片|${content}](${src})\n`);
   });
 
+  test("images: an image wider than the page is drawn at the content width, and the note does not scroll sideways", async () => {
+    const src = await png(1600, 800);
+    // Without a width, and with one written wider than the page.
+    for (const alt of ["wide", "wide|1500"]) {
+      await mount(`# T\n![${alt}](${src})\nafter`);
+      await loaded();
+      const drawn = await page.evaluate(() => {
+        const wrap = document.querySelector(".cm-lp-image-wrap");
+        const line = wrap.closest(".cm-line");
+        const s = getComputedStyle(line);
+        const scroller = document.querySelector(".cm-scroller");
+        return {
+          image: Math.round(wrap.getBoundingClientRect().width),
+          content: Math.round(line.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight)),
+          sideways: scroller.scrollWidth - scroller.clientWidth,
+        };
+      });
+      assert.ok(drawn.content > 600 && drawn.content < 1000, `${alt}: content width ${drawn.content}`);
+      assert.deepEqual(drawn, { ...drawn, image: drawn.content, sideways: 0 }, alt);
+      assert.equal(await text(), `# T\n![${alt}](${src})\nafter`);
+    }
+  });
+
   test("images: a cancelled drag writes the old width back; reading mode shows no handles or buttons", async () => {
     const src = await png(200, 200);
     await mount(`# T\n![a](${src})\n`);
