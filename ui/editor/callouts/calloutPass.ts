@@ -7,6 +7,7 @@ import { translate } from "../../i18n";
 import { lineClass } from "../preview/entries";
 import type { PreviewContext } from "../preview/hooks";
 import { defaultCalloutIcon, parseCalloutHead, quoteLine, setCalloutIcon } from "./calloutHead";
+import { calloutFillTone } from "./fillTone";
 import { calloutIconPopoverOpenFor, closeCalloutIconPopover, openCalloutIconPopover } from "./iconPopover";
 
 export class CalloutHeadWidget extends WidgetType {
@@ -95,7 +96,9 @@ function calloutLine(cls: string, colour: string): Decoration {
   let d = calloutLines.get(key);
   if (!d) {
     if (calloutLines.size > 500) calloutLines.clear();
-    calloutLines.set(key, (d = Decoration.line({ class: cls, attributes: { style: `--jq-callout-bg: ${colour}` } })));
+    const tone = calloutFillTone(colour);
+    const classes = tone ? `${cls} is-${tone}-fill` : cls;
+    calloutLines.set(key, (d = Decoration.line({ class: classes, attributes: { style: `--jq-callout-bg: ${colour}` } })));
   }
   return d;
 }

@@ -2,7 +2,6 @@
 import { EditorView } from "@codemirror/view";
 import { tint } from "../tint";
 
-
 export const calloutTheme = EditorView.baseTheme({
   ".cm-line.cm-lp-callout": {
     background: "var(--jq-callout-bg, #fff6d6)",
@@ -10,6 +9,21 @@ export const calloutTheme = EditorView.baseTheme({
     lineHeight: "1.72",
     padding: "0.18em 0.9em 0.18em 2.8em",
     position: "relative",
+  },
+  // The fill is the marker's in both appearances; the text is the theme's that reads on it.
+  ".cm-line.cm-lp-callout.is-light-fill": {
+    "--jq-text": "#1d1d1f",
+    "--jq-text-rgb": "29, 29, 31",
+    "--jq-text-secondary": "#6e6e73",
+    "--jq-text-secondary-rgb": "110, 110, 115",
+    color: "var(--jq-text)",
+  },
+  ".cm-line.cm-lp-callout.is-dark-fill": {
+    "--jq-text": "#f5f5f7",
+    "--jq-text-rgb": "245, 245, 247",
+    "--jq-text-secondary": "#a1a1a6",
+    "--jq-text-secondary-rgb": "161, 161, 166",
+    color: "var(--jq-text)",
   },
   ".cm-line.cm-lp-callout.cm-lp-callout-first": {
     paddingTop: "0.58em",

@@ -72,6 +72,39 @@ export default function calloutTests({ test, page, mount, press }) {
     );
   });
 
+  test("callouts: the text reads on the fill under the dark theme's light text, the fill stays the marker's", async () => {
+    await page.evaluate(() => {
+      const root = document.documentElement.style;
+      root.setProperty("--jq-text", "#f5f5f7");
+      root.setProperty("--jq-text-rgb", "245, 245, 247");
+    });
+    try {
+      await mount("|# T\n> [!note:#fff6d6:lightbulb] 默认\n> 正文\n\n> [!note:#1f2937:star] 深色\n\n> [!note:#fff6d640:pin] 透明\n\n段落");
+      const drawn = await page.evaluate(() =>
+        [...document.querySelectorAll(".cm-content > .cm-line")]
+          .filter((l) => l.textContent)
+          .slice(1)
+          .map((l) => {
+            const head = l.querySelector(".cm-lp-callout-head-widget");
+            return [l.textContent.trim(), getComputedStyle(l).color, getComputedStyle(l).backgroundColor, head && getComputedStyle(head).color];
+          }),
+      );
+      assert.deepEqual(drawn, [
+        ["默认", "rgb(29, 29, 31)", "rgb(255, 246, 214)", "rgba(29, 29, 31, 0.72)"],
+        ["正文", "rgb(29, 29, 31)", "rgb(255, 246, 214)", null],
+        ["深色", "rgb(245, 245, 247)", "rgb(31, 41, 55)", "rgba(245, 245, 247, 0.72)"],
+        ["透明", "rgb(245, 245, 247)", "rgba(255, 246, 214, 0.25)", "rgba(245, 245, 247, 0.72)"],
+        ["段落", "rgb(245, 245, 247)", "rgba(0, 0, 0, 0)", null],
+      ]);
+    } finally {
+      await page.evaluate(() => {
+        const root = document.documentElement.style;
+        root.removeProperty("--jq-text");
+        root.removeProperty("--jq-text-rgb");
+      });
+    }
+  });
+
   const popover = () =>
     page.evaluate(() => {
       const p = document.querySelectorAll(".cm-lp-callout-icon-popover");
