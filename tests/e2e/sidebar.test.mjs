@@ -294,6 +294,43 @@ test("the resizer clamps to 200–360 and the width survives a reload; collapsin
   }
 });
 
+test("at the largest interface font size the tree's rows are as tall as their type and follow each other, and the size reads on one line", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const rows = () =>
+      main.evaluate(() =>
+        [...document.querySelectorAll(".jq-tree-row")]
+          .map((row) => {
+            const title = row.querySelector(".jq-sidebar-row__title");
+            const s = getComputedStyle(title);
+            return { top: row.getBoundingClientRect().top, height: row.getBoundingClientRect().height, font: parseFloat(s.fontSize), line: parseFloat(s.lineHeight) };
+          })
+          .sort((a, b) => a.top - b.top),
+      );
+    assert.deepEqual(new Set((await rows()).map((r) => [r.height, r.font, r.line].join())), new Set(["30,13,16"]));
+
+    await (await main.waitForSelector(".jq-sidebar__footer .jq-sidebar-row:last-child")).click();
+    const slider = await main.waitForSelector("#jqv-font-size");
+    await slider.focus();
+    await main.keyboard.press("End");
+    await waitFor("the font size applied", async () => (await rows())[0]?.font === 20);
+    const drawn = await rows();
+    assert.ok(drawn.length >= 5, `${drawn.length} rows`);
+    for (const [i, r] of drawn.entries()) {
+      assert.ok(r.line >= 1.15 * r.font, `row ${i}: line height ${r.line} for ${r.font} px type`);
+      assert.equal(r.height, 14 + r.line, `row ${i}`);
+      if (i > 0) assert.equal(r.top - drawn[i - 1].top, r.height, `row ${i} follows the one above`);
+    }
+    const value = await main.$eval(".jqv-settings__font output", (e) => ({ text: e.textContent, height: e.getBoundingClientRect().height, font: parseFloat(getComputedStyle(e).fontSize) }));
+    assert.equal(value.text, "20 pt");
+    assert.ok(value.height < 2 * value.font, `the value is ${value.height} px high at ${value.font} px`);
+    if (shots) await main.screenshot({ path: path.join(shots, "sidebar-font-20.png") });
+  } finally {
+    await app.stop();
+  }
+});
+
 test("the icon picker stores a built-in id, and an uploaded 3000 × 3000 PNG as a PNG data URL within 128 × 128", async () => {
   const { app, main } = await startWithMain();
   try {

@@ -1,9 +1,10 @@
 // The tree of notebooks and notes. Only the rows in and near the sidebar's visible part are in the
 // page (a library of 10,000 notes would otherwise be 10,000 buttons); every row has one height.
-import { memo, useEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { translate } from "../i18n/translate";
-import { useAppState, useRenderCount, useStore } from "../app/context";
+import { useAppState, useRenderCount, useServices, useStore } from "../app/context";
+import { useEditorPrefs } from "../app/appearance";
 import { pageKeyOf } from "../app/pageRef";
 import { INTERFACE_ICON_STROKE, InterfaceIconTable } from "../components/InterfaceIcon";
 import { SidebarRow } from "./SidebarRow";
@@ -12,10 +13,12 @@ import { TreeDrag } from "./treeDrag";
 import { TreeSlots } from "./treeSlots";
 import { shownIndicator, TreeFilter, type DropAction, type DropState, type TreeDragItem, type TreeRow } from "./treeRules";
 
-export const TREE_ROW_HEIGHT = 30;
 export const TREE_FIRST_ROW_MARK = "jq-tree-first-row";
 const INDENT = 16;
-const rowHeight = () => TREE_ROW_HEIGHT;
+
+/** A row's height at an interface font size: 7 px above and below a line 3 px taller than the type
+ *  (sidebar.css gives the rows and their slots the same); 30 px at the default 13 px. */
+export const treeRowHeight = (fontSize: number) => fontSize + 17;
 // An element's place never changes, so a row moved by the filter changes no attribute; events and
 // drops find their row by it. The path names the row (the last one shown, on a spare) for tests
 // and tools.
@@ -111,6 +114,7 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
   const [slots] = useState(() => new TreeSlots());
   const rows = useMemo(() => treeFilter.rows(notebooks, expanded, filter), [treeFilter, notebooks, expanded, filter]);
   const [dragState, setDragState] = useState<{ path: string; drop: DropState | null } | null>(null);
+  const rowHeight = treeRowHeight(useEditorPrefs(useServices().prefs).fontSize);
 
   // The row each element shows, from the last draw.
   const latest = useRef({ events, notebooks, shown: [] as readonly (TreeRow | null)[] });
@@ -201,13 +205,22 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
   const virtualizer = useVirtualizer({
     count: rows.length,
     getScrollElement: () => scrollRef.current,
-    estimateSize: rowHeight,
+    estimateSize: () => rowHeight,
     // Reused elements make a scroll step cheap, so few rows are drawn ahead of it: every row
     // drawn is one more for each key typed in the filter.
     overscan: 4,
     scrollMargin: margin,
     initialRect: { width: 240, height: typeof window === "undefined" ? 800 : window.innerHeight },
   });
+
+  // A new font size gives every row a new height, and moves the list below the taller headings.
+  const drawnHeight = useRef(rowHeight);
+  useLayoutEffect(() => {
+    if (drawnHeight.current === rowHeight) return;
+    drawnHeight.current = rowHeight;
+    if (list.current) setMargin(list.current.offsetTop);
+    virtualizer.measure();
+  }, [rowHeight, virtualizer]);
 
   const firstRowMarked = useRef(false);
   useEffect(() => {
