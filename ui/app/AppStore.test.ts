@@ -56,6 +56,14 @@ function setup(files: Record<string, string> = { "A/one": "# one\n", "A/two": "#
     trashNotebook: async (path: string) => void calls.push(`trash ${path}`),
     renameNote: async (path: string, title: string) => path.slice(0, path.lastIndexOf("/") + 1) + title,
     renameNotebook: async (path: string, name: string) => path.slice(0, path.lastIndexOf("/") + 1) + name,
+    // As the back end copies a draft: its image links now point into the copy's own folder.
+    saveDraftCopy: async (path: string) => {
+      const copy = `${path} 冲突副本`;
+      library.files.set(copy, drafts.get(path)!.draft.replace("a.png", "assets/b.png"));
+      await drafts.open(copy);
+      await drafts.useDisk(path).catch(() => drafts.forget(path));
+      return copy;
+    },
   } as unknown as AppBackend;
   const store = new AppStore(api, createPreferences(storage), ids);
   return {
@@ -262,6 +270,31 @@ describe("retargeting", () => {
     await store.applyPathChange(change);
     expect(store.getState()).toMatchObject({ notePath: "A/uno", selected: { note: "A/uno" }, noteDraft: "# uno\nedited" });
     expect(drafts.get("A/uno")?.draft).toBe("# uno\nedited");
+  });
+
+  test("a draft copy of a note gone from disk takes its tab, so later typing reaches the copy; of a note still there it opens beside it", async () => {
+    const { store, drafts, library, storage } = setup();
+    await store.select({ note: "A/two" });
+    await store.select({ note: "A/one" });
+    store.toggleFavorite({ note: "A/one" });
+    await store.setDraft("# one\n![](a.png) first");
+    library.files.delete("A/one");
+    await drafts.checkExternal("A/one");
+    expect(await store.saveDraftCopy("A/one")).toBe("A/one 冲突副本");
+    expect(tabKeys(store)).toEqual(["workspaceHome", "A/two", "A/one 冲突副本"]);
+    expect(store.getState()).toMatchObject({ notePath: "A/one 冲突副本", noteDraft: "# one\n![](assets/b.png) first" });
+    expect(JSON.parse(storage.getItem(FAVORITES_KEY)!)).toEqual(["note:A/one"]);
+    await store.setDraft(store.getState().noteDraft + " second");
+    await store.closeTab(store.getState().activeTabId);
+    expect(library.files.get("A/one 冲突副本")).toBe("# one\n![](assets/b.png) first second");
+
+    await store.select({ note: "A/two" });
+    await store.setDraft("# two\nmine");
+    library.files.set("A/two", "# two\ntheirs");
+    await store.saveDraftCopy("A/two");
+    expect(tabKeys(store)).toEqual(["workspaceHome", "A/two"]);
+    expect(store.getState().notePath).toBe("A/two");
+    expect(drafts.get("A/two")?.draft).toBe("# two\ntheirs");
   });
 
   test("favourites are read fresh before a change, so another window's addition survives", () => {

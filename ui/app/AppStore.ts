@@ -53,6 +53,7 @@ export type AppBackend = Pick<
   | "setNotebookAppearance"
   | "setNoteAppearance"
   | "revealInExplorer"
+  | "saveDraftCopy"
 >;
 
 export type FirstListing = [NotebookNode[], TrashItem[]];
@@ -378,19 +379,35 @@ export class AppStore {
 
   // ---- paths that change ------------------------------------------------------------------------
 
+  /** The tabs, the selection and the loaded note under their new paths. */
+  private retargetedPages(change: Retarget): Pick<AppState, "tabs" | "selected" | "notePath"> {
+    const s = this.state;
+    return {
+      tabs: retargetTabs(s.tabs, change),
+      selected: retargetPage(s.selected, change),
+      notePath: s.notePath === null ? null : (retargetPath(s.notePath, change, "note") ?? s.notePath),
+    };
+  }
+
   retargetAfterPathChange(from: string, to: string, kind: PathKind): void {
     if (from === to) return;
     const change: Retarget = { from, to, kind };
-    const s = this.state;
-    const notePath = s.notePath === null ? null : (retargetPath(s.notePath, change, "note") ?? s.notePath);
     this.updateFavorites((keys) => retargetFavoriteKeys(keys, change));
-    this.set({
-      tabs: retargetTabs(s.tabs, change),
-      selected: retargetPage(s.selected, change),
-      notePath,
-      expandedNotebooks: retargetNotebookSet(s.expandedNotebooks, change),
-    });
+    this.set({ ...this.retargetedPages(change), expandedNotebooks: retargetNotebookSet(this.state.expandedNotebooks, change) });
   }
+
+  /** The draft as a new note beside its own. When its own note is gone, the draft has left the
+   *  store with the copy, so the pages that showed the note show the copy instead: typing on a page
+   *  without a draft would reach no file. The favourites keep the gone note (it may come back). */
+  saveDraftCopy = async (path: string): Promise<string> => {
+    const copy = await this.api.saveDraftCopy(path);
+    if (this.api.drafts.get(path)) return copy;
+    const text = this.state.notePath === path ? await this.api.openNote(copy) : null;
+    const pages = this.retargetedPages({ from: path, to: copy, kind: "note" });
+    // The copy's own text in the same step: its links to images point into its own folder.
+    this.set(text !== null && pages.notePath === copy ? { ...pages, noteDraft: text } : pages);
+    return copy;
+  };
 
   applyPathChange = async (change: PathChange): Promise<void> => {
     const drafts = this.api.drafts;

@@ -70,7 +70,7 @@ export function ProblemsPanel({ message, setMessage, orphans, setOrphans }: Prop
         ))}
         {visible.map((entry) => {
           const dirty = entry.draft !== entry.base;
-          const saveCopy = action(translate("将草稿另存为副本"), () => run(() => api.saveDraftCopy(entry.path)));
+          const saveCopy = action(translate("将草稿另存为副本"), () => run(() => store.saveDraftCopy(entry.path)));
           return (
             <ProblemItem key={entry.path} path={entry.path}>
               <p role="alert">{translateError(entry.error)}</p>
