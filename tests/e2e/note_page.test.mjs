@@ -207,6 +207,53 @@ test("an outside edit of a clean note shows within 2.5 s; of a note with typed e
   }
 });
 
+/** Clicks the problems panel's button of that text once it is there. */
+async function problemButton(page, text) {
+  const button = await waitFor(`the button ${text}`, async () =>
+    (await page.evaluateHandle((t) => [...document.querySelectorAll(".jqv-save-problems button")].find((b) => b.textContent === t) ?? null, text)).asElement(),
+    { timeout: 6000 });
+  await button.click();
+}
+
+/** A note opened, its folder deleted as another program would, then typed into. */
+async function typeIntoGone(app, page, name) {
+  const notePath = writeNote(app, name, `# ${name}\n\nFirst.\n`);
+  await openNote(page, notePath);
+  fs.rmSync(path.dirname(noteFile(app, notePath)), { recursive: true });
+  await toEndOfNote(page);
+  await page.keyboard.type(" Mine.");
+  return notePath;
+}
+
+test("a note deleted on disk while typed into: its draft copy takes the tab, so later typing and closing the tab reach the copy; a discarded draft's page takes no more typing", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const notePath = await typeIntoGone(app, main, "Gone");
+    await problemButton(main, "将草稿另存为副本");
+    const copy = `${notePath} 冲突副本`;
+    await waitFor("the copy in the tab", async () => (await state(main, (s) => s.notePath)) === copy);
+    assert.deepEqual(await state(main, (s) => s.tabs.map((t) => t.title)), ["笔记", "Gone 冲突副本"]);
+    await toEndOfNote(main);
+    await main.keyboard.type(" Later.");
+    await waitFor("the typing in the copy's draft", async () => / Mine\.\s+Later\.$/.test((await entryOf(main, copy))?.draft));
+    await main.click(".jq-tab.is-active .jq-tab__close");
+    await waitFor("the tab closed", async () => (await state(main, (s) => s.tabs.length)) === 1);
+    assert.match(fs.readFileSync(noteFile(app, copy), "utf8"), /^# Gone 冲突副本\n\nFirst\.\s+Mine\.\s+Later\.\s*$/);
+
+    const other = await typeIntoGone(app, main, "Gone too");
+    await problemButton(main, "放弃草稿");
+    await (await waitFor("the confirmation", () => main.$(".jq-dialog .jq-dialog__btn.is-danger"))).click();
+    await waitFor("the draft let go", async () => (await entryOf(main, other)) === null);
+    await waitFor("the editor read-only", () => main.$('.jq-note__content .cm-content[aria-readonly="true"]'));
+    await main.click(".jq-note__content .cm-content");
+    await main.keyboard.type("Lost?");
+    assert.ok(!(await editorText(main)).includes("Lost?"));
+  } finally {
+    await app.stop();
+  }
+});
+
 test("a large open note unchanged on disk is not sent again on the ticks; changed, it is seen within a tick; closed, it is let go", needsTestBuild, async () => {
   const { app, main } = await startWithMain();
   try {

@@ -110,6 +110,9 @@ export default function NotePage({ path, detached }: NotePageProps) {
   const [title, setTitle] = useState(() => (current.current === null ? null : titleFromText(current.current)));
   const [drawn, redraw] = useReducer((n: number) => n + 1, 0);
   const [loadError, setLoadError] = useState<string | null>(null);
+  // The note's draft left the store while the page shows it (discarded, or dismissed as gone):
+  // typing now would reach no file, so the editor takes none.
+  const [orphaned, setOrphaned] = useState(false);
 
   const [status, setStatus] = useState<SaveStatus>("saved");
   const [lastSaved, setLastSaved] = useState(nowSecond);
@@ -191,6 +194,7 @@ export default function NotePage({ path, detached }: NotePageProps) {
   useEffect(() => {
     const sync = () => {
       const entry = actions.entry(path);
+      setOrphaned(!entry && current.current !== null);
       if (!entry) return;
       if (detached) {
         if (current.current !== null) took(entry.draft);
@@ -450,11 +454,11 @@ export default function NotePage({ path, detached }: NotePageProps) {
   } else if (active) {
     body = (
       <PageEditor
-        key={mode === "reading" ? "reading" : "editing"}
+        key={mode === "reading" || orphaned ? "reading" : "editing"}
         ref={editor}
         source={source}
         onChange={onChange}
-        readOnly={mode === "reading"}
+        readOnly={mode === "reading" || orphaned}
         sourceMode={mode === "source"}
         fontSize={fontSize}
         notePath={path}
