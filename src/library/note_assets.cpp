@@ -49,9 +49,12 @@ Result<Image> from_local_file(std::string_view source) {
   if (static_cast<uint64_t>(st.st_size) > kMaxImageBytes) return AppError::message(std::string(kImageTooLarge));
   QUORIN_ASSIGN(std::string content, read_file_bytes(path));
   QUORIN_ASSIGN(std::string extension, sniff_image_extension(content));
-  // The file keeps its own name unless that name could not live in a library on Windows.
+  // The file keeps its own name unless that name could not live in a library on Windows, or a
+  // link to it would not read back as that name: the link holds the name as it is, and readers of
+  // links (the draft copy, the import) take "%" as a percent escape and "&" as an entity.
   std::string name = path.filename().string();
-  if (!is_valid_utf8(name) || !is_valid_windows_name(name)) name = "image." + extension;
+  if (!is_valid_utf8(name) || !is_valid_windows_name(name) || name.find_first_of("%&") != std::string::npos)
+    name = "image." + extension;
   return Image{std::move(content), std::move(name)};
 }
 

@@ -128,6 +128,8 @@ TEST(StoreNoteAsset, LocalFilesKeepTheirNameAndGetACounter) {
   write_file(dir / "bad:name.png", kPng);
   write_file(dir / "back\\slash.png", kPng);
   write_file(dir / "CON.png", kPng);
+  write_file(dir / "100%.png", kPng);
+  write_file(dir / "R&amp;D.png", kPng);
   fs::create_directories(dir / "folder.png");
   fs::create_symlink(dir / "photo.png", dir / "link.png");
   struct Case {
@@ -146,6 +148,8 @@ TEST(StoreNoteAsset, LocalFilesKeepTheirNameAndGetACounter) {
       {(dir / "bad:name.png").string(), "ok: assets/image.png"},
       {(dir / "back\\slash.png").string(), "ok: assets/image (2).png"},
       {(dir / "CON.png").string(), "ok: assets/image (3).png"},
+      {(dir / "100%.png").string(), "ok: assets/image (4).png"},
+      {(dir / "R&amp;D.png").string(), "ok: assets/image (5).png"},
       {(dir / "a.png").string(), "不是支持的图片文件"},
       {(dir / "folder.png").string(), "图片源文件不存在"},
       {(dir / "missing.png").string(), "图片源文件不存在"},
