@@ -332,6 +332,10 @@ test("history: newest first, a read-only preview, restore writes the version and
     await ready(main);
     const notePath = writeNote(app, "Versions", "# Versions\n\nNow.\n");
     seedVersions(app, notePath, ["# Versions\n\nOldest.\n", "# Versions\n\nMiddle.\n", "# Versions\n\nNewest.\n"]);
+    // The newest written a moment ago, as by an autosave: a save now would keep no version, and
+    // the restore must keep the text it replaces all the same.
+    const newestFile = path.join(app.dataDir, "Notebooks", notePath, "versions", "v-20260101-100002-000.md");
+    fs.utimesSync(newestFile, new Date(), new Date());
     await openNote(main, notePath);
     await openHistory(main);
     await waitFor("the versions", async () => (await main.$$(".jq-history__list > button")).length === 3);

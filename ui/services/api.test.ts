@@ -166,12 +166,17 @@ describe("flush, command, then relocate or forget", () => {
     expect(sent("transfer_library")).toHaveLength(1);
   });
 
-  it("reapplying a version saves its text through the ordinary save", async () => {
-    const { api, library, answers, sent } = setup();
-    answers.set("read_note_version", () => "# a\nold version");
+  it("reapplying a version restores it on disk and takes it as the saved draft", async () => {
+    const { api, drafts, library, answers, sent } = setup();
+    answers.set("restore_note_version", () => {
+      library.files.set("W/a", "# a\nold version");
+      return null;
+    });
+    await drafts.open("W/a");
     expect(await api.reapplyNoteVersion("W/a", "v-1")).toBe("# a\nold version");
-    expect(library.files.get("W/a")).toBe("# a\nold version");
-    expect(sent("restore_note_version")).toEqual([]);
+    expect(sent("restore_note_version")).toEqual([{ path: "W/a", versionId: "v-1" }]);
+    expect(sent("write_note")).toEqual([]);
+    expect(drafts.get("W/a")).toMatchObject({ base: "# a\nold version", draft: "# a\nold version" });
   });
 });
 

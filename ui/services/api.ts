@@ -108,10 +108,14 @@ export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge,
     keepNoteReads: (paths: Iterable<string>) => noteReads?.keepOnly(paths),
     listNoteVersions: (path: string) => invoke<NoteVersionInfo[]>("list_note_versions", { path }),
     readNoteVersion: (path: string, versionId: string) => invoke<string>("read_note_version", { path, versionId }),
+    /** Puts a version back as the note's text on disk and in the draft. The back end's restore
+     *  keeps the text it replaces as a new version whenever it runs; an ordinary save keeps none
+     *  within 90 s of the newest version, and the replaced text would be nowhere. The caller saves
+     *  the draft first. */
     async reapplyNoteVersion(path: string, versionId: string): Promise<string> {
-      const text = await invoke<string>("read_note_version", { path, versionId });
-      await saveNoteText(path, text);
-      return text;
+      await invoke<null>("restore_note_version", { path, versionId });
+      await drafts.useDisk(path);
+      return drafts.get(path)?.draft ?? (await drafts.open(path));
     },
     setNotebookAppearance: (path: string, icon: string, colorHex: string | null = null) =>
       invoke<null>("set_notebook_appearance", { path, icon, colorHex }),
