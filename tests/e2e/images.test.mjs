@@ -138,6 +138,14 @@ test("typing /图片 opens the image dialog; the PNG chosen there replaces the t
     }),
   );
   await new Promise((r) => setTimeout(r, 100));
+  // The list opens at the cursor.
+  const { caret, list } = await main.evaluate(() => {
+    const c = getSelection().getRangeAt(0).getBoundingClientRect();
+    const l = document.querySelector(".cm-tooltip-autocomplete").getBoundingClientRect();
+    return { caret: { x: c.left, y: c.bottom }, list: { x: l.left, top: l.top, bottom: l.bottom } };
+  });
+  assert.ok(Math.abs(list.x - caret.x) < 60, `the list at x ${list.x}, the cursor at ${caret.x}`);
+  assert.ok(Math.abs(list.top - caret.y) < 40 || Math.abs(list.bottom - caret.y) < 60, `the list at y ${list.top}-${list.bottom}, the cursor at ${caret.y}`);
   await main.keyboard.press("Enter");
   await waitFor("the image dialog", () => main.$(".jq-media-dialog .jq-media-local"));
   assert.equal(await draft(), before, "the typed query is gone before the dialog");

@@ -7,7 +7,7 @@ import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef } from "rea
 import { ChangeReport } from "./changeReport";
 import { DocText, isDocString } from "./docText";
 import { Annotation, Compartment, EditorSelection, EditorState, type Extension, type Transaction } from "@codemirror/state";
-import { EditorView, dropCursor, keymap } from "@codemirror/view";
+import { EditorView, dropCursor, keymap, tooltips } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap, isolateHistory } from "@codemirror/commands";
 import { closeBrackets, closeBracketsKeymap } from "@codemirror/autocomplete";
 import { searchKeymap } from "@codemirror/search";
@@ -171,6 +171,10 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       ]),
       keymap.of([...programKeyRules(isSource), ...closeBracketsKeymap, ...defaultKeymap, ...historyKeymap, ...searchKeymap]),
       EditorView.lineWrapping,
+      // Lists (the slash menu's) hang in the document's body: a host may contain the editor's
+      // layout, which makes its box the origin of fixed positions, and the list would open that
+      // far away from the cursor.
+      tooltips({ parent: document.body }),
       EditorState.transactionFilter.of((tr) => (isSource() ? tr : titleSelectionRule(tr))),
       EditorView.updateListener.of((update) => {
         const text = docText.current;
