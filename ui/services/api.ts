@@ -115,7 +115,7 @@ export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge,
     async reapplyNoteVersion(path: string, versionId: string): Promise<string> {
       await invoke<null>("restore_note_version", { path, versionId });
       await drafts.useDisk(path);
-      return drafts.get(path)?.draft ?? (await drafts.open(path));
+      return drafts.get(path)!.draft;
     },
     setNotebookAppearance: (path: string, icon: string, colorHex: string | null = null) =>
       invoke<null>("set_notebook_appearance", { path, icon, colorHex }),

@@ -5,9 +5,9 @@
 
 export type FillTone = "light" | "dark";
 
-// The two theme text colours, as channels 0..255.
-const darkText = [29, 29, 31];
-const lightText = [245, 245, 247];
+/** The theme's text colours, dark (of the light appearance) and light (of the dark one). */
+export const DARK_TEXT = "#1d1d1f";
+export const LIGHT_TEXT = "#f5f5f7";
 
 const hexColour = /^#([0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i;
 
@@ -37,7 +37,7 @@ export function calloutFillTone(colour: string): FillTone | null {
   const c = channels(colour);
   if (!c || c[3] < 128) return null;
   const fill = luminance(c) + 0.05;
-  const onDark = fill / (luminance(darkText) + 0.05);
-  const onLight = (luminance(lightText) + 0.05) / fill;
+  const onDark = fill / (luminance(channels(DARK_TEXT)!) + 0.05);
+  const onLight = (luminance(channels(LIGHT_TEXT)!) + 0.05) / fill;
   return onDark >= onLight ? "light" : "dark";
 }

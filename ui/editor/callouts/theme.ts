@@ -1,6 +1,7 @@
 // The look of quotes, callouts and aligned lines.
 import { EditorView } from "@codemirror/view";
 import { tint } from "../tint";
+import { DARK_TEXT, LIGHT_TEXT } from "./fillTone";
 
 export const calloutTheme = EditorView.baseTheme({
   ".cm-line.cm-lp-callout": {
@@ -12,14 +13,14 @@ export const calloutTheme = EditorView.baseTheme({
   },
   // The fill is the marker's in both appearances; the text is the theme's that reads on it.
   ".cm-line.cm-lp-callout.is-light-fill": {
-    "--jq-text": "#1d1d1f",
+    "--jq-text": DARK_TEXT,
     "--jq-text-rgb": "29, 29, 31",
     "--jq-text-secondary": "#6e6e73",
     "--jq-text-secondary-rgb": "110, 110, 115",
     color: "var(--jq-text)",
   },
   ".cm-line.cm-lp-callout.is-dark-fill": {
-    "--jq-text": "#f5f5f7",
+    "--jq-text": LIGHT_TEXT,
     "--jq-text-rgb": "245, 245, 247",
     "--jq-text-secondary": "#a1a1a6",
     "--jq-text-secondary-rgb": "161, 161, 166",
