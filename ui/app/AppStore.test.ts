@@ -177,6 +177,22 @@ describe("tree merge", () => {
     await store.refresh();
     expect(renders).toBe(0);
   });
+
+  test("a trash listed again with the same items keeps its value and notifies nobody", async () => {
+    const { store, api } = setup();
+    await store.bootstrap();
+    const trashed = [{ id: "t1", kind: "note", originalPath: "A/x", title: "x", trashedAt: "2026-01-01T00:00:00+00:00", createdAt: null }];
+    api.listTrash = async () => structuredClone(trashed) as never;
+    await store.refreshTrash();
+    const trash = store.getState().trash;
+    expect(trash).toEqual(trashed);
+    let renders = 0;
+    store.subscribe(() => renders++);
+    await store.refresh();
+    await store.refreshTrash();
+    expect(renders).toBe(0);
+    expect(store.getState().trash).toBe(trash);
+  });
 });
 
 describe("navigation", () => {

@@ -10,7 +10,7 @@ import { FAVORITES_KEY, clampSidebarWidth } from "./preferences";
 import { retargetFavoriteKeys, retargetNotebookSet, retargetPage, retargetPath, retargetTabs, type PathKind, type Retarget } from "./retarget";
 import * as tabRules from "./tabs";
 import { homeTab, type FollowUp, type Pane, type SplitOrientation, type SplitState, type Tab, type TabIds, type TabState } from "./tabs";
-import { mergeNotebookTrees, sameListing } from "./treeMerge";
+import { mergeNotebookTrees, sameListing, sameRecord } from "./treeMerge";
 import { PendingReveal } from "./reveal";
 
 export interface AppState {
@@ -25,7 +25,8 @@ export interface AppState {
   sidebarWidth: number;
   expandedNotebooks: ReadonlySet<string>;
   searchText: string;
-  trashCount: number;
+  /** The last listing of the trash; the sidebar shows its length, the trash page its items. */
+  trash: TrashItem[];
   favoriteKeys: string[];
   loading: boolean;
   error: string | null;
@@ -112,7 +113,7 @@ export class AppStore {
       sidebarWidth: prefs.getSidebarWidth(),
       expandedNotebooks: new Set(),
       searchText: "",
-      trashCount: 0,
+      trash: [],
       favoriteKeys: prefs.getFavoriteKeys(),
       loading: false,
       error: null,
@@ -171,7 +172,7 @@ export class AppStore {
       const [notebooks, trash] = await (early ?? firstListing(this.api));
       this.set({
         notebooks,
-        trashCount: trash.length,
+        trash,
         expandedNotebooks: new Set(notebooks.map((nb) => nb.id)),
         loading: false,
       });
@@ -190,10 +191,22 @@ export class AppStore {
     const again = this.lastRefresh !== null && this.lastRefresh.listed === listed && this.lastRefresh.notebooks === old;
     const notebooks = again || sameListing(old, listed) ? old : mergeNotebookTrees(old, listed);
     this.lastRefresh = { listed, notebooks };
-    if (notebooks !== this.state.notebooks || trash.length !== this.state.trashCount) {
-      this.set({ notebooks, trashCount: trash.length });
-    }
+    const kept = this.keptTrash(trash);
+    if (notebooks !== this.state.notebooks || kept !== this.state.trash) this.set({ notebooks, trash: kept });
   };
+
+  /** Lists the trash alone, for a view that shows it and must not wait for the next refresh. */
+  refreshTrash = async (): Promise<void> => {
+    const trash = this.keptTrash(await this.api.listTrash());
+    if (trash !== this.state.trash) this.set({ trash });
+  };
+
+  /** The old listing when the new one holds the same items, so an unchanged trash draws nothing.
+   *  An item's fields are all plain values, so comparing them one level deep is exact. */
+  private keptTrash(trash: TrashItem[]): TrashItem[] {
+    const old = this.state.trash;
+    return old.length === trash.length && old.every((item, i) => sameRecord(item, trash[i])) ? old : trash;
+  }
 
   // ---- navigation -----------------------------------------------------------------------------
 

@@ -1,11 +1,11 @@
 // @vitest-environment jsdom
-import { act, StrictMode } from "react";
-import { createRoot } from "react-dom/client";
+import { act } from "react";
 import { expect, test } from "vitest";
 import { DraftStore } from "../drafts/DraftStore";
 import { FakeLibrary, MemoryStorage, sleep } from "../test/fakes";
+import { mountWithServices } from "../test/mountFrame";
 import { AppStore, type AppBackend } from "./AppStore";
-import { ServicesProvider, type Services } from "./services";
+import type { Services } from "./services";
 import { DialogService } from "./dialogs";
 import { createPreferences } from "./preferences";
 import { SaveGuard } from "./SaveGuard";
@@ -47,22 +47,11 @@ function harness(library: FakeLibrary) {
 }
 
 async function mount(services: Services) {
-  const container = document.createElement("div");
-  document.body.append(container);
-  const root = createRoot(container);
-  await act(async () => {
-    root.render(
-      <StrictMode>
-        <ServicesProvider services={services}>
-          <SaveGuard />
-        </ServicesProvider>
-      </StrictMode>,
-    );
-  });
+  const mounted = await mountWithServices(services, <SaveGuard />);
   await act(async () => {
     await sleep(20);
   });
-  return { root, container };
+  return mounted;
 }
 
 test("under StrictMode a close request is answered exactly once, after the drafts are on disk", async () => {

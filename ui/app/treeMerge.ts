@@ -27,7 +27,8 @@ export function sameListing(a: unknown, b: unknown): boolean {
   return keys === 0;
 }
 
-function sameRecord(a: object, b: object): boolean {
+/** Whether two records hold the same keys with identical values (one level deep). */
+export function sameRecord(a: object, b: object): boolean {
   const ka = Object.keys(a);
   const kb = Object.keys(b);
   if (ka.length !== kb.length) return false;

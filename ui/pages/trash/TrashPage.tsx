@@ -11,26 +11,26 @@ export function TrashPage(_props: PlainPageProps) {
   useLanguage();
   const { api, dialogs } = useServices();
   const store = useStore();
-  const trashCount = useAppState((s) => s.trashCount);
-  const [items, setItems] = useState<TrashItem[]>([]);
+  // The store's listing: its refresh follows notes trashed from the sidebar, in other windows and
+  // by the periodic check, and each action here refreshes it once.
+  const items = useAppState((s) => s.trash);
   const [error, setError] = useState("");
 
-  const list = useCallback(async () => {
+  const listed = useCallback(async (listing: Promise<void>) => {
     try {
-      setItems(await api.listTrash());
+      await listing;
       setError("");
     } catch (e) {
       setError(translateError(e));
     }
-  }, [api]);
+  }, []);
 
-  // The page stays open while notes are trashed from the sidebar or in other windows: the store's
-  // trash count follows those (and the periodic refresh), so the list follows the count.
+  // Opening the page lists the trash at once rather than showing the last refresh's.
   useEffect(() => {
-    void list();
-  }, [list, trashCount]);
+    void listed(store.refreshTrash());
+  }, [listed, store]);
 
-  // Every action: the command, then the tree and the trash count, then the list again.
+  // Every action: the command, then the tree and the trash in one refresh.
   const act = async (command: () => Promise<unknown>) => {
     try {
       await command();
@@ -38,8 +38,7 @@ export function TrashPage(_props: PlainPageProps) {
       setError(translateError(e));
       return;
     }
-    await store.refresh().catch(() => {});
-    await list();
+    await listed(store.refresh());
   };
 
   const emptyTrash = async () => {
