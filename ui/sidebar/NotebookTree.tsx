@@ -1,6 +1,6 @@
 // The tree of notebooks and notes. Only the rows in and near the sidebar's visible part are in the
 // page (a library of 10,000 notes would otherwise be 10,000 buttons); every row has one height.
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type RefObject } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { translate } from "../i18n/translate";
 import { useAppState, useRenderCount, useServices, useStore } from "../app/context";
@@ -17,7 +17,8 @@ export const TREE_FIRST_ROW_MARK = "jq-tree-first-row";
 const INDENT = 16;
 
 /** A row's height at an interface font size: 7 px above and below a line 3 px taller than the type
- *  (sidebar.css gives the rows and their slots the same); 30 px at the default 13 px. */
+ *  (sidebar.css's compact row); 30 px at the default 13 px. The slots take it from the tree's
+ *  `--jq-tree-row-height`, so the virtualiser and the drawing use one number. */
 export const treeRowHeight = (fontSize: number) => fontSize + 17;
 // An element's place never changes, so a row moved by the filter changes no attribute; events and
 // drops find their row by it. The path names the row (the last one shown, on a spare) for tests
@@ -259,7 +260,7 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
     );
   });
   return (
-    <div ref={list} className="jq-tree" role="group" aria-label={translate("文档结构")} style={{ height: virtualizer.getTotalSize() }} {...rowEvents}>
+    <div ref={list} className="jq-tree" role="group" aria-label={translate("文档结构")} style={{ height: virtualizer.getTotalSize(), "--jq-tree-row-height": `${rowHeight}px` } as CSSProperties} {...rowEvents}>
       {drawn}
     </div>
   );
