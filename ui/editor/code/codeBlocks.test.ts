@@ -2,16 +2,16 @@
 // an edit redraws exactly what a fresh build would.
 import { describe, expect, it } from "vitest";
 import { ensureSyntaxTree } from "@codemirror/language";
-import type { EditorState } from "@codemirror/state";
+import { EditorSelection, type EditorState, type TransactionSpec } from "@codemirror/state";
 import type { DecorationSet } from "@codemirror/view";
 import { previewDecorations } from "../preview/livePreview";
-import { previewState, settled } from "../tests/previewModel";
+import { previewState, settled, visibleText } from "../tests/previewModel";
 import { codeBlocksAndMath } from "./extension";
 import { fencedBlockField } from "./codeBlocks";
 import { calloutsAndAlignment } from "../callouts/extension";
 
 const constructs = [codeBlocksAndMath(), fencedBlockField, calloutsAndAlignment()];
-const stateOf = (doc: string) => previewState(doc, constructs);
+const stateOf = (doc: string, selection?: EditorSelection) => previewState(doc, constructs, selection);
 
 /** Line classes and widgets with what they were built from (positions aside: a widget kept
  *  across an edit is moved, and reads where it is when used); hidden ranges as "hide". */
@@ -89,6 +89,37 @@ describe("code block pass", () => {
     expect(strips(state)).toBe(0);
   });
 
+  it("draws a line of bare tildes as typed while the cursor stands inside its run, and the fence it is once the cursor leaves", () => {
+    // A transaction, its parse finished (a busy machine may not finish it in the time it has).
+    const then = (s: EditorState, spec: TransactionSpec) => {
+      const next = s.update(spec).state;
+      ensureSyntaxTree(next, next.doc.length, 5000);
+      return settled(next);
+    };
+    const fresh = (s: EditorState) => drawn(settled(stateOf(s.doc.toString(), s.selection)));
+    // Strikethrough with nothing selected on an empty line writes "~~~~" with the cursor in the middle.
+    const state = then(stateOf("# T\n\n\n## Part\n\nsome **b**"), { changes: { from: 5, insert: "~~~~" }, selection: { anchor: 7 } });
+    expect(visibleText(state)).toBe("T\n\n~~~~\nPart\n\nsome b");
+    expect(lineClasses(state).filter((l) => l.includes("codeblock"))).toEqual([]);
+    expect(lineClasses(state)).toContain("4: cm-lp-heading-line cm-lp-h2-line");
+    expect(drawn(state)).toEqual(fresh(state));
+    const typed = then(state, { changes: { from: 7, insert: "删" }, selection: { anchor: 8 } });
+    expect([typed.doc.line(3).text, visibleText(typed).split("\n")[2]]).toEqual(["~~删~~", "删"]);
+    for (const anchor of [5, 9, 0]) {
+      const left = then(state, { selection: { anchor } });
+      expect(lineClasses(left).filter((l) => l.includes("codeblock-first"))).toEqual(["3: cm-lp-codeblock-line cm-lp-codeblock-first"]);
+      expect(drawn(left)).toEqual(fresh(left));
+      // Back inside, the line is text again.
+      const back = then(left, { selection: { anchor: 6 } });
+      expect(lineClasses(back).filter((l) => l.includes("codeblock"))).toEqual([]);
+      expect(drawn(back)).toEqual(fresh(back));
+    }
+    // A fence typed as one still opens a block: "~~~" and Enter, or "~~~~js".
+    for (const [doc, anchor] of [["# T\n~~~\n", 8], ["# T\n~~~~js", 10]] as const) {
+      expect(lineClasses(stateOf(doc, EditorSelection.single(anchor)))).toContain("2: cm-lp-codeblock-line cm-lp-codeblock-first");
+    }
+  });
+
   it("keeps the other line passes out of code", () => {
     const state = stateOf("```\n> [!note] x\n---\n```");
     expect(lineClasses(state).join(" ")).not.toMatch(/callout|quote|hr-line/);
@@ -119,7 +150,9 @@ describe("incremental redraws with code blocks and callouts", () => {
         state = state.update({ changes: { from, to, insert }, selection: { anchor: from } }).state;
         ensureSyntaxTree(state, state.doc.length, 5000);
         state = settled(state);
-        expect(ours(state), JSON.stringify(state.doc.toString())).toEqual(ours(stateOf(state.doc.toString())));
+        // A full build of the same state: a line of bare tildes holding the cursor opens no block.
+        const fresh = settled(stateOf(state.doc.toString(), state.selection));
+        expect(ours(state), JSON.stringify(state.doc.toString())).toEqual(ours(fresh));
       }
     }
   }, 60_000);

@@ -3,9 +3,11 @@
 // touched, so neither typing nor moving the cursor rescans a long note.
 import { RangeSet, StateField, type EditorState, type Range, type Text } from "@codemirror/state";
 import { Decoration } from "@codemirror/view";
+import { syntaxTree } from "@codemirror/language";
 import { lineClass } from "../preview/entries";
 import { FencedBlockMark, type FencedBlock, type FencedBlockSet, type PreviewContext } from "../preview/hooks";
 import { findFencedBlocks, readOpeningLine, updateFencedBlocks } from "./fences";
+import { parsedHeldLine } from "../syntax/heldFence";
 import { CodeCopyButton, CodeExitStrip, CodeIndentWidget, CodeLanguageSelect } from "./widgets";
 
 /** A closed block draws its exit strip unless a blank line follows it. */
@@ -15,14 +17,22 @@ function exitOf(doc: Text, block: FencedBlock): boolean | undefined {
   return last.number === doc.lines || doc.line(last.number + 1).text.trim() !== "";
 }
 
-const allBlocks = (doc: Text) => withExits(doc, RangeSet.of(findFencedBlocks(doc).map(FencedBlockMark.of)), 0, doc.length);
+/** Where the held line the tree was parsed with starts: it opens no block. */
+const heldOf = (state: EditorState) => parsedHeldLine(syntaxTree(state))?.from ?? null;
+
+const allBlocks = (state: EditorState) =>
+  withExits(state.doc, RangeSet.of(findFencedBlocks(state.doc, heldOf(state)).map(FencedBlockMark.of)), 0, state.doc.length);
 
 /** The blocks, each knowing whether it draws its exit strip, so that a change of the line
- *  below a block redraws the block. An edit updates them from the line it touched. */
+ *  below a block redraws the block. An edit, or a new held line, updates them from the line
+ *  it touched. */
 export const fencedBlockField = StateField.define<FencedBlockSet>({
-  create: (state) => allBlocks(state.doc),
+  create: allBlocks,
   update(blocks, tr) {
-    if (!tr.docChanged) return blocks;
+    const was = heldOf(tr.startState);
+    const heldBefore = was === null ? null : tr.changes.mapPos(was);
+    const held = heldOf(tr.state);
+    if (!tr.docChanged && held === heldBefore) return blocks;
     const doc = tr.state.doc;
     let from = doc.length;
     let to = 0;
@@ -32,7 +42,7 @@ export const fencedBlockField = StateField.define<FencedBlockSet>({
     });
     // The line below a block is in the edit when the block ends at most one line before it.
     from = Math.max(0, doc.lineAt(from).from - 1);
-    const { blocks: next, rescanned } = updateFencedBlocks(blocks, tr.changes, doc);
+    const { blocks: next, rescanned } = updateFencedBlocks(blocks, tr.changes, doc, held, heldBefore);
     return withExits(doc, next, Math.min(from, rescanned?.from ?? from), Math.max(to, rescanned?.to ?? to), from, to);
   },
 });
@@ -53,7 +63,7 @@ function withExits(doc: Text, set: FencedBlockSet, from: number, to: number, edi
 
 /** The fenced blocks of a state (from the field when the state has it). */
 export function fencedBlocksOf(state: EditorState): FencedBlockSet {
-  return state.field(fencedBlockField, false) ?? allBlocks(state.doc);
+  return state.field(fencedBlockField, false) ?? allBlocks(state);
 }
 
 const leftIndent = Decoration.widget({ widget: new CodeIndentWidget(false), side: -1 });

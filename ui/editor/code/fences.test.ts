@@ -34,6 +34,17 @@ describe("findFencedBlocks", () => {
     expect(blocks(source)).toEqual(expected);
   });
 
+  it.each([
+    ["a held line opens no block", "a\n~~~~\nb", 2, []],
+    ["a later fence still opens one", "~~~~\nx\n~~~\ny", 0, ["3-4 open"]],
+    ["a held line inside a block changes nothing", "```\n~~~~\n```", 4, ["1-3"]],
+    ["a closing line holding the cursor still closes", "~~~\nx\n~~~~\nb", 6, ["1-3"]],
+  ])("%s", (_name, source, held, expected) => {
+    const doc = text(source);
+    const found = findFencedBlocks(doc, held).map((b) => `${doc.lineAt(b.from).number}-${doc.lineAt(b.to).number}${b.closed ? "" : " open"}`);
+    expect(found).toEqual(expected);
+  });
+
   it("reads the fence, its leading white space and the language word", () => {
     expect(readOpeningLine("  ```py  ")).toEqual({ prefix: "  ```", fence: "```", word: "py" });
     expect(readOpeningLine("~~~~")).toEqual({ prefix: "~~~~", fence: "~~~~", word: "" });
@@ -69,6 +80,36 @@ describe("updateFencedBlocks", () => {
         found = updateFencedBlocks(found, changes, next).blocks;
         const list = fencedBlocksIn(found, 0, next.length).map(({ from, to, closed }) => ({ from, to, closed }));
         expect(list, JSON.stringify(next.toString())).toEqual(findFencedBlocks(next));
+        doc = next;
+      }
+    }
+  });
+
+  it("equals a full scan of the held line as text as that line comes and goes, with edits or without", () => {
+    const rnd = random(11);
+    const pick = <T,>(list: T[]) => list[Math.floor(rnd() * list.length)];
+    // The held line is a line of bare tildes (any, as the scan does not ask), or none.
+    const heldIn = (doc: Text) => {
+      const bare = Array.from({ length: doc.lines }, (_, i) => doc.line(i + 1)).filter((l) => /^\s*~{3,}\s*$/.test(l.text));
+      return bare.length && rnd() < 0.7 ? pick(bare).from : null;
+    };
+    for (let round = 0; round < 300; round++) {
+      let doc = text(Array.from({ length: 3 + Math.floor(rnd() * 20) }, () => pick([...pieces, "~~~~", "~~~~", "  ~~~"])).join("\n"));
+      let held = heldIn(doc);
+      let found = RangeSet.of(findFencedBlocks(doc, held).map(FencedBlockMark.of));
+      for (let step = 0; step < 8; step++) {
+        const specs = [];
+        if (rnd() < 0.5) {
+          const from = Math.floor(rnd() * (doc.length + 1));
+          specs.push({ from, to: Math.min(doc.length, from + Math.floor(rnd() * 4)), insert: pick(["", "~", "\n", "~~~~\n", "x"]) });
+        }
+        const changes = ChangeSet.of(specs, doc.length);
+        const next = changes.apply(doc);
+        const heldBefore = held === null ? null : changes.mapPos(held);
+        held = heldIn(next);
+        found = updateFencedBlocks(found, changes, next, held, heldBefore).blocks;
+        const list = fencedBlocksIn(found, 0, next.length).map(({ from, to, closed }) => ({ from, to, closed }));
+        expect(list, JSON.stringify([next.toString(), held])).toEqual(findFencedBlocks(next, held));
         doc = next;
       }
     }

@@ -134,8 +134,35 @@ describe("incremental updates", () => {
         state = state.update({ changes: { from, to, insert }, selection: { anchor: from } }).state;
         ensureSyntaxTree(state, state.doc.length, 5000);
         state = settled(state);
-        const fresh = previewState(state.doc.toString(), []).update({ selection: state.selection }).state;
+        const fresh = previewState(state.doc.toString(), [], state.selection);
         expect(drawn(state), JSON.stringify(state.doc.toString())).toEqual(drawn(fresh));
+      }
+    }
+  }, 30_000);
+
+  it("matches a full build as the cursor goes into and out of lines of bare tildes, with edits or without", () => {
+    const seed = { v: 5 };
+    const tildes = ["~~~~\n", "~~~\n", "~~", "~", "\n~~~~\n"];
+    for (let round = 0; round < 30; round++) {
+      let doc = "";
+      for (let i = 0; i < 10; i++) doc += rand(3, seed) === 0 ? tildes[rand(2, seed)] : pieces[rand(14, seed)];
+      let state = previewState(doc);
+      for (let step = 0; step < 25; step++) {
+        const runs = [...state.doc.toString().matchAll(/~{3,}/g)];
+        if (runs.length && rand(2, seed) === 0) {
+          // Into a run, or out of it.
+          const run = runs[rand(runs.length, seed)];
+          const anchor = rand(3, seed) === 0 ? rand(state.doc.length + 1, seed) : run.index + 1 + rand(run[0].length - 1, seed);
+          state = state.update({ selection: { anchor } }).state;
+        } else {
+          const from = rand(state.doc.length + 1, seed);
+          const insert = rand(2, seed) === 0 ? tildes[rand(tildes.length, seed)] : pieces[rand(pieces.length, seed)];
+          state = state.update({ changes: { from, insert }, selection: { anchor: from + (insert.length >> 1) } }).state;
+        }
+        ensureSyntaxTree(state, state.doc.length, 5000);
+        state = settled(state);
+        const fresh = previewState(state.doc.toString(), [], state.selection);
+        expect(drawn(state), JSON.stringify([state.doc.toString(), state.selection.main.head])).toEqual(drawn(fresh));
       }
     }
   }, 30_000);
@@ -159,7 +186,7 @@ describe("incremental updates", () => {
       }
       ensureSyntaxTree(state, state.doc.length, 10000);
       state = settled(state);
-      const fresh = settled(previewState(state.doc.toString()).update({ selection: state.selection }).state);
+      const fresh = settled(previewState(state.doc.toString(), [], state.selection));
       expect(drawn(state)).toEqual(drawn(fresh));
     }
   }, 60000);

@@ -5,6 +5,8 @@
 //   tree, until both trees agree again on the neighbouring block;
 // - growth of the (lazily parsed) syntax tree dirties the part it newly covers;
 // - a change of the fenced blocks or of the alignment pairs dirties what they span;
+// - a line of bare tildes the tree reads as held text, or no longer does, dirties its line
+//   and what the tree changed after it (syntax/heldFence.ts);
 // - selection-only updates touch just the selection-dependent set.
 // Region edges always fall on whole top-level blocks, so no decoration crosses one.
 import {
@@ -27,6 +29,7 @@ import { buildRange, hrLine, ruleLineUnderCursor, type BuildInput } from "./buil
 import { previewHooks, type FencedBlockSet } from "./hooks";
 import { lineClass, type Entry } from "./entries";
 import { collectBoundaries, pairBoundaries, type AlignmentBlock, type Boundary } from "../commands/format/alignment";
+import { holdFenceLines, parsedHeldLine } from "../syntax/heldFence";
 
 export interface LivePreviewConfig {
   notePath: string | null;
@@ -430,6 +433,16 @@ function heldRuleLines(tr: Transaction): Region[] {
   return [moved, after].filter((at) => at !== null).map((at): Region => [doc.lineAt(at).from, doc.lineAt(at).to]);
 }
 
+/** The lines to redraw because the tree reads another line of bare tildes as held text: the
+ *  tree changed after them, and the region found for them takes in what it changed. */
+function heldFenceRegions(before: Tree, after: Tree, changes: ChangeSet, doc: Text): Region[] {
+  const was = parsedHeldLine(before);
+  const now = parsedHeldLine(after);
+  const moved = was && changes.mapPos(was.from, 1);
+  if (moved === (now && now.from)) return [];
+  return [moved, now && now.from].filter((at) => at !== null).map((at): Region => [doc.lineAt(at).from, doc.lineAt(at).to]);
+}
+
 function incremental(value: PreviewValue, tr: Transaction, tree: Tree, held: readonly Region[]): PreviewValue {
   const state = tr.state;
   const doc = state.doc;
@@ -445,12 +458,16 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree, held: rea
   let regions: Region[] = [];
   let fences = value.fences;
   for (const r of held) regions.push(finder.expand(r));
+  for (const r of heldFenceRegions(value.tree, tree, changes, doc)) regions.push(finder.expand(r));
   if (tr.docChanged) {
     changes.iterChangedRanges((_fa, _ta, fromB, toB) => {
       regions.push(finder.expand([doc.lineAt(fromB).from, doc.lineAt(toB).to]));
     });
+  }
+  // The blocks follow the text and the held line of the tree.
+  if (tr.docChanged || tree !== value.tree) {
     fences = findFences(state);
-    for (const r of changedFences(value.fences, fences, changes)) regions.push(finder.expand(r));
+    if (fences !== value.fences) for (const r of changedFences(value.fences, fences, changes)) regions.push(finder.expand(r));
   }
   // Ranges the tree does not reach yet keep their drawn (mapped) look until it does:
   // after an edit a long note is re-parsed from the top, and redrawing them without
@@ -698,7 +715,7 @@ export function livePreview(
   libraryRoot: string | null = null,
   cellMode = false,
 ): Extension {
-  return [previewConfig.of({ notePath, libraryRoot, cellMode }), previewField];
+  return [previewConfig.of({ notePath, libraryRoot, cellMode }), holdFenceLines.of(true), previewField];
 }
 
 /** The alignment blocks the preview last drew, when the state carries it. */

@@ -2,7 +2,7 @@ import { CompletionContext, type CompletionResult, type CompletionSource } from 
 import { ensureSyntaxTree } from "@codemirror/language";
 import { EditorState } from "@codemirror/state";
 import { describe, expect, it } from "vitest";
-import { noteMarkdown, stockNoteMarkdown } from "./markdownSyntax";
+import { cellNoteMarkdown, noteMarkdown } from "./markdownSyntax";
 
 // The labels the language's own completion sources offer at the end of the text.
 async function completionsAtEnd(doc: string, support = noteMarkdown()): Promise<string[]> {
@@ -22,7 +22,7 @@ async function completionsAtEnd(doc: string, support = noteMarkdown()): Promise<
 describe("note Markdown support", () => {
   it.each([
     ["the note editors", noteMarkdown],
-    ["table cells", stockNoteMarkdown],
+    ["table cells", cellNoteMarkdown],
   ])("offers HTML tags after < in %s, not inside code", async (_, support) => {
     expect(await completionsAtEnd("# T\n<di", support())).toContain("<div");
     expect(await completionsAtEnd("# T\n```\n<di", support())).toEqual([]);

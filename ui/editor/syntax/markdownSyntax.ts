@@ -7,8 +7,9 @@ import { markdown, markdownLanguage } from "@codemirror/lang-markdown";
 import { Language, LanguageDescription, LanguageSupport } from "@codemirror/language";
 import { languages } from "@codemirror/language-data";
 import { classHighlighter, highlightTree } from "@lezer/highlight";
-import type { Tree } from "@lezer/common";
+import type { Parser, Tree } from "@lezer/common";
 import { ChunkedParser } from "./chunkedParser";
+import { HeldFence, HeldFenceParser, heldFenceFollowsCursor } from "./heldFence";
 
 const openingBoundary = /^<div\s+align=["'](?:left|center|right)["'](?:\s+style=(?:"[^"]*"|'[^']*'))?>\s*$/i;
 const closingBoundary = /^<\/div>\s*$/i;
@@ -53,9 +54,13 @@ export function findCodeLanguage(info: string): LanguageDescription | null {
 
 /** lang-markdown's support for note text, reparsed as a whole on every change. */
 export function stockNoteMarkdown(): LanguageSupport {
+  return stockWith([]);
+}
+
+function stockWith(extensions: MarkdownConfig[]): LanguageSupport {
   return markdown({
     base: markdownLanguage,
-    extensions: [AlignmentBoundary],
+    extensions: [AlignmentBoundary, ...extensions],
     codeLanguages: (info) => findCodeLanguage(info),
     addKeymap: false,
   });
@@ -63,11 +68,23 @@ export function stockNoteMarkdown(): LanguageSupport {
 
 /** The Markdown support of the note editors (with the stock HTML-tag completion and URL-paste
  *  links). Same grammar and language data as the stock support, with a parser that reparses only
- *  the chunks an edit touched, so typing in a long note stays cheap. */
+ *  the chunks an edit touched, so typing in a long note stays cheap, and that reads a line of
+ *  bare tildes holding the cursor as text (heldFence.ts). */
 export function noteMarkdown(): LanguageSupport {
-  const stock = stockNoteMarkdown();
-  const language = new Language(stock.language.data, new ChunkedParser(stock.language.parser), [], stock.language.name);
-  return new LanguageSupport(language, stock.support);
+  return holdingFences((parser) => new ChunkedParser(parser));
+}
+
+/** The support of table cells: the stock parser, reading a line of bare tildes holding the
+ *  cursor as text as the note editors do. */
+export function cellNoteMarkdown(): LanguageSupport {
+  return holdingFences((parser) => parser);
+}
+
+function holdingFences(wrap: (parser: Parser) => Parser): LanguageSupport {
+  const stock = stockWith([HeldFence]);
+  const parser = new HeldFenceParser(wrap(stock.language.parser));
+  const language = new Language(stock.language.data, parser, [], stock.language.name);
+  return new LanguageSupport(language, [stock.support, heldFenceFollowsCursor]);
 }
 
 /** A parser of note text outside an editor (no nested code languages). */

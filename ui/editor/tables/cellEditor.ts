@@ -4,7 +4,7 @@
 import { EditorState, type Extension } from "@codemirror/state";
 import { EditorView, keymap } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
-import { stockNoteMarkdown } from "../syntax/markdownSyntax";
+import { cellNoteMarkdown } from "../syntax/markdownSyntax";
 import { livePreview } from "../preview/livePreview";
 import { previewHooks, type PreviewHooks } from "../preview/hooks";
 import { editorHost, type EditorHost } from "../host";
@@ -20,7 +20,7 @@ export interface CellEditorHooks {
 // One language support for every cell: building the Markdown parser configuration is the
 // dearest part of a cell editor, and a table has hundreds of cells.
 let cellLanguage: Extension | null = null;
-const cellMarkdown = () => (cellLanguage ??= stockNoteMarkdown());
+const cellMarkdown = () => (cellLanguage ??= cellNoteMarkdown());
 
 /** What a cell's text is drawn with: the note grammar and the preview. */
 export const cellLook = (preview: Extension): Extension => [cellMarkdown(), preview];

@@ -1,6 +1,6 @@
 // Test helpers: an editor state with the note grammar and the preview, and a readable
 // dump of what the preview draws.
-import { EditorState, type Extension } from "@codemirror/state";
+import { EditorState, type EditorSelection, type Extension } from "@codemirror/state";
 import { ensureSyntaxTree, syntaxTree } from "@codemirror/language";
 import type { DecorationSet } from "@codemirror/view";
 import { noteMarkdown } from "../syntax/markdownSyntax";
@@ -9,8 +9,9 @@ import { hideMark, headingMarkHide } from "../preview/entries";
 
 export const previewExtensions = (): Extension[] => [noteMarkdown(), livePreview()];
 
-export function previewState(doc: string, extra: Extension = []): EditorState {
-  const state = EditorState.create({ doc, extensions: [previewExtensions(), extra] });
+/** `selection`: the state's from the start, as a full build of an edited state has it. */
+export function previewState(doc: string, extra: Extension = [], selection?: EditorSelection): EditorState {
+  const state = EditorState.create({ doc, selection, extensions: [previewExtensions(), extra] });
   // The state's first parse has a time budget that a busy machine can run out of: then the whole
   // tree, and the preview drawn again from it.
   const tree = ensureSyntaxTree(state, state.doc.length, 5000);

@@ -48,6 +48,7 @@ async function coords(pos) {
 
 const lineTexts = () =>
   page.evaluate(() => [...document.querySelectorAll(".cm-content > .cm-line")].map((l) => l.textContent));
+const codeLines = () => page.evaluate(() => document.querySelectorAll(".cm-line.cm-lp-codeblock-line").length);
 
 // --- hidden marks ----------------------------------------------------------------
 
@@ -383,6 +384,50 @@ test("bold with nothing selected: the typed text lands between the marks, on an 
   await press("ArrowDown");
   assert.deepEqual(await lineTexts(), ["T", "", "x"]);
   assert.ok(await page.$(".cm-line.cm-lp-hr-line"));
+});
+
+test("strikethrough with nothing selected on an empty line: the typed text lands between the marks, and no code block is drawn", async () => {
+  const rows = [
+    ["typing Chinese", "# T\n|\n\n## Part", "删", "# T\n~~删|~~\n\n## Part"],
+    ["typing Latin letters", "# T\n|\n\n## Part", "abc", "# T\n~~abc|~~\n\n## Part"],
+    ["right under a paragraph", "# T\nabove\n|\n## Part", "删", "# T\nabove\n~~删|~~\n## Part"],
+    ["on the last line", "# T\na\n|", "删", "# T\na\n~~删|~~"],
+  ];
+  const failures = [];
+  for (const [name, before, typed, after] of rows) {
+    await mount(before);
+    await press("Control+Shift+x");
+    const shown = await lineTexts();
+    if (!shown.includes("~~~~") || (await codeLines())) failures.push(`${name}: drawn ${JSON.stringify(shown)} with ${await codeLines()} code lines`);
+    await page.keyboard.type(typed);
+    const got = await marked();
+    if (got !== after || (await codeLines())) failures.push(`${name}: ${JSON.stringify(got)}, want ${JSON.stringify(after)}; ${await codeLines()} code lines`);
+  }
+  assert.deepEqual(failures, []);
+  // The heading below stays a heading while the marks wait for the text.
+  await mount("# T\n|\n\n## Part");
+  await press("Control+Shift+x");
+  assert.deepEqual(await lineTexts(), ["T", "~~~~", "", "Part"]);
+  // Left untyped, the marks are the fence the text holds once the cursor leaves.
+  await press("ArrowDown");
+  assert.ok((await codeLines()) > 0);
+});
+
+test("a tilde fence typed as one is still a code block", async () => {
+  const rows = [
+    ["~~~ and Enter", "~~~", ["Enter"], "# T\n~~~\n|"],
+    ["~~~~js", "~~~~js", [], "# T\n~~~~js|"],
+  ];
+  const failures = [];
+  for (const [name, typed, keys, after] of rows) {
+    await mount("# T\n|");
+    await page.keyboard.type(typed);
+    await press(...keys);
+    const got = await marked();
+    const code = await codeLines();
+    if (!got.startsWith(after) || !code) failures.push(`${name}: ${JSON.stringify(got)} with ${code} code lines`);
+  }
+  assert.deepEqual(failures, []);
 });
 
 test("bold over three lines bolds each line, and again takes it off each", async () => {

@@ -102,6 +102,19 @@ export default function tableTests({ test, page }) {
     assert.ok((await tableText()).includes("| pear中 |"), await tableText());
   });
 
+  test("strikethrough in an empty cell takes the typed text between its marks", async () => {
+    await mount(note("| Name | Note |\n| --- | --- |\n| apple |  |"));
+    await clickCell("1:1");
+    await page.keyboard.down("Control");
+    await page.keyboard.down("Shift");
+    await page.keyboard.press("x");
+    await page.keyboard.up("Shift");
+    await page.keyboard.up("Control");
+    assert.equal(await page.$eval('[data-cell="1:1"] .cm-content', (c) => c.textContent), "~~~~");
+    await page.keyboard.type("abc");
+    await page.waitForFunction(() => window.editorPage.text().includes("| apple | ~~abc~~ |"), { timeout: 2000 });
+  });
+
   test("Enter leaves the table onto a new paragraph line under its comment; Shift-Enter breaks the line in the cell", async () => {
     const meta = "<!-- jq-table %7B%22width%22%3A500%7D -->";
     await mount(note(table3 + "\n" + meta, "Next line\n"));
