@@ -138,3 +138,31 @@ test("at the smallest window, in a split pane, the more menu reaches every item 
   await waitFor("the toolbar again", () => main.$('.jq-note .jq-md-tb [title="插入"]'));
   await main.evaluate(() => window.__QUORIN_TEST__.store.endTabSplit());
 });
+
+test("strikethrough on an empty line saves the typed text between its marks, and the rest of the note stays text", async () => {
+  const note = "开始使用/删除线测试";
+  const dir = path.join(app.dataDir, "Notebooks", note);
+  const file = path.join(dir, "删除线测试.md");
+  fs.mkdirSync(dir, { recursive: true });
+  fs.writeFileSync(file, "# 删除线测试\n\n上文\n\n\n\n## 后文\n\n正文\n");
+  await main.setViewport({ width: 1280, height: 800 });
+  await selectNote(main, note);
+  const lines = () => main.$$eval(".jq-note__content .cm-line", (ls) => ls.map((l) => [l.textContent, l.className]));
+  await waitFor("the note's lines", async () => (await lines()).some(([text]) => text === "后文"));
+  // The middle one of the three empty lines between the two paragraphs.
+  const empty = await main.evaluate(() => {
+    const all = [...document.querySelectorAll(".jq-note__content .cm-line")];
+    const r = all[all.findIndex((l) => l.textContent === "上文") + 2].getBoundingClientRect();
+    return { x: r.left + 4, y: r.top + r.height / 2 };
+  });
+  await main.mouse.click(empty.x, empty.y);
+  await (await control('[title="删除线"]')).click();
+  await main.keyboard.type("删");
+  const want = "# 删除线测试\n\n上文\n\n~~删~~\n\n## 后文\n\n正文\n";
+  await waitFor("the saved file", () => fs.readFileSync(file, "utf8") === want, { timeout: 10000 }).catch(() => {});
+  assert.equal(fs.readFileSync(file, "utf8"), want);
+  const drawn = await lines();
+  assert.deepEqual(drawn.filter(([, cls]) => cls.includes("codeblock")), []);
+  assert.ok(drawn.some(([text, cls]) => text === "后文" && cls.includes("cm-lp-h2-line")), JSON.stringify(drawn));
+  if (shots) await main.screenshot({ path: path.join(shots, "toolbar-strike-empty-line.png") });
+});
