@@ -146,6 +146,9 @@ test("typing /图片 opens the image dialog; the PNG chosen there replaces the t
   });
   assert.ok(Math.abs(list.x - caret.x) < 60, `the list at x ${list.x}, the cursor at ${caret.x}`);
   assert.ok(Math.abs(list.top - caret.y) < 40 || Math.abs(list.bottom - caret.y) < 60, `the list at y ${list.top}-${list.bottom}, the cursor at ${caret.y}`);
+  // The box the list hangs in adds nothing to the page's height.
+  const page = await main.evaluate(() => ({ height: document.documentElement.scrollHeight, window: innerHeight }));
+  assert.ok(page.height <= page.window, `the page is ${page.height} px tall in a window of ${page.window}`);
   await main.keyboard.press("Enter");
   await waitFor("the image dialog", () => main.$(".jq-media-dialog .jq-media-local"));
   assert.equal(await draft(), before, "the typed query is gone before the dialog");

@@ -172,9 +172,10 @@ export function editorTheme(fontSize: number, sourceMode: boolean, dark: boolean
 function makeTheme(fontSize: number, sourceMode: boolean, dark: boolean): Extension {
   const theme = EditorView.theme(
     {
+      // The theme's class also goes on the box the editor's lists hang in, in the document's
+      // body: the size is the editor's alone, or that box would make the page a window taller.
+      "&.cm-editor": { height: "100%", width: "100%" },
       "&": {
-        height: "100%",
-        width: "100%",
         fontSize: `${fontSize}px`,
         fontFamily: sourceMode ? "ui-monospace, SFMono-Regular, Menlo, Monaco, Consolas, monospace" : "var(--jq-font-ui)",
         color: "var(--jq-text)",
