@@ -193,6 +193,44 @@ test("settings: the language changes on a desktop without a tray, and the back e
   }
 });
 
+test("settings: in a half-width split pane at the smallest window every control lies inside the pane, in both languages", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await main.setViewport({ width: 900, height: 560 });
+    await ready(main);
+    for (const language of ["zh-CN", "en"]) {
+      await main.evaluate((l) => localStorage.setItem("quorinnote-editor.language", l), language);
+      await main.reload();
+      await ready(main);
+      await show(main, "trash");
+      await show(main, "settings");
+      await main.evaluate(() => {
+        const { store } = window.__QUORIN_TEST__;
+        return store.beginTabSplit(store.getState().tabs.find((t) => t.page === "trash").id, "horizontal");
+      });
+      await waitFor("the settings in the left pane", () => main.$(".jq-split__pane:first-child .jqv-settings"));
+      const outside = await main.evaluate(() => {
+        const pane = document.querySelector(".jq-split__pane:first-child .jq-split__body").getBoundingClientRect();
+        return [...document.querySelectorAll(".jqv-settings :is(button, select, input, output, label)")]
+          .filter((el) => el.getClientRects().length > 0)
+          .filter((el) => {
+            const r = el.getBoundingClientRect();
+            return r.left < pane.left - 0.5 || r.right > pane.right + 0.5;
+          })
+          .map((el) => el.getAttribute("aria-label") ?? el.textContent);
+      });
+      assert.deepEqual(outside, [], language);
+      if (shots) await main.screenshot({ path: path.join(shots, `settings-pane-${language}.png`) });
+    }
+    // The last of the appearance buttons answers a real click.
+    const dark = await button(main, "Dark", ".jqv-settings");
+    await dark.click();
+    assert.equal(await dark.evaluate((e) => e.getAttribute("aria-pressed")), "true");
+  } finally {
+    await app.stop();
+  }
+});
+
 test("settings: backup then restore with the file dialogs answered; the restore adds a notebook group", needsTestBuild, async () => {
   const { app, main } = await startWithMain();
   try {
