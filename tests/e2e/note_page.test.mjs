@@ -383,6 +383,49 @@ test("history: newest first, a read-only preview, restore writes the version and
   }
 });
 
+test("history in a half-width split pane at the smallest window: the list, the preview and the restore button lie inside the pane, and the restore answers a click", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await main.setViewport({ width: 900, height: 560 });
+    await ready(main);
+    const notePath = writeNote(app, "Narrow history", "# Narrow history\n\nNow.\n");
+    seedVersions(app, notePath, ["# Narrow history\n\nOlder.\n", "# Narrow history\n\nNewer.\n"]);
+    await openNote(main, `${NOTEBOOK}/每周计划`);
+    await openNote(main, notePath);
+    await main.evaluate(async (p) => {
+      const { store } = window.__QUORIN_TEST__;
+      await store.beginTabSplit(store.getState().tabs.find((t) => t.page?.note === p).id, "horizontal");
+    }, notePath);
+    const pane = ".jq-split__pane:last-child";
+    await waitFor("the note in the right pane", () => main.$(`${pane} .jq-note .cm-content`));
+    await main.click(`${pane} .jq-title-toggle[aria-label="更多"]`);
+    await menuEntry(main, "历史版本");
+    await waitFor("the versions", async () => (await main.$$(`${pane} .jq-history__list > button`)).length === 2);
+    await waitFor("restore enabled", () => main.$eval(`${pane} .jq-history__restore`, (b) => !b.disabled));
+    const boxes = await main.evaluate((pane) => {
+      const box = (el) => {
+        const r = el.getBoundingClientRect();
+        return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+      };
+      const restore = document.querySelector(`${pane} .jq-history__restore`);
+      const r = restore.getBoundingClientRect();
+      return {
+        pane: box(document.querySelector(`${pane} .jq-split__body`)),
+        parts: ["list", "detail", "restore"].map((part) => [part, box(document.querySelector(`${pane} .jq-history__${part}`))]),
+        restoreOnTop: document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest(".jq-history__restore") === restore,
+      };
+    }, pane);
+    for (const [part, b] of boxes.parts)
+      assert.ok(b.left >= boxes.pane.left - 0.5 && b.right <= boxes.pane.right + 0.5 && b.right - b.left > (part === "restore" ? 40 : 120), `${part} inside the pane: ${JSON.stringify(b)}`);
+    assert.ok(boxes.restoreOnTop, "the restore button is the element under its centre");
+    if (shots) await main.screenshot({ path: path.join(shots, "history-narrow.png") });
+    await main.click(`${pane} .jq-history__restore`);
+    await waitFor("the version on disk", () => fs.readFileSync(noteFile(app, notePath), "utf8") === "# Narrow history\n\nNewer.\n");
+  } finally {
+    await app.stop();
+  }
+});
+
 test("a chosen search hit puts the cursor at the start of its line, once", async () => {
   const { app, main } = await startWithMain();
   try {
