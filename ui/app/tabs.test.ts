@@ -30,6 +30,7 @@ describe("select places the page", () => {
     // [case, state, page, tabs after, activeTabId, secondary ids, secondaryActiveId, focus]
     ["no split, open tab is reused", state([a, b], "a"), { note: "nb/b" }, "ab", "b", null, null, null],
     ["secondary focus pulls a primary tab over", state([a, b, c], "a", { secondaryTabIds: ["c"], secondaryActiveId: "c" }), { note: "nb/b" }, "abc", "a", "cb", "b", "secondary"],
+    ["pulling the primary pane's active tab over makes the tab it shows next its active one", state([a, b, c], "b", { secondaryTabIds: ["c"], secondaryActiveId: "c" }), { note: "nb/b" }, "abc", "a", "cb", "b", "secondary"],
     ["primary focus on a secondary tab moves the focus", state([a, b, c], "a", { secondaryTabIds: ["c"], secondaryActiveId: "c", focusedPane: "primary" }), { note: "nb/c" }, "abc", "a", "c", "c", "secondary"],
     ["primary focus otherwise activates in primary", state([a, b, c], "a", { secondaryTabIds: ["c"], secondaryActiveId: "c", focusedPane: "primary" }), { note: "nb/b" }, "abc", "b", "c", "c", "primary"],
     ["the primary pane's only tab stays there", state([a, c], "a", { secondaryTabIds: ["c"], secondaryActiveId: "c" }), { note: "nb/a" }, "ac", "a", "c", "c", "primary"],

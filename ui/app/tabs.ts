@@ -86,7 +86,9 @@ export function placeSelect(s: TabState, page: PageRef, ids: TabIds): TabState {
     const emptiesPrimary = !inSecondary && primaryTabs(next).length === 1 && s.tabs.includes(tab);
     if (!emptiesPrimary) {
       const secondaryTabIds = inSecondary ? split.secondaryTabIds : [...split.secondaryTabIds, tab.id];
-      return { ...next, split: { ...split, secondaryTabIds, secondaryActiveId: tab.id } };
+      const moved = { ...next, split: { ...split, secondaryTabIds, secondaryActiveId: tab.id } };
+      // The primary pane's active tab went over: the tab the pane shows now becomes its active one.
+      return tab.id === s.activeTabId && !inSecondary ? { ...moved, activeTabId: paneTab(moved, "primary")!.id } : moved;
     }
     return { ...next, activeTabId: tab.id, split: { ...split, focusedPane: "primary" } };
   }
