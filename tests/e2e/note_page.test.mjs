@@ -123,6 +123,40 @@ test("line 1: a note without a heading shows its name; a changed title renames i
   }
 });
 
+test("line 1: a title typed just before its tab is left or closed still renames the note, which keeps the typed title", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const tabTitles = () => main.$$eval(".jq-tab .jq-tab__title", (els) => els.map((e) => e.textContent));
+    const clickTab = async (title, close = false) => {
+      for (const tab of await main.$$(".jq-tab")) {
+        if ((await tab.$eval(".jq-tab__title", (e) => e.textContent)) !== title) continue;
+        await (close ? (await tab.$(".jq-tab__close")).click() : tab.click());
+        return;
+      }
+      throw new Error(`no tab ${title}`);
+    };
+    for (const [name, leave] of [["Left", "click"], ["Closed", "close"]]) {
+      const notePath = writeNote(app, name, `# ${name}\n\nBody.\n`);
+      await openNote(main, notePath);
+      await waitFor("the title line", async () => (await editorText(main)).startsWith(`${name}\n`));
+      await toEndOfTitle(main);
+      await main.keyboard.type(" 2");
+      // Well inside the 900 ms after the last key.
+      if (leave === "click") await clickTab("笔记");
+      else await clickTab(name, true);
+      const renamed = `${NOTEBOOK}/${name} 2`;
+      await waitFor(`${name}: the renamed note`, () => fs.existsSync(noteFile(app, renamed)), { timeout: 5000 });
+      assert.equal(fs.readFileSync(noteFile(app, renamed), "utf8"), `# ${name} 2\n\nBody.\n`);
+      assert.ok(!fs.existsSync(path.join(app.dataDir, "Notebooks", notePath)));
+      if (leave === "click") await waitFor("the tab renamed", async () => (await tabTitles()).includes(`${name} 2`));
+    }
+    assert.equal(await main.$(".jq-banner"), null);
+  } finally {
+    await app.stop();
+  }
+});
+
 test("typed text reaches the file, survives closing and reopening the window, and a kill inside the autosave delay is offered again", async () => {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "quorin-e2e-note-"));
   let app;

@@ -257,11 +257,15 @@ export default function NotePage({ path, detached }: NotePageProps) {
   }, [actions, active, path]);
 
   // Rename by title, 900 ms after line 1 last changed to a usable name other than the note's.
+  const pendingTitle = useRef<string | null>(null);
   useEffect(() => {
+    pendingTitle.current = null;
     if (!active || title === null || title === name || !isValidNoteName(title)) return;
+    pendingTitle.current = title;
     const timer = window.setTimeout(async () => {
       if (renaming.current) return;
       renaming.current = true;
+      pendingTitle.current = null;
       try {
         try {
           if (detached) await actions.saveText(path, current.current ?? "");
@@ -278,6 +282,16 @@ export default function NotePage({ path, detached }: NotePageProps) {
     }, RENAME_MS);
     return () => window.clearTimeout(timer);
   }, [actions, active, detached, name, path, store, title]);
+  // A page closed inside that delay (its tab closed or left) still renames the note: the
+  // navigation that closed it saved the typed title already. A note renamed or moved meanwhile
+  // took its draft along, and keeps the name it got.
+  useEffect(
+    () => () => {
+      const typed = pendingTitle.current;
+      if (typed !== null && actions.entry(path)) void store.renameNote(path, typed).catch(() => {});
+    },
+    [actions, path, store],
+  );
 
   // Reveal from search: the pending hit of this note, taken once.
   const reveal = useCallback(() => {
