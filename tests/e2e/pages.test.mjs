@@ -261,6 +261,33 @@ test("settings: backup then restore with the file dialogs answered; the restore 
   }
 });
 
+test("a name of 90 letters without a space wraps in the notebook page's heading and in a search hit, inside their boxes", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await main.setViewport({ width: 900, height: 560 });
+    await ready(main);
+    const [nb] = await notebookWith(app, main, []);
+    const long = "W".repeat(90);
+    const notebook = (await app.invoke(main, "create_notebook", { preferredName: long, parentPath: nb })).value;
+    await app.invoke(main, "create_note", { notebookPath: notebook, title: long });
+    await show(main, { notebook });
+    await waitFor("the notebook's heading", async () => (await text(main, ".jq-panel-header h1").catch(() => "")) === long);
+    await main.click('input[aria-label="搜索笔记"]');
+    await main.keyboard.type(long.slice(0, 20));
+    await waitFor("the hit", () => main.$(".jqv-search-results li"));
+    const past = await main.evaluate(() =>
+      [[".jq-panel-header", ".jq-panel-header h1"], [".jqv-search-results", ".jqv-search-results li :is(strong, small, span)"]].flatMap(([box, parts]) => {
+        const edge = document.querySelector(box).getBoundingClientRect().right;
+        return [...document.querySelectorAll(parts)].filter((e) => e.getBoundingClientRect().right > edge + 0.5).map((e) => e.tagName);
+      }),
+    );
+    assert.deepEqual(past, []);
+    if (shots) await main.screenshot({ path: path.join(shots, "long-name.png") });
+  } finally {
+    await app.stop();
+  }
+});
+
 test("search: fast typing sends one search_notes; text only in a draft is found", needsTestBuild, async () => {
   const { app, main } = await startWithMain();
   try {
