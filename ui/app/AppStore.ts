@@ -25,7 +25,8 @@ export interface AppState {
   sidebarWidth: number;
   expandedNotebooks: ReadonlySet<string>;
   searchText: string;
-  /** The last listing of the trash; the sidebar shows its length, the trash page its items. */
+  trashCount: number;
+  /** The last listing of the trash, whose length `trashCount` is: the trash page shows it. */
   trash: TrashItem[];
   favoriteKeys: string[];
   loading: boolean;
@@ -113,6 +114,7 @@ export class AppStore {
       sidebarWidth: prefs.getSidebarWidth(),
       expandedNotebooks: new Set(),
       searchText: "",
+      trashCount: 0,
       trash: [],
       favoriteKeys: prefs.getFavoriteKeys(),
       loading: false,
@@ -172,6 +174,7 @@ export class AppStore {
       const [notebooks, trash] = await (early ?? firstListing(this.api));
       this.set({
         notebooks,
+        trashCount: trash.length,
         trash,
         expandedNotebooks: new Set(notebooks.map((nb) => nb.id)),
         loading: false,
@@ -192,13 +195,13 @@ export class AppStore {
     const notebooks = again || sameListing(old, listed) ? old : mergeNotebookTrees(old, listed);
     this.lastRefresh = { listed, notebooks };
     const kept = this.keptTrash(trash);
-    if (notebooks !== this.state.notebooks || kept !== this.state.trash) this.set({ notebooks, trash: kept });
+    if (notebooks !== this.state.notebooks || kept !== this.state.trash) this.set({ notebooks, trashCount: kept.length, trash: kept });
   };
 
   /** Lists the trash alone, for a view that shows it and must not wait for the next refresh. */
   refreshTrash = async (): Promise<void> => {
     const trash = this.keptTrash(await this.api.listTrash());
-    if (trash !== this.state.trash) this.set({ trash });
+    if (trash !== this.state.trash) this.set({ trashCount: trash.length, trash });
   };
 
   /** The old listing when the new one holds the same items, so an unchanged trash draws nothing.

@@ -153,7 +153,7 @@ export function Sidebar() {
   const collapsed = useAppState((s) => s.sidebarCollapsed);
   const width = useAppState((s) => s.sidebarWidth);
   const selected = useAppState((s) => s.selected);
-  const trashCount = useAppState((s) => s.trash.length);
+  const trashCount = useAppState((s) => s.trashCount);
   const runner = useTransferRunner(null, null);
   const [resizing, setResizing] = useState(false);
   const [menu, setMenu] = useState<MenuState | null>(null);
