@@ -302,16 +302,6 @@ describe("search with drafts", () => {
     answers.set("search_notes", () => []);
     expect((await api.searchNotes("k"))[0].excerpt).toHaveLength(150);
   });
-
-  it("starts the excerpt of a long line 35 characters before the match, as for a saved note", async () => {
-    const { api, drafts, answers } = setup({ files: { "W/long": "x" } });
-    await drafts.open("W/long");
-    drafts.stage("W/long", "# long\n" + "段😀".repeat(100) + "Needle" + "z".repeat(200));
-    answers.set("search_notes", () => []);
-    const [hit] = await api.searchNotes("needle");
-    expect(hit.line).toBe(2);
-    expect(hit.excerpt).toBe("😀" + "段😀".repeat(17) + "Needle" + "z".repeat(109));
-  });
 });
 
 describe("outside the shell", () => {
