@@ -157,6 +157,29 @@ test("line 1: a title typed just before its tab is left or closed still renames 
   }
 });
 
+test("line 1: a title typed just before the window closes or the program quits still renames the note on disk", needsTestBuild, async () => {
+  for (const [name, end] of [["Closed", "close"], ["Quit", "quit"]]) {
+    const { app, main } = await startWithMain();
+    try {
+      await ready(main);
+      const notePath = writeNote(app, name, `# ${name}\n\nBody.\n`);
+      await openNote(main, notePath);
+      await waitFor("the title line", async () => (await editorText(main)).startsWith(`${name}\n`));
+      await toEndOfTitle(main);
+      await main.keyboard.type(" 2");
+      // Well inside the 900 ms after the last key. The page may answer before the reply reaches it.
+      if (end === "close") await app.shell(main, "windows.close").catch(() => null);
+      else await app.invoke(main, "test_tray_menu", { item: "tray-quit" }).catch(() => null);
+      assert.deepEqual(await app.exited, { code: 0, signal: null }, name);
+      const renamed = `${NOTEBOOK}/${name} 2`;
+      assert.equal(fs.readFileSync(noteFile(app, renamed), "utf8"), `# ${name} 2\n\nBody.\n`, name);
+      assert.ok(!fs.existsSync(path.join(app.dataDir, "Notebooks", notePath)), name);
+    } finally {
+      await app.stop();
+    }
+  }
+});
+
 test("typed text reaches the file, survives closing and reopening the window, and a kill inside the autosave delay is offered again", async () => {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "quorin-e2e-note-"));
   let app;

@@ -12,6 +12,7 @@ import * as tabRules from "./tabs";
 import { homeTab, type FollowUp, type Pane, type SplitOrientation, type SplitState, type Tab, type TabIds, type TabState } from "./tabs";
 import { mergeNotebookTrees, sameListing, sameRecord } from "./treeMerge";
 import { PendingReveal } from "./reveal";
+import { PendingRenames } from "./pendingRenames";
 
 export interface AppState {
   notebooks: NotebookNode[];
@@ -96,6 +97,8 @@ export class AppStore {
   private readonly listeners = new Set<() => void>();
   /** The search hit a note page is to move its cursor to. */
   readonly reveal = new PendingReveal();
+  /** The title renames the note pages have not sent yet; the window's close sends them. */
+  readonly renames = new PendingRenames();
 
   constructor(
     private readonly api: AppBackend,

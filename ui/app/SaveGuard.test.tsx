@@ -17,6 +17,10 @@ function harness(library: FakeLibrary) {
   const handlers = new Map<string, Set<(e: { event: string; payload: unknown }) => void>>();
   const answers: unknown[] = [];
   const keptReads: string[][] = [];
+  // Renames and answers in the order they reached the back end; a rename notes what was on disk.
+  const log: string[] = [];
+  const refusedTitles = new Set<string>();
+  let renameDelay = 0;
   const api = {
     drafts,
     openNote: (path: string) => drafts.open(path),
@@ -30,8 +34,17 @@ function harness(library: FakeLibrary) {
       return () => handlers.get(event)!.delete(handler);
     },
     invoke: async (command: string, args: unknown) => {
-      if (command === "finish_close") answers.push(args);
+      if (command === "finish_close") {
+        answers.push(args);
+        log.push(`answer ${(args as { success: boolean }).success}`);
+      }
       return null;
+    },
+    renameNote: async (path: string, title: string) => {
+      log.push(`rename ${path} to ${title} over ${JSON.stringify(library.files.get(path))}`);
+      await sleep(renameDelay);
+      if (refusedTitles.has(title)) throw "同一笔记本下已存在同名笔记";
+      return `${path.slice(0, path.lastIndexOf("/"))}/${title}`;
     },
     findOrphanDrafts: async () => [],
     flushDrafts: () => drafts.flush(),
@@ -43,7 +56,18 @@ function harness(library: FakeLibrary) {
   const emit = (event: string, payload: unknown) => {
     for (const h of handlers.get(event) ?? []) h({ event, payload });
   };
-  return { drafts, answers, keptReads, store, services, emit, listeners: (event: string) => handlers.get(event)?.size ?? 0 };
+  return {
+    drafts,
+    answers,
+    keptReads,
+    log,
+    refusedTitles,
+    slowRenames: (ms: number) => (renameDelay = ms),
+    store,
+    services,
+    emit,
+    listeners: (event: string) => handlers.get(event)?.size ?? 0,
+  };
 }
 
 async function mount(services: Services) {
@@ -104,5 +128,36 @@ test("closing a note's tab lets go of its read; the open notes' reads are kept",
     await h.store.closeTab(tab.id);
   });
   expect(h.keptReads.at(-1)).toEqual(["A/three", "A/two"]);
+  act(() => root.unmount());
+});
+
+test.each([
+  { held: "nothing", log: ["answer true"] },
+  { held: "a rename", log: ['rename A/one to two over "# two\\nedited"', "answer true"] },
+  // A failure is in the banner; the text is saved, so the window closes as without the rename.
+  { held: "a refused rename", refused: true, log: ['rename A/one to two over "# two\\nedited"', "answer true"] },
+  // Sent already by the page (its timer or its closing): waited for, not sent again.
+  { held: "a rename under way", started: true, log: ['rename A/one to two over "# one\\n"', "answer true"] },
+])("a close with $held held sends each title rename once, after the text, before the answer", async (row) => {
+  const library = new FakeLibrary({ "A/one": "# one\n" });
+  const h = harness(library);
+  await h.drafts.open("A/one");
+  const { root } = await mount(h.services);
+  if (row.refused) h.refusedTitles.add("two");
+  await act(async () => {
+    if (row.held !== "nothing") {
+      const held = h.store.renames.hold(() => h.store.renameNote("A/one", "two"));
+      if (row.started) {
+        h.slowRenames(30);
+        void h.store.renames.start(held);
+      }
+    }
+    h.drafts.stage("A/one", "# two\nedited");
+    h.emit("jqv-save-before-close", { quit: false, requestId: "r" });
+    await sleep(60);
+  });
+  expect(h.log).toEqual(row.log);
+  expect(library.files.get("A/one")).toBe("# two\nedited");
+  expect(h.store.getState().error).toBe(row.refused ? "同一笔记本下已存在同名笔记" : null);
   act(() => root.unmount());
 });

@@ -1,6 +1,7 @@
 // Keeps the window's drafts safe and in step with the disk: answers the back end's close
-// handshake (each request exactly once), applies other windows' path changes in order, checks
-// the open notes and the tree every 2.5 s and on focus, and shows the save problems.
+// handshake (each request exactly once, after the drafts and the pending title renames are on
+// disk), applies other windows' path changes in order, checks the open notes and the tree every
+// 2.5 s and on focus, and shows the save problems.
 import { useEffect, useRef, useState } from "react";
 import { useDrafts } from "../drafts/useDrafts";
 import type { PathChange, SaveBeforeClosePayload } from "../services/types";
@@ -123,6 +124,8 @@ export function SaveGuard() {
       try {
         await chain;
         await drafts.flush();
+        // As a navigation does: the text first, then the title the page has not sent yet.
+        await store.renames.settle();
         await api.invoke("finish_close", { quit, requestId, success: true });
       } catch (e) {
         if (unmounted) return;

@@ -36,6 +36,7 @@ import {
 } from "../../editor";
 import type { Text } from "@codemirror/state";
 import type { AppState } from "../../app/AppStore";
+import type { HeldRename } from "../../app/pendingRenames";
 import { useEditorHost, useNoteActions, useServices, type NotePageProps, type NoteTransfer } from "../../app/context";
 import { useEditorPrefs } from "../../app/appearance";
 import { browserStorage, readKey, writeKey } from "../../app/preferences";
@@ -257,15 +258,22 @@ export default function NotePage({ path, detached }: NotePageProps) {
   }, [actions, active, path]);
 
   // Rename by title, 900 ms after line 1 last changed to a usable name other than the note's.
-  const pendingTitle = useRef<string | null>(null);
+  // The rename is held in the store meanwhile, so closing the page or the window still sends it
+  // (after saving the text), and only once. A note renamed or moved meanwhile took its draft
+  // along, and keeps the name it got.
+  const heldTitle = useRef<HeldRename | null>(null);
   useEffect(() => {
-    pendingTitle.current = null;
+    if (heldTitle.current) store.renames.drop(heldTitle.current);
+    heldTitle.current = null;
     if (!active || title === null || title === name || !isValidNoteName(title)) return;
-    pendingTitle.current = title;
+    // A failed rename is in the banner already.
+    const held = store.renames.hold(async () => {
+      if (actions.entry(path)) await store.renameNote(path, title);
+    });
+    heldTitle.current = held;
     const timer = window.setTimeout(async () => {
       if (renaming.current) return;
       renaming.current = true;
-      pendingTitle.current = null;
       try {
         try {
           if (detached) await actions.saveText(path, current.current ?? "");
@@ -274,23 +282,20 @@ export default function NotePage({ path, detached }: NotePageProps) {
           store.reportError(e);
           return;
         }
-        // A failed rename is in the banner already.
-        await store.renameNote(path, title).catch(() => {});
+        await store.renames.start(held);
       } finally {
         renaming.current = false;
       }
     }, RENAME_MS);
     return () => window.clearTimeout(timer);
   }, [actions, active, detached, name, path, store, title]);
-  // A page closed inside that delay (its tab closed or left) still renames the note: the
-  // navigation that closed it saved the typed title already. A note renamed or moved meanwhile
-  // took its draft along, and keeps the name it got.
+  // A page closed inside that delay (its tab closed or left): the navigation that closed it saved
+  // the typed title already.
   useEffect(
     () => () => {
-      const typed = pendingTitle.current;
-      if (typed !== null && actions.entry(path)) void store.renameNote(path, typed).catch(() => {});
+      if (heldTitle.current) void store.renames.start(heldTitle.current);
     },
-    [actions, path, store],
+    [store],
   );
 
   // Reveal from search: the pending hit of this note, taken once.
