@@ -40,6 +40,16 @@ QStringList name_filters(const Json& options) {
   return out;
 }
 
+// The first filter's first extension, which a typed name without one receives, as the system's
+// save dialogs do; else a backup typed as "weekly" would be hidden by the restore's filter.
+QString default_suffix(const Json& options) {
+  if (!options.is_object() || !options.contains("filters") || !options["filters"].is_array() || options["filters"].empty()) return {};
+  const Json& first = options["filters"][0];
+  if (!first.is_object() || !first.contains("extensions") || !first["extensions"].is_array() || first["extensions"].empty()) return {};
+  const Json& e = first["extensions"][0];
+  return e.is_string() && e.get<std::string>() != "*" ? QString::fromStdString(e.get<std::string>()) : QString();
+}
+
 QFileDialog* make_dialog(ShellWindow& window, const Json& options) {
   auto* dialog = new QFileDialog(&window);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -120,6 +130,7 @@ void save_file_dialog(ShellWindow& window, const Json& options, Answer answer) {
   QFileDialog* dialog = make_dialog(window, options);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setDefaultSuffix(default_suffix(options));
   if (auto path = text_option(options, "defaultPath")) {
     QString p = QString::fromStdString(*path);
     if (QDir::isAbsolutePath(p))

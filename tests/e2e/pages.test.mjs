@@ -261,6 +261,25 @@ test("settings: backup then restore with the file dialogs answered; the restore 
   }
 });
 
+test("settings: a backup name typed without an extension gets .jqvbackup, so the restore's filter shows the file", needsTestBuild, async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    await show(main, "settings");
+    const folder = fs.mkdtempSync(path.join(app.home, "backups-"));
+    await (await button(main, "备份笔记库")).click();
+    await waitFor("the save dialog", async () => (await app.invoke(main, "test_dialog_answer", { path: path.join(folder, "weekly") })).value === 1);
+    const message = await waitFor("the backup message", async () => {
+      const t = await text(main, ".jqv-transfer-result").catch(() => "");
+      return /^已完成，/.test(t) ? t : null;
+    });
+    assert.deepEqual(fs.readdirSync(folder), ["weekly.jqvbackup"]);
+    assert.ok(message.endsWith(path.join(folder, "weekly.jqvbackup")), message);
+  } finally {
+    await app.stop();
+  }
+});
+
 test("a name of 90 letters without a space wraps in the notebook page's heading and in a search hit, inside their boxes", async () => {
   const { app, main } = await startWithMain();
   try {
