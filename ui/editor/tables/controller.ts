@@ -80,6 +80,20 @@ const menuEntries: [MenuAction, string][] = [
   ["deleteColumn", "删除列"],
 ];
 
+/** The part of the window where `el` can be seen: the window clipped by every scrolling or
+ *  clipping ancestor. */
+function visibleBand(el: HTMLElement): { top: number; bottom: number } {
+  let top = 0;
+  let bottom = window.innerHeight;
+  for (let p = el.parentElement; p; p = p.parentElement) {
+    if (getComputedStyle(p).overflowY === "visible") continue;
+    const r = p.getBoundingClientRect();
+    top = Math.max(top, r.top);
+    bottom = Math.min(bottom, r.bottom);
+  }
+  return { top, bottom };
+}
+
 export class TableController {
   readonly dom: HTMLDivElement;
   /** The note text this display stands for; the table's range is its length from `start`. */
@@ -555,6 +569,11 @@ export class TableController {
     cell.parentElement?.classList.add("has-open-menu");
     this.dom.classList.add("has-open-menu");
     this.menu = { key, el: menu };
+    // A cell near the bottom of the visible note opens its menu upward, else the last entries
+    // would sit under the pane's edge.
+    const band = visibleBand(this.dom);
+    const box = menu.getBoundingClientRect();
+    if (box.bottom > band.bottom && cell.getBoundingClientRect().top - box.height >= band.top) menu.classList.add("is-above");
   }
 
   private closeMenus(): void {

@@ -201,6 +201,7 @@ export const tableTheme = EditorView.baseTheme({
     zIndex: 10,
     fontWeight: "normal",
   },
+  ".cm-lp-table-menu.is-above": { top: "auto", bottom: "100%" },
   ".cm-lp-table-menu__item": {
     height: "26px",
     fontSize: "12px",

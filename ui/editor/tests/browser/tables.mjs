@@ -174,6 +174,27 @@ export default function tableTests({ test, page }) {
     assert.equal(await page.$$eval(".cm-lp-table-menu", (m) => m.length), 0, "the menu closes");
   });
 
+  test("the cell menu opens upward at the bottom of the visible note, whole, and below elsewhere", async () => {
+    await mount("# T\n\n" + "Above.\n\n".repeat(12) + table3 + "\n\n" + "Below.\n\n".repeat(40));
+    const menuBox = async (key) => {
+      await openMenu(key);
+      const box = await page.$eval(`[data-cell="${key}"] .cm-lp-table-menu`, (m) => {
+        const r = m.getBoundingClientRect();
+        const cell = m.closest("[data-cell]").getBoundingClientRect();
+        return { top: r.top, bottom: r.bottom, cellTop: cell.top, cellBottom: cell.bottom };
+      });
+      await page.keyboard.press("Escape");
+      await page.mouse.click(5, 5);
+      return box;
+    };
+    await page.$eval('[data-cell="2:2"]', (c) => c.scrollIntoView({ block: "end" }));
+    const low = await menuBox("2:2");
+    assert.ok(low.bottom <= low.cellTop + 1 && low.top >= 0, JSON.stringify(low));
+    await page.$eval('[data-cell="0:0"]', (c) => c.scrollIntoView({ block: "start" }));
+    const high = await menuBox("2:2");
+    assert.ok(high.top > high.cellTop && high.bottom <= (await page.evaluate(() => innerHeight)), JSON.stringify(high));
+  });
+
   test("deleting the only body row or the only column is disabled and does nothing", async () => {
     const single = "| A |\n| --- |\n| 1 |";
     await mount(note(single));
