@@ -34,6 +34,20 @@ async function openNote(page, notePath) {
   await waitFor("the loaded note", async () => (await state(page, (s) => s.notePath)) === notePath);
 }
 
+/** Starts the program at the smallest window, opens a note made with this text, and runs `body`. */
+async function atSmallestWindow(name, text, body) {
+  const { app, main } = await startWithMain();
+  try {
+    await main.setViewport({ width: 900, height: 560 });
+    await ready(main);
+    const notePath = writeNote(app, name, text);
+    await openNote(main, notePath);
+    await body(app, main, notePath);
+  } finally {
+    await app.stop();
+  }
+}
+
 /** The text of the note's editor as it holds it. */
 const editorText = (page) =>
   page.evaluate(() => {
@@ -554,13 +568,8 @@ test("the note menu's Markdown export: the save dialog answered, the folder hold
   }
 });
 
-test("in the narrowest split pane at the smallest window, the note's bar keeps every control whole, apart and inside the pane, and the save state in view", async () => {
-  const { app, main } = await startWithMain();
-  try {
-    await main.setViewport({ width: 900, height: 560 });
-    await ready(main);
-    const notePath = writeNote(app, "Narrow", "# Narrow\n\nText.\n");
-    await openNote(main, notePath);
+test("in the narrowest split pane at the smallest window, the note's bar keeps every control whole, apart and inside the pane, and the save state in view", () =>
+  atSmallestWindow("Narrow", "# Narrow\n\nText.\n", async (app, main) => {
     await main.evaluate(async () => {
       const { store } = window.__QUORIN_TEST__;
       const tab = store.getState().tabs.find((t) => t.page?.note);
@@ -591,7 +600,26 @@ test("in the narrowest split pane at the smallest window, the note's bar keeps e
         if (a !== b)
           assert.ok(a.right <= b.left + 0.5 || b.right <= a.left + 0.5 || a.bottom <= b.top + 0.5 || b.bottom <= a.top + 0.5, `${a.name} and ${b.name} overlap`);
     if (shots) await main.screenshot({ path: path.join(shots, "narrow-pane.png") });
-  } finally {
-    await app.stop();
-  }
-});
+  }));
+
+test("a table cell's second line, from Shift-Enter, makes its row taller in the note page, over nothing of the row below, and reaches the file", () =>
+  atSmallestWindow("Grid", "# Grid\n\n| 名称 | 说明 |\n| --- | --- |\n| 苹果 | 红色 |\n| 香蕉 | 黄色 |\n", async (app, main, notePath) => {
+    const cell = await waitFor("the grid", () => main.$('[data-cell="1:1"]'));
+    const box = await cell.boundingBox();
+    await main.mouse.click(box.x + box.width * 0.8, box.y + box.height / 2);
+    await waitFor("the cell's caret", () => main.evaluate(() => document.activeElement?.closest("[data-cell]")?.dataset.cell === "1:1"));
+    await main.keyboard.down("Shift");
+    await main.keyboard.press("Enter");
+    await main.keyboard.up("Shift");
+    await main.keyboard.type("第二行");
+    const rows = () =>
+      main.evaluate(() => {
+        const text = [...document.querySelectorAll('[data-cell="1:1"] .cm-line')].at(-1).getBoundingClientRect();
+        return { textBottom: text.bottom, rowBottom: document.querySelector('[data-cell="1:1"]').getBoundingClientRect().bottom, nextTop: document.querySelector('[data-cell="2:1"]').getBoundingClientRect().top };
+      });
+    await sleep(300);
+    const drawn = await rows();
+    assert.ok(drawn.textBottom <= drawn.rowBottom && drawn.rowBottom <= drawn.nextTop + 1, JSON.stringify(drawn));
+    await waitFor("the file", () => fs.readFileSync(noteFile(app, notePath), "utf8").includes("| 苹果 | 红色<br>第二行 |\n| 香蕉 | 黄色 |"));
+    if (shots) await main.screenshot({ path: path.join(shots, "table-two-lines.png") });
+  }));
