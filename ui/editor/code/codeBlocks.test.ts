@@ -91,15 +91,15 @@ describe("code block pass", () => {
 
   it("draws a line of bare tildes as typed while the cursor stands inside its run, and the fence it is once the cursor leaves", () => {
     // A transaction, its parse finished (a busy machine may not finish it in the time it has).
-    const then = (s: EditorState, spec: TransactionSpec) => {
-      const next = s.update(spec).state;
+    const then = (s: EditorState, change: TransactionSpec) => {
+      const next = s.update(change).state;
       ensureSyntaxTree(next, next.doc.length, 5000);
       return settled(next);
     };
     const fresh = (s: EditorState) => drawn(settled(stateOf(s.doc.toString(), s.selection)));
     // Strikethrough with nothing selected on an empty line writes "~~~~" with the cursor in the middle.
-    const state = then(stateOf("# T\n\n\n## Part\n\nsome **b**"), { changes: { from: 5, insert: "~~~~" }, selection: { anchor: 7 } });
-    expect(visibleText(state)).toBe("T\n\n~~~~\nPart\n\nsome b");
+    const state = then(stateOf("# T\n\n\n## Next\n\nsome **b**"), { changes: { from: 5, insert: "~~~~" }, selection: { anchor: 7 } });
+    expect(visibleText(state)).toBe("T\n\n~~~~\nNext\n\nsome b");
     expect(lineClasses(state).filter((l) => l.includes("codeblock"))).toEqual([]);
     expect(lineClasses(state)).toContain("4: cm-lp-heading-line cm-lp-h2-line");
     expect(drawn(state)).toEqual(fresh(state));

@@ -388,9 +388,9 @@ test("bold with nothing selected: the typed text lands between the marks, on an 
 
 test("strikethrough with nothing selected on an empty line: the typed text lands between the marks, and no code block is drawn", async () => {
   const rows = [
-    ["typing Chinese", "# T\n|\n\n## Part", "删", "# T\n~~删|~~\n\n## Part"],
-    ["typing Latin letters", "# T\n|\n\n## Part", "abc", "# T\n~~abc|~~\n\n## Part"],
-    ["right under a paragraph", "# T\nabove\n|\n## Part", "删", "# T\nabove\n~~删|~~\n## Part"],
+    ["typing Chinese", "# T\n|\n\n## Next", "删", "# T\n~~删|~~\n\n## Next"],
+    ["typing Latin letters", "# T\n|\n\n## Next", "abc", "# T\n~~abc|~~\n\n## Next"],
+    ["right under a paragraph", "# T\nabove\n|\n## Next", "删", "# T\nabove\n~~删|~~\n## Next"],
     ["on the last line", "# T\na\n|", "删", "# T\na\n~~删|~~"],
   ];
   const failures = [];
@@ -405,9 +405,9 @@ test("strikethrough with nothing selected on an empty line: the typed text lands
   }
   assert.deepEqual(failures, []);
   // The heading below stays a heading while the marks wait for the text.
-  await mount("# T\n|\n\n## Part");
+  await mount("# T\n|\n\n## Next");
   await press("Control+Shift+x");
-  assert.deepEqual(await lineTexts(), ["T", "~~~~", "", "Part"]);
+  assert.deepEqual(await lineTexts(), ["T", "~~~~", "", "Next"]);
   // Left untyped, the marks are the fence the text holds once the cursor leaves.
   await press("ArrowDown");
   assert.ok((await codeLines()) > 0);

@@ -206,19 +206,19 @@ export default function toolbarTests({ test, page, press }) {
 
   test("the toolbar's strikethrough and /删除线 on an empty line take the typed text between their marks and draw no code block", async () => {
     const codeLines = () => page.evaluate(() => document.querySelectorAll(".cm-line.cm-lp-codeblock-line").length);
-    await mountBar("# T\nabove\n\n\n## Part", 1000);
+    await mountBar("# T\nabove\n\n\n## Next", 1000);
     await page.evaluate(() => window.editorPage.view().dispatch({ selection: { anchor: 11 } }));
     await clickTitle("删除线");
     await page.keyboard.type("删");
-    assert.deepEqual([await marked(), await codeLines()], ["# T\nabove\n\n~~删‸~~\n## Part", 0]);
-    await mount("# T\n\n## Part");
+    assert.deepEqual([await marked(), await codeLines()], ["# T\nabove\n\n~~删‸~~\n## Next", 0]);
+    await mount("# T\n\n## Next");
     await page.evaluate(() => window.editorPage.view().dispatch({ selection: { anchor: 4 } }));
     await page.keyboard.type("/删除线");
     await offered();
     await press("Enter");
-    assert.deepEqual([await marked(), await codeLines()], ["# T\n~~‸~~\n## Part", 0]);
+    assert.deepEqual([await marked(), await codeLines()], ["# T\n~~‸~~\n## Next", 0]);
     await page.keyboard.type("abc");
-    assert.deepEqual([await marked(), await codeLines()], ["# T\n~~abc‸~~\n## Part", 0]);
+    assert.deepEqual([await marked(), await codeLines()], ["# T\n~~abc‸~~\n## Next", 0]);
   });
 
   test("the toolbar's buttons and menus format the selection they found, with the mouse", async () => {
