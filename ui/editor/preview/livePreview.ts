@@ -423,25 +423,22 @@ function update(value: PreviewValue, tr: Transaction): PreviewValue {
   }
 }
 
-/** The lines to redraw because the cursor went into or out of a rule line's marks. */
-function heldRuleLines(tr: Transaction): Region[] {
-  const before = ruleLineUnderCursor(tr.startState);
-  const after = ruleLineUnderCursor(tr.state);
-  const moved = before === null ? null : tr.changes.mapPos(before, 1);
+/** The lines at `before` (a place in the old text, moved through `changes`) and at `after`,
+ *  unless both are the same place (or neither is there). */
+function switchedLines(before: number | null, after: number | null, changes: ChangeSet, doc: Text): Region[] {
+  const moved = before === null ? null : changes.mapPos(before, 1);
   if (moved === after) return [];
-  const doc = tr.state.doc;
   return [moved, after].filter((at) => at !== null).map((at): Region => [doc.lineAt(at).from, doc.lineAt(at).to]);
 }
 
+/** The lines to redraw because the cursor went into or out of a rule line's marks. */
+const heldRuleLines = (tr: Transaction): Region[] =>
+  switchedLines(ruleLineUnderCursor(tr.startState), ruleLineUnderCursor(tr.state), tr.changes, tr.state.doc);
+
 /** The lines to redraw because the tree reads another line of bare tildes as held text: the
  *  tree changed after them, and the region found for them takes in what it changed. */
-function heldFenceRegions(before: Tree, after: Tree, changes: ChangeSet, doc: Text): Region[] {
-  const was = parsedHeldLine(before);
-  const now = parsedHeldLine(after);
-  const moved = was && changes.mapPos(was.from, 1);
-  if (moved === (now && now.from)) return [];
-  return [moved, now && now.from].filter((at) => at !== null).map((at): Region => [doc.lineAt(at).from, doc.lineAt(at).to]);
-}
+const heldFenceRegions = (before: Tree, after: Tree, changes: ChangeSet, doc: Text): Region[] =>
+  switchedLines(parsedHeldLine(before)?.from ?? null, parsedHeldLine(after)?.from ?? null, changes, doc);
 
 function incremental(value: PreviewValue, tr: Transaction, tree: Tree, held: readonly Region[]): PreviewValue {
   const state = tr.state;
