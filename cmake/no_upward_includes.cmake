@@ -1,6 +1,6 @@
 # Fails when a back-end file includes a header of a folder above its own. The folders read bottom to
 # top: src/core (includes only itself), src/platform, the domain folders (src/library,
-# src/transfer, src/pdf, src/lifecycle), src/lib, then src/shell, which may include any of them.
+# src/transfer, src/pdf, src/lifecycle), src/app, then src/shell, which may include any of them.
 # Run at configure time (include) and as the test "no-upward-includes" (cmake -P with
 # -DQUORIN_SOURCE_ROOT=...).
 if(NOT QUORIN_SOURCE_ROOT)
@@ -8,12 +8,12 @@ if(NOT QUORIN_SOURCE_ROOT)
 endif()
 
 # The folders each folder must not include.
-set(quorin_above_core platform library transfer pdf lifecycle lib shell)
-set(quorin_above_platform library transfer pdf lifecycle lib shell)
+set(quorin_above_core platform library transfer pdf lifecycle app shell)
+set(quorin_above_platform library transfer pdf lifecycle app shell)
 foreach(domain library transfer pdf lifecycle)
-  set(quorin_above_${domain} lib shell)
+  set(quorin_above_${domain} app shell)
 endforeach()
-set(quorin_above_lib shell)
+set(quorin_above_app shell)
 
 file(GLOB_RECURSE quorin_checked_files
   ${QUORIN_SOURCE_ROOT}/src/*.h ${QUORIN_SOURCE_ROOT}/src/*.hpp ${QUORIN_SOURCE_ROOT}/src/*.cpp)

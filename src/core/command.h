@@ -1,7 +1,7 @@
 #pragma once
 // What every command handler is given besides its arguments, and the argument types the handlers'
 // signatures use. The handlers are declared per folder (library/library_commands.h and the like);
-// the dispatcher in src/lib decodes the arguments and, for the commands that take it, holds the
+// the dispatcher in src/app decodes the arguments and, for the commands that take it, holds the
 // storage lock around the call: a handler never takes it. Each handler returns its JSON result
 // (null where there is nothing) or an AppError.
 

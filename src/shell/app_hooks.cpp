@@ -13,7 +13,7 @@
 #include <future>
 #include <memory>
 
-#include "lib/setup_app.h"
+#include "app/setup_app.h"
 #include "shell/shell_window.h"
 #include "lifecycle/lifecycle.h"
 

@@ -22,10 +22,10 @@
 
 #include "core/app_handle.h"
 #include "core/json.h"
-#include "lib/dispatcher.h"
+#include "app/dispatcher.h"
 #include "shell/answer_store.h"
 #include "shell/app_config.h"
-#include "lib/first_listing.h"
+#include "app/first_listing.h"
 
 class QSystemTrayIcon;
 class QWebEngineProfile;

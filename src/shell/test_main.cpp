@@ -26,7 +26,7 @@
 #include "shell/run_app.h"
 #include "shell/shell_window.h"
 #include "shell/tray_test_hooks.h"
-#include "lib/storage_lock.h"
+#include "app/storage_lock.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QSystemTrayIcon>
 
 #include "shell/shell_app.h"
-#include "lib/tray.h"
+#include "app/tray.h"
 
 namespace quorin::shell {
 namespace {

@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-#include "lib/tray.h"
+#include "app/tray.h"
 
 namespace quorin::shell {
 

@@ -26,8 +26,8 @@
 
 #include "core/blocking_pool.h"
 #include "core/json.h"
-#include "lib/dispatcher.h"
-#include "lib/storage_lock.h"
+#include "app/dispatcher.h"
+#include "app/storage_lock.h"
 #include "platform/platform.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "lib/tray.h"
+#include "app/tray.h"
 #include "lifecycle/lifecycle.h"
 #include "support/fake_app.h"
 

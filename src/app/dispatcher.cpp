@@ -1,13 +1,13 @@
-#include "lib/dispatcher.h"
+#include "app/dispatcher.h"
 
 #include <exception>
 #include <memory>
 #include <unordered_map>
 
 #include "core/blocking_pool.h"
-#include "lib/app_commands.h"
-#include "lib/args.h"
-#include "lib/storage_lock.h"
+#include "app/app_commands.h"
+#include "app/args.h"
+#include "app/storage_lock.h"
 #include "library/library_claim.h"
 #include "library/library_commands.h"
 #include "lifecycle/lifecycle_commands.h"

@@ -1,4 +1,4 @@
-#include "lib/app_commands.h"
+#include "app/app_commands.h"
 #include "library/paths.h"
 
 namespace quorin::commands {

@@ -1,4 +1,4 @@
-#include "lib/app_commands.h"
+#include "app/app_commands.h"
 #include "library/library_check.h"
 #include "library/paths.h"
 #include "platform/platform.h"

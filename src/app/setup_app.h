@@ -13,7 +13,7 @@ void check_library_at_start();
 // Shows the tray icon when the preferences enable it (saving them first: a first start writes
 // the defaults, a faulty file is replaced). Every failure is
 // dropped; a failed save leaves the program without a tray icon. The shell connects the tray
-// menu to on_menu_event (lib/tray.h) before calling it.
+// menu to on_menu_event (app/tray.h) before calling it.
 void setup_app(AppHandle& app);
 
 }  // namespace quorin

@@ -1,8 +1,8 @@
-#include "lib/setup_app.h"
+#include "app/setup_app.h"
 
-#include "lib/app_prefs.h"
-#include "lib/storage_lock.h"
-#include "lib/tray.h"
+#include "app/app_prefs.h"
+#include "app/storage_lock.h"
+#include "app/tray.h"
 #include "library/library_check.h"
 #include "library/library_claim.h"
 

@@ -1,6 +1,6 @@
-#include "lib/app_commands.h"
-#include "lib/app_prefs.h"
-#include "lib/tray.h"
+#include "app/app_commands.h"
+#include "app/app_prefs.h"
+#include "app/tray.h"
 
 namespace quorin::commands {
 

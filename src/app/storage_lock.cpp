@@ -1,4 +1,4 @@
-#include "lib/storage_lock.h"
+#include "app/storage_lock.h"
 
 #include <atomic>
 #include <exception>

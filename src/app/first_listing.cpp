@@ -1,9 +1,9 @@
-#include "lib/first_listing.h"
+#include "app/first_listing.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "lib/dispatcher.h"
+#include "app/dispatcher.h"
 
 namespace quorin {
 namespace {

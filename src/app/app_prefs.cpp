@@ -1,4 +1,4 @@
-#include "lib/app_prefs.h"
+#include "app/app_prefs.h"
 
 #include <filesystem>
 #include <optional>

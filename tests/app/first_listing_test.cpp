@@ -1,11 +1,11 @@
 // The listing read at start answers the main page's first list_notebooks and list_trash as a
 // fresh read would, once each, and never after a request that may have changed the library.
-#include "lib/first_listing.h"
+#include "app/first_listing.h"
 
 #include <gtest/gtest.h>
 
-#include "lib/dispatcher.h"
-#include "lib/setup_app.h"
+#include "app/dispatcher.h"
+#include "app/setup_app.h"
 #include "support/fake_app.h"
 #include "support/temp_home.h"
 

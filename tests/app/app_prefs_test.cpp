@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/app_prefs.h"
+#include "app/app_prefs.h"
 #include "support/temp_home.h"
 
 namespace quorin {

@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "lib/app_commands.h"
-#include "lib/app_prefs.h"
-#include "lib/setup_app.h"
-#include "lib/tray.h"
+#include "app/app_commands.h"
+#include "app/app_prefs.h"
+#include "app/setup_app.h"
+#include "app/tray.h"
 #include "support/fake_app.h"
 #include "support/temp_home.h"
 

@@ -1,8 +1,8 @@
-#include "lib/tray.h"
+#include "app/tray.h"
 
 #include <algorithm>
 
-#include "lib/app_prefs.h"
+#include "app/app_prefs.h"
 #include "lifecycle/lifecycle.h"
 
 namespace quorin {
