@@ -7,10 +7,7 @@ import { useLanguage } from "../../i18n/useLanguage";
 import { samePage } from "../../app/pageRef";
 import { useAppState, useServices, useStore } from "../../app/context";
 import type { AppStore } from "../../app/AppStore";
-import { SearchRunner, type SearchView } from "./searchRunner";
-
-/** The back end returns at most this many hits; a full answer may have cut some off. */
-export const SEARCH_HIT_LIMIT = 500;
+import { SearchRunner, hitCountText, type SearchView } from "./searchRunner";
 
 // Drawn once: the panel draws again with every key typed in the search box.
 const ResultsHead = memo(function ResultsHead({ store }: { store: AppStore }) {
@@ -58,10 +55,7 @@ export function SearchResults() {
   else if (view.hits.length > 0)
     body = (
       <>
-        <p className="jq-muted">
-          {translate("{0} 篇笔记", view.hits.length)}
-          {view.hits.length === SEARCH_HIT_LIMIT ? "+" : ""}
-        </p>
+        <p className="jq-muted">{hitCountText(view.hits.length)}</p>
         <ul>
           {view.hits.map((hit) => (
             <li key={`${hit.path}:${hit.line}`}>

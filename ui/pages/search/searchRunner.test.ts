@@ -1,8 +1,24 @@
 import { afterEach, expect, test, vi } from "vitest";
 import type { SearchHit } from "../../services/types";
-import { SearchRunner, type SearchView } from "./searchRunner";
+import { applyLanguage } from "../../i18n/language";
+import { SearchRunner, hitCountText, type SearchView } from "./searchRunner";
 
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  applyLanguage("zh-CN");
+});
+
+test.each([
+  ["zh-CN", 1, "1 篇笔记"],
+  ["zh-CN", 499, "499 篇笔记"],
+  ["zh-CN", 500, "500+ 篇笔记"],
+  ["en", 1, "1 note"],
+  ["en", 499, "499 notes"],
+  ["en", 500, "500+ notes"],
+])("in %s, %i hits are counted as %s", (language, count, shown) => {
+  applyLanguage(language as "zh-CN" | "en");
+  expect(hitCountText(count)).toBe(shown);
+});
 
 const hit = (path: string): SearchHit => ({ path, title: path, excerpt: "", line: 1 });
 
