@@ -93,7 +93,7 @@ test("trash: the open page follows notes trashed from the sidebar and by another
   }
 });
 
-test("settings: a 33-character name is refused; a saved name shows in the other window; a 4000 × 1000 logo is stored as 256 × 64", async () => {
+test("settings: the name field takes 32 characters, a blank name is refused; a saved name shows in the other window; a 4000 × 1000 logo is stored as 256 × 64", async () => {
   const { app, main } = await startWithMain();
   try {
     await main.setViewport({ width: 900, height: 560 });
@@ -103,18 +103,28 @@ test("settings: a 33-character name is refused; a saved name shows in the other 
     await ready(other);
     await show(main, "settings");
     const field = await waitFor("the name field", () => main.$("#jqv-brand-name"));
+    const brandName = async () => JSON.parse((await main.evaluate(() => localStorage.getItem("quorinnote-editor.brand"))) ?? "{}").name;
     await field.click({ clickCount: 3 });
-    await main.keyboard.type("x".repeat(33));
+    await main.keyboard.press("Backspace");
+    await main.keyboard.type(" ");
     await main.keyboard.press("Enter");
     const error = await waitFor("the brand error", () => main.$(".jqv-settings__section .jq-error"));
     assert.equal(await error.evaluate((e) => e.textContent), "名称需要 1–32 个字符");
     assert.equal(await main.evaluate(() => localStorage.getItem("quorinnote-editor.brand")), null);
 
+    // The 33rd key, and a character outside the BMP, count as one character each.
+    for (const [typed, kept] of [["x".repeat(33), "x".repeat(32)], ["😀".repeat(33), "😀".repeat(32)]]) {
+      await field.click({ clickCount: 3 });
+      await main.keyboard.type(typed);
+      assert.equal(await field.evaluate((e) => e.value), kept);
+      await main.keyboard.press("Enter");
+      await waitFor("the name stored", async () => (await brandName()) === kept);
+    }
+
     await field.click({ clickCount: 3 });
     await main.keyboard.type("Team notes");
     await main.keyboard.press("Enter");
-    await waitFor("the name stored", async () =>
-      JSON.parse((await main.evaluate(() => localStorage.getItem("quorinnote-editor.brand"))) ?? "{}").name === "Team notes");
+    await waitFor("the name stored", async () => (await brandName()) === "Team notes");
     await waitFor("the name in the other window", async () => (await other.$eval("#jqv-brand-name", (e) => e.value).catch(() => "")) === "Team notes");
 
     const png = await main.evaluate(() => {

@@ -1,6 +1,6 @@
 import { expect, test, vi } from "vitest";
 import { MemoryStorage } from "../test/fakes";
-import { BRAND_CHANGED_EVENT, BRAND_KEY, DEFAULT_BRAND, logoSize, parseBrand, saveBrand } from "./brand";
+import { BRAND_CHANGED_EVENT, BRAND_KEY, DEFAULT_BRAND, limitNameEdit, logoSize, parseBrand, saveBrand } from "./brand";
 
 const png = "data:image/png;base64,iVBORw0KGgo=";
 
@@ -54,4 +54,19 @@ test.each([
   [10000, 1, 256, 1],
 ])("a %i × %i logo is drawn at %i × %i", (w, h, ew, eh) => {
   expect(logoSize(w, h)).toEqual({ width: ew, height: eh });
+});
+
+const x31 = "x".repeat(31);
+test.each([
+  ["a key within the limit is kept", "ab", "abc", 4, { text: "abc", caret: 3 }],
+  ["the 33rd key is refused", x31 + "y", x31 + "yz", 32, { text: x31 + "y", caret: 32 }],
+  ["a key typed in the middle of a full field is refused, the rest stays", "abcd", "abXcd", 4, { text: "abcd", caret: 2 }],
+  ["a paste is cut to the room left", "ab", "a12345b", 4, { text: "a12b", caret: 3 }],
+  ["a paste over a selection counts the freed room", "abcd", "a123d", 4, { text: "a12d", caret: 3 }],
+  ["a character outside the BMP counts once", x31, x31 + "😀", 32, { text: x31 + "😀", caret: 33 }],
+  ["and is never cut in half", x31, x31 + "😀😀", 32, { text: x31 + "😀", caret: 33 }],
+  ["a new emoji after one with the same first unit", "😀", "😀😁", 1, { text: "😀", caret: 2 }],
+  ["a deletion is always kept", "abcdef", "abef", 4, { text: "abef", caret: 2 }],
+])("the name field: %s", (_case, before, after, max, result) => {
+  expect(limitNameEdit(before, after, max)).toEqual(result);
 });

@@ -57,6 +57,27 @@ export function saveBrand(
   return next;
 }
 
+const isHighSurrogate = (code: number) => code >= 0xd800 && code <= 0xdbff;
+const isLowSurrogate = (code: number) => code >= 0xdc00 && code <= 0xdfff;
+
+/** An edit of the name field kept within the name's limit, as a field's length limit would keep
+ *  it, but counted in characters (code points, as the save counts them): what the edit inserted
+ *  is cut to the room left, and the caret goes after the part kept. */
+export function limitNameEdit(before: string, after: string, max = MAX_NAME_CODE_POINTS): { text: string; caret: number } {
+  let head = 0;
+  const shorter = Math.min(before.length, after.length);
+  while (head < shorter && before[head] === after[head]) head++;
+  if (head > 0 && isHighSurrogate(after.charCodeAt(head - 1))) head--;
+  let tail = 0;
+  while (tail < shorter - head && before[before.length - 1 - tail] === after[after.length - 1 - tail]) tail++;
+  if (tail > 0 && isLowSurrogate(after.charCodeAt(after.length - tail))) tail--;
+  const kept = before.slice(0, head) + before.slice(before.length - tail);
+  const inserted = after.slice(head, after.length - tail);
+  const room = Math.max(0, max - codePoints(kept).length);
+  const fitted = codePoints(inserted).slice(0, room).join("");
+  return { text: before.slice(0, head) + fitted + before.slice(before.length - tail), caret: head + fitted.length };
+}
+
 let cachedText: string | null | undefined;
 let cachedBrand: WorkspaceBrand = DEFAULT_BRAND;
 

@@ -1,6 +1,6 @@
 // The settings: language, the workspace's name and logo, appearance, font size, page theme,
 // tray icon, the library folder, and backup and restore.
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useRef, useState, type ChangeEvent, type KeyboardEvent } from "react";
 import { Archive, ArchiveRestore, Check, FolderOpen, RotateCcw, Upload } from "lucide-react";
 import { imageAcceptList } from "../../rules/images";
 import { currentLanguage, type Language } from "../../i18n/language";
@@ -10,7 +10,7 @@ import { detectPlatform, revealLabel } from "../../rules/platform";
 import { useServices, type PlainPageProps } from "../../app/context";
 import { changeLanguage, changeTrayIcon, setAppearancePreference, setFontSizePreference, setPageThemePreference } from "../../app/appearance";
 import { APPEARANCES, APPEARANCE_LABELS, PAGE_THEMES, PAGE_THEME_LABELS, type Appearance, type PageTheme } from "../../app/preferences";
-import { DEFAULT_BRAND, DEFAULT_LOGO, MAX_NAME_CODE_POINTS, saveBrand, useWorkspaceBrand } from "../../app/brand";
+import { DEFAULT_BRAND, DEFAULT_LOGO, limitNameEdit, saveBrand, useWorkspaceBrand } from "../../app/brand";
 import { useTransferRunner } from "../../app/transfer";
 import { TransferLine } from "../../components/TransferLine";
 import { logoDataUrl } from "./logoUpload";
@@ -23,7 +23,23 @@ function BrandSection() {
   const [error, setError] = useState("");
   const [uploading, setUploading] = useState(false);
   const fileInput = useRef<HTMLInputElement>(null);
+  // The field's text before an input method began composing: its whole composition is one edit.
+  const beforeComposing = useRef<string | null>(null);
   useEffect(() => setField(brand.name), [brand.name]);
+
+  // At most 32 characters can be typed or pasted; a composition is held to that when it ends.
+  const typed = (input: HTMLInputElement, before: string) => {
+    const limited = limitNameEdit(before, input.value);
+    if (limited.text !== input.value) {
+      input.value = limited.text;
+      input.setSelectionRange(limited.caret, limited.caret);
+    }
+    setField(limited.text);
+  };
+  const onInput = (e: ChangeEvent<HTMLInputElement>) => {
+    if (beforeComposing.current !== null) setField(e.target.value);
+    else typed(e.target, field);
+  };
 
   const save = (change: { name?: string; logo?: string }) => {
     try {
@@ -65,8 +81,13 @@ function BrandSection() {
             id="jqv-brand-name"
             type="text"
             value={field}
-            maxLength={MAX_NAME_CODE_POINTS * 2}
-            onChange={(e) => setField(e.target.value)}
+            onChange={onInput}
+            onCompositionStart={() => (beforeComposing.current ??= field)}
+            onCompositionEnd={(e) => {
+              const before = beforeComposing.current ?? field;
+              beforeComposing.current = null;
+              typed(e.currentTarget, before);
+            }}
             onBlur={saveName}
             onKeyDown={onKey}
           />
