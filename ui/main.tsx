@@ -17,7 +17,8 @@ import { createPreferences } from "./app/preferences";
 import { createPageJournal, startJournalReader } from "./drafts/journal";
 import { startWindowDraftStore } from "./drafts/windowDrafts";
 import { startLanguage } from "./i18n/language";
-import { bridge, createBackendApi, heldNoteReads, noteTextTransport, type NotebookNode, type TrashItem } from "./services";
+import type { NotebookNode, TrashItem } from "./records/backend";
+import { bridge, createBackendApi, heldNoteReads, noteTextTransport } from "./services";
 
 // No top-level await: the start's modules share their files with the frame's, and a file still
 // waiting in its top level would hold up the frame's import of it.

@@ -1,5 +1,5 @@
 import { describe, expect, test, vi } from "vitest";
-import type { NotebookNode, NoteSummary, PathChange } from "../services/types";
+import type { NotebookNode, NoteSummary, PathChange } from "../records/backend";
 import { DraftStore } from "../drafts/DraftStore";
 import { FakeLibrary, MemoryStorage } from "../test/fakes";
 import { AppStore, insertName, type AppBackend } from "./AppStore";

@@ -2,7 +2,7 @@
 // through its actions; only the actions talk to the back end. State is replaced, never mutated,
 // so a selector that returns an unchanged part draws nothing.
 import type { BackendApiType } from "../services";
-import type { NotebookNode, PathChange, TrashItem } from "../services/types";
+import type { NotebookNode, PathChange, TrashItem } from "../records/backend";
 import { translate, translateError } from "../i18n/translate";
 import { notePathOf, pageKeyOf, samePage, type PageRef } from "./pageRef";
 import type { Preferences } from "./preferences";

@@ -4,7 +4,7 @@
 // 2.5 s and on focus, and shows the save problems.
 import { useEffect, useRef, useState } from "react";
 import { useDrafts } from "../drafts/useDrafts";
-import type { PathChange, SaveBeforeClosePayload } from "../services/types";
+import type { PathChange, SaveBeforeClosePayload } from "../records/backend";
 import type { OrphanDraft } from "../drafts/mirror";
 import { translate, translateError } from "../i18n/translate";
 import { useServices } from "./context";

@@ -1,6 +1,6 @@
 // Stand-ins for the pages until their own components are plugged into the frame's slots: the
 // notebooks and notes of the store as rows to open, and the title of the named pages.
-import type { NotebookNode } from "../services/types";
+import type { NotebookNode } from "../records/backend";
 import { translate } from "../i18n/translate";
 import { LibraryIcon } from "../components/LibraryIcon";
 import type { NotebookPageProps } from "./context";

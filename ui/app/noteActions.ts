@@ -2,7 +2,7 @@
 // entry of its note and calls these; nothing else of the page talks to the services.
 import type { DraftEntry, DraftStore } from "../drafts/DraftStore";
 import type { BackendApiType } from "../services";
-import type { NoteVersionInfo } from "../services/types";
+import type { NoteVersionInfo } from "../records/backend";
 import type { AppStore } from "./AppStore";
 import { whenIdle } from "../drafts/idle";
 

@@ -1,6 +1,6 @@
 // The icon of a page in tabs: the named pages have their own, a note or notebook its stored icon.
 import { useMemo } from "react";
-import type { NotebookNode } from "../services/types";
+import type { NotebookNode } from "../records/backend";
 import { InterfaceIcon } from "../components/InterfaceIcon";
 import { LibraryIcon } from "../components/LibraryIcon";
 import { useAppState } from "./context";

@@ -1,5 +1,5 @@
 import { afterEach, expect, test, vi } from "vitest";
-import type { TransferResult } from "../services/types";
+import type { TransferResult } from "../records/backend";
 import { runTransfer, TransferRunner, transferStamp, type TransferDeps } from "./transfer";
 
 afterEach(() => vi.useRealTimers());

@@ -2,7 +2,7 @@
 // dialogs pick the files, a restore is confirmed, and transfer_library saves the drafts first.
 import { useEffect, useMemo, useSyncExternalStore } from "react";
 import type { BackendApiType } from "../services";
-import type { TransferResult } from "../services/types";
+import type { TransferResult } from "../records/backend";
 import { translate, translateError } from "../i18n/translate";
 import type { NoteTransfer } from "./slots";
 import { useServices } from "./services";

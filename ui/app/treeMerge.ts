@@ -1,7 +1,7 @@
 // The periodic refresh lists the whole tree every 2.5 s. Merging it into the previous listing
 // keeps the identity of everything that did not change, so components that compare by identity
 // draw nothing when the library is unchanged.
-import type { NotebookNode, NoteSummary } from "../services/types";
+import type { NotebookNode, NoteSummary } from "../records/backend";
 
 const own = Object.prototype.hasOwnProperty;
 

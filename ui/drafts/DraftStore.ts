@@ -9,7 +9,7 @@
 import { errorMessage } from "../i18n/translate";
 import { setTitleLine } from "../rules/titles";
 import { lastSegment } from "../rules/paths";
-import type { PathChange } from "../services/types";
+import type { PathChange } from "../records/backend";
 import { PendingEdits } from "./pendingEdits";
 
 export interface DraftEntry {

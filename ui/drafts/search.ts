@@ -1,6 +1,6 @@
 // Search results as the user sees the notes: a note with unsaved edits is matched by its draft.
 import { lastSegment } from "../rules/paths";
-import type { SearchHit } from "../services/types";
+import type { SearchHit } from "../records/backend";
 import type { DraftEntry } from "./DraftStore";
 
 export const SEARCH_LIMIT = 500;

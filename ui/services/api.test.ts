@@ -6,7 +6,7 @@ import { DraftJournal } from "../drafts/journal";
 import { CONFLICT, FakeLibrary, MemoryJournal, MemoryStorage, installStorage } from "../test/fakes";
 import { createBackendApi, heldNoteReads, noteTextTransport } from "./api";
 import * as realBridge from "./bridge";
-import type { PathChange, SearchHit } from "./types";
+import type { PathChange, SearchHit } from "../records/backend";
 
 type Call = [string, Record<string, unknown>];
 

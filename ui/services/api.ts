@@ -22,7 +22,7 @@ import type {
   TransferOperation,
   TransferResult,
   TrashItem,
-} from "./types";
+} from "../records/backend";
 
 /** The open notes' texts, read again on every check: the shell and the page hold each note's
  *  large answer, and an unchanged one comes back as the very string parsed before, without being

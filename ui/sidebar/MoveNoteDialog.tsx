@@ -1,6 +1,6 @@
 // Chooses the notebook a note moves to: every notebook depth first, the first one chosen.
 import { useEffect, useMemo, useState } from "react";
-import type { NotebookNode } from "../services/types";
+import type { NotebookNode } from "../records/backend";
 import { translate } from "../i18n/translate";
 import { DialogFrame } from "../components/Dialog";
 import { LibraryIcon } from "../components/LibraryIcon";

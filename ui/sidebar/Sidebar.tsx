@@ -2,7 +2,7 @@
 // new-note button, the home row, the notebook tree, and the footer with the import status, the
 // trash and the settings. It keeps no library data: it draws the store and calls its actions.
 import { useCallback, useMemo, useRef, useState } from "react";
-import type { NoteSummary, NotebookNode } from "../services/types";
+import type { NoteSummary, NotebookNode } from "../records/backend";
 import { translate } from "../i18n/translate";
 import { revealLabel } from "../rules/platform";
 import { ContextMenu, type ContextMenuItem } from "../components/ContextMenu";

@@ -1,7 +1,7 @@
 // Dragging rows of the tree with pointer events (the browser's own drag and drop is off on every
 // row). A press only records the row; the drag starts once the pointer has moved 5 px, so a
 // shaky click stays a click. Idle → pending (pressed) → active (moved) → idle on release or cancel.
-import type { NotebookNode } from "../services/types";
+import type { NotebookNode } from "../records/backend";
 import {
   dropAction,
   dropPosition,

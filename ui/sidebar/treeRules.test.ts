@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import type { NotebookNode } from "../services/types";
+import type { NotebookNode } from "../records/backend";
 import {
   dropAction,
   dropPosition,

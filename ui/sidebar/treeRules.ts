@@ -1,6 +1,6 @@
 // The tree's pure rules: which rows the filter keeps, where a drop lands and whether it may, and
 // the orders that the menus send. The tree of the store is never changed here.
-import type { NoteSummary, NotebookNode } from "../services/types";
+import type { NoteSummary, NotebookNode } from "../records/backend";
 import { findNotebook } from "../app/AppStore";
 
 // ---- rows and the filter ----------------------------------------------------------------------

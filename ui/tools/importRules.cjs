@@ -1,8 +1,9 @@
 // The front end's import direction, checked by dependency-cruiser (`npm run imports`, run by
-// ./scripts/test). Read bottom to top: rules, icons and i18n; drafts; services; app; the views
-// (pages, sidebar, toolbar) over components. The editor and the printable renderer stand
-// aside: they use only rules, icons and i18n (the printable renderer also the editor's parse
-// functions), and get everything else from their host. Tests may wire layers together.
+// ./scripts/test). Read bottom to top: rules, icons, i18n and records (the back end's data
+// types); drafts; services; app; the views (pages, sidebar, toolbar) over components. The editor
+// and the printable renderer stand aside: they use only rules, icons and i18n (the printable
+// renderer also the editor's parse functions), and get everything else from their host. Tests
+// may wire layers together.
 const exceptTests = "(\\.test\\.tsx?$|^test/|^editor/tests/|^tools/)";
 const layer = (...names) => `^(${names.join("|")})/`;
 const rule = (name, comment, from, to, extra = {}) => ({
@@ -17,16 +18,15 @@ module.exports = {
   forbidden: [
     rule(
       "foundations-import-no-layer",
-      "rules, icons and i18n are used by everyone and use nothing above them",
-      layer("rules", "icons", "i18n"),
+      "rules, icons, i18n and records are used by everyone and use nothing above them",
+      layer("rules", "icons", "i18n", "records"),
       layer("app", "pages", "sidebar", "toolbar", "components", "services", "drafts", "editor", "pdf"),
     ),
     rule(
       "drafts-import-no-services",
-      "the draft store gets its transport handed in; it may name the back end's data types only",
+      "the draft store gets its transport handed in; the back end's data types are in records",
       layer("drafts"),
       layer("app", "pages", "sidebar", "toolbar", "components", "services", "editor", "pdf"),
-      { pathNot: "^services/types\\.ts$" },
     ),
     rule(
       "services-below-the-frame",
@@ -52,13 +52,13 @@ module.exports = {
       "editor-is-a-library",
       "the editor uses rules, icons and i18n only; the host hands it the rest as props or facets",
       layer("editor"),
-      layer("app", "pages", "sidebar", "toolbar", "components", "services", "drafts", "pdf"),
+      layer("app", "pages", "sidebar", "toolbar", "components", "services", "drafts", "records", "pdf"),
     ),
     rule(
       "pdf-uses-no-services",
       "the printable renderer uses rules, icons, i18n and the editor's parse functions only",
       layer("pdf"),
-      layer("app", "pages", "sidebar", "toolbar", "components", "services", "drafts"),
+      layer("app", "pages", "sidebar", "toolbar", "components", "services", "drafts", "records"),
     ),
     rule(
       "pdf-reads-the-editor-through-parse",

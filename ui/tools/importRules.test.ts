@@ -13,11 +13,13 @@ afterAll(() => rmSync(root, { recursive: true, force: true }));
 const files: Record<string, string> = {
   "rules/names.ts": "export const ok = 1;\n",
   "i18n/translate.ts": "export const t = 1;\n",
-  "drafts/DraftStore.ts": 'import type { Change } from "../services/types";\nexport type D = Change;\n',
-  "services/types.ts": "export interface Change { to: string }\n",
+  "records/backend.ts": "export interface Change { to: string }\n",
+  "drafts/DraftStore.ts": 'import type { Change } from "../records/backend";\nexport type D = Change;\n',
+  "services/types.ts": "export interface Shown { at: string }\n",
+  "drafts/shown.ts": 'import type { Shown } from "../services/types";\nexport type S = Shown;\n',
   "services/api.ts": 'import type { D } from "../drafts/DraftStore";\nexport const api = (d: D) => d;\n',
   "app/App.tsx": 'import { api } from "../services/api";\nexport const App = api;\n',
-  "pages/note/NotePage.tsx": 'import { App } from "../../app/App";\nimport type { Change } from "../../services/types";\nexport const P = [App] as unknown as Change;\n',
+  "pages/note/NotePage.tsx": 'import { App } from "../../app/App";\nimport type { Change } from "../../records/backend";\nexport const P = [App] as unknown as Change;\n',
   "editor/parse.ts": 'import { ok } from "../rules/names";\nexport const parse = ok;\n',
   "editor/mouse.ts": 'import { api } from "../services/api";\nimport { t } from "../i18n/translate";\nexport const m = [api, t];\n',
   "editor/widget.ts": 'import { App } from "../app/App";\nexport const w = App;\n',
@@ -38,6 +40,7 @@ describe("the import rules", () => {
     const output = result.output as { summary: { violations: { rule: { name: string }; from: string; to: string }[] } };
     const found = output.summary.violations.map((v) => `${v.rule.name}: ${v.from} → ${v.to}`).sort();
     expect(found).toEqual([
+      "drafts-import-no-services: drafts/shown.ts → services/types.ts",
       "drafts-import-no-services: drafts/wrong.ts → services/api.ts",
       "editor-is-a-library: editor/mouse.ts → services/api.ts",
       "editor-is-a-library: editor/widget.ts → app/App.tsx",

@@ -7,7 +7,7 @@ import { NoteEditor, type EditorHost } from "../../editor";
 import { translate, translateError } from "../../i18n/translate";
 import { titleFromText } from "../../rules/titles";
 import type { NoteActions } from "../../app/noteActions";
-import type { NoteVersionInfo } from "../../services/types";
+import type { NoteVersionInfo } from "../../records/backend";
 import type { Extension } from "@codemirror/state";
 
 export interface HistoryPanelProps {

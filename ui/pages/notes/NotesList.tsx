@@ -4,7 +4,7 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type FocusEvent } from "react";
 import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
 import { ChevronDown, ChevronRight, FileText, Plus, Star, Upload } from "lucide-react";
-import type { NoteSummary } from "../../services/types";
+import type { NoteSummary } from "../../records/backend";
 import { formatDateTime } from "../../i18n/dates";
 import { translate } from "../../i18n/translate";
 import { useLanguage } from "../../i18n/useLanguage";

@@ -1,5 +1,5 @@
 import { expect, test } from "vitest";
-import type { NotebookNode, NoteSummary } from "../../services/types";
+import type { NotebookNode, NoteSummary } from "../../records/backend";
 import { MemoryStorage } from "../../test/fakes";
 import { noteCollator, notesOf, readNoteSort, sortNotes, NOTE_SORT_KEY, type NoteSort } from "./noteSort";
 

@@ -1,6 +1,6 @@
 // Which notes a list shows and in what order: pure functions of the tree, the sort and the
 // favourites, and the sort choice shared by every list of every window.
-import type { NotebookNode, NoteSummary } from "../../services/types";
+import type { NotebookNode, NoteSummary } from "../../records/backend";
 import { PREFIX, browserStorage, readKey, writeKey, type StorageLike } from "../../app/preferences";
 
 export const NOTE_SORTS = ["manual", "modified-desc", "modified-asc", "created-desc", "created-asc", "name-asc", "name-desc"] as const;

@@ -1,7 +1,7 @@
 // Full-text search results floating over every page while the search box holds text.
 import { memo, useEffect, useMemo, useState } from "react";
 import { Search, X } from "lucide-react";
-import type { SearchHit } from "../../services/types";
+import type { SearchHit } from "../../records/backend";
 import { translate, translateError } from "../../i18n/translate";
 import { useLanguage } from "../../i18n/useLanguage";
 import { samePage } from "../../app/pageRef";

@@ -1,5 +1,5 @@
 import { afterEach, expect, test, vi } from "vitest";
-import type { SearchHit } from "../../services/types";
+import type { SearchHit } from "../../records/backend";
 import { applyLanguage } from "../../i18n/language";
 import { SearchRunner, hitCountText, type SearchView } from "./searchRunner";
 

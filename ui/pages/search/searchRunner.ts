@@ -1,6 +1,6 @@
 // The search behind the results panel: one search 220 ms after the last change of the text, and
 // an answer that arrives after the text changed again is dropped.
-import type { SearchHit } from "../../services/types";
+import type { SearchHit } from "../../records/backend";
 import { translate } from "../../i18n/translate";
 
 export const SEARCH_DELAY_MS = 220;

@@ -5,7 +5,7 @@ import { AppStore, type AppBackend } from "../../app/AppStore";
 import { DialogService } from "../../app/dialogs";
 import { createPreferences } from "../../app/preferences";
 import type { Services } from "../../app/services";
-import type { TrashItem } from "../../services/types";
+import type { TrashItem } from "../../records/backend";
 import { MemoryStorage, sleep } from "../../test/fakes";
 import { mountWithServices } from "../../test/mountFrame";
 import { TrashPage } from "./TrashPage";

@@ -1,7 +1,7 @@
 // The trash: what was deleted, to restore or to delete for good (both deletions are confirmed).
 import { useCallback, useEffect, useState } from "react";
 import { FileText, Folder, RotateCcw, Trash2 } from "lucide-react";
-import type { TrashItem } from "../../services/types";
+import type { TrashItem } from "../../records/backend";
 import { formatDateTime } from "../../i18n/dates";
 import { translate, translateError } from "../../i18n/translate";
 import { useLanguage } from "../../i18n/useLanguage";
