@@ -1,6 +1,8 @@
 // The slash menu: typing "/" at the start of a word offers snippets and formatting commands.
 // It is CodeMirror's completion list with this one source. Every entry that acts at once is one
 // transaction with the removal of the typed "/" and query, so one undo brings the query back.
+// The block entries (quote, code, divider, table) are the insert command's, which puts a
+// block on a line of its own.
 import { EditorSelection, type EditorState, type Extension, type TransactionSpec } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { isolateHistory } from "@codemirror/commands";
@@ -34,12 +36,12 @@ export const slashEntries: readonly SlashEntry[] = [
   { label: "/无序列表", detail: "列表项", effect: snippet("- ") },
   { label: "/有序列表", detail: "编号列表", effect: snippet("1. ") },
   { label: "/任务", detail: "待办勾选", effect: { command: { type: "todo" } } },
-  { label: "/引用", detail: "引用块", effect: snippet("> ") },
+  { label: "/引用", detail: "引用块", effect: { command: { type: "insert", kind: "quote" } } },
   { label: "/链接", detail: "Markdown 链接", effect: { snippet: () => [translate("[链接文字](https://)"), 1] } },
   { label: "/图片", detail: "本地或网络图片", effect: { action: "image" } },
   { label: "/提示", detail: "高亮提示块", effect: { command: { type: "insert", kind: "callout" } } },
-  { label: "/代码块", detail: "围栏代码", effect: snippet("```\n\n```\n", 4) },
-  { label: "/分割线", detail: "水平线", effect: snippet("\n---\n\n") },
+  { label: "/代码块", detail: "围栏代码", effect: { command: { type: "insert", kind: "code" } } },
+  { label: "/分割线", detail: "水平线", effect: { command: { type: "insert", kind: "hr" } } },
   { label: "/粗体", detail: "加粗", effect: snippet("****", 2) },
   { label: "/斜体", detail: "斜体", effect: snippet("**", 1) },
   { label: "/下划线", detail: "下划线", effect: snippet("<u></u>", 3) },
@@ -47,16 +49,7 @@ export const slashEntries: readonly SlashEntry[] = [
   { label: "/高亮", detail: "高亮文本", effect: snippet("====", 2) },
   { label: "/行内公式", detail: "KaTeX $...$", effect: snippet("$$", 1) },
   { label: "/块公式", detail: "KaTeX $$...$$", effect: snippet("$$\n\n$$", 3) },
-  {
-    label: "/表格",
-    detail: "插入 Markdown 表格",
-    effect: {
-      snippet: () => {
-        const text = translate("| 列1 | 列2 |\n| --- | --- |\n|  |  |");
-        return [text, text.lastIndexOf("\n") + 4];
-      },
-    },
-  },
+  { label: "/表格", detail: "插入 Markdown 表格", effect: { command: { type: "insert", kind: "table" } } },
 ];
 
 // The "KaTeX" details are the same in every language.

@@ -1,15 +1,16 @@
-// "heading": every line of the selection becomes a heading of the level (0: body text).
+// "heading": every line of the selection (the title and blank lines aside) becomes a heading
+// of the level (0: body text).
 import type { ChangeSpec, EditorState, TransactionSpec } from "@codemirror/state";
 import { syntaxTree } from "@codemirror/language";
-import { containerLength, headingLevel, lineRange } from "../format/lineFacts";
+import { containerLength, headingLevel } from "../format/lineFacts";
+import { blockLines } from "./blockLines";
 
 export function headingEdit(state: EditorState, level: number): TransactionSpec | null {
-  const [first, last] = lineRange(state);
   const doc = state.doc;
   const changes: ChangeSpec[] = [];
   const underlines = new Set<number>();
   const marker = level > 0 ? "#".repeat(level) + " " : "";
-  for (let n = first; n <= last; n++) {
+  for (const n of blockLines(state)) {
     if (underlines.has(n)) continue;
     const current = headingLevel(state, n);
     if (current === null) continue;
@@ -41,5 +42,5 @@ export function headingEdit(state: EditorState, level: number): TransactionSpec 
   if (!changes.length) return null;
   const set = state.changes(changes);
   if (set.empty) return null;
-  return { changes: set, selection: state.selection.map(set) };
+  return { changes: set, selection: state.selection.map(set, 1) };
 }

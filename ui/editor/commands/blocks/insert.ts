@@ -2,7 +2,8 @@
 import { EditorSelection, type EditorState, type TransactionSpec } from "@codemirror/state";
 import { isolateHistory } from "@codemirror/commands";
 import type { EditorView } from "@codemirror/view";
-import { lineRange, stripBlockPrefixes } from "../format/lineFacts";
+import { stripBlockPrefixes } from "../format/lineFacts";
+import { blockLines, bodyLineRange, titleLineOf } from "./blockLines";
 import { translate } from "../../i18n";
 import { editorHost, type ImageStore } from "../../host";
 import { cleanImageLabel } from "../../images/alt";
@@ -12,13 +13,20 @@ export const defaultCalloutColour = "#fff6d6";
 
 export function calloutEdit(state: EditorState, colour?: string): TransactionSpec {
   const c = colour && /^#[0-9a-f]{3,8}$/i.test(colour) ? colour : defaultCalloutColour;
-  const [first, last] = lineRange(state);
+  const head = `> [!note:${c}:lightbulb] `;
+  const range = bodyLineRange(state);
+  if (!range) {
+    // From the title: a new callout on the line under it.
+    const at = state.doc.line(1).to;
+    const text = "\n" + head + translate("在这里输入内容");
+    return { changes: { from: at, insert: text }, selection: EditorSelection.single(at + 1 + head.length, at + text.length) };
+  }
+  const [first, last] = range;
   const from = state.doc.line(first).from;
   const to = state.doc.line(last).to;
   const lines: string[] = [];
   for (let n = first; n <= last; n++) lines.push(stripBlockPrefixes(state.doc.line(n).text));
   const content = lines.some((l) => l.trim() !== "") ? lines.join("\n") : translate("在这里输入内容");
-  const head = `> [!note:${c}:lightbulb] `;
   const text = head + content.replace(/\n/g, "\n> ");
   return { changes: { from, to, insert: text }, selection: EditorSelection.single(from + head.length, from + text.length) };
 }
@@ -29,13 +37,49 @@ export function insertCalloutBlock(view: EditorView, colour?: string): void {
   view.dispatch({ ...calloutEdit(view.state, colour), annotations: isolateHistory.of("full"), userEvent: "input.format" });
 }
 
+/** Where a block insertion goes: the selection, moved out of the title line, and whether
+ *  text stands before it or after it on its lines (the block then needs lines of its own). */
+interface BlockPlace {
+  from: number;
+  to: number;
+  textBefore: boolean;
+  textAfter: boolean;
+  /** The line under the place's last line holds text. */
+  textBelow: boolean;
+}
+
+function blockPlace(state: EditorState): BlockPlace {
+  let { from, to } = state.selection.main;
+  const doc = state.doc;
+  if (titleLineOf(state) && from <= doc.line(1).to) {
+    from = doc.line(1).to;
+    to = Math.max(to, from);
+  }
+  const start = doc.lineAt(from);
+  const end = doc.lineAt(to);
+  const next = end.number < doc.lines ? doc.line(end.number + 1).text : "";
+  return {
+    from,
+    to,
+    textBefore: /\S/.test(doc.sliceString(start.from, from)),
+    textAfter: /\S/.test(doc.sliceString(to, end.to)),
+    textBelow: /\S/.test(next),
+  };
+}
+
 export function snippetEdit(state: EditorState, kind: string): TransactionSpec | null {
   const { from, to } = state.selection.main;
   const sel = state.sliceDoc(from, to);
-  const put = (text: string, cursor: number, head = cursor): TransactionSpec => ({
-    changes: { from, to, insert: text },
-    selection: EditorSelection.single(from + cursor, from + head),
+  const put = (text: string, cursor: number, head = cursor, at = { from, to }): TransactionSpec => ({
+    changes: { from: at.from, to: at.to, insert: text },
+    selection: EditorSelection.single(at.from + cursor, at.from + head),
   });
+  // A block starts on a line of its own: a line break before it where the line holds text.
+  const at = blockPlace(state);
+  const block = (text: string, cursor: number, after = ""): TransactionSpec => {
+    const before = at.textBefore ? "\n" : "";
+    return put(before + text + after, before.length + cursor, undefined, at);
+  };
   switch (kind) {
     case "link": {
       const label = sel || translate("链接文字");
@@ -50,25 +94,42 @@ export function snippetEdit(state: EditorState, kind: string): TransactionSpec |
     case "callout":
       return calloutEdit(state);
     case "code": {
-      const text = sel ? "```\n" + sel + "\n```\n" : "```\n\n```\n";
-      return put(text, sel ? text.length : 4);
+      const body = state.sliceDoc(at.from, at.to);
+      const text = body ? "```\n" + body + "\n```\n" : "```\n\n```\n";
+      return block(text, body ? text.length : 4);
     }
     case "table": {
       const text = translate("| 列1 | 列2 |\n| --- | --- |\n|  |  |");
-      return put(text, text.lastIndexOf("\n") + 4);
+      // A line right under a table would be read as one of its rows: a blank line keeps it apart.
+      return block(text, text.lastIndexOf("\n") + 4, at.textAfter ? "\n\n" : at.textBelow ? "\n" : "");
     }
-    case "hr":
-      return put("\n---\n\n", 6);
-    case "quote": {
-      const text = sel ? sel.split("\n").map((l) => "> " + l).join("\n") : "> ";
-      return put(text, text.length);
+    case "hr": {
+      // Right under a line of text, "---" would make that line a heading.
+      const text = "\n---\n\n";
+      return block(text, text.length);
     }
+    case "quote":
+      return quoteEdit(state, at);
     case "math": {
       const text = sel ? `$${sel}$` : "$$";
       return put(text, sel ? text.length : 1);
     }
   }
   return null;
+}
+
+/** A quote: the selected lines get "> " at their starts (blank lines between stay blank);
+ *  without a selection, "> " starts a line at the cursor. */
+function quoteEdit(state: EditorState, at: BlockPlace): TransactionSpec {
+  const range = state.selection.main.empty ? null : bodyLineRange(state);
+  if (!range) {
+    const text = (at.textBefore ? "\n" : "") + "> ";
+    return { changes: { from: at.from, to: at.from, insert: text }, selection: EditorSelection.single(at.from + text.length) };
+  }
+  const doc = state.doc;
+  const lines = blockLines(state);
+  const changes = state.changes(lines.map((n) => ({ from: doc.line(n).from, insert: "> " })));
+  return { changes, selection: EditorSelection.single(changes.mapPos(doc.line(range[1]).to, 1)) };
 }
 
 // Sources the page can already load and that no store could copy.

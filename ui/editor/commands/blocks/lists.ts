@@ -1,6 +1,8 @@
-// "todo", "ul" and "ol": every line of the selection is rewritten on its own.
+// "todo", "ul" and "ol": every line of the selection (the title and blank lines aside) is
+// rewritten on its own.
 import { EditorSelection, type EditorState, type TransactionSpec } from "@codemirror/state";
-import { lineRange, stripBlockPrefixes } from "../format/lineFacts";
+import { stripBlockPrefixes } from "../format/lineFacts";
+import { blockLines } from "./blockLines";
 
 const quoted = /^(?:(?:[-*+]|\d+\.)\s+(?:\[[ xX]\]\s*)?)?\\?>/;
 const bulletTask = /^[-*+]\s+\[[ xX]\]\s/;
@@ -32,15 +34,15 @@ function rewrite(type: string, content: string, n: number): string {
 const listMarker = /^\s*(?:(?:[-*+]|\d+[.)])\s+(?:\[[ xX]\]\s)?)?/;
 
 export function listEdit(state: EditorState, type: "todo" | "ul" | "ol"): TransactionSpec | null {
-  const [first, last] = lineRange(state);
   const doc = state.doc;
   const lines: { from: number; to: number; text: string; next: string }[] = [];
-  for (let n = first; n <= last; n++) {
+  // Numbers count the rewritten lines, so a blank line kept between items does not skip one.
+  blockLines(state).forEach((n, i) => {
     const line = doc.line(n);
     const indent = /^\s*/.exec(line.text)![0];
-    const next = indent + rewrite(type, line.text.slice(indent.length), n - first + 1);
+    const next = indent + rewrite(type, line.text.slice(indent.length), i + 1);
     if (next !== line.text) lines.push({ from: line.from, to: line.to, text: line.text, next });
-  }
+  });
   if (!lines.length) return null;
   const changes = state.changes(lines.map((l) => ({ from: l.from, to: l.to, insert: l.next })));
   // An end on a changed line keeps its distance to the line's end, but never lands in the new marker.

@@ -46,7 +46,7 @@ describe("block formats", () => {
   it.each<[string, FormatCommand, string]>([
     ["Title|\n===", { type: "heading", level: 2 }, "## Title|"],
     ["### x ###|", { type: "heading", level: 0 }, "x|"],
-    ["«a\n\nb»", { type: "ol" }, "1. «a\n2. \n3. b»"],
+    ["«a\n\nb»", { type: "ol" }, "1. «a\n\n2. b»"],
     ["> [!note:#fff6d6:lightbulb] te|xt", { type: "todo" }, "- [ ] te|xt"],
     ["- [ ] x|", { type: "todo" }, "x|"],
     ["1. a|", { type: "ul" }, "- a|"],

@@ -444,18 +444,43 @@ test("bold over three lines bolds each line, and again takes it off each", async
 
 const apply = (command) => page.evaluate((c) => window.editorPage.handle().applyFormat(c), command);
 
-test("block commands: Setext to ATX, numbered list over a blank line, callout from mixed lines", async () => {
+test("block commands: Setext to ATX, numbered list over a blank line that stays blank, callout from mixed lines", async () => {
   await mount("# T\nTitle|\n===\n");
   await apply({ type: "heading", level: 2 });
   assert.equal(await marked(), "# T\n## Title|\n");
   await mount("# T\n«a\n\nb»");
   await apply({ type: "ol" });
-  assert.equal((await marked()).replace(/[«»|]/g, ""), "# T\n1. a\n2. \n3. b");
+  assert.equal((await marked()).replace(/[«»|]/g, ""), "# T\n1. a\n\n2. b");
   await mount("# T\n«- a\n> b»");
   await page.evaluate(() => window.editorPage.handle().insertCallout());
   assert.equal(await marked(), "# T\n> [!note:#fff6d6:lightbulb] «a\n> b»");
   await press("Control+z");
   assert.equal(await page.evaluate(() => window.editorPage.text()), "# T\n- a\n> b");
+});
+
+test("block insertions start on a line of their own; block formats leave the title and the blank lines between lines", async () => {
+  const table = "| 列1 | 列2 |\n| --- | --- |\n|  |  |";
+  const rows = [
+    ["# T\nabc|", { type: "insert", kind: "table" }, "# T\nabc\n" + table],
+    ["# T\nab|c", { type: "insert", kind: "table" }, "# T\nab\n" + table + "\n\nc"],
+    ["# T\nabc|", { type: "insert", kind: "hr" }, "# T\nabc\n\n---\n\n"],
+    ["# T\nabc|", { type: "insert", kind: "code" }, "# T\nabc\n```\n\n```\n"],
+    ["# T\nabc|", { type: "insert", kind: "quote" }, "# T\nabc\n> "],
+    ["# T\nx«yz»", { type: "insert", kind: "quote" }, "# T\n> xyz"],
+    ["# Ti|tle\nbody", { type: "heading", level: 2 }, "# Title\nbody"],
+    ["# Ti|tle\nbody", { type: "ul" }, "# Title\nbody"],
+    ["# T\n«a\n\nb»", { type: "heading", level: 3 }, "# T\n### a\n\n### b"],
+    ["# T\n«a\n\nb»", { type: "todo" }, "# T\n- [ ] a\n\n- [ ] b"],
+    ["# T\n«a\n\nb»", { type: "insert", kind: "quote" }, "# T\n> a\n\n> b"],
+  ];
+  const failures = [];
+  for (const [text, command, want] of rows) {
+    await mount(text);
+    await apply(command);
+    const got = await page.evaluate(() => window.editorPage.text());
+    if (got !== want) failures.push(`${JSON.stringify(text)} ${JSON.stringify(command)}: ${JSON.stringify(got)}`);
+  }
+  assert.deepEqual(failures, []);
 });
 
 test("alignment wraps lines in hidden div lines and never wraps the title", async () => {

@@ -105,11 +105,11 @@ export default function toolbarTests({ test, page, press }) {
       ["/有序列表", "x 1. ‸"],
       // The two commands act on the whole line.
       ["/任务", "- [ ] x ‸"],
-      ["/引用", "x > ‸"],
+      ["/引用", "x \n> ‸"],
       ["/链接", "x [‸链接文字](https://)"],
       ["/提示", "> [!note:#fff6d6:lightbulb] «x »"],
-      ["/代码块", "x ```\n‸\n```\n"],
-      ["/分割线", "x \n---\n\n‸"],
+      ["/代码块", "x \n```\n‸\n```\n"],
+      ["/分割线", "x \n\n---\n\n‸"],
       ["/粗体", "x **‸**"],
       ["/斜体", "x *‸*"],
       ["/下划线", "x <u>‸</u>"],
@@ -117,7 +117,7 @@ export default function toolbarTests({ test, page, press }) {
       ["/高亮", "x ==‸=="],
       ["/行内公式", "x $‸$"],
       ["/块公式", "x $$\n‸\n$$"],
-      ["/表格", "x | 列1 | 列2 |\n| --- | --- |\n|  ‸|  |"],
+      ["/表格", "x \n| 列1 | 列2 |\n| --- | --- |\n|  ‸|  |"],
     ];
     const failures = [];
     for (const [label, want] of rows) {
