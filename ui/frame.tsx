@@ -26,7 +26,6 @@ export function renderFrame(started: StartedPage): void {
   const services: Services = {
     ...started,
     dialogs: new DialogService(),
-    // The pages, the sidebar and the search results plug in here as their parts are built.
     slots: {
       sidebar: Sidebar,
       // The editor is the largest part of the page; it loads when a note is first shown.

@@ -13,7 +13,6 @@ import { PageView } from "./PageView";
 import { SaveGuard } from "./SaveGuard";
 import { SplitView } from "./SplitView";
 import { TabBar } from "./TabBar";
-import { WindowControls } from "./WindowControls";
 import { dragRegionMouseDown } from "./windows";
 
 export const TREE_LISTED_MARK = "jq-tree-listed";
@@ -50,7 +49,7 @@ function SearchBox() {
   );
 }
 
-function TopBar({ withWindowControls }: { withWindowControls: boolean }) {
+function TopBar() {
   const { api } = useServices();
   const split = useAppState((s) => s.split !== null);
   const collapsed = useAppState((s) => s.sidebarCollapsed);
@@ -60,7 +59,6 @@ function TopBar({ withWindowControls }: { withWindowControls: boolean }) {
       data-drag-region=""
       onMouseDown={(e) => dragRegionMouseDown(api, e)}
     >
-      {withWindowControls && <WindowControls />}
       {split ? <div className="jq-detail-top__spacer" /> : <TabBar />}
       <SearchBox />
     </div>
@@ -90,12 +88,12 @@ function Frame() {
   const SearchResults = slots.searchResults;
   return (
     <div className="jq-shell">
-      {Sidebar && <Sidebar />}
+      <Sidebar />
       <div className="jq-main">
-        <TopBar withWindowControls={!Sidebar} />
+        <TopBar />
         <ErrorBanner />
         <SaveGuard />
-        {SearchResults && <SearchResults />}
+        <SearchResults />
         {split ? (
           <SplitView />
         ) : (

@@ -1,9 +1,7 @@
-// The page of a tab. Each kind of page comes from the frame's slots; until a page of its own is
-// plugged in, a plain stand-in shows what the store holds so every tab, split and window works.
+// The page of a tab. Each kind of page comes from the frame's slots.
 import { Suspense } from "react";
 import { useRenderCount, useServices } from "./context";
 import { notePathOf, notebookPathOf, pageKeyOf, type PageRef } from "./pageRef";
-import { InterimNotesList, InterimPlainPage } from "./interimPages";
 import type { Pane } from "./tabs";
 
 
@@ -13,7 +11,6 @@ export function PageView({ page, detached, pane }: { page: PageRef; detached: bo
   const note = notePathOf(page);
   if (note !== null) {
     const NotePage = slots.notePage;
-    if (!NotePage) return <InterimPlainPage page={page} />;
     // The note page may load lazily: it carries the editor, the largest part of the page.
     return (
       <Suspense fallback={null}>
@@ -23,14 +20,14 @@ export function PageView({ page, detached, pane }: { page: PageRef; detached: bo
   }
   if (page === "trash") {
     const Trash = slots.trashPage;
-    return Trash ? <Trash pane={pane} /> : <InterimPlainPage page={page} />;
+    return <Trash pane={pane} />;
   }
   if (page === "settings") {
     const Settings = slots.settingsPage;
-    return Settings ? <Settings pane={pane} /> : <InterimPlainPage page={page} />;
+    return <Settings pane={pane} />;
   }
   // The home page and every notebook get a notes list made anew for each notebook.
   const notebookPath = notebookPathOf(page);
-  const NotesList = slots.notesList ?? InterimNotesList;
+  const NotesList = slots.notesList;
   return <NotesList key={pageKeyOf(page)} notebookPath={notebookPath} pane={pane} />;
 }

@@ -1,5 +1,5 @@
-// What later parts of the program put into the frame. Each slot left empty has a plain stand-in,
-// so every tab, split and window works before its page exists.
+// What the frame is given to draw: the pages, the sidebar, the search results and the note page's
+// toolbars. frame.tsx fills every slot; the frame's own code stays free of the pages' imports.
 import type { ComponentType, ReactNode } from "react";
 import type { NoteEditorHandle } from "../editor";
 import type { Pane } from "./tabs";
@@ -48,15 +48,15 @@ export interface NoteTransfer {
 
 export interface FrameSlots {
   /** Left of the main column; it holds the WindowControls and the drag strip. */
-  sidebar?: ComponentType;
+  sidebar: ComponentType;
   /** Below the problems panel, above the page (it shows itself while the search text is set). */
-  searchResults?: ComponentType;
-  notePage?: ComponentType<NotePageProps>;
-  notesList?: ComponentType<NotebookPageProps>;
-  trashPage?: ComponentType<PlainPageProps>;
-  settingsPage?: ComponentType<PlainPageProps>;
-  formatToolbar?: ComponentType<FormatToolbarProps>;
-  formatToolbarReveal?: ComponentType<FormatToolbarRevealProps>;
+  searchResults: ComponentType;
+  notePage: ComponentType<NotePageProps>;
+  notesList: ComponentType<NotebookPageProps>;
+  trashPage: ComponentType<PlainPageProps>;
+  settingsPage: ComponentType<PlainPageProps>;
+  formatToolbar: ComponentType<FormatToolbarProps>;
+  formatToolbarReveal: ComponentType<FormatToolbarRevealProps>;
   /** The transfer runner of one note, as a hook the note page calls once per draw. */
-  useNoteTransfer?: (notePath: string) => NoteTransfer;
+  useNoteTransfer: (notePath: string) => NoteTransfer;
 }

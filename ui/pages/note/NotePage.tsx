@@ -37,7 +37,7 @@ import {
 import type { Text } from "@codemirror/state";
 import type { AppState } from "../../app/AppStore";
 import type { HeldRename } from "../../app/pendingRenames";
-import { useEditorHost, useNoteActions, useServices, type NotePageProps, type NoteTransfer } from "../../app/context";
+import { useEditorHost, useNoteActions, useServices, type NotePageProps } from "../../app/context";
 import { useEditorPrefs } from "../../app/appearance";
 import { browserStorage, readKey, writeKey } from "../../app/preferences";
 import { lineStartOffset, REVEAL_SEARCH_EVENT } from "../../app/reveal";
@@ -84,9 +84,6 @@ const PageEditor = forwardRef<NoteEditorHandle, Omit<NoteEditorProps, "value"> &
   const value = useSyncExternalStore(source.subscribe, source.get);
   return <NoteEditor ref={ref} value={value} {...props} />;
 });
-
-const idleTransfer: NoteTransfer = { busy: false, message: null, error: null, run: () => {} };
-const noTransfer = () => idleTransfer;
 
 type Menu = { x: number; y: number } | null;
 
@@ -385,8 +382,7 @@ export default function NotePage({ path, detached }: NotePageProps) {
 
   const restore = useCallback((id: string) => actions.restoreVersion(path, id, onChange).then(() => setHistoryOpen(false)), [actions, onChange, path]);
 
-  const useNoteTransfer = slots.useNoteTransfer ?? noTransfer;
-  const transfer = useNoteTransfer(path);
+  const transfer = slots.useNoteTransfer(path);
 
   const toggles = {
     mode,
@@ -436,7 +432,7 @@ export default function NotePage({ path, detached }: NotePageProps) {
   const Toolbar = slots.formatToolbar;
   const Reveal = slots.formatToolbarReveal;
   let bar: ReactNode;
-  if (mode !== "reading" && toolbarOpen && Toolbar) {
+  if (mode !== "reading" && toolbarOpen) {
     bar = (
       <Toolbar
         editor={() => editor.current}
@@ -447,10 +443,10 @@ export default function NotePage({ path, detached }: NotePageProps) {
         onHide={() => showToolbar(false)}
       />
     );
-  } else if (mode !== "reading" && !toolbarOpen && Reveal) {
+  } else if (mode !== "reading") {
     bar = <Reveal trailing={trailing} onShow={() => showToolbar(true)} />;
   } else {
-    // Reading mode, and any mode until the format toolbar is plugged in: the trailing buttons only.
+    // Reading mode: the trailing buttons only.
     bar = (
       <div className="jq-md-tb jq-md-tb--reveal">
         <div className="jq-md-tb__tools" />
