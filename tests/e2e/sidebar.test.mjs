@@ -114,6 +114,20 @@ test("drag and drop: a note onto another notebook's row; a small move is a click
     await emptyLibrary(app, main);
     await makeTree(app, main, [["Src", ["One", "Two"], ["Child"]], ["Dst", ["Three"]]]);
     const library = await root(app, main);
+    // What a drop reads: every row carries its kind, path, title and the path it lies in.
+    await rowPoint(main, "Src/Child");
+    const targets = await main.evaluate(() =>
+      ["Src", "Src/Child", "Src/One"].map((p) => {
+        const row = document.querySelector(`.jq-tree-row[data-tree-path="${p}"]`);
+        return Object.fromEntries([...row.attributes].filter((a) => /^data-(jq-)?tree-/.test(a.name)).map((a) => [a.name, a.value]));
+      }),
+    );
+    const target = (kind, p, title, extra) => ({ "data-jq-tree-target": "true", "data-tree-kind": kind, "data-tree-path": p, "data-tree-title": title, ...extra });
+    assert.deepEqual(targets, [
+      target("notebook", "Src", "Src", {}),
+      target("notebook", "Src/Child", "Child", { "data-tree-parent-path": "Src" }),
+      target("note", "Src/One", "One", { "data-tree-notebook-path": "Src" }),
+    ]);
 
     await drag(main, await rowPoint(main, "Src/One"), await rowPoint(main, "Dst"));
     assert.deepEqual(await indicators(main), ["Dst"]);

@@ -11,7 +11,17 @@ import { SidebarRow } from "./SidebarRow";
 import { TreeIcon } from "./TreeIcon";
 import { TreeDrag } from "./treeDrag";
 import { TreeSlots } from "./treeSlots";
-import { shownIndicator, TreeFilter, type DropAction, type DropState, type TreeDragItem, type TreeRow } from "./treeRules";
+import {
+  dropTargetAt,
+  shownIndicator,
+  targetAttributes,
+  TreeFilter,
+  TREE_TARGET_ATTRIBUTE,
+  type DropAction,
+  type DropState,
+  type TreeDragItem,
+  type TreeRow,
+} from "./treeRules";
 
 export const TREE_FIRST_ROW_MARK = "jq-tree-first-row";
 const INDENT = 16;
@@ -20,11 +30,6 @@ const INDENT = 16;
  *  (sidebar.css's compact row); 30 px at the default 13 px. The slots take it from the tree's
  *  `--jq-tree-row-height`, so the virtualiser and the drawing use one number. */
 export const treeRowHeight = (fontSize: number) => fontSize + 17;
-// An element's place never changes, so a row moved by the filter changes no attribute; events and
-// drops find their row by it. The path names the row (the last one shown, on a spare) for tests
-// and tools.
-const PLACE = "data-tree-place";
-const PATH = "data-tree-path";
 
 export interface TreeRowEvents {
   /** A context-menu click on a row, at the pointer. */
@@ -39,7 +44,6 @@ function dragItem(row: TreeRow): TreeDragItem {
 }
 
 interface RowViewProps {
-  place: number;
   /** null: a spare element, hidden, kept for a later row. */
   row: TreeRow | null;
   top: number;
@@ -57,7 +61,7 @@ function sameRow(a: TreeRow, b: TreeRow): boolean {
 
 const sameRowView = (a: RowViewProps, b: RowViewProps) =>
   (a.row === null || b.row === null ? a.row === b.row : sameRow(a.row, b.row)) &&
-  a.place === b.place && a.top === b.top && a.selected === b.selected && a.drop === b.drop && a.dragging === b.dragging;
+  a.top === b.top && a.selected === b.selected && a.drop === b.drop && a.dragging === b.dragging;
 
 // The interface's chevron as its drawing in the page (from a style sheet's image it would be a
 // document of its own): one element, made once and shared by every row.
@@ -67,7 +71,7 @@ const CHEVRON = <Chevron strokeWidth={INTERFACE_ICON_STROKE} aria-hidden />;
 // Both kinds have the same few elements, so a row reused for another kind changes classes, one
 // style and text. A spare keeps what it last showed and where, hidden, out of reach of the pointer,
 // the keyboard and screen readers; used again for that row, only its class and those flags change.
-const TreeRowView = memo(function TreeRowView({ place, row: given, top: givenTop, selected, drop, dragging }: RowViewProps) {
+const TreeRowView = memo(function TreeRowView({ row: given, top: givenTop, selected, drop, dragging }: RowViewProps) {
   const last = useRef<{ row: TreeRow; top: number } | null>(null);
   if (given) last.current = { row: given, top: givenTop };
   if (!last.current) return null;
@@ -87,8 +91,8 @@ const TreeRowView = memo(function TreeRowView({ place, row: given, top: givenTop
       extraClass={classes}
       indent={row.depth * INDENT}
       style={{ transform: `translateY(${top}px)` }}
-      {...{ [PLACE]: place, [PATH]: note ? row.note.id : row.notebook.id }}
-      {...(spare && { "aria-hidden": true, tabIndex: -1 })}
+      {...targetAttributes(dragItem(row))}
+      {...(spare && { [TREE_TARGET_ATTRIBUTE]: undefined, "aria-hidden": true, tabIndex: -1 })}
       title={note ? row.note.title : row.notebook.name}
       count={note ? undefined : row.count}
       aria-expanded={open}
@@ -117,16 +121,17 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
   const [dragState, setDragState] = useState<{ path: string; drop: DropState | null } | null>(null);
   const rowHeight = treeRowHeight(useEditorPrefs(useServices().prefs).fontSize);
 
-  // The row each element shows, from the last draw.
-  const latest = useRef({ events, notebooks, shown: [] as readonly (TreeRow | null)[] });
+  // The rows shown at the last draw, by key: an event finds its row from the target attributes
+  // of the element it reached (a spare carries none).
+  const latest = useRef({ events, notebooks, shown: new Map<string, TreeRow>() });
   latest.current.events = events;
   latest.current.notebooks = notebooks;
   const rowAt = useMemo(
     () =>
       (node: EventTarget | null): { element: Element; row: TreeRow } | null => {
-        const element = node instanceof Element ? node.closest(`[${PLACE}]`) : null;
-        const row = element ? latest.current.shown[Number(element.getAttribute(PLACE))] : null;
-        return element && row ? { element, row } : null;
+        const hit = dropTargetAt(node instanceof Element ? node : null);
+        const row = hit && latest.current.shown.get(hit.target.kind + ":" + hit.target.path);
+        return hit && row ? { element: hit.element, row } : null;
       },
     [],
   );
@@ -136,10 +141,7 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
       new TreeDrag({
         show: setDragState,
         tree: () => latest.current.notebooks,
-        targetAt: (node) => {
-          const hit = rowAt(node);
-          return hit && { element: hit.element, target: dragItem(hit.row) };
-        },
+        targetAt: dropTargetAt,
         drop: (action: DropAction) => {
           const done =
             action.kind === "note"
@@ -148,7 +150,7 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
           done.catch(() => {}); // the store shows the failure
         },
       }),
-    [store, rowAt],
+    [store],
   );
   useEffect(() => () => drag.dispose(), [drag]);
 
@@ -241,16 +243,15 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
     const v = key === null ? undefined : itemOf.get(key);
     return v ? { row: rows[v.index], start: v.start } : null;
   });
-  latest.current.shown = shown.map((s) => s?.row ?? null);
+  latest.current.shown = new Map(shown.flatMap((s) => (s ? [[s.row.key, s.row] as const] : [])));
   const drawn = shown.map((s, place) => {
-    if (!s) return <TreeRowView key={place} place={place} row={null} top={0} selected={false} drop={null} dragging={false} />;
+    if (!s) return <TreeRowView key={place} row={null} top={0} selected={false} drop={null} dragging={false} />;
     const { row } = s;
     const path = row.kind === "note" ? row.note.id : row.notebook.id;
     const drop = dragState?.drop?.path === path ? shownIndicator(row.kind, dragState.drop.position) : null;
     return (
       <TreeRowView
         key={place}
-        place={place}
         row={row}
         top={s.start - margin}
         selected={row.key === selectedKey}

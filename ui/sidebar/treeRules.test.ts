@@ -1,8 +1,11 @@
+// @vitest-environment jsdom
 import { describe, expect, test } from "vitest";
 import type { NotebookNode } from "../records/backend";
 import {
   dropAction,
   dropPosition,
+  dropTargetAt,
+  targetAttributes,
   isValidDrop,
   notebookChoices,
   shiftedOrder,
@@ -190,5 +193,34 @@ describe("menu orders", () => {
       ["Home/Garden", 1],
       ["Work2", 0],
     ]);
+  });
+});
+
+describe("the target attributes of a row", () => {
+  const row = (attributes: Record<string, string | undefined>) => {
+    const element = document.createElement("button");
+    for (const [name, value] of Object.entries(attributes)) if (value !== undefined) element.setAttribute(name, value);
+    const icon = element.appendChild(document.createElement("span"));
+    return { element, icon };
+  };
+  test.each([book("Work"), book("Work/Projects"), note("Work/Projects/Roadmap")])("%j is read back from a node inside its row", (target) => {
+    const { element, icon } = row(targetAttributes(target));
+    expect(element.getAttribute("data-jq-tree-target")).toBe("true");
+    expect(dropTargetAt(icon)).toEqual({ element, target });
+  });
+  test("a top-level notebook carries no parent path, a notebook no notebook path", () => {
+    const { element } = row(targetAttributes(book("Work")));
+    expect(element.hasAttribute("data-tree-parent-path")).toBe(false);
+    expect(element.hasAttribute("data-tree-notebook-path")).toBe(false);
+  });
+  const full = { "data-jq-tree-target": "true", "data-tree-kind": "note", "data-tree-path": "A/n", "data-tree-title": "n", "data-tree-notebook-path": "A" };
+  test.each([
+    ["a row without a path", { ...full, "data-tree-path": undefined }],
+    ["a row without a title", { ...full, "data-tree-title": "" }],
+    ["a note row without a notebook path", { ...full, "data-tree-notebook-path": undefined }],
+    ["a row of another kind", { ...full, "data-tree-kind": "trash" }],
+    ["an element not marked as a target", { ...full, "data-jq-tree-target": undefined }],
+  ])("%s is no target", (_case, attributes) => {
+    expect(dropTargetAt(row(attributes).icon)).toBeNull();
   });
 });

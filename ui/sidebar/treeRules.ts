@@ -176,6 +176,41 @@ export type TreeDropTarget =
 
 export type DropPosition = "before" | "after" | "into";
 
+/** The attributes every tree row carries: what a drop on it reads, and how events find its row. */
+export const TREE_TARGET_ATTRIBUTE = "data-jq-tree-target";
+const KIND = "data-tree-kind";
+const PATH = "data-tree-path";
+const TITLE = "data-tree-title";
+const NOTEBOOK_PATH = "data-tree-notebook-path";
+const PARENT_PATH = "data-tree-parent-path";
+
+/** A row's target attributes (a top-level notebook has no parent path, a notebook no notebook path). */
+export function targetAttributes(target: TreeDropTarget): Record<string, string | undefined> {
+  return {
+    [TREE_TARGET_ATTRIBUTE]: "true",
+    [KIND]: target.kind,
+    [PATH]: target.path,
+    [TITLE]: target.title,
+    [NOTEBOOK_PATH]: target.kind === "note" ? target.notebookPath : undefined,
+    [PARENT_PATH]: target.kind === "notebook" ? (target.parentPath ?? undefined) : undefined,
+  };
+}
+
+/** The target of the row at a node of the page: its closest element marked as a tree target. A row
+ *  without a path or a title, a note row without a notebook path or a row of another kind is none. */
+export function dropTargetAt(node: Element | null): { element: Element; target: TreeDropTarget } | null {
+  const element = node?.closest(`[${TREE_TARGET_ATTRIBUTE}]`);
+  if (!element || element.getAttribute(TREE_TARGET_ATTRIBUTE) !== "true") return null;
+  const kind = element.getAttribute(KIND);
+  const path = element.getAttribute(PATH);
+  const title = element.getAttribute(TITLE);
+  if (!path || !title) return null;
+  if (kind === "notebook") return { element, target: { kind, path, title, parentPath: element.getAttribute(PARENT_PATH) } };
+  const notebookPath = element.getAttribute(NOTEBOOK_PATH);
+  if (kind === "note" && notebookPath) return { element, target: { kind, path, title, notebookPath } };
+  return null;
+}
+
 export interface DropState {
   path: string;
   position: DropPosition;
