@@ -278,10 +278,13 @@ test("an outside edit of a clean note shows within 2.5 s; of a note with typed e
   }
 });
 
-/** Clicks the problems panel's button of that text once it is there. */
-async function problemButton(page, text) {
+/** Clicks the problems panel's button of that text once it is there (in the problem of that
+ *  note, when one is named). */
+async function problemButton(page, text, notePath = null) {
   const button = await waitFor(`the button ${text}`, async () =>
-    (await page.evaluateHandle((t) => [...document.querySelectorAll(".jqv-save-problems button")].find((b) => b.textContent === t) ?? null, text)).asElement(),
+    (await page.evaluateHandle((t, p) =>
+      [...document.querySelectorAll(".jqv-save-problems button")].find((b) =>
+        b.textContent === t && (p === null || b.closest(".jqv-save-problems__item")?.querySelector("strong")?.textContent === p)) ?? null, text, notePath)).asElement(),
     { timeout: 6000 });
   await button.click();
 }
@@ -320,6 +323,54 @@ test("a note deleted on disk while typed into: its draft copy takes the tab, so 
     await main.click(".jq-note__content .cm-content");
     await main.keyboard.type("Lost?");
     assert.ok(!(await editorText(main)).includes("Lost?"));
+  } finally {
+    await app.stop();
+  }
+});
+
+// A note that is gone while its page shows it, each way it can go: the page and its status bar
+// say so, and a key typed into it is refused in plain view, not dropped in silence.
+test("a gone note (its file deleted on disk; trashed from another window, then 关闭提示 or 放弃草稿) is named gone in the page and its status bar and takes no keys", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    assert.equal((await app.shell(main, "windows.create", "content-t", { url: "/" })).ok, true);
+    const other = await app.page("content-t");
+    const trashElsewhere = (notePath) => app.invoke(other, "move_note_to_trash", { path: notePath });
+    const cases = [
+      ["its Markdown file deleted on disk", async (notePath) => fs.rmSync(noteFile(app, notePath))],
+      ["trashed from another window, then 关闭提示", async (notePath) => {
+        await trashElsewhere(notePath);
+        await problemButton(main, "关闭提示", notePath);
+      }],
+      ["typed into, trashed from another window, then 放弃草稿", async (notePath) => {
+        await toEndOfNote(main);
+        await main.keyboard.type(" Unsaved.");
+        await trashElsewhere(notePath);
+        await problemButton(main, "放弃草稿", notePath);
+        await (await waitFor("the confirmation", () => main.$(".jq-dialog .jq-dialog__btn.is-danger"))).click();
+      }],
+    ];
+    for (const [i, [how, makeGone]] of cases.entries()) {
+      const notePath = writeNote(app, `Gone ${i}`, `# Gone ${i}\n\nFirst.\n`);
+      await openNote(main, notePath);
+      await makeGone(notePath);
+      const sync = await waitFor(`${how}: the status`, () =>
+        main.evaluate(() => {
+          const el = document.querySelector(".jq-note-statusbar__sync");
+          return el?.querySelector(".is-gone") ? el.textContent : null;
+        }), { timeout: 6000 });
+      assert.equal(sync, "笔记已不存在", how);
+      assert.equal(await main.$eval(".jq-note-gone", (e) => e.textContent), "原笔记已不存在（文件已删除或已移到回收站），此页面不再接受输入。", how);
+      await waitFor(`${how}: the editor read-only`, () => main.$('.jq-note__content .cm-content[aria-readonly="true"]'));
+      const before = await editorText(main);
+      await main.click(".jq-note__content .cm-content");
+      await main.keyboard.type("Lost?");
+      assert.equal(await editorText(main), before, how);
+      if (shots) await main.screenshot({ path: path.join(shots, `gone-${i}.png`) });
+      await main.click(".jq-tab.is-active .jq-tab__close");
+      await waitFor("the tab closed", async () => (await state(main, (s) => s.tabs.length)) === 1);
+    }
   } finally {
     await app.stop();
   }

@@ -59,6 +59,9 @@ const AUTOSAVE_MS = 600;
 const RENAME_MS = 900;
 const CONFLICT_MARK = "CONFLICT:";
 
+/** The last read found the note gone (a relocated entry keeps the flag but not the error). */
+const isGone = (entry: Readonly<DraftEntry>) => entry.missing === true && entry.error !== undefined;
+
 function statusOf(entry: Readonly<DraftEntry>): SaveStatus {
   if (entry.error !== undefined) return "error";
   if (entry.saving) return "saving";
@@ -108,9 +111,10 @@ export default function NotePage({ path, detached }: NotePageProps) {
   const [title, setTitle] = useState(() => (current.current === null ? null : titleFromText(current.current)));
   const [drawn, redraw] = useReducer((n: number) => n + 1, 0);
   const [loadError, setLoadError] = useState<string | null>(null);
-  // The note's draft left the store while the page shows it (discarded, or dismissed as gone):
-  // typing now would reach no file, so the editor takes none.
-  const [orphaned, setOrphaned] = useState(false);
+  // The note is gone while the page shows it: deleted on disk or trashed elsewhere (its entry says
+  // so), or its draft left the store (discarded, or dismissed as gone). Typing would reach no
+  // file, so the editor takes none, and the page and the status bar say why.
+  const [gone, setGone] = useState(false);
 
   const [status, setStatus] = useState<SaveStatus>("saved");
   const [lastSaved, setLastSaved] = useState(nowSecond);
@@ -192,7 +196,7 @@ export default function NotePage({ path, detached }: NotePageProps) {
   useEffect(() => {
     const sync = () => {
       const entry = actions.entry(path);
-      setOrphaned(!entry && current.current !== null);
+      setGone(entry ? isGone(entry) : current.current !== null);
       if (!entry) return;
       if (detached) {
         if (current.current !== null) took(entry.draft);
@@ -469,11 +473,11 @@ export default function NotePage({ path, detached }: NotePageProps) {
   } else if (active) {
     body = (
       <PageEditor
-        key={mode === "reading" || orphaned ? "reading" : "editing"}
+        key={mode === "reading" || gone ? "reading" : "editing"}
         ref={editor}
         source={source}
         onChange={onChange}
-        readOnly={mode === "reading" || orphaned}
+        readOnly={mode === "reading" || gone}
         sourceMode={mode === "source"}
         fontSize={fontSize}
         notePath={path}
@@ -499,6 +503,11 @@ export default function NotePage({ path, detached }: NotePageProps) {
           {(transfer.busy || transfer.message !== null || transfer.error !== null) && (
             <div className="jq-note-transfer" role={transfer.error !== null ? "alert" : "status"}>
               {transfer.error ?? (transfer.busy ? translate("处理中…") : transfer.message)}
+            </div>
+          )}
+          {gone && (
+            <div className="jq-note-gone" role="alert">
+              {translate("原笔记已不存在（文件已删除或已移到回收站），此页面不再接受输入。")}
             </div>
           )}
           <div className="jq-note__body">
@@ -528,7 +537,7 @@ export default function NotePage({ path, detached }: NotePageProps) {
               />
             )}
           </div>
-          <StatusBar path={path} status={status} lastSaved={lastSaved} />
+          <StatusBar path={path} status={gone ? "gone" : status} lastSaved={lastSaved} />
         </div>
       </div>
       {noteMenu && <ContextMenu x={noteMenu.x} y={noteMenu.y} items={noteItems()} onClose={() => setNoteMenu(null)} />}

@@ -3,9 +3,11 @@ import { memo, useLayoutEffect, useRef } from "react";
 import { translate } from "../../i18n/translate";
 import { useLanguage } from "../../i18n/useLanguage";
 
-export type SaveStatus = "saved" | "dirty" | "saving" | "error";
+/** "gone": the note's file was deleted or trashed while the page shows it. */
+export type SaveStatus = "saved" | "dirty" | "saving" | "error" | "gone";
 
 const STATUS_LABELS: Record<SaveStatus, string> = {
+  gone: "笔记已不存在",
   saving: "保存中",
   dirty: "有未保存更改",
   error: "保存失败",
