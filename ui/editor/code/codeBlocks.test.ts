@@ -75,6 +75,16 @@ describe("code block pass", () => {
     expect(lineClasses(stateOf("```js\nx\ny")).at(-1)).toBe("3: cm-lp-codeblock-line cm-lp-codeblock-content-last");
   });
 
+  it.each([
+    ["```js app.js", "js"],
+    ["```{pip-cli}", ""],
+    ["~~~ bash npm2yarn", "bash"],
+  ])("takes %j as an opening line with the language word %j; the text after the block is no code", (open, word) => {
+    const state = stateOf(`${open}\nx\n${open.slice(0, 3)}\nafter\n\nmore`);
+    expect(lineClasses(state).map((c) => c.split(":")[0])).toEqual(["1", "2", "3"]);
+    expect(drawn(state).find((d) => d.includes("CodeLanguageSelect"))).toContain(`"word":"${word}"`);
+  });
+
   it("brings the strip back or takes it away as the line below the block changes", () => {
     const strips = (state: EditorState) => widgets(state).filter((w) => w.includes("CodeExitStrip")).length;
     let state = stateOf("```\nx\n```\n\nafter");

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { ChangeSet, RangeSet, Text } from "@codemirror/state";
 import { FencedBlockMark, fencedBlocksIn } from "../preview/hooks";
 import { findFencedBlocks, readOpeningLine, updateFencedBlocks } from "./fences";
+import { noteMarkdownParser } from "../syntax/markdownSyntax";
 
 const text = (s: string) => Text.of(s.split("\n"));
 /** Blocks as "first line-last line" (1-based), with "open" for an unclosed one. */
@@ -24,7 +25,12 @@ describe("findFencedBlocks", () => {
     ["indented fences and closing lines with white space", "  ```c++\n x\n   ```  ", ["1-3"]],
     ["a space between fence and word", "``` py\nx\n```", ["1-3"]],
     ["a word with signs", "```objective-c#1.x_+\nx\n```", ["1-3"]],
-    ["a second word is no opening line", "```py x\nx\n```", ["3-3 open"]],
+    ["a second word after the language word", "```js app.js\nx\n```\nafter", ["1-3"]],
+    ["an info string that is no word", "```{pip-cli}\nx\n```\nafter", ["1-3"]],
+    ["a backtick in a backtick fence's info string", "```a`b\n```\nx", ["2-3 open"]],
+    ["backticks in a tilde fence's info string", "~~~ a`b`\nx\n~~~", ["1-3"]],
+    ["a closing line indented four columns is code", "```\nx\n    ```\n```", ["1-4"]],
+    ["a fence in a list item with its text four columns in", "1.  a\n\n    ```sh\n    x\n    ```\nb", ["3-5"]],
     ["two backticks are no fence", "``\nx\n``", []],
     ["inline backticks after the fence", "```x```\nb", []],
     ["a closing line with text is code", "```\n``` x\n```", ["1-3"]],
@@ -46,9 +52,10 @@ describe("findFencedBlocks", () => {
   });
 
   it("reads the fence, its leading white space and the language word", () => {
-    expect(readOpeningLine("  ```py  ")).toEqual({ prefix: "  ```", fence: "```", word: "py" });
-    expect(readOpeningLine("~~~~")).toEqual({ prefix: "~~~~", fence: "~~~~", word: "" });
-    expect(readOpeningLine("```py x")).toBeNull();
+    expect(readOpeningLine("  ```py  ")).toMatchObject({ prefix: "  ```", fence: "```", word: "py" });
+    expect(readOpeningLine("~~~~")).toMatchObject({ prefix: "~~~~", fence: "~~~~", word: "" });
+    expect(readOpeningLine("```py x")).toMatchObject({ fence: "```", word: "py" });
+    expect(readOpeningLine("``` {pip-cli} x")).toMatchObject({ fence: "```", word: "" });
   });
 });
 
@@ -56,6 +63,58 @@ describe("findFencedBlocks", () => {
 function random(seed: number) {
   return () => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
 }
+
+/** The fenced code of the Markdown grammar, as the scan reports blocks. */
+function parsedBlocks(s: string): string[] {
+  const doc = text(s);
+  const out: string[] = [];
+  noteMarkdownParser.parse(s).iterate({
+    enter(node) {
+      if (node.name !== "FencedCode") return;
+      const last = doc.lineAt(node.to);
+      const closed = last.number > doc.lineAt(node.from).number && node.node.lastChild?.name === "CodeMark" && node.node.lastChild.from >= last.from;
+      out.push(`${doc.lineAt(node.from).number}-${last.number}${closed ? "" : " open"}`);
+      return false;
+    },
+  });
+  return out;
+}
+
+describe("findFencedBlocks against the Markdown grammar", () => {
+  // Fence lines as they come: any run length, up to three columns of indentation, any info
+  // string, trailing white space; among them plain lines the grammar takes as text. The scan
+  // sees no containers, so the notes are made of top-level lines; list items are cases below.
+  const fences = ["``", "```", "````", "~~~", "~~~~~"];
+  const leads = ["", " ", "   ", "\t", "    "];
+  const infos = ["", "js", " js app.js", "{pip-cli}", "bash npm2yarn", "a`b", " ~", "  ", "\t", "\u00a0", " x ```"];
+  const others = ["text", "", "# heading", "a ``` b", "> quote"];
+  it("opens and closes on the lines the grammar does", () => {
+    const rnd = random(5);
+    const pick = <T,>(list: T[]) => list[Math.floor(rnd() * list.length)];
+    const fenceLine = () => {
+      // Four columns of indentation make a fence in a list item's text only.
+      const lead = pick(leads);
+      return (lead === "    " || lead === "\t" ? "" : lead) + pick(fences) + (rnd() < 0.5 ? pick(infos) : "");
+    };
+    for (let round = 0; round < 600; round++) {
+      const lines = Array.from({ length: 2 + Math.floor(rnd() * 10) }, () => (rnd() < 0.6 ? fenceLine() : pick(others)));
+      // A closing line indented four columns is code (outside a block, the scan would read it
+      // as a fence in a list item).
+      if (rnd() < 0.3 && parsedBlocks(lines.join("\n")).some((b) => b.endsWith("open"))) {
+        lines.push(pick(leads) + pick(fences) + pick(["", " ", " x"]));
+      }
+      const source = lines.join("\n");
+      expect(blocks(source), JSON.stringify(source)).toEqual(parsedBlocks(source));
+    }
+  });
+
+  it.each([
+    ["fences in a list item", "- a\n\n  ```js x\n  b\n  ```\n- c\n\n    ```\n    d\n    ```"],
+    ["a numbered item with a fence four columns in", "1. a\n\n    ~~~ {x}\n    b\n    ~~~\n\nafter"],
+  ])("%s", (_name, source) => {
+    expect(blocks(source)).toEqual(parsedBlocks(source));
+  });
+});
 const pieces = ["```", "````", "~~~", "```py", "  ```", "text", "", "`` x", "~~~~ js", "```` ", "a ``` b"];
 
 describe("updateFencedBlocks", () => {

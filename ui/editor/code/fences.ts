@@ -13,7 +13,27 @@ import { changedSpan } from "./changedSpan";
 // document when it is not closed.
 export type { FencedBlock };
 
-const openingLine = /^(\s*)(`{3,}|~{3,})[ \t]*([A-Za-z0-9_#+.-]*)\s*$/;
+// The fence rules of the Markdown grammar: three or more backticks or tildes, and after
+// backticks no further backtick on the line. The rest of the line is the info string,
+// whatever it holds; its first word is the language word when it is one. A closing line is
+// the fence's character at least as many times, then only spaces or tabs, indented less than
+// four columns past the container's text. The scan sees no containers: an opening line
+// indented four or more columns is taken as a fence in a list item whose text starts there.
+const fenceLine = /^([ \t]*)(`{3,}|~{3,})(.*)$/;
+const languageWord = /^[A-Za-z0-9_#+.-]+$/;
+
+/** Columns of leading spaces and tabs (a tab runs to the next multiple of four). */
+function indentOf(text: string): { columns: number; length: number } {
+  let columns = 0;
+  let i = 0;
+  for (; i < text.length; i++) {
+    const ch = text.charCodeAt(i);
+    if (ch === 32) columns++;
+    else if (ch === 9) columns += 4 - (columns % 4);
+    else break;
+  }
+  return { columns, length: i };
+}
 
 export interface OpeningLine {
   /** The leading white space and the fence. */
@@ -21,24 +41,29 @@ export interface OpeningLine {
   fence: string;
   /** The language word, "" when there is none. */
   word: string;
+  /** The column the block's container text starts at, as far as the line tells. */
+  base: number;
 }
 
 export function readOpeningLine(text: string): OpeningLine | null {
-  const m = openingLine.exec(text);
-  return m ? { prefix: m[1] + m[2], fence: m[2], word: m[3] } : null;
+  const m = fenceLine.exec(text);
+  if (!m) return null;
+  const [, lead, fence, rest] = m;
+  if (fence[0] === "`" && rest.includes("`")) return null;
+  const first = rest.trim().split(/[ \t]/)[0];
+  const columns = indentOf(lead).columns;
+  return { prefix: lead + fence, fence, word: languageWord.test(first) ? first : "", base: columns < 4 ? 0 : columns };
 }
 
-/** Whether a line closes a block opened by `fence`: only the fence's character, at least as many. */
-function closes(text: string, fence: string): boolean {
-  const ch = fence.charCodeAt(0);
-  // Most code lines start with something else: they need no trimmed copy.
-  let i = 0;
-  while (i < text.length && (text.charCodeAt(i) === 32 || text.charCodeAt(i) === 9)) i++;
-  const first = text.charCodeAt(i);
-  if (first !== ch && first > 32 && first < 128) return false;
-  const t = text.trim();
-  if (t.length < fence.length) return false;
-  for (let k = 0; k < t.length; k++) if (t.charCodeAt(k) !== ch) return false;
+/** Whether a line closes the block `open` opened. */
+function closes(text: string, open: OpeningLine): boolean {
+  const ch = open.fence.charCodeAt(0);
+  const { columns, length: start } = indentOf(text);
+  if (columns - open.base >= 4 || text.charCodeAt(start) !== ch) return false;
+  let i = start;
+  while (i < text.length && text.charCodeAt(i) === ch) i++;
+  if (i - start < open.fence.length) return false;
+  for (; i < text.length; i++) if (text.charCodeAt(i) !== 32 && text.charCodeAt(i) !== 9) return false;
   return true;
 }
 
@@ -56,7 +81,7 @@ function scan(
   held: number | null,
 ): { blocks: FencedBlock[]; stoppedAt: number | null } {
   const blocks: FencedBlock[] = [];
-  let fence: string | null = null;
+  let fence: OpeningLine | null = null;
   let openFrom = 0;
   let pos = doc.line(first).from;
   let n = first;
@@ -68,7 +93,7 @@ function scan(
       if (synced(from, n)) return { blocks, stoppedAt: from };
       const open = from !== held && mayOpen(text) ? readOpeningLine(text) : null;
       if (open) {
-        fence = open.fence;
+        fence = open;
         openFrom = from;
       }
     } else if (closes(text, fence)) {
