@@ -115,24 +115,27 @@ export function singleLineInline(state: EditorState, cmd: FormatCommand, sel: Sp
       const m = bold ? "**" : "*";
       return putOn(state, sel, m, m, syntaxPairs(state, node, sel));
     }
+    // Underline and strike each take the other off the span they absorb; both also absorb
+    // their own spans in and across the selection, so a run never nests a format in itself.
     case "underline": {
-      const p = shortestContaining(tagPairs(state, "u", sel), sel);
+      const underlines = tagPairs(state, "u", sel);
+      const p = shortestContaining(underlines, sel);
       if (p) return takeOff(state, p, sel);
-      return putOn(state, sel, "<u>", "</u>", runPairs(state, "~~", sel));
+      return putOn(state, sel, "<u>", "</u>", [...runPairs(state, "~~", sel), ...underlines]);
     }
     case "strike": {
       const p = oneLine ? markerPairOnLine(state, "~~", sel) : null;
       if (p) return takeOff(state, p, sel);
-      return putOn(state, sel, "~~", "~~", tagPairs(state, "u", sel));
+      return putOn(state, sel, "~~", "~~", [...tagPairs(state, "u", sel), ...runPairs(state, "~~", sel)]);
     }
     case "highlight": {
       const highlights = [...tagPairs(state, "mark", sel), ...runPairs(state, "==", sel)];
       if (!cmd.color) {
         const p = shortestContaining(highlights, sel);
         if (p) return takeOff(state, p, sel);
-        return putOn(state, sel, "==", "==", covered(highlights));
+        return putOn(state, sel, "==", "==", highlights);
       }
-      return putOn(state, sel, `<mark style="background-color:${cmd.color}">`, "</mark>", covered(highlights));
+      return putOn(state, sel, `<mark style="background-color:${cmd.color}">`, "</mark>", highlights);
     }
     case "color": {
       if (!cmd.color) return null;
@@ -159,12 +162,11 @@ export function onPlainQuoteLine(state: EditorState, pos: number): boolean {
   }
 }
 
-const toggleField: Record<string, "bold" | "italic" | "underline" | "strike"> = {
-  bold: "bold",
-  italic: "italic",
-  underline: "underline",
-  strike: "strike",
-};
+/** The field of the format state that a toggle reads (a plain highlight toggles too). */
+function toggleField(cmd: FormatCommand): "bold" | "italic" | "underline" | "strike" | "highlight" | null {
+  if (cmd.type === "bold" || cmd.type === "italic" || cmd.type === "underline" || cmd.type === "strike") return cmd.type;
+  return cmd.type === "highlight" && !cmd.color ? "highlight" : null;
+}
 
 /** An inline command over the main selection: per line when it spans several. */
 export function inlineEdit(state: EditorState, cmd: FormatCommand): Edit | null {
@@ -183,7 +185,7 @@ export function inlineEdit(state: EditorState, cmd: FormatCommand): Edit | null 
     if (to > from) parts.push({ from, to });
   }
   let targets = parts;
-  const field = toggleField[cmd.type];
+  const field = toggleField(cmd);
   if (field) {
     const has = parts.map((p) => !!readFormatMarks(state, p)[field]);
     if (!has.every(Boolean)) targets = parts.filter((_, i) => !has[i]);

@@ -1,7 +1,7 @@
 // The format state of a selection, as the toolbar shows it.
 import type { EditorState } from "@codemirror/state";
 import { contentSelection, headingLevel, lineRange, type Span } from "./lineFacts";
-import { enclosingNode, markerPairOnLine, runPairs, shortestContaining, tagPairs } from "./pairs";
+import { enclosingNode, encloses, markerPairOnLine, runPairs, shortestContaining, tagPairs } from "./pairs";
 import { currentAlignment, findAlignmentBlocks, isBoundaryLine, type AlignmentBlock } from "./alignment";
 import { previewAlignmentBlocks } from "../../preview/livePreview";
 import type { FormatMarks } from "./types";
@@ -77,7 +77,7 @@ export function readFormatMarks(state: EditorState, range?: Span): FormatMarks {
     if (!marks.strike) marks.strike = !!markerPairOnLine(state, "~~", part);
     if (!marks.underline) {
       marks.underline = tagPairs(state, "u", part).some((p) =>
-        part.from === part.to ? part.from > p.openTo && part.from < p.closeFrom : part.from >= p.openTo && part.to <= p.closeFrom,
+        part.from === part.to ? part.from > p.openTo && part.from < p.closeFrom : encloses(p, part),
       );
     }
   }

@@ -18,9 +18,13 @@ export interface Pair {
 const contentOf = (p: Pair): Span => ({ from: p.openTo, to: p.closeFrom });
 const lengthOf = (p: Pair) => p.closeTo - p.openFrom;
 
-/** The selection lies between the markers (a cursor may touch them). */
+/** The selection carries the pair's format: it lies between the markers (a cursor may touch
+ *  them), or it is a range that takes in markers of the pair and nothing outside it. A range
+ *  over a whole span, markers and all, is what a first run leaves selected, so a second run
+ *  finds the format there and takes it off instead of putting it on again around it. */
 export function encloses(p: Pair, sel: Span): boolean {
-  return sel.from >= p.openTo && sel.to <= p.closeFrom;
+  if (sel.from >= p.openTo && sel.to <= p.closeFrom) return true;
+  return sel.from < sel.to && sel.from >= p.openFrom && sel.to <= p.closeTo;
 }
 export const contains = encloses;
 

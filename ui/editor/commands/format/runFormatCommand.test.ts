@@ -42,6 +42,32 @@ describe("inline formats", () => {
   });
 });
 
+describe("pair marks run twice", () => {
+  const pairs: [FormatCommand, string, string][] = [
+    [{ type: "bold" }, "**", "**"],
+    [{ type: "italic" }, "*", "*"],
+    [{ type: "strike" }, "~~", "~~"],
+    [{ type: "underline" }, "<u>", "</u>"],
+    [{ type: "highlight" }, "==", "=="],
+  ];
+  const twice = (text: string, cmd: FormatCommand) => {
+    const once = run(text, cmd);
+    return [once, run(once, cmd)];
+  };
+  it.each(pairs)("%j goes on and comes off again, over one line and over several", (cmd, open, close) => {
+    expect(twice("«aa»", cmd)).toEqual([`${open}«aa»${close}`, "«aa»"]);
+    expect(twice("«aa\nbb»", cmd)).toEqual([`«${open}aa${close}\n${open}bb${close}»`, "«aa\nbb»"]);
+    expect(twice("«aa\n- bb\n> cc»", cmd)).toEqual([`«${open}aa${close}\n- ${open}bb${close}\n> ${open}cc${close}»`, "«aa\n- bb\n> cc»"]);
+  });
+
+  it.each(pairs)("%j over text that carries it somewhere never nests it", (cmd, open, close) => {
+    const span = `${open}aa${close}`;
+    expect(run(`«${span}»`, cmd)).toBe("«aa»");
+    expect(run(`«x ${span} y»`, cmd)).toBe(`${open}«x aa y»${close}`);
+    expect(run(`«x\n${span}»`, cmd)).toBe(`«${open}x${close}\n${span}»`);
+  });
+});
+
 describe("block formats", () => {
   it.each<[string, FormatCommand, string]>([
     ["Title|\n===", { type: "heading", level: 2 }, "## Title|"],

@@ -444,6 +444,34 @@ test("bold over three lines bolds each line, and again takes it off each", async
 
 const apply = (command) => page.evaluate((c) => window.editorPage.handle().applyFormat(c), command);
 
+test("each pair mark over one line and over two goes on with its key and comes off with it again", async () => {
+  const rows = [
+    ["Control+b", "**", "**"],
+    ["Control+i", "*", "*"],
+    ["Control+u", "<u>", "</u>"],
+    ["Control+Shift+x", "~~", "~~"],
+    [{ type: "highlight" }, "==", "=="],
+  ];
+  const failures = [];
+  for (const [key, open, close] of rows) {
+    for (const [before, on] of [
+      ["«aa»", `${open}«aa»${close}`],
+      ["«aa\nbb»", `«${open}aa${close}\n${open}bb${close}»`],
+    ]) {
+      await mount(`# T\n${before}\n\nafter`);
+      const run = () => (typeof key === "string" ? press(key) : apply(key));
+      await run();
+      const once = [await marked(), await lineTexts(), await codeLines()];
+      await run();
+      const twice = [await marked(), await lineTexts(), await codeLines()];
+      const drawn = ["T", ...before.replace(/[«»]/g, "").split("\n"), "", "after"];
+      const want = [[`# T\n${on}\n\nafter`, drawn, 0], [`# T\n${before}\n\nafter`, drawn, 0]];
+      if (JSON.stringify([once, twice]) !== JSON.stringify(want)) failures.push(`${JSON.stringify(key)} on ${JSON.stringify(before)}: ${JSON.stringify([once, twice])}`);
+    }
+  }
+  assert.deepEqual(failures, []);
+});
+
 test("block commands: Setext to ATX, numbered list over a blank line that stays blank, callout from mixed lines", async () => {
   await mount("# T\nTitle|\n===\n");
   await apply({ type: "heading", level: 2 });
