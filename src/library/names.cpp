@@ -27,44 +27,15 @@ std::string fold_case(std::string_view text) {
 
 bool child_name_taken(const fs::path& folder, std::string_view name) {
   std::error_code ec;
-  if (fs::exists(folder / std::string(name), ec)) return true;
-  std::string wanted = fold_case(name);
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path& entry = it->path();
-    if (fold_case(entry.filename().string()) != wanted) continue;
-    std::error_code exists_ec;
-    if (fs::exists(entry, exists_ec)) return true;
-  }
-  return false;
+  return fs::exists(folder / std::string(name), ec);
 }
 
-std::string unique_child_name(const fs::path& folder, const std::string& base) { return FolderNames(folder).unique(base); }
-
-FolderNames::FolderNames(const fs::path& folder) {
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    std::error_code exists_ec;
-    if (fs::exists(it->path(), exists_ec)) folded_.insert(fold_case(name));
-    entries_.insert(std::move(name));
-  }
-}
-
-bool FolderNames::taken(std::string_view name) const { return folded_.count(fold_case(name)) > 0; }
-
-bool FolderNames::has_entry(std::string_view name) const { return entries_.count(std::string(name)) > 0; }
-
-std::string FolderNames::unique(const std::string& base) const {
-  if (!taken(base)) return base;
+std::string unique_child_name(const fs::path& folder, const std::string& base) {
+  if (!child_name_taken(folder, base)) return base;
   for (unsigned long n = 2;; ++n) {
     std::string candidate = base + " " + std::to_string(n);
-    if (!taken(candidate)) return candidate;
+    if (!child_name_taken(folder, candidate)) return candidate;
   }
-}
-
-void FolderNames::add(const std::string& name) {
-  folded_.insert(fold_case(name));
-  entries_.insert(name);
 }
 
 }  // namespace quorin

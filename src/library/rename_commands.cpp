@@ -1,6 +1,7 @@
-// rename_note and rename_notebook. A rename never replaces anything: letter case does not tell
-// two names apart (as on Windows), and the folder rename itself refuses an existing target.
-// A rename that answers with an error has changed nothing.
+// rename_note and rename_notebook. A rename never replaces anything: a name the file system
+// reports as taken is refused (where it ignores letter case, a change of case alone too), and the
+// folder rename itself refuses an existing target. A rename that answers with an error has changed
+// nothing.
 
 #include "library/folders.h"
 #include "library/library_check.h"

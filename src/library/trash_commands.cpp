@@ -94,7 +94,6 @@ Result<Json> restore_trash_item(const Text& id) {
   // A notebook on the way that has become a note meanwhile would hide the item inside that note.
   QUORIN_TRY(check_outside_notes(target.parent_path()));
   QUORIN_TRY(create_folder_chain(target.parent_path()));
-  // Letter case does not tell names apart, as on Windows.
   if (child_name_taken(target.parent_path(), target.filename().string()))
     return AppError::message("目标已存在：" + meta.original_path);
   const fs::path payload = entry / std::string(kTrashPayload);

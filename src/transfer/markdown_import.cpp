@@ -11,7 +11,6 @@
 
 #include "library/files.h"
 #include "library/image_links.h"
-#include "library/names.h"
 #include "library/paths.h"
 #include "library/text.h"
 #include "library/tree_copy.h"
@@ -119,7 +118,9 @@ struct NotePlan {
   std::optional<AppError> refusal;
 };
 
-NotePlan plan_note(const ImportEntry& entry, const fs::path& staged_notebook, FolderNamesCache& names) {
+// The note's folder is made here, in entry order, so the file system itself says which names
+// are taken: letter case counts where it tells names apart.
+NotePlan plan_note(const ImportEntry& entry, const fs::path& staged_notebook) {
   auto relative = relative_inside(entry.file, entry.base);
   if (!relative.ok()) return {{}, {}, std::move(relative).error()};
   fs::path folder = staged_notebook / relative->parent_path();
@@ -128,10 +129,12 @@ NotePlan plan_note(const ImportEntry& entry, const fs::path& staged_notebook, Fo
   stem.erase(0, stem.find_first_not_of('.'));
   if (stem.empty() || !is_valid_utf8(stem) || !is_valid_windows_name(stem))
     return {{}, {}, AppError::message("无效文件名")};
-  FolderNames& taken = names.in(folder);
-  std::string name = taken.unique(stem);
-  taken.add(name);
-  return {folder / name, std::move(name), std::nullopt};
+  for (unsigned long n = 1;; ++n) {
+    std::string name = n == 1 ? stem : stem + " " + std::to_string(n);
+    std::error_code ec;
+    if (fs::create_directory(folder / name, ec)) return {folder / name, std::move(name), std::nullopt};
+    if (ec && ec != std::errc::file_exists) return {{}, {}, AppError::io(ec)};
+  }
 }
 
 // What building one note came to: its own bytes (the file, then its images as they were
@@ -153,9 +156,8 @@ Status build_note(const ImportEntry& entry, const NotePlan& plan, NoteOutcome& o
   if (plan.refusal) return *plan.refusal;
   std::error_code ec;
   const fs::path& note = plan.folder;
-  // The folder is free and the staging is ours alone: each item is made once, never replaced.
+  // The folder was made by the plan and the staging is ours alone: each item is made once, never replaced.
   auto exists_error = [&] { return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists)); };
-  if (!fs::create_directory(note, ec)) return exists_error();
   if (!fs::create_directory(note / "assets", ec)) return exists_error();
   if (!fs::create_directory(note / "versions", ec)) return exists_error();
   QUORIN_ASSIGN(std::string rewritten, rewrite_markdown_images(text, entry.file, entry.base, note, out.bytes));
@@ -213,9 +215,13 @@ bool is_library_note(const fs::path& folder) {
          fs::is_regular_file(note_markdown_file(folder), ec);
 }
 
-// Name collisions ignore letter case, and links are not followed.
-std::string free_name_in(const FolderNames& names, const std::string& name) {
-  auto taken = [&](const std::string& candidate) { return names.has_entry(candidate) || names.taken(candidate); };
+// The first name free in the library folder: anything there, a dangling link too, takes it, and
+// the file system decides whether letter case tells names apart.
+std::string free_name_in(const fs::path& folder, const std::string& name) {
+  auto taken = [&](const std::string& candidate) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(folder / candidate, ec));
+  };
   if (!taken(name)) return name;
   for (unsigned long n = 2;; ++n) {
     std::string candidate = name + " " + std::to_string(n);
@@ -226,8 +232,7 @@ std::string free_name_in(const FolderNames& names, const std::string& name) {
 // `staged_notes` holds the folders of the notes built in the staging; every other folder there is
 // a sub-notebook.
 Status merge_into_notebook(const fs::path& staged, const fs::path& library_folder,
-                           const std::unordered_set<std::string>& staged_notes, std::vector<fs::path>& moved,
-                           FolderNamesCache& names) {
+                           const std::unordered_set<std::string>& staged_notes, std::vector<fs::path>& moved) {
   std::error_code ec;
   // The entries keep the type the listing gave, so most need no status call of their own.
   std::vector<fs::directory_entry> children;
@@ -257,17 +262,15 @@ Status merge_into_notebook(const fs::path& staged, const fs::path& library_folde
       if (fs::exists(existing_status)) {
         if (fs::is_symlink(existing_status)) return AppError::message(std::string(kLinkOrSpecialFile));
         if (fs::is_directory(existing_status) && !is_library_note(existing)) {
-          QUORIN_TRY(merge_into_notebook(child, existing, staged_notes, moved, names));
+          QUORIN_TRY(merge_into_notebook(child, existing, staged_notes, moved));
           continue;
         }
       }
     }
-    FolderNames& taken = names.in(library_folder);
-    std::string free = free_name_in(taken, name);
+    std::string free = free_name_in(library_folder, name);
     if (staged_note && free != name)
       QUORIN_TRY(platform::rename_no_replace(note_markdown_file(child, name), note_markdown_file(child, free)));
     QUORIN_TRY(platform::rename_no_replace(child, library_folder / free));
-    taken.add(free);
     moved.push_back(library_folder / free);
   }
   return {};
@@ -317,12 +320,9 @@ Result<Json> import_markdown(const std::vector<std::string>& paths, const std::s
     fs::create_directories(folder, ec);
     if (ec) return AppError::io(ec);
   }
-  // Taken names are read once per folder and kept up to date, so a large flat folder costs one
-  // listing instead of one per note.
-  FolderNamesCache staged_names;
   std::vector<NotePlan> plans;
   plans.reserve(entries.size());
-  for (const ImportEntry& entry : entries) plans.push_back(plan_note(entry, staged_notebook, staged_names));
+  for (const ImportEntry& entry : entries) plans.push_back(plan_note(entry, staged_notebook));
   QUORIN_TRY(build_notes(entries, plans));
 
   QUORIN_TRY(platform::sync_filesystem(staging.path()));
@@ -330,8 +330,7 @@ Result<Json> import_markdown(const std::vector<std::string>& paths, const std::s
   std::unordered_set<std::string> staged_notes;
   for (const NotePlan& plan : plans) staged_notes.insert(plan.folder.native());
   std::vector<fs::path> moved;
-  FolderNamesCache library_names;
-  auto merged = merge_into_notebook(staged_notebook, target, staged_notes, moved, library_names);
+  auto merged = merge_into_notebook(staged_notebook, target, staged_notes, moved);
   if (!merged.ok()) {
     for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
       std::error_code ignored;

@@ -13,11 +13,11 @@ using test::read_file;
 
 class CreateCommands : public test::LibraryFixture {};
 
-TEST_F(CreateCommands, NoteTakesTheFirstFreeNameIgnoringLetterCase) {
+TEST_F(CreateCommands, NoteTakesTheFirstFreeName) {
   test::write_file(lib("Work/未命名笔记/未命名笔记.md"), "# x\n");
   std::filesystem::create_directories(lib("Work/未命名笔记 2"));
   test::write_file(lib("Work/未命名笔记 3"), "a file takes the name too");
-  std::filesystem::create_directories(lib("Work/PLAN"));
+  std::filesystem::create_directories(lib("Work/plan"));
 
   EXPECT_EQ(ok("create_note", {{"notebookPath", "Work"}}), "Work/未命名笔记 4");
   EXPECT_EQ(ok("create_note", {{"notebookPath", "Work"}, {"title", " \u3000"}}), "Work/未命名笔记 5");
@@ -63,12 +63,12 @@ TEST_F(CreateCommands, NotebookAtTheTopOrInsideAParent) {
   EXPECT_EQ(ok("create_notebook"), "新建笔记本");
   EXPECT_EQ(ok("create_notebook", {{"preferredName", nullptr}, {"parentPath", ""}}), "新建笔记本 2");
   EXPECT_EQ(ok("create_notebook", {{"preferredName", "Sub"}, {"parentPath", "新建笔记本"}}), "新建笔记本/Sub");
-  EXPECT_EQ(ok("create_notebook", {{"preferredName", "sub"}, {"parentPath", "新建笔记本"}}), "新建笔记本/sub 2");
+  EXPECT_EQ(ok("create_notebook", {{"preferredName", "Sub"}, {"parentPath", "新建笔记本"}}), "新建笔记本/Sub 2");
 
   EXPECT_EQ(read_order_file(home_.library()).notebooks, (std::vector<std::string>{"新建笔记本", "新建笔记本 2"}));
-  EXPECT_EQ(read_order_file(lib("新建笔记本")).notebooks, (std::vector<std::string>{"Sub", "sub 2"}));
+  EXPECT_EQ(read_order_file(lib("新建笔记本")).notebooks, (std::vector<std::string>{"Sub", "Sub 2"}));
   EXPECT_EQ(read_notebook_meta(lib("新建笔记本/Sub")), NotebookMeta{});
-  EXPECT_TRUE(std::filesystem::exists(lib("新建笔记本/sub 2/.notebook.json")));
+  EXPECT_TRUE(std::filesystem::exists(lib("新建笔记本/Sub 2/.notebook.json")));
 }
 
 }  // namespace

@@ -13,19 +13,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
-TEST(UniqueChildName, CountsUpIgnoringLetterCaseAndSkipsDanglingLinks) {
+// The file system answers: on this one (ext4) letter case tells names apart.
+TEST(UniqueChildName, CountsUpAndSkipsDanglingLinks) {
   test::TempHome home;
   fs::path folder = home.base();
   EXPECT_EQ(unique_child_name(folder, "Plan"), "Plan");
-  fs::create_directory(folder / "plan");
+  fs::create_directory(folder / "Plan");
   test::write_file(folder / "Plan 2", "a file counts too");
   EXPECT_EQ(unique_child_name(folder, "Plan"), "Plan 3");
-  fs::create_symlink(folder / "missing", folder / "PLAN 3");
+  fs::create_symlink(folder / "missing", folder / "Plan 3");
   EXPECT_EQ(unique_child_name(folder, "Plan"), "Plan 3");
-  EXPECT_TRUE(child_name_taken(folder, "PLAN"));
-  EXPECT_EQ(unique_child_name(folder, "Straße"), "Straße");
+  fs::create_directory_symlink(folder / "Plan", folder / "Plan 4");
+  EXPECT_TRUE(child_name_taken(folder, "Plan 4"));
+  EXPECT_FALSE(child_name_taken(folder, "PLAN"));
+  EXPECT_EQ(unique_child_name(folder, "plan"), "plan");
   fs::create_directory(folder / "STRASSE");
-  EXPECT_EQ(unique_child_name(folder, "Straße"), "Straße 2");
+  EXPECT_EQ(unique_child_name(folder, "Straße"), "Straße");
 }
 
 TEST(Rfc3339, WritesTheFractionOnlyWhenNeeded) {

@@ -60,9 +60,8 @@ TEST_F(RenameMove, RenameNoteRefusalsChangeNothing) {
   note("W/Other", "# Other\n");
   write_file(lib("W/Plan/Goal.md"), "the user's own file");
 
-  EXPECT_EQ(fails("rename_note", {{"path", "W/Plan"}, {"newTitle", "plan"}}), "同一笔记本下已存在同名笔记");
-  EXPECT_EQ(fails("rename_note", {{"path", "W/Plan"}, {"newTitle", "OTHER"}}), "同一笔记本下已存在同名笔记");
-  EXPECT_EQ(fails("rename_note", {{"path", "W/Plan"}, {"newTitle", "goal"}}), "笔记文件夹中已有同名文件，未重命名：goal.md");
+  EXPECT_EQ(fails("rename_note", {{"path", "W/Plan"}, {"newTitle", "Other"}}), "同一笔记本下已存在同名笔记");
+  EXPECT_EQ(fails("rename_note", {{"path", "W/Plan"}, {"newTitle", "Goal"}}), "笔记文件夹中已有同名文件，未重命名：Goal.md");
   EXPECT_EQ(fails("rename_note", {{"path", "W/Gone"}, {"newTitle", "X"}}), "笔记不存在或已移到回收站");
   EXPECT_EQ(fails("rename_note", {{"path", ""}, {"newTitle", "X"}}), "无效的笔记库相对路径");
   EXPECT_EQ(fails("rename_note", {{"path", "W/Plan"}, {"newTitle", "a:b"}}), "名称包含 Windows 不支持的字符、保留名称或结尾空格/句点");
@@ -86,8 +85,7 @@ TEST_F(RenameMove, RenameNotebookKeepsItsContentsAndRefusesTakenNames) {
   EXPECT_TRUE(is_note_dir(lib("Renamed/Inner/N")));
   EXPECT_EQ(read_order_file(home_.library()).notebooks, (List{"Renamed", "Other"}));
 
-  EXPECT_EQ(fails("rename_notebook", {{"path", "Renamed"}, {"newName", "other"}}), "同一级别下已存在同名笔记本");
-  EXPECT_EQ(fails("rename_notebook", {{"path", "Renamed"}, {"newName", "renamed"}}), "同一级别下已存在同名笔记本");
+  EXPECT_EQ(fails("rename_notebook", {{"path", "Renamed"}, {"newName", "Other"}}), "同一级别下已存在同名笔记本");
   EXPECT_EQ(fails("rename_notebook", {{"path", "Missing"}, {"newName", "X"}}), "笔记本不存在");
   EXPECT_EQ(fails("rename_notebook", {{"path", "Renamed/Inner/N"}, {"newName", "X"}}), "笔记本不存在");
   ok("rename_notebook", {{"path", "Renamed"}, {"newName", "Renamed"}});
@@ -96,9 +94,9 @@ TEST_F(RenameMove, RenameNotebookKeepsItsContentsAndRefusesTakenNames) {
 
 TEST_F(RenameMove, MoveNoteIntoANotebookWhereItsNameIsTaken) {
   note("A/N", "# N\nbody");
-  note("B/n", "# n\n");
+  note("B/N", "# N\n");
   write_file(lib("A/.order.json"), R"({"notebooks":[],"notes":["N","x","N"]})");
-  write_file(lib("B/.order.json"), R"({"notebooks":[],"notes":["n"]})");
+  write_file(lib("B/.order.json"), R"({"notebooks":[],"notes":["N"]})");
 
   Json result = ok("move_note", {{"path", "A/N"}, {"toNotebookPath", "B"}});
   Json expected = record("A/N", "B/N 2", "note", "# N\nbody", "# N 2\nbody");
@@ -106,7 +104,7 @@ TEST_F(RenameMove, MoveNoteIntoANotebookWhereItsNameIsTaken) {
   expect_one_event(expected);
   EXPECT_EQ(folder_names(lib("B/N 2")), (List{".note.json", "N 2.md", "assets", "versions"}));
   EXPECT_EQ(read_order_file(lib("A")).notes, (List{"x"}));
-  EXPECT_EQ(read_order_file(lib("B")).notes, (List{"n", "N 2"}));
+  EXPECT_EQ(read_order_file(lib("B")).notes, (List{"N", "N 2"}));
 
   // Into the notebook it is in: nothing changes, no event.
   result = ok("move_note", {{"path", "B/N 2"}, {"toNotebookPath", "B"}});
@@ -114,35 +112,35 @@ TEST_F(RenameMove, MoveNoteIntoANotebookWhereItsNameIsTaken) {
   EXPECT_TRUE(events().empty());
 
   EXPECT_EQ(fails("move_note", {{"path", "B/N 2"}, {"toNotebookPath", "Missing"}}), "目标笔记本不存在");
-  EXPECT_EQ(fails("move_note", {{"path", "B/N 2"}, {"toNotebookPath", "B/n"}}), "目标笔记本不存在");
+  EXPECT_EQ(fails("move_note", {{"path", "B/N 2"}, {"toNotebookPath", "B/N"}}), "目标笔记本不存在");
   // Nor into a folder inside a note: nothing would show it.
-  fs::create_directories(lib("B/n/assets"));
-  EXPECT_EQ(fails("move_note", {{"path", "B/N 2"}, {"toNotebookPath", "B/n/assets"}}), "目标笔记本不存在");
+  fs::create_directories(lib("B/N/assets"));
+  EXPECT_EQ(fails("move_note", {{"path", "B/N 2"}, {"toNotebookPath", "B/N/assets"}}), "目标笔记本不存在");
   EXPECT_EQ(fails("move_note", {{"path", "B/N 2"}, {"toNotebookPath", ""}}), "无效的笔记库相对路径");
   EXPECT_EQ(fails("move_note", {{"path", "A/N"}, {"toNotebookPath", "B"}}), "笔记不存在或已移到回收站");
   EXPECT_TRUE(is_note_dir(lib("B/N 2")));
 }
 
 TEST_F(RenameMove, MoveNotebookUnderAnotherParentBeforeASibling) {
-  for (const char* p : {"Src", "Dst/One", "Dst/Two", "Dst/src"}) fs::create_directories(lib(p));
+  for (const char* p : {"Src", "Dst/One", "Dst/Two", "Dst/Src"}) fs::create_directories(lib(p));
   write_file(lib(".order.json"), R"({"notebooks":["Src","Dst"],"notes":[]})");
-  write_file(lib("Dst/.order.json"), R"({"notebooks":["One","Two","src"],"notes":["keep"]})");
+  write_file(lib("Dst/.order.json"), R"({"notebooks":["One","Two","Src"],"notes":["keep"]})");
 
   Json result = ok("move_notebook", {{"path", "Src"}, {"toParentPath", " Dst "}, {"beforeNotebookPath", "Dst/Two"}});
   Json expected = record("Src", "Dst/Src 2", "notebook", nullptr, nullptr);
   EXPECT_EQ(result.dump(), expected.dump());
   expect_one_event(expected);
   EXPECT_EQ(read_order_file(home_.library()).notebooks, (List{"Dst"}));
-  EXPECT_EQ(read_order_file(lib("Dst")), (OrderFile{{"One", "Src 2", "Two", "src"}, {"keep"}}));
+  EXPECT_EQ(read_order_file(lib("Dst")), (OrderFile{{"One", "Src 2", "Two", "Src"}, {"keep"}}));
 
   // Within its parent, in front of a sibling: only the order changes, no event.
   result = ok("move_notebook", {{"path", "Dst/Two"}, {"toParentPath", "Dst"}, {"beforeNotebookPath", "One"}});
   EXPECT_EQ(result["to"], "Dst/Two");
   EXPECT_TRUE(events().empty());
-  EXPECT_EQ(read_order_file(lib("Dst")).notebooks, (List{"Two", "One", "Src 2", "src"}));
+  EXPECT_EQ(read_order_file(lib("Dst")).notebooks, (List{"Two", "One", "Src 2", "Src"}));
   // A sibling that is not listed places it last.
   ok("move_notebook", {{"path", "Dst/Two"}, {"toParentPath", "Dst"}, {"beforeNotebookPath", "Nope"}});
-  EXPECT_EQ(read_order_file(lib("Dst")).notebooks, (List{"One", "Src 2", "src", "Two"}));
+  EXPECT_EQ(read_order_file(lib("Dst")).notebooks, (List{"One", "Src 2", "Src", "Two"}));
 
   // Back to the root: an absent, null or blank parent is the library root.
   result = ok("move_notebook", {{"path", "Dst/One"}, {"toParentPath", " "}});

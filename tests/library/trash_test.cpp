@@ -130,9 +130,9 @@ TEST_F(Trash, RestoreToItsOldPlaceInTheOrder) {
   ok("move_note_to_trash", {{"path", "Book/A"}});
   EXPECT_EQ(read_order_file(lib("Book")).notes, (std::vector<std::string>{"A", "B"}));
   Json items = ok("list_trash");
-  note("Book/a", "# taken, in another letter case\n");
+  note("Book/A", "# made since\n");
   EXPECT_EQ(fails("restore_trash_item", {{"id", items[0]["id"]}}), "目标已存在：Book/A");
-  fs::remove_all(lib("Book/a"));
+  fs::remove_all(lib("Book/A"));
   ok("restore_trash_item", {{"id", items[0]["id"]}});
   EXPECT_EQ(read_file(lib("Book/A/A.md")), "# A\n");
   EXPECT_TRUE(entries().empty());
