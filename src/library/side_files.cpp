@@ -50,22 +50,45 @@ class Skimmer {
     }
     return false;
   }
-  bool value(size_t depth = 0) {
-    skip_space();
-    if (pos_ >= text_.size()) return false;
+  // Skips one value. Skipped values may nest to any depth: nothing is built, and the brackets
+  // still open take a byte each, so a record's own members are read whatever the others hold.
+  bool value() {
+    std::string open;  // '{' or '[' for each container not closed yet
+    for (;;) {
+      skip_space();
+      if (pos_ >= text_.size()) return false;
+      char c = text_[pos_];
+      if (c == '{' || c == '[') {
+        ++pos_;
+        if (!take(c == '{' ? '}' : ']')) {
+          open.push_back(c);
+          if (c == '{' && (!string() || !take(':'))) return false;
+          continue;
+        }
+      } else if (!scalar()) {
+        return false;
+      }
+      // A value ended: close what ends with it, until a comma asks for the next value.
+      for (;;) {
+        if (open.empty()) return true;
+        if (take(',')) {
+          if (open.back() == '{' && (!string() || !take(':'))) return false;
+          break;
+        }
+        if (!take(open.back() == '{' ? '}' : ']')) return false;
+        open.pop_back();
+      }
+    }
+  }
+
+ private:
+  void skip_space() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
+      ++pos_;
+  }
+  bool scalar() {
     char c = text_[pos_];
     if (c == '"') return string();
-    if (c == '{' || c == '[') {
-      if (++depth > kMaxJsonDepth) return false;
-      char close = c == '{' ? '}' : ']';
-      ++pos_;
-      if (take(close)) return true;
-      do {
-        if (c == '{' && (!string() || !take(':'))) return false;
-        if (!value(depth)) return false;
-      } while (take(','));
-      return take(close);
-    }
     if (c == '-' || (c >= '0' && c <= '9')) return number();
     for (std::string_view word : {"true", "false", "null"}) {
       if (text_.substr(pos_, word.size()) == word) {
@@ -74,12 +97,6 @@ class Skimmer {
       }
     }
     return false;
-  }
-
- private:
-  void skip_space() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
-      ++pos_;
   }
   size_t digits() {
     size_t start = pos_;

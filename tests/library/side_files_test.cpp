@@ -40,10 +40,22 @@ TEST(OrderFileReader, ReadsObjectsWithExtraKeysAndTwoElementArrays) {
 TEST(SideFileReaders, SkipOtherMembersWhateverTheirValues) {
   TempHome home;
   struct Case {
-    const char* extra;  // a member written before the record's own
+    std::string extra;  // a member written before the record's own
     bool kept;
   };
+  auto deep = [](const std::string& open, const std::string& inner, const std::string& close) {
+    std::string text = "\"deep\":";
+    for (int i = 0; i < 100000; ++i) text += open;
+    text += inner;
+    for (int i = 0; i < 100000; ++i) text += close;
+    return text + ",";
+  };
   const Case cases[] = {
+      {deep("[", "", "]"), true},
+      {deep("{\"a\":", "[1e400]", "}"), true},
+      {deep("[{\"a\":", "0", "}]"), true},
+      {deep("[", "", ""), false},
+      {deep("[", "1", "}"), false},
       {R"("big":1e400,)", true},
       {R"("small":-2.5E-999,)", true},
       {R"("lone":"\ud800",)", true},
@@ -61,15 +73,16 @@ TEST(SideFileReaders, SkipOtherMembersWhateverTheirValues) {
       {R"("\ud800":1,)", false},
   };
   for (const Case& c : cases) {
-    write_file(home.base() / ".order.json", std::string("{") + c.extra + R"("notebooks":["b","a"],"notes":["n"]})");
-    write_file(home.base() / ".notebook.json", std::string("{") + c.extra + R"("icon":"star","colorHex":"#abc"})");
-    write_file(home.base() / ".note.json", std::string("{") + c.extra + R"("icon":"pin","colorHex":null})");
+    write_file(home.base() / ".order.json", "{" + c.extra + R"("notebooks":["b","a"],"notes":["n"]})");
+    write_file(home.base() / ".notebook.json", "{" + c.extra + R"("icon":"star","colorHex":"#abc"})");
+    write_file(home.base() / ".note.json", "{" + c.extra + R"("icon":"pin","colorHex":null})");
     const OrderFile order = c.kept ? OrderFile{{"b", "a"}, {"n"}} : OrderFile{};
     const NotebookMeta notebook = c.kept ? NotebookMeta{"star", "#abc"} : NotebookMeta{};
     const NoteMeta note = c.kept ? NoteMeta{"pin", std::nullopt} : NoteMeta{};
-    EXPECT_EQ(read_order_file(home.base()), order) << c.extra;
-    EXPECT_EQ(read_notebook_meta(home.base()), notebook) << c.extra;
-    EXPECT_EQ(read_note_meta(home.base()), note) << c.extra;
+    const std::string shown = c.extra.substr(0, 40);
+    EXPECT_EQ(read_order_file(home.base()), order) << shown;
+    EXPECT_EQ(read_notebook_meta(home.base()), notebook) << shown;
+    EXPECT_EQ(read_note_meta(home.base()), note) << shown;
   }
   const char* spoiled[] = {
       R"({"big":1e400,"notebooks":["\ud800"],"notes":[]})",
