@@ -11,6 +11,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const shots = process.env.QUORIN_SCREENSHOTS;
 
 const state = (page, pick) => page.evaluate(`(${pick})(window.__QUORIN_TEST__.store.getState())`);
+const lastSegment = (p) => p.slice(p.lastIndexOf("/") + 1);
 const tabTitles = (page) => page.$$eval(".jq-tab .jq-tab__title", (els) => els.map((e) => e.textContent));
 const ready = (page) =>
   waitFor("the tree in the store", () => page.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
@@ -169,6 +170,99 @@ test("tabs: 3 px is a click and 4 px a drag, pinning, close all, the split ratio
     await waitFor("one home tab", async () => (await tabTitles(main)).join() === "笔记");
     assert.equal(await main.$(".jq-split"), null);
     assert.match(await state(main, (s) => s.activeTabId), /^tab-home-/);
+    assert.equal(await main.$(".jq-banner"), null);
+  } finally {
+    await app.stop();
+  }
+});
+
+/** What each pane of the split shows: its tabs, the active one, and the text of its page. */
+const panes = (page) =>
+  page.$$eval(".jq-split__pane", (els) =>
+    els.map((p) => ({
+      tabs: [...p.querySelectorAll(".jq-tab__title")].map((e) => e.textContent),
+      active: p.querySelector(".jq-tab.is-active .jq-tab__title")?.textContent ?? null,
+      text: p.querySelector(".jq-split__body")?.innerText ?? "",
+    })),
+  );
+
+async function clickText(page, selector, text) {
+  const el = await waitFor(`${selector} ${text}`, async () => {
+    for (const e of await page.$$(selector)) if ((await e.evaluate((x) => x.textContent.trim())) === text) return e;
+    return null;
+  });
+  await el.click();
+}
+
+/** Runs an entry of a tree row's menu in the sidebar. */
+async function treeMenu(page, rowPath, entry) {
+  const row = await waitFor(`the row ${rowPath}`, () => page.$(`.jq-tree-row[data-tree-path="${rowPath}"]`));
+  const box = await row.boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: "right" });
+  await clickText(page, ".jq-context-menu__item", entry);
+}
+
+test("a rename or a move from the sidebar in split view keeps every tab in its pane and every pane on its page", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const rename = (note, title) => async () => {
+      await treeMenu(main, note, "重命名");
+      await waitFor("the rename prompt", () => main.$(".jq-dialog__input"));
+      await main.keyboard.type(title);
+      await main.keyboard.press("Enter");
+    };
+    const move = (note, notebook) => async () => {
+      await treeMenu(main, note, "移动笔记…");
+      await clickText(main, ".jq-move-dialog__item", notebook);
+      await clickText(main, ".jq-dialog__btn", "移动");
+    };
+    const click = async (box) => main.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    const openRow = async (note) => click(await (await waitFor(`the row ${note}`, () => main.$(`.jq-tree-row[data-tree-path="${note}"]`))).boundingBox());
+    // The left pane shows 设置, or a pinned note; the right pane the note that changes.
+    const leftSettings = async (note) => {
+      await clickText(main, ".jq-sidebar__footer button", "设置");
+      await openRow(note);
+      await tabMenu(main, lastSegment(note), "左右分屏");
+      await waitFor("the split", () => main.$(".jq-split"));
+      return { tabs: ["笔记", "设置"], active: "设置", shows: "通用设置" };
+    };
+    const leftPinned = async (note) => {
+      await openRow("学习与记录/阅读笔记");
+      await tabMenu(main, "阅读笔记", "固定");
+      await openRow(note);
+      await tabMenu(main, lastSegment(note), "左右分屏");
+      await waitFor("the split", () => main.$(".jq-split"));
+      await click(await tabBox(main, "阅读笔记"));
+      await click(await tabBox(main, lastSegment(note)));
+      return { tabs: ["阅读笔记", "笔记"], active: "阅读笔记", shows: "阅读笔记" };
+    };
+    const cases = [
+      { left: leftSettings, note: "开始使用/从这里开始", change: rename, to: "起点", shown: "起点" },
+      { left: leftPinned, note: "开始使用/编辑与排版示例", change: rename, to: "排版", shown: "排版" },
+      { left: leftSettings, note: "开始使用/图片、公式与资料", change: move, to: "学习与记录", shown: "图片、公式与资料" },
+      { left: leftPinned, note: "开始使用/保存、导入与备份", change: move, to: "工作与计划", shown: "保存、导入与备份" },
+    ];
+    for (const c of cases) {
+      const what = `${c.change === rename ? "rename" : "move"} of ${c.note} beside ${c.left === leftSettings ? "设置" : "a pinned note"}`;
+      const left = await c.left(c.note);
+      assert.equal(await state(main, (s) => s.split?.focusedPane), "secondary", what);
+      await c.change(c.note, c.to)();
+      await waitFor(`the ${what} in the tree`, async () => !(await main.$(`.jq-tree-row[data-tree-path="${c.note}"]`)));
+      await sleep(300);
+      const [l, r] = await panes(main);
+      assert.deepEqual([l.tabs, l.active], [left.tabs, left.active], what);
+      assert.ok(l.text.includes(left.shows), `${what}: the left pane shows ${left.shows}`);
+      assert.deepEqual([r.tabs, r.active], [[c.shown], c.shown], what);
+      assert.ok(r.text.includes(c.shown), `${what}: the right pane shows the note`);
+      if (shots) await main.screenshot({ path: path.join(shots, `split-${cases.indexOf(c)}.png`) });
+      // Back to one home tab for the next case.
+      await main.evaluate(async () => {
+        const store = window.__QUORIN_TEST__.store;
+        for (const t of store.getState().tabs) if (t.isPinned) store.toggleTabPin(t.id);
+        await store.closeAllTabs();
+      });
+    }
     assert.equal(await main.$(".jq-banner"), null);
   } finally {
     await app.stop();

@@ -526,8 +526,12 @@ export class AppStore {
       const to = await this.api.renameNote(path, title);
       this.retargetAfterPathChange(path, to, "note");
       await this.refresh();
+      // The back end rewrote the note's heading. The tab that shows it is the focused pane's: with
+      // the focus on a split's secondary pane, activeTabId names the other pane's tab, and
+      // reloading that one would show its page in the focused pane.
       if (samePage(this.state.selected, { note: to })) {
-        if (this.state.activeTabId) await this.reloadTab(this.state.activeTabId);
+        const shown = tabRules.paneTab(this.tabState(), this.state.split?.focusedPane ?? "primary");
+        if (shown) await this.reloadTab(shown.id);
         else this.set({ notePath: to, noteDraft: await this.api.openNote(to) });
       }
       return to;
