@@ -141,6 +141,7 @@ test("tabs: 3 px is a click and 4 px a drag, pinning, close all, the split ratio
     await tabMenu(main, "从这里开始", "固定");
     await waitFor("pinned first", async () => (await tabTitles(main))[0] === "从这里开始");
     assert.equal(await main.$eval(".jq-tab", (e) => e.classList.contains("is-pinned")), true);
+    assert.equal(await main.$eval(".jq-tab .jq-tab__pin", (e) => getComputedStyle(e).color), "rgb(0, 122, 255)", "the pin in the accent colour");
     await tabMenu(main, "笔记", "全部关闭");
     await waitFor("only the pinned tab", async () => (await tabTitles(main)).join() === "从这里开始");
     await tabMenu(main, "从这里开始", "取消固定");
@@ -163,6 +164,16 @@ test("tabs: 3 px is a click and 4 px a drag, pinning, close all, the split ratio
     assert.equal(await state(main, (s) => s.split.ratio), 0.2);
     if (shots) await main.screenshot({ path: path.join(shots, "split.png") });
 
+    // The narrow left pane keeps its active tab in view: 笔记 is brought back with 向左滚动.
+    const homeInView = () =>
+      main.$$eval(".jq-split__pane:first-child .jq-tab", (tabs) => {
+        const strip = tabs[0].parentElement.getBoundingClientRect();
+        const r = tabs[0].getBoundingClientRect();
+        return r.left >= strip.left - 1 && r.right <= strip.right + 1;
+      });
+    assert.equal(await homeInView(), false);
+    await main.click(".jq-split__pane:first-child .jq-tabbar__scroll-btn[title=向左滚动]");
+    await waitFor("笔记 in view", homeInView);
     // Trashing the notebook behind every tab leaves one home tab and no split.
     await tabMenu(main, "笔记", "关闭");
     await waitFor("home closed", async () => !(await tabTitles(main)).includes("笔记"));
@@ -171,6 +182,54 @@ test("tabs: 3 px is a click and 4 px a drag, pinning, close all, the split ratio
     assert.equal(await main.$(".jq-split"), null);
     assert.match(await state(main, (s) => s.activeTabId), /^tab-home-/);
     assert.equal(await main.$(".jq-banner"), null);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("at 900 px with ten tabs a cut title ends in an ellipsis under its full title; a narrower window keeps the active tab in view", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await main.setViewport({ width: 1200, height: 760 });
+    await ready(main);
+    const notes = (await app.invoke(main, "list_notebooks")).value.flatMap(function all(nb) {
+      return [...nb.notes.map((n) => n.id), ...nb.children.flatMap(all)];
+    });
+    for (const note of notes) await main.evaluate((p) => window.__QUORIN_TEST__.store.select({ note: p }), note);
+    await waitFor("ten tabs", async () => (await tabTitles(main)).length === 10);
+    await sleep(300);
+    await main.setViewport({ width: 900, height: 560 });
+    await waitFor("the overflow", () => main.$(".jq-tabbar.is-overflow"));
+    await sleep(300);
+    const bar = await main.evaluate(() => {
+      const strip = document.querySelector(".jq-tabbar__strip").getBoundingClientRect();
+      const active = document.querySelector(".jq-tab.is-active").getBoundingClientRect();
+      const canvas = document.createElement("canvas").getContext("2d");
+      return {
+        activeInView: active.left >= strip.left - 1 && active.right <= strip.right + 1,
+        buttons: [...document.querySelectorAll(".jq-tabbar__scroll-btn")].map((b) => [b.title, b.disabled]),
+        tabs: [...document.querySelectorAll(".jq-tab")].map((tab) => {
+          const title = tab.querySelector(".jq-tab__title");
+          canvas.font = getComputedStyle(title).font;
+          return {
+            tooltip: tab.title,
+            text: title.textContent,
+            cut: title.scrollWidth > title.clientWidth,
+            room: title.getBoundingClientRect().width,
+            // What the ellipsis needs: the first character and the ellipsis itself.
+            need: canvas.measureText(title.textContent[0] + "…").width,
+          };
+        }),
+      };
+    });
+    if (shots) await main.screenshot({ path: path.join(shots, "tabs-900.png"), clip: { x: 0, y: 0, width: 900, height: 80 } });
+    assert.ok(bar.activeInView, "the active tab in view after the window narrowed");
+    assert.deepEqual(bar.buttons, [["向左滚动", false], ["向右滚动", true]]);
+    assert.ok(bar.tabs.filter((t) => t.cut).length >= 5, JSON.stringify(bar.tabs));
+    for (const t of bar.tabs) {
+      assert.equal(t.tooltip, t.text, "the tooltip is the full title");
+      if (t.cut) assert.ok(t.room + 0.5 >= t.need, `${t.text}: ${t.room} px for a cut title, ${t.need} px needed for a character and the ellipsis`);
+    }
   } finally {
     await app.stop();
   }

@@ -17,6 +17,16 @@ export function dropIndex(x: number, otherMiddles: readonly number[]): number {
   return i < 0 ? otherMiddles.length : i;
 }
 
+/** Scrolls the strip, and only the strip, so that its active tab is in view. */
+function revealActive(strip: HTMLElement): void {
+  const tab = strip.querySelector<HTMLElement>(".jq-tab.is-active");
+  if (!tab) return;
+  const box = strip.getBoundingClientRect();
+  const r = tab.getBoundingClientRect();
+  if (r.left < box.left) strip.scrollLeft -= box.left - r.left;
+  else if (r.right > box.right) strip.scrollLeft += r.right - box.right;
+}
+
 interface Drag {
   id: string;
   pointerId: number;
@@ -52,23 +62,27 @@ export function TabBar({ pane }: { pane?: Pane }) {
     setOverflow((old) => (old.on === on && old.atStart === atStart && old.atEnd === atEnd ? old : { on, atStart, atEnd }));
   }, []);
 
+  // The active tab is kept in view whenever the strip changes: a narrower window, a tab opened or
+  // chosen. The measure follows, since the scroll moves the strip's ends.
+  const keepActiveInView = useCallback(() => {
+    const el = stripRef.current;
+    if (el) revealActive(el);
+    measure();
+  }, [measure]);
+
   useEffect(() => {
     const el = stripRef.current;
     if (!el) return;
-    const observer = new ResizeObserver(measure);
+    const observer = new ResizeObserver(keepActiveInView);
     observer.observe(el);
-    window.addEventListener("resize", measure);
+    window.addEventListener("resize", keepActiveInView);
     return () => {
       observer.disconnect();
-      window.removeEventListener("resize", measure);
+      window.removeEventListener("resize", keepActiveInView);
     };
-  }, [measure]);
+  }, [keepActiveInView]);
 
-  useLayoutEffect(() => {
-    measure();
-    const active = stripRef.current?.querySelector<HTMLElement>(".jq-tab.is-active");
-    active?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
-  }, [shown.length, activeId, measure]);
+  useLayoutEffect(keepActiveInView, [shown.length, activeId, keepActiveInView]);
 
   const scrollBy = (direction: -1 | 1) => {
     const el = stripRef.current;
