@@ -8,6 +8,7 @@ export { findImageLinks, resolveImageSource, type ImageLink } from "./images/lin
 export { applyImageCrop } from "./images/crop";
 export { ImageRules, imageAcceptList, isSupportedImageFile } from "../rules/images";
 export { isTableStart, parseMarkdownTable, type TableModel, type TableAlign } from "./tables/markdown";
+export { headRowCount } from "./tables/grid";
 export { readTableMetaInText, parseMetaLine, normalizeTableMeta, type TableMeta, type CellRecord } from "./tables/meta";
 export { parseCalloutHead, parseCalloutSpec, setCalloutIcon, type CalloutHead, type CalloutSpec } from "./callouts/calloutHead";
 export { findMathRanges, type MathRange } from "./code/math";

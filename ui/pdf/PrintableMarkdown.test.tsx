@@ -149,6 +149,15 @@ describe("tables", () => {
     expect(r2.children[0].textContent).toBe("x\ny");
   });
 
+  test("a header cell merged down puts the body row it covers in the head, so the span holds", () => {
+    const source = ["| a | b |", "|---|---|", "| 1 | 2 |", "| 3 | 4 |", meta({ cells: { "0:0": { rowSpan: 2 }, "1:0": { hidden: true } } })].join("\n");
+    const table = print(source).querySelector("table.jq-md-table") as HTMLTableElement;
+    const rowsOf = (group: string) => [...table.querySelectorAll(`${group} tr`)].map((tr) => [...tr.children].map((c) => c.textContent));
+    expect(rowsOf("thead")).toEqual([["a", "b"], ["2"]]);
+    expect(rowsOf("tbody")).toEqual([["3", "4"]]);
+    expect((table.querySelector("thead th") as HTMLTableCellElement).rowSpan).toBe(2);
+  });
+
   test("a metadata comment that does not decode is ignored and skipped", () => {
     const el = print("| a |\n|---|\n| 1 |\n<!-- jq-table %E0%A4%A -->");
     expect(el.querySelector("table")!.style.width).toBe("100%");

@@ -4,6 +4,7 @@
 import type { CSSProperties, ReactNode } from "react";
 import {
   findAlignmentBlocksInText,
+  headRowCount,
   isTableStart,
   parseCalloutSpec,
   parseMarkdownTable,
@@ -312,15 +313,20 @@ function PrintTable({ model, meta, inline }: { model: TableModel; meta: TableMet
         </Cell>
       );
     });
+  // A row span cannot leave its row group: the body rows a header cell spans stand in the head.
+  const all = [model.header, ...model.rows];
+  const headRows = headRowCount({ model, meta: meta ?? {} });
   return (
     <div className="jq-md-table-wrap">
       <table className="jq-md-table" style={{ tableLayout: "fixed", width: width ? `min(100%, ${width})` : "100%" }}>
         <thead>
-          <tr>{row(model.header, 0)}</tr>
+          {all.slice(0, headRows).map((cellsOfRow, r) => (
+            <tr key={r}>{row(cellsOfRow, r)}</tr>
+          ))}
         </thead>
         <tbody>
-          {model.rows.map((cellsOfRow, n) => (
-            <tr key={n}>{row(cellsOfRow, n + 1)}</tr>
+          {all.slice(headRows).map((cellsOfRow, n) => (
+            <tr key={n}>{row(cellsOfRow, n + headRows)}</tr>
           ))}
         </tbody>
       </table>

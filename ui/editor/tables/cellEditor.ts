@@ -1,9 +1,11 @@
 // The small editor inside one table cell: the note grammar, the live preview in cell
-// mode, its own history, and the keys of a cell (formats, Enter to leave the table,
-// Shift-Enter for a line break inside the cell).
+// mode, and the keys of a cell (formats, Enter to leave the table, Shift-Enter for a line
+// break inside the cell, Tab and Shift-Tab to the next and previous cell, undo and redo).
+// A cell keeps no history of its own: its edits are the note's, and a redrawn grid makes
+// new cell editors, so undo and redo act on the note's history.
 import { EditorState, type Extension } from "@codemirror/state";
 import { EditorView, keymap } from "@codemirror/view";
-import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
+import { defaultKeymap } from "@codemirror/commands";
 import { cellNoteMarkdown } from "../syntax/markdownSyntax";
 import { livePreview } from "../preview/livePreview";
 import { previewHooks, type PreviewHooks } from "../preview/hooks";
@@ -15,6 +17,9 @@ export interface CellEditorHooks {
   onFocusOrSelection(): void;
   onCompositionEnd(): void;
   onLeave(): void;
+  /** Tab (1) or Shift-Tab (-1). */
+  onMove(step: 1 | -1): void;
+  onHistory(kind: "undo" | "redo"): void;
 }
 
 // One language support for every cell: building the Markdown parser configuration is the
@@ -53,7 +58,6 @@ export function createCellEditor(
         readOnly ? EditorView.contentAttributes.of({ role: "document", "aria-readonly": "true" }) : [],
         refuseChanges,
         cellLook(preview),
-        history(),
         EditorView.lineWrapping,
         keymap.of([
           { key: "Mod-b", run: format("bold"), preventDefault: true },
@@ -68,7 +72,11 @@ export function createCellEditor(
               view.dispatch(view.state.replaceSelection("\n"), { scrollIntoView: true, userEvent: "input" });
             }),
           },
-          ...historyKeymap,
+          { key: "Tab", run: whenNotComposing(() => hooks.onMove(1)), preventDefault: true },
+          { key: "Shift-Tab", run: whenNotComposing(() => hooks.onMove(-1)), preventDefault: true },
+          { key: "Mod-z", run: whenNotComposing(() => hooks.onHistory("undo")), preventDefault: true },
+          { key: "Mod-y", mac: "Mod-Shift-z", run: whenNotComposing(() => hooks.onHistory("redo")), preventDefault: true },
+          { linux: "Ctrl-Shift-z", run: whenNotComposing(() => hooks.onHistory("redo")), preventDefault: true },
           ...defaultKeymap,
         ]),
         EditorView.updateListener.of((update) => {

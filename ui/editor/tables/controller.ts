@@ -9,13 +9,13 @@
 import type { Extension } from "@codemirror/state";
 import { EditorSelection, EditorState } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
-import { isolateHistory } from "@codemirror/commands";
+import { isolateHistory, redo, undo } from "@codemirror/commands";
 import { translate } from "../i18n";
 import { runFormatCommand } from "../commands/format/runFormatCommand";
 import { readFormatMarks, announceFormatMarks } from "../commands/format/marks";
 import { activeFormatTarget, releaseActiveFormatTarget, setActiveFormatTarget, type FormatTarget } from "../commands/format/target";
 import type { FormatCommand, FormatMarks } from "../commands/format/types";
-import { parseMarkdownTable, type TableAlign, type TableModel } from "./markdown";
+import { cellAtOffset, parseMarkdownTable, type TableAlign, type TableModel } from "./markdown";
 import { writeTableText, type TableMeta } from "./meta";
 import {
   addColumnRight,
@@ -25,6 +25,7 @@ import {
   cellRecord,
   deleteColumn,
   deleteRow,
+  headRowCount,
   mergeDown,
   mergeRight,
   parseCellKey,
@@ -99,6 +100,8 @@ export class TableController {
   /** The note text this display stands for; the table's range is its length from `start`. */
   raw: string;
   start: number;
+  /** Length of the table's own text at the start of `raw` (the comment line follows). */
+  private tableLength: number;
   /** Text of this controller's last write while it keeps its display, until adopted. */
   pendingText: string | null = null;
   private meta: TableMeta = {};
@@ -129,6 +132,7 @@ export class TableController {
   ) {
     this.raw = source.raw;
     this.start = source.start;
+    this.tableLength = source.tableLength;
     this.readOnly = view.state.readOnly;
     this.dom = document.createElement("div");
     this.dom.className = "cm-lp-table-wrap cm-lp-table-wrap--editable";
@@ -166,11 +170,13 @@ export class TableController {
     const table = document.createElement("table");
     table.className = "cm-lp-table cm-lp-table--editable";
     this.table = table;
-    const head = table.createTHead().insertRow();
+    // A row span cannot leave its row group: the body rows a header cell spans stand in the head.
+    const headRows = headRowCount({ model, meta: this.meta });
+    const head = table.createTHead();
     const body = table.createTBody();
     const rows = [model.header, ...model.rows];
     rows.forEach((cells, r) => {
-      const tr = r === 0 ? head : body.insertRow();
+      const tr = (r < headRows ? head : body).insertRow();
       cells.forEach((_text, c) => {
         if (cellRecord(this.meta, r, c)?.hidden) return;
         tr.appendChild(this.drawCell(r, c, r === 0 ? "th" : "td"));
@@ -241,6 +247,8 @@ export class TableController {
         onFocusOrSelection: () => this.select(key),
         onCompositionEnd: () => this.schedule(),
         onLeave: () => this.leave(),
+        onMove: (step) => this.move(key, step),
+        onHistory: (kind) => this.history(key, kind),
       },
       this.cellPreview,
     );
@@ -490,6 +498,7 @@ export class TableController {
     if (this.destroyed || this.pendingText === null || this.pendingText !== source.raw) return false;
     this.raw = source.raw;
     this.start = source.start;
+    this.tableLength = source.tableLength;
     this.pendingText = null;
     return true;
   }
@@ -524,6 +533,61 @@ export class TableController {
     this.meta = next.meta;
     this.cancelWrites();
     this.write(true, false);
+  }
+
+  // --- keys that leave a cell ---------------------------------------------------------------
+
+  /** Tab and Shift-Tab: the caret goes to the end of the next or previous shown cell, row by
+   *  row; in the last (first) cell it stays. */
+  private move(from: string, step: 1 | -1): void {
+    const order = [...this.cells.keys()].map((k) => parseCellKey(k)!).sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+    const i = order.findIndex(([r, c]) => cellKey(r, c) === from);
+    const to = order[i + step];
+    if (i < 0 || !to) return;
+    const key = cellKey(to[0], to[1]);
+    const end = Number.MAX_SAFE_INTEGER;
+    if (this.focusCell({ key, anchor: end, head: end })) this.cells.get(key)!.scrollIntoView({ block: "nearest", inline: "nearest" });
+  }
+
+  /** Undo and redo in a cell act on the note's history; the caret stays in the cell, in the
+   *  grid drawn anew when the step changed the table, or goes to the note when the table went. */
+  private history(key: string, kind: "undo" | "redo"): void {
+    const editor = this.editors.get(key);
+    if (!editor || this.readOnly) return;
+    const caret: Caret = { key, anchor: editor.state.selection.main.anchor, head: editor.state.selection.main.head };
+    // What was typed and not yet written is the step to undo first.
+    this.cancelWrites();
+    this.write(false, true);
+    (kind === "undo" ? undo : redo)(this.view);
+    if (!this.destroyed) return;
+    if (!restoreCaret(this.view, this.start, caret)) this.view.focus();
+  }
+
+  /** The note's cursor set at `pos` inside this table's text (an insertion put it there): the
+   *  cell at that place takes it, since the grid draws no caret of the note. */
+  takeCaretAt(pos: number): boolean {
+    // Asked after every cursor move of the note: the mapped start rules out most tables at once.
+    if (pos <= this.start || pos >= this.start + this.tableLength) return false;
+    const range = this.range();
+    if (!range || !this.model || this.readOnly) return false;
+    const offset = pos - range.from;
+    if (offset <= 0 || offset >= this.tableLength) return false;
+    const at = cellAtOffset(this.raw.slice(0, this.tableLength), offset);
+    return this.focusCell({ key: cellKey(at.row, at.col), anchor: at.offset, head: at.offset });
+  }
+
+  /** The shown cell at a place of the grid (clamped to it): the cell itself, or the merged cell
+   *  that covers it. */
+  private shownCellAt(row: number, col: number): string | null {
+    if (!this.model) return null;
+    const r = Math.max(0, Math.min(row, this.model.rows.length));
+    const c = Math.max(0, Math.min(col, this.model.header.length - 1));
+    for (const key of this.cells.keys()) {
+      const [r0, c0] = parseCellKey(key)!;
+      const s = spansOf(this.meta, r0, c0);
+      if (r >= r0 && r < r0 + s.rows && c >= c0 && c < c0 + s.cols) return key;
+    }
+    return null;
   }
 
   // --- cell menu -----------------------------------------------------------------------
@@ -666,13 +730,17 @@ export class TableController {
 
   // --- the end ---------------------------------------------------------------------------
 
-  /** Focuses a cell's editor with a selection clamped to its text. */
-  focusCell(caret: Caret): void {
-    const editor = this.editorOf(caret.key);
-    if (!editor || this.destroyed) return;
+  /** Focuses a cell's editor with a selection clamped to its text; a cell that is gone (its row
+   *  or column deleted, merged away) hands the caret to the shown cell nearest its place. */
+  focusCell(caret: Caret): boolean {
+    const at = parseCellKey(caret.key);
+    const key = this.cells.has(caret.key) ? caret.key : at && this.shownCellAt(at[0], at[1]);
+    const editor = key ? this.editorOf(key) : undefined;
+    if (!editor || this.destroyed) return false;
     const len = editor.state.doc.length;
     editor.dispatch({ selection: EditorSelection.single(Math.min(caret.anchor, len), Math.min(caret.head, len)) });
     editor.contentDOM.focus({ preventScroll: true });
+    return true;
   }
 
   destroy(): void {
@@ -733,7 +801,7 @@ function button(className: string, text: string, label: string): HTMLButtonEleme
 }
 
 /** After a write: the cell editor of the table now drawn at `from` gets the caret back. */
-function restoreCaret(view: EditorView, from: number, caret: Caret): void {
+function restoreCaret(view: EditorView, from: number, caret: Caret): boolean {
   for (const el of view.contentDOM.querySelectorAll(".cm-lp-table-wrap")) {
     const table = controllerOf(el);
     if (!table) continue;
@@ -743,9 +811,7 @@ function restoreCaret(view: EditorView, from: number, caret: Caret): void {
     } catch {
       continue;
     }
-    if (at === from) {
-      table.focusCell(caret);
-      return;
-    }
+    if (at === from) return table.focusCell(caret);
   }
+  return false;
 }

@@ -6,6 +6,7 @@ import {
   addRowBelow,
   cellActions,
   cellRecord,
+  headRowCount,
   deleteColumn,
   deleteRow,
   mergeDown,
@@ -46,13 +47,12 @@ describe("merging and deleting", () => {
     expect(back.model).toEqual(grid(3, 3).model);
   });
 
-  it("refuses merges past the edge, into merged cells, from hidden cells and down from the header", () => {
+  it("refuses merges past the edge, into merged cells and from hidden cells", () => {
     const g = mergeRight(grid(2, 3), 1, 1)!;
     expect(mergeRight(g, 1, 1)).toBeNull();
     expect(mergeRight(g, 1, 0)).toBeNull();
     expect(mergeRight(g, 1, 2)).toBeNull();
     expect(mergeDown(g, 2, 1)).toBeNull();
-    expect(mergeDown(g, 0, 0)).toBeNull();
     expect(mergeDown(grid(1, 2), 1, 0)).toBeNull();
     expect(unmerge(g, 1, 0)).toBeNull();
   });
@@ -60,15 +60,20 @@ describe("merging and deleting", () => {
   it("offers the menu entries by the rules", () => {
     const g = mergeRight(grid(1, 3), 1, 0)!;
     expect(cellActions(g, 1, 0)).toEqual({ mergeRight: true, mergeDown: false, unmerge: true, deleteRow: false, deleteColumn: true });
-    expect(cellActions(g, 0, 2)).toEqual({ mergeRight: false, mergeDown: false, unmerge: false, deleteRow: false, deleteColumn: true });
+    expect(cellActions(g, 0, 2)).toEqual({ mergeRight: false, mergeDown: true, unmerge: false, deleteRow: false, deleteColumn: true });
     expect(cellActions(grid(2, 1), 1, 0)).toEqual({ mergeRight: false, mergeDown: true, unmerge: false, deleteRow: true, deleteColumn: false });
     expect(deleteRow(grid(1, 2), 1)).toBeNull();
     expect(deleteRow(grid(2, 2), 0)).toBeNull();
     expect(deleteColumn(grid(1, 1), 0)).toBeNull();
   });
 
-  it("still reads a header row span that the metadata holds", () => {
-    const g = grid(2, 2, { cells: { "0:0": { rowSpan: 2 }, "1:0": { hidden: true } } });
+  it("merges a header cell down over the body rows below it, which then stand in the table head", () => {
+    expect(headRowCount(grid(2, 2))).toBe(1);
+    const g = mergeDown(grid(2, 2), 0, 0)!;
+    expect(g.meta.cells).toEqual({ "0:0": { rowSpan: 2 }, "1:0": { hidden: true } });
+    expect(headRowCount(g)).toBe(2);
+    expect(cellActions(g, 0, 0).mergeDown).toBe(true);
+    expect(cellActions(mergeDown(g, 0, 0)!, 0, 0).mergeDown).toBe(false);
     expect(spansOf(g.meta, 0, 0)).toEqual({ rows: 2, cols: 1 });
     const added = addRowBelow(g, 0);
     expect(added.meta.cells).toEqual({ "0:0": { rowSpan: 3 }, "1:0": { hidden: true }, "2:0": { hidden: true } });
@@ -146,7 +151,7 @@ describe("random operations against a model of the grid", () => {
       return true;
     },
     mergeDown(m: Model, r: number, c: number) {
-      if (r === 0 || !isTopLeft(m, r, c)) return false;
+      if (!isTopLeft(m, r, c)) return false;
       const b = box(m, r, c);
       const t = r + b.rows;
       if (t >= m.area.length) return false;
@@ -249,7 +254,7 @@ describe("random operations against a model of the grid", () => {
             const b = box(m, r, c);
             expect(actions, trace).toEqual({
               mergeRight: c + b.cols < m.area[0].length,
-              mergeDown: r > 0 && r + b.rows < m.area.length,
+              mergeDown: r + b.rows < m.area.length,
               unmerge: !single(m, r, c),
               deleteRow: r > 0 && m.area.length > 2,
               deleteColumn: m.area[0].length > 1,

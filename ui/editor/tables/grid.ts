@@ -161,9 +161,9 @@ export function mergeRight(source: Grid, row: number, col: number): Grid | null 
   return grid;
 }
 
-/** Never from the header row: an HTML row span cannot cross into the table body. */
+/** Also from the header row: the grid then draws the body rows it covers in the table head. */
 export function mergeDown(source: Grid, row: number, col: number): Grid | null {
-  if (row === 0 || cellRecord(source.meta, row, col)?.hidden) return null;
+  if (cellRecord(source.meta, row, col)?.hidden) return null;
   const s = spansOf(source.meta, row, col);
   const target = row + s.rows;
   if (target > source.model.rows.length || col + s.cols > columnCount(source)) return null;
@@ -221,6 +221,15 @@ export function setCellAlign(source: Grid, row: number, col: number, align: Tabl
   return grid;
 }
 
+/** How many rows the table head holds: the header row and the body rows its row spans cover. */
+export function headRowCount(grid: Grid): number {
+  let rows = 1;
+  for (let c = 0; c < columnCount(grid); c++) {
+    if (!cellRecord(grid.meta, 0, c)?.hidden) rows = Math.max(rows, Math.min(spansOf(grid.meta, 0, c).rows, rowCount(grid)));
+  }
+  return rows;
+}
+
 /** Which entries of a cell's actions menu are enabled. */
 export function cellActions(grid: Grid, row: number, col: number): CellActions {
   const s = spansOf(grid.meta, row, col);
@@ -228,7 +237,7 @@ export function cellActions(grid: Grid, row: number, col: number): CellActions {
   const body = grid.model.rows.length;
   return {
     mergeRight: col + s.cols < columnCount(grid),
-    mergeDown: row > 0 && row + s.rows < body + 1,
+    mergeDown: row + s.rows < body + 1,
     unmerge: !!(rec?.colSpan || rec?.rowSpan),
     deleteRow: row > 0 && body > 1,
     deleteColumn: columnCount(grid) > 1,

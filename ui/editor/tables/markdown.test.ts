@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { isTableStart, parseMarkdownTable, writeMarkdownTable, type TableModel } from "./markdown";
+import { cellAtOffset, isTableStart, parseMarkdownTable, writeMarkdownTable, type TableModel } from "./markdown";
 
 describe("reading a table", () => {
   it("reads alignments, pads short rows and cuts long ones", () => {
@@ -86,5 +86,19 @@ describe("where a table starts", () => {
     ["a | b", "---", false],
   ])("%j over %j: %s", (line, next, expected) => {
     expect(isTableStart(line, next)).toBe(expected);
+  });
+});
+
+describe("the cell at a place in a table's text", () => {
+  const text = "| 列1 | 列2 |\n| --- | --- |\n|  |  |\n| a\\|b | cd |\nx | y";
+  it.each<[string, number, { row: number; col: number; offset: number }]>([
+    ["the inserted table's caret, after the first bar and two spaces", text.indexOf("|  |") + 3, { row: 1, col: 0, offset: 1 }],
+    ["inside a header cell", 3, { row: 0, col: 0, offset: 1 }],
+    ["the delimiter row", text.indexOf("---") + 1, { row: 0, col: 0, offset: 1 }],
+    ["after an escaped bar", text.indexOf("b |"), { row: 2, col: 0, offset: 3 }],
+    ["the second cell", text.indexOf("cd") + 2, { row: 2, col: 1, offset: 2 }],
+    ["a row without a leading bar", text.lastIndexOf("y"), { row: 3, col: 1, offset: 0 }],
+  ])("%s", (_name, offset, cell) => {
+    expect(cellAtOffset(text, offset)).toEqual(cell);
   });
 });

@@ -41,6 +41,27 @@ export function splitRow(line: string): string[] {
   return cells.map(trimOneSpace);
 }
 
+/** The cell a place in a table's text lies in: its row (0 the header, which the delimiter row
+ *  counts as), its column and the place's distance from the start of the cell's Markdown. */
+export function cellAtOffset(text: string, offset: number): { row: number; col: number; offset: number } {
+  const lineStart = text.lastIndexOf("\n", offset - 1) + 1;
+  const lineIndex = text.slice(0, lineStart).split("\n").length - 1;
+  const lineEnd = text.indexOf("\n", lineStart);
+  const line = text.slice(lineStart, lineEnd < 0 ? undefined : lineEnd);
+  const at = offset - lineStart;
+  const lead = line.length - line.trimStart().length;
+  let col = 0;
+  let cellStart = lead;
+  for (let i = lead; i < at; i++) {
+    if (line[i] !== "|" || backslashesBefore(line, i) % 2 !== 0) continue;
+    // A leading bar opens the first cell; every other bar starts the next one.
+    if (i > lead) col++;
+    cellStart = i + 1;
+  }
+  if (line[cellStart] === " " && cellStart < at) cellStart++;
+  return { row: lineIndex <= 1 ? 0 : lineIndex - 1, col, offset: Math.max(0, at - cellStart) };
+}
+
 function backslashesBefore(text: string, at: number): number {
   let n = 0;
   while (at - n - 1 >= 0 && text[at - n - 1] === "\\") n++;

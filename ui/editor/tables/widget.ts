@@ -89,8 +89,19 @@ class TableTracker implements TableRegistry {
   }
   update(update: ViewUpdate) {
     this.hook();
-    if (!update.docChanged) return;
-    for (const t of this.tables) t.start = update.changes.mapPos(t.start, 1);
+    if (update.docChanged) for (const t of this.tables) t.start = update.changes.mapPos(t.start, 1);
+    // A cursor put inside a table's text (an insertion's, an undo's) goes into its cell once the
+    // grid is drawn: the grid shows no caret of the note, and keys typed there would go nowhere.
+    if (this.editing() && update.transactions.some((tr) => tr.selection)) queueMicrotask(() => this.takeCaret());
+  }
+  /** The note's own text has the focus (whether or not the window has it). */
+  private editing() {
+    return this.view.root.activeElement === this.view.contentDOM;
+  }
+  private takeCaret() {
+    const { main } = this.view.state.selection;
+    if (this.destroyed || !main.empty || !this.editing()) return;
+    for (const t of this.tables) if (t.takeCaretAt(main.head)) return;
   }
   flush() {
     for (const t of [...this.tables]) t.flush();

@@ -89,6 +89,116 @@ export default function tableTests({ test, page }) {
     assert.equal(await page.$eval('[data-cell="1:0"]', (c) => c.textContent.startsWith("apple") && !c.textContent.includes("s|")), true);
   });
 
+  const focusedCell = () => page.evaluate(() => document.activeElement?.closest("[data-cell]")?.dataset.cell ?? null);
+  const chord = async (...keys) => {
+    for (const k of keys) await page.keyboard.down(k);
+    for (const k of keys.reverse()) await page.keyboard.up(k);
+  };
+
+  test("Tab and Shift-Tab move to the next and previous cell, row by row, over merged cells; no key is lost", async () => {
+    const merged = "<!-- jq-table " + encodeURIComponent(JSON.stringify({ cells: { "1:0": { colSpan: 2 }, "1:1": { hidden: true } } })) + " -->";
+    await mount(note("| A | B | C |\n| --- | --- | --- |\n| x |  |  |\n|  |  |  |\n" + merged));
+    await clickCell("0:2");
+    // Typed without a pause: every key lands in the cell the caret is in.
+    await page.keyboard.type("1");
+    await page.keyboard.press("Tab");
+    await page.keyboard.type("2");
+    await page.keyboard.press("Tab");
+    await page.keyboard.type("3");
+    await page.keyboard.press("Tab");
+    await page.keyboard.type("4");
+    assert.equal(await focusedCell(), "2:0");
+    await page.keyboard.down("Shift");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Tab");
+    await page.keyboard.up("Shift");
+    await page.keyboard.type("5");
+    assert.equal(await focusedCell(), "1:0");
+    await sleep(300);
+    assert.equal(await tableText(), "| A | B | C1 |\n| --- | --- | --- |\n| x25 |  | 3 |\n| 4 |  |  |\n" + merged);
+    // The last cell keeps the caret on Tab, the first on Shift-Tab.
+    await clickCell("2:2");
+    await page.keyboard.press("Tab");
+    await page.keyboard.type("!");
+    await clickCell("0:0");
+    await chord("Shift", "Tab");
+    await page.keyboard.type("?");
+    await sleep(300);
+    assert.equal(await tableText(), "| A? | B | C1 |\n| --- | --- | --- |\n| x25 |  | 3 |\n| 4 |  | ! |\n" + merged);
+  });
+
+  test("after inserting a table, from the toolbar or with /表格, the caret is in the first body cell and typing fills it", async () => {
+    const cases = [
+      { name: "insert", value: "# T\n\npara\n\n\n\nnext", at: "# T\n\npara\n\n".length },
+      { name: "slash", value: "# T\n\npara\n\n\n\nnext", at: "# T\n\npara\n\n".length, slash: true },
+      { name: "end of a line", value: "# T\nabc", at: "# T\nabc".length },
+    ];
+    const table = (cell) => `| 列1 | 列2 |\n| --- | --- |\n| ${cell} |  |`;
+    for (const c of cases) {
+      await page.evaluate((c) => {
+        window.editorPage.mount({ value: c.value, slash: !!c.slash });
+        const view = window.editorPage.view();
+        view.dispatch({ selection: { anchor: c.at } });
+        view.focus();
+      }, c);
+      if (c.slash) {
+        await page.keyboard.type("/表格");
+        await page.waitForSelector(".jq-cm-slash-option");
+        await sleep(150);
+        await page.keyboard.press("Enter");
+      } else {
+        await page.evaluate(() => window.editorPage.handle().applyFormat({ type: "insert", kind: "table" }));
+      }
+      await page
+        .waitForFunction(() => document.activeElement?.closest("[data-cell]")?.dataset.cell === "1:0", { timeout: 2000 })
+        .catch(async () => assert.fail(`${c.name}: the caret is not in the first body cell: ${await text()}`));
+      // A caret is drawn in the cell.
+      assert.equal(await page.$eval('[data-cell="1:0"] .cm-editor', (e) => e.classList.contains("cm-focused")), true, c.name);
+      await page.keyboard.type("键入");
+      await sleep(300);
+      const want = c.name === "end of a line" ? "# T\nabc\n" + table("键入") : "# T\n\npara\n\n" + table("键入") + "\n\nnext";
+      assert.equal(await text(), want, c.name);
+    }
+  });
+
+  test("a header cell merges down over the body row below it, drawn in the head; undo in a cell after a structural change reaches the note's history", async () => {
+    await mount(note());
+    const before = await text();
+    await openMenu("0:0");
+    assert.equal((await menuState("0:0")).mergeDown, true);
+    await clickMenu("0:0", "mergeDown");
+    await page.waitForFunction(() => document.querySelector('[data-cell="0:0"]')?.rowSpan === 2);
+    assert.deepEqual(await metaOf(), { cells: { "0:0": { rowSpan: 2 }, "1:0": { hidden: true } } });
+    const drawn = await page.evaluate(() => ({
+      head: [...document.querySelectorAll(".cm-lp-table thead tr")].map((tr) => [...tr.children].map((c) => c.dataset.cell)),
+      nameBottom: document.querySelector('[data-cell="0:0"]').getBoundingClientRect().bottom,
+      qtyBottom: document.querySelector('[data-cell="1:1"]').getBoundingClientRect().bottom,
+    }));
+    assert.deepEqual(drawn.head, [["0:0", "0:1", "0:2"], ["1:1", "1:2"]]);
+    assert.ok(Math.abs(drawn.nameBottom - drawn.qtyBottom) < 1, JSON.stringify(drawn));
+    // Two structural changes, then undo from a cell twice: both go, the caret stays in a cell.
+    await page.hover('[data-cell="2:2"]');
+    await page.click('[data-cell="2:2"] .cm-lp-table-add--row');
+    await page.waitForSelector('[data-cell="3:2"]');
+    await clickCell("2:1");
+    await page.keyboard.type("9");
+    await chord("Control", "z");
+    assert.equal(await focusedCell(), "2:1");
+    assert.ok((await tableText()).includes("| apple | 3 | fresh |\n| pear | 5 | ripe |\n|  |  |  |"), await tableText());
+    await chord("Control", "z");
+    await page.waitForFunction(() => !document.querySelector('[data-cell="3:2"]'));
+    assert.equal(await focusedCell(), "2:1");
+    await chord("Control", "z");
+    await page.waitForFunction(() => document.querySelector('[data-cell="1:0"]'));
+    assert.equal(await text(), before);
+    // Redo from the cell brings the merge back, and typing goes on in the cell.
+    await chord("Control", "y");
+    await page.waitForFunction(() => document.querySelector('[data-cell="0:0"]')?.rowSpan === 2);
+    assert.equal(await focusedCell(), "2:1");
+    await page.keyboard.type("!");
+    await page.waitForFunction(() => window.editorPage.text().includes("| pear | 5! | ripe |"), { timeout: 2000 });
+  });
+
   test("an input method's composition writes nothing until it ends", async () => {
     await mount(note());
     const before = await text();
@@ -151,7 +261,7 @@ export default function tableTests({ test, page }) {
   test("merge right in the header and unmerge, as the metadata keeps them; deleting a body row undoes every merge", async () => {
     await mount(note());
     await openMenu("0:0");
-    assert.deepEqual(await menuState("0:0"), { mergeRight: true, mergeDown: false, unmerge: false, deleteRow: false, deleteColumn: true });
+    assert.deepEqual(await menuState("0:0"), { mergeRight: true, mergeDown: true, unmerge: false, deleteRow: false, deleteColumn: true });
     await clickMenu("0:0", "mergeRight");
     await page.waitForFunction(() => document.querySelector('[data-cell="0:0"]')?.colSpan === 2);
     assert.deepEqual(await metaOf(), { cells: { "0:0": { colSpan: 2 }, "0:1": { hidden: true } } });
