@@ -263,6 +263,57 @@ test("the filter: letter case, a direct child's note keeps its parent, a match t
   }
 });
 
+test("a modal dialog keeps the focus: Tab and Shift-Tab go round its controls and never reach the page", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const note = "开始使用/从这里开始";
+    // The focused control of the open dialog by its text (a field as "input"), or where else it is.
+    const focused = () =>
+      main.evaluate(() => {
+        const el = document.activeElement;
+        if (!el?.closest(".jq-dialog-backdrop")) return `outside the dialog: ${el?.tagName} ${el?.className}`;
+        return el.tagName === "INPUT" ? "input" : el.textContent.trim();
+      });
+    const stops = () =>
+      main.$$eval(".jq-dialog-backdrop :is(button, input):not(:disabled)", (els) =>
+        els.filter((e) => e.getClientRects().length > 0).map((e) => (e.tagName === "INPUT" ? "input" : e.textContent.trim())),
+      );
+    const press = async (back) => {
+      if (back) await main.keyboard.down("Shift");
+      await main.keyboard.press("Tab");
+      if (back) await main.keyboard.up("Shift");
+      return focused();
+    };
+    for (const entry of ["删除笔记", "重命名", "移动笔记…"]) {
+      await openMenu(main, note);
+      await (await menuEntry(main, entry)).click();
+      await waitFor(`the dialog of ${entry}`, () => main.$(".jq-dialog-backdrop"));
+      const order = await stops();
+      assert.ok(order.length >= 2, entry);
+      // Round the dialog once forward and once back: every step lands on the next control in turn.
+      const start = order.indexOf(await press(false));
+      assert.ok(start >= 0, `${entry}: the first Tab enters the dialog`);
+      for (let i = 1; i <= order.length; i++) assert.equal(await press(false), order[(start + i) % order.length], `${entry}: Tab ${i}`);
+      for (let i = 1; i <= order.length; i++) {
+        assert.equal(await press(true), order[(start - i + 2 * order.length) % order.length], `${entry}: Shift-Tab ${i}`);
+      }
+      if (entry === "删除笔记") {
+        // Enter on 取消, once Tab has reached it, cancels.
+        while ((await focused()) !== "取消") await press(false);
+        await main.keyboard.press("Enter");
+      } else {
+        await main.keyboard.press("Escape");
+      }
+      await waitFor(`the dialog of ${entry} closed`, async () => !(await main.$(".jq-dialog-backdrop")));
+    }
+    assert.equal((await app.invoke(main, "list_notebooks")).value[0].notes[0].id, note, "every dialog was cancelled");
+    assert.deepEqual((await app.invoke(main, "list_trash")).value, []);
+  } finally {
+    await app.stop();
+  }
+});
+
 test("the resizer clamps to 200–360 and the width survives a reload; collapsing leaves the 56 px rail", async () => {
   const { app, main } = await startWithMain();
   try {

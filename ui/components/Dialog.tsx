@@ -3,9 +3,46 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { translate } from "../i18n/translate";
 
+const FOCUSABLE = "button, input, select, textarea, a[href], [tabindex]";
+
+/** The controls Tab reaches inside `root`, in document order. */
+function tabStops(root: Element): HTMLElement[] {
+  return [...root.querySelectorAll<HTMLElement>(FOCUSABLE)].filter(
+    (el) => el.tabIndex >= 0 && !el.matches(":disabled") && el.getClientRects().length > 0,
+  );
+}
+
+/** The control Tab (or Shift-Tab, `back`) moves to, kept inside the dialog: past the last one it
+ *  comes round to the first, and from outside it enters at the first (or the last). Null leaves
+ *  the move to the engine, inside the dialog. */
+function nextTabStop(stops: readonly HTMLElement[], current: Element | null, back: boolean): HTMLElement | null {
+  if (stops.length === 0) return null;
+  const at = current ? stops.indexOf(current as HTMLElement) : -1;
+  if (at < 0) return back ? stops[stops.length - 1] : stops[0];
+  if (back && at === 0) return stops[stops.length - 1];
+  if (!back && at === stops.length - 1) return stops[0];
+  return null;
+}
+
 export function DialogFrame({ onCancel, className, children }: { onCancel: () => void; className?: string; children: ReactNode }) {
+  const frame = useRef<HTMLDivElement>(null);
+  // A modal dialog keeps the focus: Tab and Shift-Tab go round its own controls, and never on to
+  // the page behind it. The window hears the key, since the focus may have left the dialog.
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const root = frame.current;
+      if (e.key !== "Tab" || !root) return;
+      const stops = tabStops(root);
+      const next = nextTabStop(stops, document.activeElement, e.shiftKey);
+      if (next || stops.length === 0) e.preventDefault();
+      next?.focus();
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, []);
   return (
     <div
+      ref={frame}
       className={"jq-dialog-backdrop" + (className ? " " + className : "")}
       data-no-window-drag=""
       onMouseDown={(e) => {
@@ -30,11 +67,14 @@ export interface ConfirmDialogProps {
 
 export function ConfirmDialog({ title, message, confirmLabel, cancelLabel, danger, onConfirm, onCancel }: ConfirmDialogProps) {
   const confirmRef = useRef<HTMLButtonElement>(null);
+  const cancelRef = useRef<HTMLButtonElement>(null);
   useEffect(() => confirmRef.current?.focus(), []);
   useEffect(() => {
-    // Escape and Enter answer the dialog wherever the focus is.
+    // Escape and Enter answer the dialog wherever the focus is; Enter on the cancel button, which
+    // Tab reaches, cancels.
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== "Escape" && e.key !== "Enter") return;
+      if (e.key === "Enter" && cancelRef.current && document.activeElement === cancelRef.current) return;
       e.preventDefault();
       e.stopPropagation();
       if (e.key === "Escape") onCancel();
@@ -50,7 +90,7 @@ export function ConfirmDialog({ title, message, confirmLabel, cancelLabel, dange
         <p className="jq-dialog__message">{message}</p>
         <div className="jq-dialog__buttons">
           {cancelLabel !== null && (
-            <button type="button" className="jq-dialog__btn" onClick={onCancel}>
+            <button ref={cancelRef} type="button" className="jq-dialog__btn" onClick={onCancel}>
               {cancelLabel ?? translate("取消")}
             </button>
           )}
