@@ -26,6 +26,8 @@ interface Drawn {
   image: HTMLImageElement;
   error: HTMLElement;
   size: HTMLElement;
+  /** The image failed to load: the error line shows in its place. */
+  broken: boolean;
 }
 
 const drawnOf = new WeakMap<HTMLElement, Drawn>();
@@ -71,7 +73,7 @@ export class ImageWidget extends WidgetType {
 
     const error = document.createElement("span");
     error.className = "jq-image-error";
-    error.textContent = translate("图片无法加载，请检查附件或图片地址");
+    error.textContent = error.title = translate("图片无法加载，请检查附件或图片地址");
     error.hidden = true;
     wrap.appendChild(error);
 
@@ -109,6 +111,8 @@ export class ImageWidget extends WidgetType {
       if (!d) return;
       d.error.hidden = true;
       d.frame.hidden = false;
+      d.broken = false;
+      d.wrap.classList.remove("is-broken");
       layout(d);
       view.requestMeasure();
     });
@@ -117,10 +121,13 @@ export class ImageWidget extends WidgetType {
       if (!d) return;
       d.error.hidden = false;
       d.frame.hidden = true;
+      d.broken = true;
+      d.wrap.classList.add("is-broken");
+      layout(d);
       view.requestMeasure();
     });
 
-    const d: Drawn = { widget: this, meta: parseImageAlt(this.rawAlt), wrap, frame, image, error, size };
+    const d: Drawn = { widget: this, meta: parseImageAlt(this.rawAlt), wrap, frame, image, error, size, broken: false };
     drawnOf.set(wrap, d);
     image.alt = d.meta.label;
     layout(d);
@@ -158,7 +165,9 @@ function stop(e: Event): void {
  */
 function layout(d: Drawn): void {
   const { meta, wrap, image, frame } = d;
-  const width = meta.width ?? (image.naturalWidth || null);
+  // A broken image's width is the image's, not the error line's: the line takes its text's width,
+  // up to the line's, so a narrow image's message does not wrap a character a line.
+  const width = d.broken ? null : (meta.width ?? (image.naturalWidth || null));
   wrap.style.width = width === null ? "" : `min(${width}px, 100%)`;
   applyImageCrop(frame, image, meta.crop);
 }

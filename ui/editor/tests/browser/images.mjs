@@ -230,6 +230,45 @@ export default function imageTests({ test, page, errors }) {
     assert.equal(await text(), "# T\n![gone](assets/none.png)\n");
   });
 
+  test("images: the error line of a narrow image stays on one line, wider than the image or cut with an ellipsis and its tooltip", async () => {
+    const message = "图片无法加载，请检查附件或图片地址";
+    // Ten columns: the cell is about 80 px wide.
+    const row = (cells) => `| ${cells.join(" | ")} |\n`;
+    const narrowTable = row([..."abcdefghij"]) + row(Array(10).fill("---")) + row(["![cell](assets/none.png)", ...Array(9).fill("x")]);
+    await mount(`# T\n![narrow|60](assets/none.png)\n\n![plain](assets/none.png)\n\n${narrowTable}`, {
+      notePath: "N/x",
+      libraryRootPath: "/nowhere",
+    });
+    await page.waitForFunction(() => [...document.querySelectorAll(".jq-image-error")].filter((e) => !e.hidden).length === 3);
+    errors.length = 0; // the failed loads, reported by the browser
+    if (process.env.SHOTS) await page.screenshot({ path: `${process.env.SHOTS}/image-errors.png` });
+    const lines = await page.evaluate(() =>
+      [...document.querySelectorAll(".jq-image-error")].map((e) => {
+        const style = getComputedStyle(e);
+        const lineHeight = parseFloat(style.lineHeight) || parseFloat(style.fontSize) * 1.2;
+        const text = e.getBoundingClientRect().height - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom) - 2;
+        const room = (e.closest("td") ?? e.closest(".cm-content")).getBoundingClientRect();
+        return {
+          alt: e.parentElement.querySelector(".cm-lp-image").alt,
+          inside: e.getBoundingClientRect().right <= room.right + 0.5,
+          oneLine: text < lineHeight * 1.5,
+          whole: e.scrollWidth <= e.clientWidth,
+          ellipsis: style.textOverflow === "ellipsis",
+          title: e.title,
+        };
+      }),
+    );
+    for (const line of lines) {
+      assert.ok(line.inside, `${line.alt}: the error reaches past its line or cell`);
+      assert.ok(line.oneLine, `${line.alt}: the error wraps`);
+      assert.ok(line.whole || line.ellipsis, `${line.alt}: the error is cut without an ellipsis`);
+      assert.equal(line.title, message, line.alt);
+    }
+    // Where the line has room, the whole message shows, however narrow the image was to be.
+    assert.deepEqual(lines.slice(0, 2).map((l) => [l.alt, l.whole]), [["narrow", true], ["plain", true]]);
+    errors.length = 0; // a failed load the browser reported late
+  });
+
   test("images: table cells draw images too, through the note's host, but a relative link there shows the error line", async () => {
     const src = await png(30, 30);
     await page.evaluate((src) => {
