@@ -83,8 +83,23 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
-std::string reason(const CurlApi& curl, CURLcode code, const char* buffer) {
-  return buffer[0] != '\0' ? std::string(buffer) : std::string(curl.easy_strerror(code));
+// The failures a user meets most are told in the interface's own texts (the page translates
+// them); any other keeps curl's.
+std::string reason(const CurlApi& curl, CURL* handle, CURLcode code, const char* buffer) {
+  switch (code) {
+    case CURLE_HTTP_RETURNED_ERROR: {
+      long status = 0;
+      curl.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+      return "服务器返回 HTTP " + std::to_string(status);
+    }
+    case CURLE_TOO_MANY_REDIRECTS: return "重定向次数过多";
+    case CURLE_COULDNT_RESOLVE_HOST: return "无法解析主机名";
+    case CURLE_COULDNT_CONNECT: return "无法连接服务器";
+    case CURLE_OPERATION_TIMEDOUT: return "下载超时";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT: return "不支持的图片地址";
+    default: return buffer[0] != '\0' ? std::string(buffer) : std::string(curl.easy_strerror(code));
+  }
 }
 
 }  // namespace
@@ -92,11 +107,11 @@ std::string reason(const CurlApi& curl, CURLcode code, const char* buffer) {
 Result<std::string> download_image(std::string_view url, const DownloadLimits& limits) {
   const std::string failed = "图片下载失败: ";
   // Curl takes the address as a C string; a NUL would silently cut it to another address.
-  if (url.find('\0') != std::string_view::npos) return AppError::message(failed + "URL contains a NUL character");
+  if (url.find('\0') != std::string_view::npos) return AppError::message(failed + "图片地址包含 NUL 字符");
   const CurlApi* api = curl_api();
-  if (!api) return AppError::message(failed + "could not load the HTTP client (libcurl.so.4)");
+  if (!api) return AppError::message(failed + "无法加载 HTTP 客户端（libcurl.so.4）");
   std::unique_ptr<CURL, void (*)(CURL*)> curl(api->easy_init(), api->easy_cleanup);
-  if (!curl) return AppError::message(failed + "could not start the HTTP client");
+  if (!curl) return AppError::message(failed + "无法启动 HTTP 客户端");
 
   std::string address(url);
   Transfer transfer;
@@ -126,8 +141,8 @@ Result<std::string> download_image(std::string_view url, const DownloadLimits& l
   CURLcode code = api->easy_perform(h);
   if (code == CURLE_WRITE_ERROR && transfer.cut) return std::move(transfer.body);
   if (code == CURLE_OK) return std::move(transfer.body);
-  if (transfer.head_done && code != CURLE_HTTP_RETURNED_ERROR) return AppError::message(reason(*api, code, error));
-  return AppError::message(failed + reason(*api, code, error));
+  if (transfer.head_done && code != CURLE_HTTP_RETURNED_ERROR) return AppError::message(reason(*api, h, code, error));
+  return AppError::message(failed + reason(*api, h, code, error));
 }
 
 }  // namespace quorin

@@ -148,7 +148,7 @@ void open_external(const Json& args, Answer answer) {
   QString scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != "http" && scheme != "https" && scheme != "mailto"))
     return answer(false, Json("only http, https and mailto links can be opened"));
-  if (!QDesktopServices::openUrl(url)) return answer(false, Json("the system could not open the link"));
+  if (!QDesktopServices::openUrl(url)) return answer(false, Json("系统未能打开此链接"));
   answer(true, Json(nullptr));
 }
 

@@ -36,9 +36,9 @@ Status ShellApp::create_tray_icon(const TrayMenuTexts& texts) {
   return on_loop<void>([this, texts]() -> Status {
     if (tray_) return {};
     QImage image(QStringLiteral(":/shell/tray-icon.png"));
-    if (image.isNull()) return tray_error(kTrayImageFailed, "the embedded PNG image cannot be decoded");
+    if (image.isNull()) return tray_error(kTrayImageFailed, "内置的托盘图标无法解码");
     if (!QSystemTrayIcon::isSystemTrayAvailable())
-      return tray_error(kTrayCreateFailed, "the desktop has no system tray");
+      return tray_error(kTrayCreateFailed, "桌面没有系统托盘");
 
     auto* menu = new QMenu();
     auto add_item = [this, menu](std::string_view id, const std::string& text) {

@@ -162,7 +162,7 @@ test("preferences: a faulty file becomes the defaults; only zh-CN and en are lan
     // language has no icon to rebuild and changes all the same.
     assert.deepEqual(await app.invoke(main, "set_menu_bar_icon_enabled", { enabled: true }), {
       ok: false,
-      error: "无法创建托盘：the desktop has no system tray",
+      error: "无法创建托盘：桌面没有系统托盘",
     });
     assert.deepEqual(await app.invoke(main, "set_app_language", { language: "en" }), { ok: true, value: null });
     assert.equal(fs.readFileSync(prefs, "utf8"), '{\n  "menuBarIconEnabled": true,\n  "language": "en"\n}');
@@ -233,6 +233,21 @@ test("the tray: its icon and menu, the language of its texts, the left-click tog
   } finally {
     await app.stop();
     await host.stop();
+  }
+});
+
+test("a web link the system cannot open is refused in the interface's own text", async () => {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "quorin-e2e-"));
+  const bin = path.join(home, "bin");
+  fs.mkdirSync(bin);
+  // No opener and no browser on the path: the system has nothing to open a link with.
+  const app = await startApp({ home, env: { PATH: bin, BROWSER: "", DEFAULT_BROWSER: "" } });
+  try {
+    const main = await app.page("main");
+    assert.deepEqual(await app.shell(main, "openExternal", "https://example.com/"), { ok: false, error: "系统未能打开此链接" });
+  } finally {
+    await app.stop();
+    fs.rmSync(home, { recursive: true, force: true });
   }
 });
 

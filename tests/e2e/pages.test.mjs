@@ -174,7 +174,7 @@ test("settings: a tray command that fails leaves the switch as it was, with the 
       const t = await main.evaluate(() => [...document.querySelectorAll(".jqv-settings .jq-error")].map((e) => e.textContent).join(""));
       return t.includes("无法创建托盘") ? t : null;
     });
-    assert.match(error, /无法创建托盘/);
+    assert.equal(error, "无法创建托盘：桌面没有系统托盘");
     await waitFor("the switch usable again", () => toggle.evaluate((e) => !e.disabled));
     assert.equal(await checked(), "false");
     assert.equal(await toggle.evaluate((e) => e.classList.contains("is-on")), false);

@@ -209,16 +209,16 @@ TEST(StoreNoteAsset, DownloadsFromALoopbackServer) {
       {server.url("/a.gif"), "ok: assets/image.png"},
       {server.url("/hop5"), "ok: assets/image (2).png"},
       {server.url("/max"), "ok: assets/image (3).png"},
-      {server.url("/missing"), "图片下载失败: The requested URL returned error: 404"},
-      {server.url("/hop6"), "图片下载失败: Maximum (5) redirects followed"},
-      {server.url("/to-ftp"), "图片下载失败: "},
-      {server.url("/to-file"), "图片下载失败: "},
+      {server.url("/missing"), "图片下载失败: 服务器返回 HTTP 404"},
+      {server.url("/hop6"), "图片下载失败: 重定向次数过多"},
+      {server.url("/to-ftp"), "图片下载失败: 不支持的图片地址"},
+      {server.url("/to-file"), "图片下载失败: 不支持的图片地址"},
       {server.url("/over"), "图片不能超过 20MB"},
       {server.url("/big"), "图片不能超过 20MB"},
       {server.url("/text"), "不是支持的图片文件"},
-      {"http://127.0.0.1:1/a.png", "图片下载失败: "},
-      {"https://exa mple.com/a.png", "图片下载失败: "},
-      {server.url("/a.gif") + std::string("\0/other", 7), "图片下载失败: "},
+      {"http://127.0.0.1:1/a.png", "图片下载失败: 无法连接服务器"},
+      {"https://exa mple.com/a.png", "图片下载失败: 不支持的图片地址"},
+      {server.url("/a.gif") + std::string("\0/other", 7), "图片下载失败: 图片地址包含 NUL 字符"},
   };
   for (const auto& c : cases) {
     std::string answer = error_text(f.store(c.source));
@@ -238,7 +238,7 @@ TEST(StoreNoteAsset, AStalledBodyFailsAtTheTwentySecondLimit) {
   std::string answer = error_text(f.store(server.url("/stall")));
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_NEAR(seconds, 20.0, 1.5);
-  EXPECT_NE(answer.find("timed out"), std::string::npos) << answer;
+  EXPECT_EQ(answer, "下载超时");
   EXPECT_FALSE(fs::exists(f.assets / "image.png"));
 }
 

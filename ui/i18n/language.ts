@@ -45,7 +45,7 @@ export function applyLanguage(next: Language): void {
 /** Writes the key first: when that fails the caller gets the failure and nothing changes. */
 export function storeLanguage(next: Language): void {
   const s = storage();
-  if (!s) throw new Error("Local storage is not available");
+  if (!s) throw new Error("本地存储不可用");
   s.setItem(LANGUAGE_KEY, next);
   applyLanguage(next);
 }

@@ -69,6 +69,15 @@ describe("translateError", () => {
     ["No such file or directory (os error 2)", "No such file or directory (os error 2)"],
     ["missing field `path` at line 1 column 2", "missing field `path` at line 1 column 2"],
     ["存储锁异常，请重新打开应用", "Storage lock error. Please reopen the app."],
+    // the shell's and the back end's own failure texts inside the messages that carry them
+    ["无法打开链接：系统未能打开此链接", "Cannot open the link: The system could not open this link."],
+    ["无法创建托盘：桌面没有系统托盘", "Cannot create the tray: The desktop has no system tray."],
+    ["无法加载托盘图标：内置的托盘图标无法解码", "Cannot load the tray icon: The built-in tray icon cannot be decoded."],
+    ["图片下载失败: 服务器返回 HTTP 404", "Image download failed: The server answered HTTP 404."],
+    ["插入图片失败：图片下载失败: 无法连接服务器", "Failed to insert image: Image download failed: Cannot connect to the server."],
+    ["图片下载失败: 无法加载 HTTP 客户端（libcurl.so.4）", "Image download failed: Cannot load the HTTP client (libcurl.so.4)."],
+    ["下载超时", "The download timed out."],
+    ["本地存储不可用", "Local storage is not available."],
   ])("%j → %j", (message, expected) => {
     applyLanguage("en");
     expect(translateError(message)).toBe(expected);
