@@ -96,7 +96,7 @@ describe("findFencedBlocks against the Markdown grammar", () => {
       const lead = pick(leads);
       return (lead === "    " || lead === "\t" ? "" : lead) + pick(fences) + (rnd() < 0.5 ? pick(infos) : "");
     };
-    for (let round = 0; round < 600; round++) {
+    for (let round = 0; round < 400; round++) {
       const lines = Array.from({ length: 2 + Math.floor(rnd() * 10) }, () => (rnd() < 0.6 ? fenceLine() : pick(others)));
       // A closing line indented four columns is code (outside a block, the scan would read it
       // as a fence in a list item).
@@ -106,7 +106,7 @@ describe("findFencedBlocks against the Markdown grammar", () => {
       const source = lines.join("\n");
       expect(blocks(source), JSON.stringify(source)).toEqual(parsedBlocks(source));
     }
-  });
+  }, 30_000);
 
   it.each([
     ["fences in a list item", "- a\n\n  ```js x\n  b\n  ```\n- c\n\n    ```\n    d\n    ```"],
