@@ -110,8 +110,9 @@ const previewStyles = {
   },
   ".cm-lp-task-item.is-checked": { color: tint("text", 0.58) },
   ".cm-lp-task-done-text": { textDecoration: `line-through 1px solid ${tint("text", 0.24)}` },
+  // The line keeps the text's size: at size 0 its height came to 0 px, and the caret on it
+  // had none either. Its text is hidden whole.
   ".cm-lp-hr-line": {
-    fontSize: "0",
     lineHeight: "1.6",
     minHeight: "1.4em",
     position: "relative",

@@ -41,7 +41,12 @@ const tableMetaLine = lineClass("cm-lp-table-meta-line");
 const alignBoundaryLine = lineClass("cm-lp-align-boundary");
 const bullet = Decoration.replace({ widget: new ListBulletWidget() });
 
-const ruleLine = /^\s*(?:-{3,}|\*{3,}|_{3,})\s*$/;
+// A rule as the Markdown grammar reads one: up to three spaces, then three or more of one of
+// "-", "*" and "_", with spaces or tabs anywhere between. The tree decides where it reaches;
+// this reads a line it has not reached yet, and the marks a held rule line's cursor stands in.
+const ruleLine = /^ {0,3}([-*_])(?:[ \t]*\1){2,}[ \t]*$/;
+// A Setext heading's underline of dashes is drawn as a rule under the heading.
+const dashUnderline = /^ {0,3}-{3,}[ \t]*$/;
 const tableMeta = /^\s*<!--\s*jq-table\s+.+?\s*-->\s*$/;
 const taskListMark = /^\s*(?:>\s*)*[-*+]\s+\[[ xX]\](?:\s|$)/;
 const atxLine = /^\s*#{1,6}\s/;
@@ -116,6 +121,8 @@ const cellNothing = new Set([
 interface SyntaxFacts {
   handled: Set<string>;
   blocked: [number, number][]; // inline code, URLs and autolinks, in document order
+  /** Starts of the lines drawn as rules: horizontal rules and dashed Setext underlines. */
+  rules: Set<number>;
 }
 
 const key = (from: number, to: number) => from + ":" + to;
@@ -125,6 +132,7 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
   const doc = state.doc;
   const handled = new Set<string>();
   const blocked: [number, number][] = [];
+  const rules = new Set<number>();
   let listDepth = 0;
   const cx = context(input, add);
   const hide = (f: number, t: number) => {
@@ -169,8 +177,12 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
         }
         return;
       }
+      case "HorizontalRule":
+        rules.add(doc.lineAt(node.from).from);
+        return;
       case "HeaderMark": {
         const line = doc.lineAt(node.from);
+        if (node.node.parent?.name === "SetextHeading2" && dashUnderline.test(line.text)) rules.add(line.from);
         if (atxLine.test(line.text)) {
           const end = doc.sliceString(node.to, node.to + 1) === " " ? node.to + 1 : node.to;
           add({ from: node.from, to: end, deco: headingMarkHide });
@@ -236,7 +248,7 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
     if (node.name === "BulletList" || node.name === "OrderedList") listDepth--;
   };
   if (tree.length > 0) tree.iterate({ from, to, mode: IterMode.IgnoreMounts, enter, leave });
-  return { handled, blocked };
+  return { handled, blocked, rules };
 }
 
 function context(input: BuildInput, add: (e: Entry) => void): PreviewContext {
@@ -265,7 +277,8 @@ function linePasses(
     if (t > f) add({ from: lineFrom + f, to: lineFrom + t, deco: markClass(cls, style) });
   };
 
-  if (ruleLine.test(text) && ruleLineUnderCursor(input.state) !== lineFrom) {
+  const rule = lineTo <= input.tree.length ? facts.rules.has(lineFrom) : ruleLine.test(text);
+  if (rule && ruleLineUnderCursor(input.state) !== lineFrom) {
     add({ from: lineFrom, to: lineFrom, deco: hrLine });
     add({ from: lineFrom, to: lineTo, deco: hideMark });
     return;

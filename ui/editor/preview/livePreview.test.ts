@@ -78,6 +78,31 @@ describe("what the preview shows", () => {
     expect(d.filter((l) => l.includes("ListBulletWidget"))).toHaveLength(2);
   });
 
+  it.each([
+    ["---", [1]],
+    ["***\n___", [1, 2]],
+    ["---\n***", [1, 2]],
+    ["* * *", [1]],
+    ["- - -", [1]],
+    [" _ _ _ _ ", [1]],
+    ["a\n---", [2]], // a Setext heading's underline
+    ["a\n***", [2]],
+    ["> ---", [1]],
+    ["--- x", []],
+    ["--", []],
+    ["a\n- - -x", []],
+    ["\n    ---", []], // indented code
+    ["a\n    ***", []], // the paragraph goes on
+    ["```\n---\n```", []],
+    ["<!--\n***\n-->", []],
+  ])("%j draws rules on lines %j, those the grammar reads as rules", (doc, lines) => {
+    const s = previewState(doc);
+    const rules = drawn(s)
+      .filter((l) => l.includes("line:cm-lp-hr-line"))
+      .map((l) => s.doc.lineAt(Number(l.split("-")[0])).number);
+    expect(rules).toEqual(lines);
+  });
+
   it("marks the rule line under the selection active, never when read-only", () => {
     const doc = "a\n\n---\n\nb";
     const at = doc.indexOf("---");

@@ -67,6 +67,46 @@ test("hidden marks are drawn away and the cursor steps over each as one position
   assert.equal(await marked(), "# T\n**bold| x");
 });
 
+test("every rule line has the height of one, and arrow keys and a click put the caret on it", async () => {
+  await mount("# T\nabove|\n\n---\n***\n* * *\n- - -\nbelow");
+  const rules = () =>
+    page.evaluate(() =>
+      [...document.querySelectorAll(".cm-content > .cm-line")].map((l) => ({
+        rule: l.classList.contains("cm-lp-hr-line"),
+        active: l.classList.contains("is-active"),
+        top: Math.round(l.getBoundingClientRect().top),
+        height: l.getBoundingClientRect().height,
+      })),
+    );
+  const lines = await rules();
+  assert.deepEqual(lines.map((l) => l.rule), [false, false, false, true, true, true, true, false]);
+  const size = await page.evaluate(() => parseFloat(getComputedStyle(document.querySelector(".cm-lp-hr-line")).fontSize));
+  for (const l of lines.filter((l) => l.rule)) assert.ok(l.height >= 1.4 * size, `a rule line ${l.height} px high at ${size} px text`);
+  assert.equal(new Set(lines.map((l) => l.top)).size, lines.length);
+  const onLine = () => page.evaluate(() => {
+    // The caret is the page's own: where the editor places it, with its height.
+    const view = window.editorPage.view();
+    const { head } = view.state.selection.main;
+    const caret = view.coordsAtPos(head);
+    return [view.state.doc.lineAt(head).number, !!caret && caret.bottom - caret.top > 0];
+  });
+  const seen = [];
+  await press("ArrowDown");
+  for (let i = 0; i < 5; i++) {
+    await press("ArrowDown");
+    seen.push([...(await onLine()), (await rules()).findIndex((l) => l.active) + 1]);
+  }
+  assert.deepEqual(seen, [[4, true, 4], [5, true, 5], [6, true, 6], [7, true, 7], [8, true, 0]]);
+  await page.screenshot({ path: process.env.RULE_SHOT ?? "/dev/null" });
+  await press("ArrowUp", "ArrowUp");
+  assert.deepEqual((await onLine())[0], 6);
+  const second = (await rules())[4];
+  const box = await page.evaluate(() => document.querySelector(".cm-content").getBoundingClientRect().left);
+  await page.mouse.click(box + 40, second.top + second.height / 2);
+  assert.deepEqual([...(await onLine()), (await rules()).findIndex((l) => l.active) + 1], [5, true, 5]);
+  assert.equal(await page.evaluate(() => window.editorPage.text()), "# T\nabove\n\n---\n***\n* * *\n- - -\nbelow");
+});
+
 // --- key rules ----------------------------------------------------------------------
 
 const keyRows = [
