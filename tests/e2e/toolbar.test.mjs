@@ -104,13 +104,18 @@ test("bold and each toolbar menu, applied with the mouse, are saved as their Mar
   if (shots) await main.screenshot({ path: path.join(shots, "toolbar-applied.png") });
 });
 
-test("at the smallest window, in a split pane, the more menu reaches every item the bar has no room for", async () => {
+/** The smallest window, the note in the right pane of a split. */
+async function splitAtSmallest() {
   await main.setViewport({ width: 900, height: 560 });
   await main.evaluate(async (p) => {
     const store = window.__QUORIN_TEST__.store;
     const tab = store.getState().tabs.find((t) => t.page.note === p);
     await store.beginTabSplit(tab.id, "horizontal");
   }, NOTE);
+}
+
+test("at the smallest window, in a split pane, the more menu reaches every item the bar has no room for", async () => {
+  await splitAtSmallest();
   await waitFor("the more button", () => main.$(".jq-note .jq-md-tb__more"));
   const inBar = await main.$$eval(".jq-note .jq-md-tb__tools > :not(.jq-md-tb__more)", (els) => els.length);
   assert.ok(inBar >= 1);
@@ -136,6 +141,35 @@ test("at the smallest window, in a split pane, the more menu reaches every item 
   await waitFor("the reveal bar", () => main.$('.jq-note .jq-md-tb--reveal [title="显示工具栏"]'));
   await (await main.$('.jq-note [title="显示工具栏"]')).click();
   await waitFor("the toolbar again", () => main.$('.jq-note .jq-md-tb [title="插入"]'));
+  await main.evaluate(() => window.__QUORIN_TEST__.store.endTabSplit());
+});
+
+test("an open more menu stays under its button while the window is resized, wider and narrower", async () => {
+  await splitAtSmallest();
+  await (await control(".jq-md-tb__more")).click();
+  await waitFor("the more menu", () => main.$("body > .jq-md-tb__pop--portal"));
+  // The menu's right edge on the button's, its top 4 px below it; where the button is, too.
+  const placement = () =>
+    main.evaluate(() => {
+      const b = document.querySelector(".jq-note .jq-md-tb__more").getBoundingClientRect();
+      const m = document.querySelector("body > .jq-md-tb__pop--portal").getBoundingClientRect();
+      return { right: Math.round(m.right - b.right), below: Math.round(m.top - b.bottom), button: Math.round(b.right) };
+    });
+  const seen = new Set([(await placement()).button]);
+  for (const width of [1100, 900, 1000]) {
+    await main.setViewport({ width, height: 560 });
+    const at = await waitFor(`the bar drawn at ${width} px`, async () => {
+      const first = await placement();
+      await new Promise((r) => setTimeout(r, 300));
+      const again = await placement();
+      return JSON.stringify(first) === JSON.stringify(again) ? again : null;
+    });
+    assert.deepEqual({ right: at.right, below: at.below }, { right: 0, below: 4 }, `at ${width} px`);
+    seen.add(at.button);
+  }
+  assert.ok(seen.size >= 3, "the button moved with each width");
+  if (shots) await main.screenshot({ path: path.join(shots, "toolbar-more-after-resize.png") });
+  await main.keyboard.press("Escape");
   await main.evaluate(() => window.__QUORIN_TEST__.store.endTabSplit());
 });
 

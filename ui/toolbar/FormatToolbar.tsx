@@ -354,20 +354,30 @@ export function FormatToolbar({ editor, historyOpen, onToggleHistory, trailing, 
     if (open === "overflow" && !hasMore) setOpen(null);
   }, [open, inBar, hasMore]);
 
+  // The "more" menu hangs under its button as the bar is drawn now. A resize moves the button
+  // only once the bar is measured again, a frame later, so the menu is placed again after every
+  // drawing of the bar, as well as on a resize of the bar or the window and on scrolling.
+  const placeOverflow = useCallback(() => {
+    const r = moreButton.current?.getBoundingClientRect();
+    if (!r) return;
+    const at = { top: r.bottom + 4, right: Math.max(8, window.innerWidth - r.right) };
+    setOverflowAt((old) => (old && old.top === at.top && old.right === at.right ? old : at));
+  }, []);
   useLayoutEffect(() => {
+    if (open === "overflow") placeOverflow();
+  });
+  useEffect(() => {
     if (open !== "overflow") return;
-    const place = () => {
-      const r = moreButton.current?.getBoundingClientRect();
-      if (r) setOverflowAt({ top: r.bottom + 4, right: Math.max(8, window.innerWidth - r.right) });
-    };
-    place();
-    window.addEventListener("resize", place);
-    window.addEventListener("scroll", place, true);
+    const observer = new ResizeObserver(placeOverflow);
+    if (tools.current) observer.observe(tools.current);
+    window.addEventListener("resize", placeOverflow);
+    window.addEventListener("scroll", placeOverflow, true);
     return () => {
-      window.removeEventListener("resize", place);
-      window.removeEventListener("scroll", place, true);
+      observer.disconnect();
+      window.removeEventListener("resize", placeOverflow);
+      window.removeEventListener("scroll", placeOverflow, true);
     };
-  }, [open]);
+  }, [open, placeOverflow]);
 
   // ---- drawing ----------------------------------------------------------------------------
   const entry = (key: string, label: string, onClick: () => void, active?: boolean, radio?: boolean) => (
