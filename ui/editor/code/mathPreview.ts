@@ -149,6 +149,24 @@ function viewportMath(view: EditorView, value: MathValue): DecorationSet {
   return set;
 }
 
+/** Whether `pos` lies inside a formula, between its dollar signs: from the field's index when
+ *  the editor has it, else (source mode) from a scan of the text. */
+export function insideMath(state: EditorState, pos: number): boolean {
+  const index = state.field(mathPreview, false)?.index;
+  if (!index) {
+    const text = state.doc.toString();
+    return text.includes("$") && scanMath(text).spans.some((s) => s.from < pos && pos < s.to);
+  }
+  let inside = false;
+  index.spans.between(pos, pos, (from, to) => {
+    if (from < pos && pos < to) {
+      inside = true;
+      return false;
+    }
+  });
+  return inside;
+}
+
 /** Inline math of the note editor (live preview and reading mode, not source mode). */
 export const mathPreview = StateField.define<MathValue>({
   create: build,

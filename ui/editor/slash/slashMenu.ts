@@ -5,6 +5,8 @@
 // block on a line of its own.
 import { EditorSelection, type EditorState, type Extension, type TransactionSpec } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
+import { syntaxTree } from "@codemirror/language";
+import type { SyntaxNode } from "@lezer/common";
 import { isolateHistory } from "@codemirror/commands";
 import {
   autocompletion,
@@ -17,6 +19,7 @@ import {
 import { formatEdit } from "../commands/format/runFormatCommand";
 import type { FormatCommand } from "../commands/format/types";
 import { translate } from "../i18n";
+import { insideMath } from "../code/mathPreview";
 
 /** What an entry does: writes a snippet (cursor counted from its start), runs a command, or asks the host. */
 type SlashEffect = { snippet: () => [text: string, cursor: number] } | { command: FormatCommand } | { action: "image" };
@@ -68,6 +71,16 @@ export function slashQuery(state: EditorState, pos: number): { from: number; que
   return { from, query: run.slice(1).toLowerCase() };
 }
 
+const codeNodes = new Set(["FencedCode", "CodeBlock", "InlineCode"]);
+
+/** Code and formulas are text as typed: a "/" there is no command. */
+function inCodeOrMath(state: EditorState, pos: number): boolean {
+  for (let node: SyntaxNode | null = syntaxTree(state).resolveInner(pos, 1); node; node = node.parent) {
+    if (codeNodes.has(node.name)) return true;
+  }
+  return insideMath(state, pos);
+}
+
 /** The entries whose shown label or detail holds the query, in table order. */
 export function matchingEntries(query: string): SlashEntry[] {
   return slashEntries.filter(
@@ -110,7 +123,7 @@ function option(entry: SlashEntry, onAction: (action: string) => void): Completi
 export function slashMenu(onAction: (action: string) => void): Extension {
   const source = (context: CompletionContext): CompletionResult | null => {
     const found = slashQuery(context.state, context.pos);
-    if (!found) return null;
+    if (!found || inCodeOrMath(context.state, found.from)) return null;
     const options = matchingEntries(found.query).map((e) => option(e, onAction));
     return options.length ? { from: found.from, to: context.pos, options, filter: false } : null;
   };

@@ -76,6 +76,37 @@ export default function toolbarTests({ test, page, press }) {
     assert.deepEqual(failures, []);
   });
 
+  test("no slash menu opens inside fenced code, indented code, inline code or math", async () => {
+    const rows = [
+      ["a fenced block", "```sh\nls ‸\n```"],
+      ["an indented block", "\n    ls ‸"],
+      ["inline code", "run `ls ‸` now"],
+      ["inline math", "$a ‸ b$"],
+      ["display math", "$$\na ‸\n$$"],
+    ];
+    const failures = [];
+    for (const [name, marked] of rows) {
+      const value = "# T\n" + marked.replace("‸", "");
+      await mount(value);
+      await page.evaluate((at) => window.editorPage.view().dispatch({ selection: { anchor: at } }), 4 + marked.indexOf("‸"));
+      await page.keyboard.type("/");
+      const got = await offered();
+      if (got) failures.push(`${name}: ${got.length} entries`);
+      await press("Escape");
+    }
+    assert.deepEqual(failures, []);
+    // Enter in the block is a line break, after code as after text.
+    await mount("# T\n```sh\nls \n```");
+    await page.evaluate(() => window.editorPage.view().dispatch({ selection: { anchor: 13 } }));
+    await page.keyboard.type("/");
+    await offered();
+    await press("Enter");
+    assert.equal(await marked(), "# T\n```sh\nls /\n‸\n```");
+    await mount("# T\n`code` ");
+    await page.keyboard.type("/");
+    assert.equal((await offered()).length, 20, "after inline code");
+  });
+
   test("/粗体 with Enter leaves **** with the cursor in the middle; /任务 and /提示 on their own line leave a task and a callout", async () => {
     await mount("# T\n");
     await page.keyboard.type("/粗体");
