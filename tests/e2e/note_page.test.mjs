@@ -137,6 +137,41 @@ test("line 1: a note without a heading shows its name; a changed title renames i
   }
 });
 
+test("Home, then Enter, on a list or quote line opens an empty line above it and keeps the item whole", async () => {
+  const items = ["- item", "1. one", "- [ ] task", "> quote"];
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const notePath = writeNote(app, "Keys", "# Keys\n\n" + items.join("\n\n") + "\n");
+    await openNote(main, notePath);
+    const draft = async () => (await entryOf(main, notePath))?.draft;
+    for (const item of items) {
+      const before = await draft();
+      // The end of the item's line, with the mouse and the keyboard.
+      const content = item.replace(/^(?:- \[ \]|-|1\.|>) /, "");
+      const box = await waitFor(`the line ${content}`, () =>
+        main.evaluate((content) => {
+          const line = [...document.querySelectorAll(".jq-note__content .cm-line")].find((l) => l.textContent.endsWith(content));
+          const r = line?.getBoundingClientRect();
+          return r ? { x: r.right - 4, y: r.top + r.height / 2 } : null;
+        }, content),
+      );
+      await main.mouse.click(box.x, box.y);
+      await main.keyboard.press("End");
+      await main.keyboard.press("Home");
+      await main.keyboard.press("Enter");
+      const want = before.replace("\n" + item + "\n", "\n\n" + item + "\n");
+      await waitFor(`${item}: the line above`, async () => (await draft()) === want, { timeout: 3000 }).catch(async () =>
+        assert.equal(await draft(), want, item),
+      );
+    }
+    const want = "# Keys\n\n" + items.map((i) => "\n" + i).join("\n\n") + "\n";
+    await waitFor("the file", () => fs.readFileSync(noteFile(app, notePath), "utf8") === want);
+  } finally {
+    await app.stop();
+  }
+});
+
 test("line 1: a title typed just before its tab is left or closed still renames the note, which keeps the typed title", async () => {
   const { app, main } = await startWithMain();
   try {

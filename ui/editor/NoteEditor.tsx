@@ -14,7 +14,7 @@ import { searchKeymap } from "@codemirror/search";
 import { deleteMarkupBackward, insertNewlineContinueMarkupCommand } from "@codemirror/lang-markdown";
 import { noteMarkdown } from "./syntax/markdownSyntax";
 import { livePreview } from "./preview/livePreview";
-import { programKeyRules } from "./commands/keyRules";
+import { openLineAboveItem, programKeyRules } from "./commands/keyRules";
 import { blankNoteHint, selectAllRule, titleMetadata, titleSelectionRule, type TitleMeta } from "./titleRules";
 import { editorTheme, isDarkAppearance } from "./theme";
 import { runFormatCommand } from "./commands/format/runFormatCommand";
@@ -151,6 +151,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       closeBrackets(),
       noteMarkdown(),
       keymap.of([
+        { key: "Enter", run: openLineAboveItem },
         { key: "Enter", run: insertNewlineContinueMarkupCommand({ nonTightLists: false }) },
         { key: "Backspace", run: deleteMarkupBackward },
       ]),

@@ -2,6 +2,7 @@
 // key, or declines and lets the next layer (CodeMirror's commands) have it.
 import { EditorSelection, type EditorState, type TransactionSpec } from "@codemirror/state";
 import type { EditorView, KeyBinding } from "@codemirror/view";
+import { syntaxTree } from "@codemirror/language";
 import { runFormatCommand } from "./format/runFormatCommand";
 import { formattingMarkRanges } from "./format/strip";
 import { alignmentBlocksOf } from "./format/marks";
@@ -43,6 +44,22 @@ function continueList(view: EditorView): boolean {
   }
   const insert = "\n" + continuationPrefix(list);
   return input(view, { changes: { from: pos, insert }, selection: EditorSelection.single(pos + insert.length) });
+}
+
+/** Enter with the cursor at or before a list or quote marker (Home puts it there): an empty line
+ *  above the item, which stays as it was. Runs before the Markdown keymap, which would split
+ *  the marker. Only where the parser reads a marker, so a fenced "- x" is left alone. */
+export function openLineAboveItem(view: EditorView): boolean {
+  const { state } = view;
+  const pos = cursorOf(state);
+  if (pos === null) return false;
+  const line = state.doc.lineAt(pos);
+  const prefix = readListLine(line.text)?.prefixLength ?? quotePrefix(line.text)?.length ?? 0;
+  if (pos >= line.from + prefix) return false;
+  const markAt = line.from + (line.text.length - line.text.trimStart().length);
+  const mark = syntaxTree(state).resolveInner(markAt, 1);
+  if ((mark.name !== "ListMark" && mark.name !== "QuoteMark") || mark.from !== markAt) return false;
+  return input(view, { changes: { from: line.from, insert: "\n" }, selection: EditorSelection.single(pos + 1) });
 }
 
 function lineBreak(view: EditorView, keepHeading: boolean): boolean {
@@ -184,6 +201,19 @@ function deleteAtFenceEnd(view: EditorView): boolean {
   return state.doc.line(line.number + 1).text.trim() !== "";
 }
 
+/** The mirror of Backspace at the start of line 2: line 2 never merges into the title. An empty
+ *  line 2 goes when another line follows; otherwise the key does nothing. */
+function deleteAtTitleEnd(view: EditorView): boolean {
+  const { state } = view;
+  const pos = cursorOf(state);
+  if (pos === null || state.doc.lines < 2) return false;
+  const title = state.doc.line(1);
+  if (pos !== title.to || !isTitleLine(title.text)) return false;
+  const line = state.doc.line(2);
+  if (line.length === 0 && state.doc.lines > 2) input(view, { changes: { from: line.from, to: line.to + 1 } }, "delete");
+  return true;
+}
+
 // --- Tab --------------------------------------------------------------------------
 
 function touchedLines(state: EditorState): number[] {
@@ -242,6 +272,6 @@ export function programKeyRules(sourceMode: () => boolean): KeyBinding[] {
         backspaceLineTwo,
       ),
     },
-    { key: "Delete", run: firstActing((v) => alignmentBoundaryRule(v, sourceMode, true), emptyCodeBlock, deleteAtFenceEnd) },
+    { key: "Delete", run: firstActing((v) => alignmentBoundaryRule(v, sourceMode, true), emptyCodeBlock, deleteAtFenceEnd, deleteAtTitleEnd) },
   ];
 }
