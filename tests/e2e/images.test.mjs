@@ -74,7 +74,7 @@ test("an image file dropped on the editor is stored in the note's assets and lin
   await waitFor("the autosave", () => fs.readFileSync(mdFile, "utf8") === text);
 });
 
-test("a PNG chosen in the image dialog of the note page's insert handler is stored and linked on its own line", needsTestBuild, async () => {
+test("a PNG chosen in the image dialog of the note page's insert handler is stored and linked on its own line, nothing left selected: typing goes after it, a second image beside it", needsTestBuild, async () => {
   const chosen = path.join(app.home, "chosen.png");
   fs.writeFileSync(chosen, PNG);
   const known = new Set(assets());
@@ -87,22 +87,24 @@ test("a PNG chosen in the image dialog of the note page's insert handler is stor
   await main.mouse.click(at.x, at.y);
   await main.keyboard.press("End");
   const before = await draft();
-  await main.mouse.click(at.x, at.y, { button: "right" });
-  const entry = async (label) => {
-    const item = await waitFor(`the menu entry ${label}`, async () => {
-      for (const el of await main.$$(".jq-context-menu__item"))
-        if ((await el.evaluate((e) => e.querySelector(".jq-context-menu__label")?.textContent ?? e.textContent)) === label) return el;
-      return null;
-    });
-    await item.hover();
-    await item.click();
+  /** 插入 › 图片… from the editor's menu opened at a point, the file answered in the open dialog. */
+  const insertChosen = async ({ x, y }) => {
+    await main.mouse.click(x, y, { button: "right" });
+    for (const label of ["插入", "图片…"]) {
+      const item = await waitFor(`the menu entry ${label}`, async () => {
+        for (const el of await main.$$(".jq-context-menu__item"))
+          if ((await el.evaluate((e) => e.querySelector(".jq-context-menu__label")?.textContent ?? e.textContent)) === label) return el;
+        return null;
+      });
+      await item.hover();
+      await item.click();
+    }
+    await waitFor("the image dialog", () => main.$(".jq-media-dialog .jq-media-local"));
+    await main.click(".jq-media-dialog .jq-media-local");
+    await waitFor("the open dialog", async () => (await app.invoke(main, "test_dialog_answer", { path: chosen })).value === 1);
+    await waitFor("the dialog closed", async () => !(await main.$(".jq-media-dialog")));
   };
-  await entry("插入");
-  await entry("图片…");
-  await waitFor("the image dialog", () => main.$(".jq-media-dialog .jq-media-local"));
-  await main.click(".jq-media-dialog .jq-media-local");
-  await waitFor("the open dialog", async () => (await app.invoke(main, "test_dialog_answer", { path: chosen })).value === 1);
-  await waitFor("the dialog closed", async () => !(await main.$(".jq-media-dialog")));
+  await insertChosen(at);
   const text = await waitFor("the new link", async () => {
     const t = await draft();
     return t !== before && /!\[图片\]\(assets\/[^)]+\)/.test(t) ? t : null;
@@ -113,6 +115,24 @@ test("a PNG chosen in the image dialog of the note page's insert handler is stor
   assert.deepEqual(fs.readFileSync(path.join(noteDir, link)), PNG);
   await waitFor("the autosave", () => fs.readFileSync(mdFile, "utf8") === text);
   if (shots) await main.screenshot({ path: path.join(shots, "image-inserted.png") });
+
+  // Nothing is left selected: typed text goes after the image, and a second image lands beside it.
+  await main.keyboard.type("说明");
+  await waitFor("the typed caption", async () => (await draft()) === text.replace(`(${link})`, `(${link})说明`));
+  // The menu opened past the end of that line leaves the cursor there.
+  const caret = await main.evaluate(() => {
+    const r = getSelection().getRangeAt(0).getBoundingClientRect();
+    return { x: r.right + 40, y: (r.top + r.bottom) / 2 };
+  });
+  await insertChosen(caret);
+  const second = await waitFor("the second link", async () => {
+    const t = await draft();
+    return (t.match(/!\[图片\]/g) ?? []).length === 2 ? t : null;
+  });
+  const image2 = second.trimEnd().split("\n").pop();
+  assert.match(image2, /^!\[图片\]\(<?assets\/.+\)$/);
+  assert.equal(second, before.replace("后面的文字。", `后面的文字。\n![图片](${link})说明\n${image2}`));
+  await waitFor("the second autosave", () => fs.readFileSync(mdFile, "utf8") === second);
 });
 
 test("typing /图片 opens the image dialog; the PNG chosen there replaces the typed query", needsTestBuild, async () => {

@@ -3,7 +3,7 @@
 // which ranges need a build; a build never looks at decorations outside its range.
 import type { EditorState, Range, Text } from "@codemirror/state";
 import { Decoration } from "@codemirror/view";
-import { IterMode, type SyntaxNodeRef, type Tree } from "@lezer/common";
+import { IterMode, type SyntaxNode, type SyntaxNodeRef, type Tree } from "@lezer/common";
 import { carriesWidget, headingMarkHide, hideMark, lineClass, markClass, type Entry } from "./entries";
 import { fencedBlocksIn, previewHooks, type FencedBlockSet, type PreviewContext } from "./hooks";
 import {
@@ -64,6 +64,20 @@ export function ruleLineUnderCursor(state: EditorState): number | null {
   const marksFrom = line.from + (line.text.length - line.text.trimStart().length);
   const marksTo = line.from + line.text.trimEnd().length;
   return main.head > marksFrom && main.head < marksTo ? line.from : null;
+}
+
+/** The link that holds the main selection strictly inside it, drawn with its source while it
+ *  does: its marks and address are hidden otherwise, and a cursor put into them (the insert
+ *  command selects the new link's address) would have no place, so typed text landed after
+ *  the link. Never in a read-only view, where a click opens the link. */
+export function linkUnderSelection(state: EditorState, tree: Tree): { from: number; to: number } | null {
+  if (state.readOnly) return null;
+  const { from, to } = state.selection.main;
+  if (from > tree.length) return null;
+  for (let node: SyntaxNode | null = tree.resolveInner(from, 1); node; node = node.parent) {
+    if (node.name === "Link") return node.from < from && to < node.to ? { from: node.from, to: node.to } : null;
+  }
+  return null;
 }
 
 const markers: [string, string][] = [
@@ -138,6 +152,8 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
   const hide = (f: number, t: number) => {
     if (t > f) add({ from: f, to: t, deco: hideMark });
   };
+  const shownLink = linkUnderSelection(state, tree);
+  const inShownLink = (node: SyntaxNodeRef) => !!shownLink && node.from >= shownLink.from && node.to <= shownLink.to;
 
   const enter = (node: SyntaxNodeRef): boolean | void => {
     const name = node.name;
@@ -199,7 +215,7 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
       }
       case "URL": {
         const parent = node.node.parent?.name;
-        if (parent === "Link" || parent === "LinkReference") hide(node.from, node.to);
+        if ((parent === "Link" || parent === "LinkReference") && !inShownLink(node)) hide(node.from, node.to);
         blocked.push([node.from, node.to]);
         return;
       }
@@ -231,7 +247,7 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
         return;
     }
     if (hiddenNodes.has(name)) {
-      hide(node.from, node.to);
+      if (name !== "LinkMark" || !inShownLink(node)) hide(node.from, node.to);
       return;
     }
     const level = headingLevels[name];

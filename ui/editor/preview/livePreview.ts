@@ -25,7 +25,7 @@ import {
 import { Decoration, EditorView, ViewPlugin, type DecorationSet } from "@codemirror/view";
 import { syntaxTree } from "@codemirror/language";
 import type { SyntaxNode, Tree } from "@lezer/common";
-import { buildRange, hrLine, ruleLineUnderCursor, type BuildInput } from "./build";
+import { buildRange, hrLine, linkUnderSelection, ruleLineUnderCursor, type BuildInput } from "./build";
 import { previewHooks, type FencedBlockSet } from "./hooks";
 import { lineClass, type Entry } from "./entries";
 import { collectBoundaries, pairBoundaries, type AlignmentBlock, type Boundary } from "../commands/format/alignment";
@@ -412,7 +412,7 @@ function update(value: PreviewValue, tr: Transaction): PreviewValue {
     return fullBuild(state);
   const tree = syntaxTree(state);
   if (value.failed) return tr.docChanged || tr.selection || tree !== value.tree ? fullBuild(state) : value;
-  const held = heldRuleLines(tr);
+  const held = heldLines(tr);
   if (!tr.docChanged && tree === value.tree && !tr.annotation(previewCatchUp) && !held.length) {
     return tr.selection ? { ...value, sel: selectionSet(state, value.decos) } : value;
   }
@@ -431,9 +431,17 @@ function switchedLines(before: number | null, after: number | null, changes: Cha
   return [moved, after].filter((at) => at !== null).map((at): Region => [doc.lineAt(at).from, doc.lineAt(at).to]);
 }
 
-/** The lines to redraw because the cursor went into or out of a rule line's marks. */
-const heldRuleLines = (tr: Transaction): Region[] =>
-  switchedLines(ruleLineUnderCursor(tr.startState), ruleLineUnderCursor(tr.state), tr.changes, tr.state.doc);
+/** The lines to redraw because the cursor went into or out of a rule line's marks, or the
+ *  selection into or out of a link. */
+const heldLines = (tr: Transaction): Region[] => [
+  ...switchedLines(ruleLineUnderCursor(tr.startState), ruleLineUnderCursor(tr.state), tr.changes, tr.state.doc),
+  ...switchedLines(
+    linkUnderSelection(tr.startState, syntaxTree(tr.startState))?.from ?? null,
+    linkUnderSelection(tr.state, syntaxTree(tr.state))?.from ?? null,
+    tr.changes,
+    tr.state.doc,
+  ),
+];
 
 /** The lines to redraw because the tree reads another line of bare tildes as held text: the
  *  tree changed after them, and the region found for them takes in what it changed. */

@@ -20,7 +20,7 @@ describe("insertImageMarkdown", () => {
     const store = { storeImage: async (note: string, src: string) => (stored.push(note + " " + src), "assets/my pic.png") };
     await insertImageMarkdown(view as unknown as EditorView, "/home/u/pic.png", "图 [1]", "Notes/n", store);
     expect(stored).toEqual(["Notes/n /home/u/pic.png"]);
-    expect(marked(view.state)).toBe("before\n«![图  1](<assets/my pic.png>)»\nafter");
+    expect(marked(view.state)).toBe("before\n![图  1](<assets/my pic.png>)|\nafter");
   });
 
   it("leaves blob sources unstored and rejects with the store's error, text unchanged", async () => {

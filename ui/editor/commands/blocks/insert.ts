@@ -83,7 +83,9 @@ export function snippetEdit(state: EditorState, kind: string): TransactionSpec |
   switch (kind) {
     case "link": {
       const label = sel || translate("链接文字");
-      return put(`[${label}](https://)`, label.length + 3);
+      // The address selected: typing replaces it, an arrow key edits it (the preview shows a
+      // link's source while the selection is inside it).
+      return put(`[${label}](https://)`, label.length + 3, label.length + 11);
     }
     case "image":
     case "image-local":
@@ -155,7 +157,9 @@ export async function insertImageMarkdown(
   const start = from + before.length;
   view.dispatch({
     changes: { from, to, insert: before + image + after },
-    selection: EditorSelection.single(start, start + image.length),
+    // The cursor after the image, nothing selected: typing goes on after it, and a second
+    // insert lands beside it rather than around it.
+    selection: EditorSelection.single(start + image.length),
     annotations: isolateHistory.of("full"),
     userEvent: "input.image",
   });

@@ -79,7 +79,7 @@ describe("block formats", () => {
     ["# T\npa|ra", { type: "align", align: "center" }, '# T\n<div align="center" style="text-align:center">\npa|ra\n</div>'],
     ['# T\n<div align="center" style="text-align:center">\npa|ra\n</div>', { type: "align", align: "left" }, "# T\npa|ra"],
     ["# Ti|tle", { type: "align", align: "right" }, "unchanged"],
-    ["«docs»", { type: "insert", kind: "link" }, "[docs](|https://)"],
+    ["«docs»", { type: "insert", kind: "link" }, "[docs](«https://»)"],
     ["|", { type: "insert", kind: "code" }, "```\n|\n```\n"],
     ["|", { type: "insert", kind: "table" }, "| 列1 | 列2 |\n| --- | --- |\n|  ||  |"],
     ["«- a\n> b»", { type: "insert", kind: "callout" }, "> [!note:#fff6d6:lightbulb] «a\n> b»"],

@@ -575,6 +575,34 @@ test("alignment wraps lines in hidden div lines and never wraps the title", asyn
   assert.equal(await page.evaluate(() => window.editorPage.text()), "# Title\npara");
 });
 
+// --- links ------------------------------------------------------------------------------
+
+test("an inserted link shows its source with the address selected: typing replaces it, an arrow key edits it", async () => {
+  const rows = [
+    ["typed over", [], "https://example.org"],
+    ["typed after", ["ArrowRight"], "example.org/a"],
+  ];
+  for (const [name, keys, typed] of rows) {
+    await mount("# T\nsee «docs» here");
+    await apply({ type: "insert", kind: "link" });
+    assert.deepEqual(await lineTexts(), ["T", "see [docs](https://) here"], name);
+    await press(...keys);
+    await page.keyboard.type(typed);
+    const address = keys.length ? "https://" + typed : typed;
+    assert.equal(await marked(), `# T\nsee [docs](${address}|) here`, name);
+    // Out of the link, its source hides again.
+    await press("End");
+    assert.deepEqual(await lineTexts(), ["T", "see docs here"], name);
+  }
+  // The cursor walking into a link shows it, and out of it hides it.
+  await mount("# T\nsee [docs](https://x.org)| here");
+  await press("ArrowLeft");
+  assert.equal(await head(), 13);
+  assert.deepEqual(await lineTexts(), ["T", "see [docs](https://x.org) here"]);
+  await press("Home");
+  assert.deepEqual(await lineTexts(), ["T", "see docs here"]);
+});
+
 (await import("./images.mjs")).default({ test, page, errors });
 (await import("./tables.mjs")).default({ test, page, errors });
 (await import("./codeMath.mjs")).default({ test, page, mount, marked, press });
