@@ -85,6 +85,22 @@ function loadedWhole(tr: Transaction, value: string | null): value is string {
   return ranges === 1 && whole;
 }
 
+/** The selection moved into a new text that replaces `before` whole: a place in the unchanged
+ *  text before or after the part that differs keeps its place in that text (a renamed title
+ *  leaves the cursor in the body where it was), a place inside it goes to that part's end. */
+function keptSelection(selection: EditorSelection, before: string, after: string): EditorSelection {
+  const most = Math.min(before.length, after.length);
+  let prefix = 0;
+  while (prefix < most && before.charCodeAt(prefix) === after.charCodeAt(prefix)) prefix++;
+  let suffix = 0;
+  while (suffix < most - prefix && before.charCodeAt(before.length - 1 - suffix) === after.charCodeAt(after.length - 1 - suffix)) suffix++;
+  const map = (pos: number) => (pos <= prefix ? pos : pos >= before.length - suffix ? pos - before.length + after.length : after.length - suffix);
+  return EditorSelection.create(
+    selection.ranges.map((r) => EditorSelection.range(map(r.anchor), map(r.head))),
+    selection.mainIndex,
+  );
+}
+
 function marksOf(view: EditorView | null): FormatMarks {
   const target = activeFormatTarget();
   if (target) return target.getFormatMarks();
@@ -244,11 +260,13 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
     if (report.current?.flush()) return;
     // The text just reported comes back as the same string: no need to compare a long note.
     if (value === shownText.current || docText.current?.textOf(view.state.doc) === value) return;
+    const before = docText.current?.textOf(view.state.doc) ?? view.state.doc.toString();
     shownText.current = value;
     loading.current = value;
     try {
       view.dispatch({
         changes: { from: 0, to: view.state.doc.length, insert: value },
+        selection: keptSelection(view.state.selection, before, value),
         annotations: [externalValue.of(true), isolateHistory.of("full")],
       });
     } finally {

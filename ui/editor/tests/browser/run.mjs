@@ -372,6 +372,19 @@ test("typed text reaches the owner once per frame, and a value given meanwhile d
   assert.equal(await page.evaluate(() => window.editorPage.changes.at(-1)), "# T\nbodyxyz!");
 });
 
+test("a new value from the host keeps the cursor in the text around what changed", async () => {
+  const rows = [
+    ["a renamed title", "# T\nbo|dy\nmore", "# Title\nbody\nmore", "# Title\nbo|dy\nmore"],
+    ["a line changed below", "# T\nbo|dy\nmore", "# T\nbody\nless", "# T\nbo|dy\nless"],
+    ["the cursor's word changed", "# T\nbo|dy\nmore", "# T\nbeing\nmore", "# T\nbeing|\nmore"],
+  ];
+  for (const [name, before, value, want] of rows) {
+    await mount(before);
+    await page.evaluate((v) => window.editorPage.setValue(v), value);
+    assert.equal(await marked(), want, name);
+  }
+});
+
 test("an owner's late answer to an older report does not bring that text back", async () => {
   await mount("# T\nbody|", { holdAnswers: true });
   const nextFrame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 20))));
