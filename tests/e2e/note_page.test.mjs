@@ -137,6 +137,39 @@ test("line 1: a note without a heading shows its name; a changed title renames i
   }
 });
 
+test("line 1: typing on into the body across the rename by title: the editor keeps the focus and its cursor, and the file holds every key", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const notePath = writeNote(app, "Typing", "# Typing\n\nBody.\n");
+    await openNote(main, notePath);
+    await waitFor("the title line", async () => (await editorText(main)).startsWith("Typing\n"));
+    await toEndOfTitle(main);
+    await main.keyboard.type(" 2");
+    await main.keyboard.press("Enter");
+    // 40 keys, one every 70 ms: the rename runs about a second after the last title key.
+    const keys = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+    const renamed = `${NOTEBOOK}/Typing 2`;
+    let renamedAt = -1;
+    for (let i = 0; i < keys.length; i++) {
+      await main.keyboard.type(keys[i]);
+      if (renamedAt < 0 && (await state(main, (s) => s.notePath)) === renamed) renamedAt = i;
+      await sleep(70);
+    }
+    assert.ok(renamedAt > 0 && renamedAt < keys.length - 5, `renamed after key ${renamedAt}`);
+    // After a pause the keys still reach the editor, at its cursor.
+    await sleep(1500);
+    await main.keyboard.type(" end");
+    const want = `# Typing 2\n${keys} end\n\nBody.\n`;
+    await waitFor("every key in the file", () => fs.existsSync(noteFile(app, renamed)) && fs.readFileSync(noteFile(app, renamed), "utf8") === want, { timeout: 5000 }).catch(
+      () => assert.equal(fs.existsSync(noteFile(app, renamed)) ? fs.readFileSync(noteFile(app, renamed), "utf8") : null, want),
+    );
+    assert.ok(await main.evaluate(() => !!document.activeElement?.closest(".jq-note__content .cm-content")), "the editor has the focus");
+  } finally {
+    await app.stop();
+  }
+});
+
 test("Home, then Enter, on a list or quote line opens an empty line above it and keeps the item whole", async () => {
   const items = ["- item", "1. one", "- [ ] task", "> quote"];
   const { app, main } = await startWithMain();

@@ -13,6 +13,7 @@ import { homeTab, type FollowUp, type Pane, type SplitOrientation, type SplitSta
 import { mergeNotebookTrees, sameListing, sameRecord } from "./treeMerge";
 import { PendingReveal } from "./reveal";
 import { PendingRenames } from "./pendingRenames";
+import { EditorFocus } from "./editorFocus";
 
 export interface AppState {
   notebooks: NotebookNode[];
@@ -99,6 +100,8 @@ export class AppStore {
   readonly reveal = new PendingReveal();
   /** The title renames the note pages have not sent yet; the window's close sends them. */
   readonly renames = new PendingRenames();
+  /** The focused note editor's place, handed on when its note's path changes. */
+  readonly editorFocus = new EditorFocus();
 
   constructor(
     private readonly api: AppBackend,
@@ -411,6 +414,7 @@ export class AppStore {
   retargetAfterPathChange(from: string, to: string, kind: PathKind): void {
     if (from === to) return;
     const change: Retarget = { from, to, kind };
+    this.editorFocus.moved(change);
     this.updateFavorites((keys) => retargetFavoriteKeys(keys, change));
     this.set({ ...this.retargetedPages(change), expandedNotebooks: retargetNotebookSet(this.state.expandedNotebooks, change) });
   }

@@ -193,11 +193,17 @@ export default function NotePage({ path, detached }: NotePageProps) {
   }, [actions, detached, name, path, took]);
 
   // The note's draft entry is the truth: its text is shown, and its state becomes the status.
+  // An entry that a rename or a move took to another path lives on there, and this page is
+  // about to give way to that path's page: it stays as it is, editor and focus included.
+  const seenEntry = useRef<Readonly<DraftEntry> | null>(null);
   useEffect(() => {
     const sync = () => {
       const entry = actions.entry(path);
-      setGone(entry ? isGone(entry) : current.current !== null);
+      const seen = seenEntry.current;
+      const movedOn = !entry && seen !== null && seen.path !== path && actions.entry(seen.path) === seen;
+      if (!movedOn) setGone(entry ? isGone(entry) : current.current !== null);
       if (!entry) return;
+      seenEntry.current = entry;
       if (detached) {
         if (current.current !== null) took(entry.draft);
       } else {
@@ -298,6 +304,17 @@ export default function NotePage({ path, detached }: NotePageProps) {
     },
     [store],
   );
+
+  // A rename or a move makes this page anew for the new path: the editor that had the focus
+  // hands its place to the new page's editor, so the keys typed meanwhile and next reach it.
+  useEffect(() => store.editorFocus.register(path, () => editor.current?.getPlace() ?? null), [path, store]);
+  useEffect(() => {
+    if (!active) return;
+    const place = store.editorFocus.take(path);
+    if (place) editor.current?.restorePlace(place);
+    // Only on becoming active: the page is made anew for every path.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [active]);
 
   // Reveal from search: the pending hit of this note, taken once.
   const reveal = useCallback(() => {
