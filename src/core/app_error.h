@@ -19,7 +19,7 @@ class AppError {
   // A file-system or process failure with a system code: "<system message> (os error N)".
   static AppError io(const std::error_code& code);
   static AppError io(int errno_value) { return io(std::error_code(errno_value, std::system_category())); }
-  // A file-system failure without a system code, such as "stream did not contain valid UTF-8".
+  // A file-system failure without a system code, such as "文件不是有效的 UTF-8 文本".
   static AppError io_text(std::string text) { return {Kind::Io, std::move(text)}; }
   // A JSON failure; the position, when known, is appended as " at line L column C".
   static AppError json(std::string description, std::optional<std::pair<size_t, size_t>> line_column = std::nullopt);

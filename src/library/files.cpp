@@ -150,7 +150,7 @@ Status write_staged_file(const fs::path& target, std::string_view data, Writebac
 Result<std::string> read_file_bytes(const fs::path& path) { return platform::read_whole_file(path); }
 
 Result<std::string> checked_text(std::string bytes) {
-  if (!is_valid_utf8(bytes)) return AppError::io_text("stream did not contain valid UTF-8");
+  if (!is_valid_utf8(bytes)) return AppError::io_text("文件不是有效的 UTF-8 文本");
   return bytes;
 }
 

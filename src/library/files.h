@@ -75,10 +75,10 @@ Status write_staged_file(const fs::path& target, std::string_view data, Writebac
 // Reads a whole file as bytes.
 Result<std::string> read_file_bytes(const fs::path& path);
 
-// The bytes when they are UTF-8; "stream did not contain valid UTF-8" otherwise.
+// The bytes when they are UTF-8; "文件不是有效的 UTF-8 文本" otherwise.
 Result<std::string> checked_text(std::string bytes);
 
-// Reads a whole file that must be UTF-8 ("stream did not contain valid UTF-8" otherwise).
+// Reads a whole file that must be UTF-8 ("文件不是有效的 UTF-8 文本" otherwise).
 Result<std::string> read_text_file(const fs::path& path);
 Result<std::string> read_text_file(const platform::Folder& folder, std::string_view name,
                                    std::optional<size_t> size_hint = std::nullopt);

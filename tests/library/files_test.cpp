@@ -131,7 +131,7 @@ TEST(ReadTextFile, RefusesInvalidUtf8) {
   write_file(home.base() / "bad.md", "ok \xff");
   auto result = read_text_file(home.base() / "bad.md");
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().text(), "stream did not contain valid UTF-8");
+  EXPECT_EQ(result.error().text(), "文件不是有效的 UTF-8 文本");
   write_file(home.base() / "good.md", "\xEF\xBB\xBF# 标题\r\n");
   EXPECT_EQ(*read_text_file(home.base() / "good.md"), "\xEF\xBB\xBF# 标题\r\n");
 }

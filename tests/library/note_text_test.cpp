@@ -66,8 +66,8 @@ TEST(NoteText, ReadNoteReturnsTheTextAndCompletesTheNoteFolder) {
   EXPECT_EQ(error_of(note.driver.call("read_note", Json{{"path", "NB"}})), "笔记不存在或已移到回收站");
   EXPECT_EQ(error_of(note.driver.call("read_note", Json{{"path", "NB/../x"}})), "无效的笔记库相对路径");
   write_file(note.markdown, "bad \xff bytes");
-  EXPECT_EQ(error_of(note.driver.call("read_note", Json{{"path", "NB/Note"}})), "stream did not contain valid UTF-8");
-  EXPECT_EQ(error_of(note.write("new", "bad \xff bytes")), "stream did not contain valid UTF-8");
+  EXPECT_EQ(error_of(note.driver.call("read_note", Json{{"path", "NB/Note"}})), "文件不是有效的 UTF-8 文本");
+  EXPECT_EQ(error_of(note.write("new", "bad \xff bytes")), "文件不是有效的 UTF-8 文本");
   EXPECT_EQ(read_file(note.markdown), "bad \xff bytes");
 }
 

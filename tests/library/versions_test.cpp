@@ -115,7 +115,7 @@ TEST(Versions, ReadChecksTheIdAndNamesTheVersionsFolderOnly) {
       {std::string("v-1\0x", 5), false, "无效的版本 id"},
       {"pruned", false, "版本不存在"},
       {"dir", false, "版本不存在"},
-      {"bad", false, "stream did not contain valid UTF-8"},
+      {"bad", false, "文件不是有效的 UTF-8 文本"},
   };
   for (const Case& c : cases) {
     Json answer = f.call("read_note_version", c.id);

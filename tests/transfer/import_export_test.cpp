@@ -128,7 +128,7 @@ TEST(Import, RefusesWithoutChangingTheLibrary) {
     EXPECT_EQ(error_of(import(driver, {(home.base() / "linked" / folder).string()}, "N")), "不支持符号链接或特殊文件") << folder;
   EXPECT_EQ(error_of(import(driver, {picked.string()}, "N")), std::string("图片超出所选目录：../outside.png"));
   EXPECT_EQ(error_of(import(driver, {(home.base() / "only.txt").string()}, "N")), "所选内容中没有 Markdown 文件");
-  EXPECT_EQ(error_of(import(driver, {(home.base() / "bad.md").string()}, "N")), "stream did not contain valid UTF-8");
+  EXPECT_EQ(error_of(import(driver, {(home.base() / "bad.md").string()}, "N")), "文件不是有效的 UTF-8 文本");
   EXPECT_EQ(error_of(import(driver, {(picked / "a.md").string()}, "N/Note")), "请选择笔记本，不能导入到笔记内部");
   EXPECT_EQ(error_of(import(driver, {(picked / "a.md").string()}, "Missing")), "No such file or directory (os error 2)");
   // A pipe named like a Markdown file is refused at once, not waited on for a writer.
@@ -186,11 +186,11 @@ TEST(Import, ManyFilesKeepTheirNamesAndTheFirstFaultInFileOrder) {
   sparse(faults / "f1250.md", 100 << 20);
   write_file(faults / "f1290.md", "\xfe");
   auto before = snapshot_tree(home.data());
-  EXPECT_EQ(error_of(import(driver, {faults.string()}, "N")), "stream did not contain valid UTF-8");
+  EXPECT_EQ(error_of(import(driver, {faults.string()}, "N")), "文件不是有效的 UTF-8 文本");
   fs::remove(faults / "f1100.md");
   EXPECT_EQ(error_of(import(driver, {faults.string()}, "N")), "导入内容超过 256 MB");
   fs::remove(faults / "f1200.md");
-  EXPECT_EQ(error_of(import(driver, {faults.string()}, "N")), "stream did not contain valid UTF-8");
+  EXPECT_EQ(error_of(import(driver, {faults.string()}, "N")), "文件不是有效的 UTF-8 文本");
   EXPECT_EQ(snapshot_tree(home.data()), before);
 }
 

@@ -122,6 +122,7 @@ export const translationRows: ReadonlyArray<readonly [string, string]> = [
   ["桌面没有系统托盘", "The desktop has no system tray."],
   ["系统未能打开此链接", "The system could not open this link."],
   ["本地存储不可用", "Local storage is not available."],
+  ["文件不是有效的 UTF-8 文本", "The file is not valid UTF-8 text."],
   ["未命名笔记", "Untitled note"],
   ["新建笔记本", "New notebook"],
   ["在访达中打开", "Show in Finder"],

@@ -78,6 +78,7 @@ describe("translateError", () => {
     ["图片下载失败: 无法加载 HTTP 客户端（libcurl.so.4）", "Image download failed: Cannot load the HTTP client (libcurl.so.4)."],
     ["下载超时", "The download timed out."],
     ["本地存储不可用", "Local storage is not available."],
+    ["无法读取笔记：文件不是有效的 UTF-8 文本", "Cannot read the note: The file is not valid UTF-8 text."],
   ])("%j → %j", (message, expected) => {
     applyLanguage("en");
     expect(translateError(message)).toBe(expected);
