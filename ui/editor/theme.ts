@@ -4,6 +4,7 @@ import { EditorView } from "@codemirror/view";
 import { overSurface, tint } from "./tint";
 import { HighlightStyle } from "@codemirror/language";
 import { chunkedHighlighting } from "./syntax/highlighting";
+import { markdownMark } from "./syntax/markdownSyntax";
 import { tags as t } from "@lezer/highlight";
 import type { Extension } from "@codemirror/state";
 
@@ -234,7 +235,8 @@ function makeTheme(fontSize: number, sourceMode: boolean, dark: boolean): Extens
     },
     { dark },
   );
-  return [theme, chunkedHighlighting(dark ? darkHighlight : lightHighlight)];
+  const style = sourceMode ? (dark ? darkHighlight : lightHighlight) : dark ? darkPreviewHighlight : lightPreviewHighlight;
+  return [theme, chunkedHighlighting(style)];
 }
 
 const shared = [
@@ -242,18 +244,26 @@ const shared = [
   { tag: t.heading1, fontSize: "1.35em" },
   { tag: t.heading2, fontSize: "1.2em" },
   { tag: t.heading3, fontSize: "1.1em" },
-  { tag: t.strong, fontWeight: "700" },
-  { tag: t.emphasis, fontStyle: "italic" },
-  { tag: [t.link, t.url], color: "#007aff" },
-  { tag: t.monospace, fontFamily: mono },
+  { tag: t.url, color: "#007aff" },
   { tag: t.quote, fontStyle: "normal", opacity: "0.92" },
 ];
 
-function colours(c: Record<string, string>) {
+// Looks the live preview gives itself where the Markdown makes the format: from the grammar's
+// tags alone, a bracketed text with no definition would look like a link, "1." and a "#" in a
+// quote like grey marks, and a formula's "*" and "`" like emphasis and code.
+const sourceOnly = [
+  { tag: t.strong, fontWeight: "700" },
+  { tag: t.emphasis, fontStyle: "italic" },
+  { tag: t.link, color: "#007aff" },
+  { tag: t.monospace, fontFamily: mono },
+];
+
+function colours(c: Record<string, string>, source = true) {
   return HighlightStyle.define([
     ...shared,
-    { tag: [t.meta, t.comment, t.lineComment, t.blockComment], color: c.comment, fontStyle: "italic" },
+    ...(source ? sourceOnly : [{ tag: markdownMark, color: "inherit" }]),
     { tag: t.processingInstruction, color: c.comment },
+    { tag: [t.meta, t.comment, t.lineComment, t.blockComment], color: c.comment, fontStyle: "italic" },
     {
       tag: [t.keyword, t.definitionKeyword, t.operatorKeyword, t.modifier, t.controlKeyword, t.operator],
       color: c.keyword,
@@ -267,7 +277,7 @@ function colours(c: Record<string, string>) {
   ]);
 }
 
-const lightHighlight = colours({
+const lightColours = {
   comment: "#6a737d",
   keyword: "#cf222e",
   string: "#0a3069",
@@ -276,8 +286,8 @@ const lightHighlight = colours({
   variable: "#953800",
   punct: "#24292f",
   invalid: "#b31d28",
-});
-const darkHighlight = colours({
+};
+const darkColours = {
   comment: "#8b949e",
   keyword: "#ff7b72",
   string: "#a5d6ff",
@@ -286,4 +296,8 @@ const darkHighlight = colours({
   variable: "#ffa657",
   punct: "#c9d1d9",
   invalid: "#ffa198",
-});
+};
+const lightHighlight = colours(lightColours);
+const darkHighlight = colours(darkColours);
+const lightPreviewHighlight = colours(lightColours, false);
+const darkPreviewHighlight = colours(darkColours, false);

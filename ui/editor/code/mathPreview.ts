@@ -2,12 +2,13 @@
 // keeps the dollar scan of the whole note and updates it from the line an edit touched;
 // widgets are made for the viewport only, so neither typing nor moving the cursor costs
 // more than the lines in view.
-import { Facet, StateField, type EditorState, type Range } from "@codemirror/state";
+import { Facet, RangeSet, StateField, type EditorState, type Range } from "@codemirror/state";
 import { Decoration, EditorView, WidgetType, type DecorationSet } from "@codemirror/view";
 import { syntaxTree } from "@codemirror/language";
 import type { Tree } from "@lezer/common";
-import { indexMathScan, scanMath, updateMathIndex, type MathIndex } from "./math";
+import { indexMathScan, scanMath, updateMathIndex, type MathIndex, type MathSpanMark } from "./math";
 import { sharedLoad, type SharedLoad } from "./sharedLoad";
+import { isMathSpan } from "../syntax/mathSpans";
 
 export type Katex = typeof import("katex").default;
 
@@ -98,16 +99,6 @@ function build(state: EditorState): MathValue {
   }
 }
 
-const codeNodes = new Set(["InlineCode", "FencedCode", "CodeBlock"]);
-
-function inCode(tree: Tree, span: { from: number; to: number }): boolean {
-  if (span.to > tree.length) return false;
-  for (let node: ReturnType<Tree["resolve"]> | null = tree.resolve(span.from, 1); node; node = node.parent) {
-    if (codeNodes.has(node.name) && node.from <= span.from && span.to <= node.to) return true;
-  }
-  return false;
-}
-
 interface Drawn {
   value: MathValue;
   tree: Tree;
@@ -136,9 +127,8 @@ function viewportMath(view: EditorView, value: MathValue): DecorationSet {
     index.spans.between(from, to, (spanFrom, spanTo, mark) => {
       if (mark.display) return;
       if (sel.from <= spanTo && sel.to >= spanFrom) return;
-      const span = { from: spanFrom, to: spanTo };
       const tex = state.doc.sliceString(spanFrom + 1, spanTo - 1);
-      if (!tex.trim() || inCode(tree, span)) return;
+      if (!tex.trim() || !isMathSpan(tree, spanFrom, spanTo)) return;
       out.push(Decoration.replace({ widget: new MathWidget(tex, false) }).range(spanFrom, spanTo));
     });
     set = Decoration.set(out);
@@ -165,6 +155,11 @@ export function insideMath(state: EditorState, pos: number): boolean {
     }
   });
   return inside;
+}
+
+/** The dollar spans of a state that has the field (which of them are math the tree decides). */
+export function mathSpansOf(state: EditorState): RangeSet<MathSpanMark> {
+  return state.field(mathPreview, false)?.index?.spans ?? RangeSet.empty;
 }
 
 /** Inline math of the note editor (live preview and reading mode, not source mode). */

@@ -1,7 +1,7 @@
 // One build of the live preview over a range of whole lines: the passes in their
 // order, then the assembly into sorted decorations. The field (livePreview.ts) decides
 // which ranges need a build; a build never looks at decorations outside its range.
-import type { EditorState, Range, Text } from "@codemirror/state";
+import type { EditorState, Range, RangeSet, RangeValue, Text } from "@codemirror/state";
 import { Decoration } from "@codemirror/view";
 import { IterMode, type SyntaxNode, type SyntaxNodeRef, type Tree } from "@lezer/common";
 import { carriesWidget, headingMarkHide, hideMark, lineClass, markClass, type Entry } from "./entries";
@@ -16,12 +16,18 @@ import {
 } from "./scan";
 import { ListBulletWidget, TaskBoxWidget, taskLine } from "../widgets/lists";
 import { currentAlignment, isBoundaryLine, type AlignmentBlock } from "../commands/format/alignment";
+import { isMathSpan } from "../syntax/mathSpans";
+import { isLink } from "../syntax/linkReferences";
 
 export interface BuildInput {
   state: EditorState;
   tree: Tree;
   fences: FencedBlockSet;
   alignBlocks: readonly AlignmentBlock[];
+  /** The dollar spans of the math scan; those the tree takes as math hold no inline format. */
+  math: RangeSet<RangeValue>;
+  /** The labels the note's link reference definitions define. */
+  labels: ReadonlySet<string>;
   notePath: string | null;
   libraryRoot: string | null;
   cellMode: boolean;
@@ -122,6 +128,27 @@ const inlineMarks: Record<string, string> = {
   Autolink: "cm-lp-link",
 };
 
+// What a formula may hold that would be a format outside it: inside math these are TeX.
+const inlineNodes = new Set([
+  "Emphasis",
+  "StrongEmphasis",
+  "EmphasisMark",
+  "Strikethrough",
+  "StrikethroughMark",
+  "Subscript",
+  "SubscriptMark",
+  "Superscript",
+  "SuperscriptMark",
+  "Link",
+  "LinkMark",
+  "URL",
+  "Autolink",
+  "InlineCode",
+  "CodeMark",
+  "HardBreak",
+  "Image",
+]);
+
 const cellNothing = new Set([
   "HeaderMark",
   "ListMark",
@@ -134,9 +161,33 @@ const cellNothing = new Set([
 
 interface SyntaxFacts {
   handled: Set<string>;
-  blocked: [number, number][]; // inline code, URLs and autolinks, in document order
+  blocked: [number, number][]; // inline code, URLs, autolinks and math, in document order
   /** Starts of the lines drawn as rules: horizontal rules and dashed Setext underlines. */
   rules: Set<number>;
+}
+
+/** The math ranges that reach into [from, to], in order. */
+function mathIn(input: BuildInput, from: number, to: number): [number, number][] {
+  const out: [number, number][] = [];
+  input.math.between(from, to, (f, t) => {
+    if (isMathSpan(input.tree, f, t)) out.push([f, t]);
+  });
+  return out;
+}
+
+/** Whether [from, to) reaches into one of the sorted ranges without holding it whole. */
+function crossesInto(ranges: readonly [number, number][], from: number, to: number): boolean {
+  let lo = 0;
+  let hi = ranges.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (ranges[mid][1] <= from) lo = mid + 1;
+    else hi = mid;
+  }
+  for (let i = lo; i < ranges.length && ranges[i][0] < to; i++) {
+    if (ranges[i][0] < from || ranges[i][1] > to) return true;
+  }
+  return false;
 }
 
 const key = (from: number, to: number) => from + ":" + to;
@@ -148,6 +199,9 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
   const blocked: [number, number][] = [];
   const rules = new Set<number>();
   let listDepth = 0;
+  // The end of a bracketed text that is no link: its brackets stay.
+  let plainLinkTo = -1;
+  const math = mathIn(input, from, to);
   const cx = context(input, add);
   const hide = (f: number, t: number) => {
     if (t > f) add({ from: f, to: t, deco: hideMark });
@@ -161,6 +215,7 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
       if (name === "Table" || name === "Image") return false;
       if (cellNothing.has(name)) return;
     }
+    if (math.length && inlineNodes.has(name) && crossesInto(math, node.from, node.to)) return false;
     switch (name) {
       case "BulletList":
       case "OrderedList":
@@ -229,6 +284,10 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
           add({ from: node.from, to: node.to, deco: markClass("cm-lp-bracket-text") });
           return false;
         }
+        if (!isLink(node, doc, input.labels)) {
+          plainLinkTo = node.to;
+          return;
+        }
         add({ from: node.from, to: node.to, deco: markClass("cm-lp-link") });
         return;
       }
@@ -247,7 +306,8 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
         return;
     }
     if (hiddenNodes.has(name)) {
-      if (name !== "LinkMark" || !inShownLink(node)) hide(node.from, node.to);
+      if (name === "LinkMark" && (node.from < plainLinkTo || inShownLink(node))) return;
+      hide(node.from, node.to);
       return;
     }
     const level = headingLevels[name];
@@ -264,6 +324,7 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
     if (node.name === "BulletList" || node.name === "OrderedList") listDepth--;
   };
   if (tree.length > 0) tree.iterate({ from, to, mode: IterMode.IgnoreMounts, enter, leave });
+  if (math.length) blocked.push(...math), blocked.sort((a, b) => a[0] - b[0]);
   return { handled, blocked, rules };
 }
 

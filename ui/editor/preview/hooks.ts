@@ -62,6 +62,8 @@ export interface PreviewContext {
 export interface PreviewHooks {
   /** Pass 1: all fenced blocks of the state (the other line passes stay out of them). */
   findFencedBlocks?(state: EditorState): FencedBlockSet;
+  /** The dollar spans of the state; inline formats stay out of those that are math. */
+  mathSpans?(state: EditorState): RangeSet<RangeValue>;
   /** Pass 1: decorations of one fenced block. */
   decorateFencedBlock?(cx: PreviewContext, block: FencedBlock): void;
   /** Pass 5: a `Table` node; returns the end that the widget covers (with its metadata line). */
@@ -83,6 +85,8 @@ function combine(all: readonly PreviewHooks[]): PreviewHooks {
   const fences = having("findFencedBlocks");
   if (fences.length === 1) out.findFencedBlocks = fences[0];
   else if (fences.length) out.findFencedBlocks = (state) => RangeSet.join(fences.map((f) => f(state)));
+  const math = having("mathSpans");
+  if (math.length) out.mathSpans = math[0];
   const fenced = having("decorateFencedBlock");
   if (fenced.length) out.decorateFencedBlock = (cx, block) => fenced.forEach((f) => f(cx, block));
   const tables = having("decorateTable");

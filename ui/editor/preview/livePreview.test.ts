@@ -3,6 +3,8 @@ import { EditorState } from "@codemirror/state";
 import { ensureSyntaxTree } from "@codemirror/language";
 import { EditorView } from "@codemirror/view";
 import { tableConstruct } from "../tables/construct";
+import { codeBlocksAndMath } from "../code/extension";
+import { mathPreview } from "../code/mathPreview";
 import { previewCatchUp, previewDecorations, previewLagging } from "./livePreview";
 import { drawn, previewExtensions, previewState, settled, visibleText } from "../tests/previewModel";
 
@@ -164,6 +166,22 @@ describe("incremental updates", () => {
       }
     }
   }, 30_000);
+
+  it.each([
+    ["a definition added below makes a reference a link", "[ref] x\n\nfoo\n\n", 14, 14, "[ref]: http://a\n"],
+    ["a definition taken away makes it text again", "[ref] x\n\nfoo\n\n[ref]: http://a\n", 14, 30, ""],
+    ['"$$" typed above opens a formula over the blocks below', "a\n\n_b_ c\n\nd $$ e\n", 0, 0, "$$"],
+    ['a "$$" taken away gives the blocks below their formats back', "$$a\n\n_b_ c\n\nd $$ e\n", 0, 2, ""],
+    ['a backtick taken away makes the "$$" in it a formula', "`$$` a\n\n_b_\n\nc $$ d\n", 0, 1, ""],
+    ['a backtick typed makes the "$$" code', "$$` a\n\n_b_\n\nc $$ d\n", 0, 0, "`"],
+  ])("%s: the edit draws what a full build draws", (_name, doc, from, to, insert) => {
+    const math = [codeBlocksAndMath(), mathPreview];
+    let state = previewState(doc, math);
+    state = state.update({ changes: { from, to, insert } }).state;
+    ensureSyntaxTree(state, state.doc.length, 5000);
+    state = settled(state);
+    expect(drawn(state)).toEqual(drawn(previewState(state.doc.toString(), math, state.selection)));
+  });
 
   it("matches a full build as the cursor goes into and out of lines of bare tildes, with edits or without", () => {
     const seed = { v: 5 };

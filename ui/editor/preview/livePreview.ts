@@ -30,6 +30,8 @@ import { previewHooks, type FencedBlockSet } from "./hooks";
 import { lineClass, type Entry } from "./entries";
 import { collectBoundaries, pairBoundaries, type AlignmentBlock, type Boundary } from "../commands/format/alignment";
 import { holdFenceLines, parsedHeldLine } from "../syntax/heldFence";
+import { definedLabels, sameLabels } from "../syntax/linkReferences";
+import { isMathSpan } from "../syntax/mathSpans";
 
 export interface LivePreviewConfig {
   notePath: string | null;
@@ -62,14 +64,28 @@ interface PreviewValue {
   fences: FencedBlockSet;
   boundaries: Boundary[];
   alignBlocks: AlignmentBlock[];
+  /** The dollar spans the build kept inline formats out of (those the tree takes as math). */
+  math: RangeSet<RangeValue>;
+  labels: ReadonlySet<string>;
   failed: boolean;
 }
 
 const activeRule = lineClass("is-active");
 
-function input(state: EditorState, tree: Tree, fences: FencedBlockSet, alignBlocks: AlignmentBlock[]): BuildInput {
+function input(
+  state: EditorState,
+  tree: Tree,
+  fences: FencedBlockSet,
+  alignBlocks: AlignmentBlock[],
+  math: RangeSet<RangeValue>,
+  labels: ReadonlySet<string>,
+): BuildInput {
   const config = state.facet(previewConfig);
-  return { state, tree, fences, alignBlocks, ...config };
+  return { state, tree, fences, alignBlocks, math, labels, ...config };
+}
+
+function findMath(state: EditorState): RangeSet<RangeValue> {
+  return state.facet(previewHooks).mathSpans?.(state) ?? RangeSet.empty;
 }
 
 function findFences(state: EditorState): FencedBlockSet {
@@ -128,7 +144,9 @@ function fullBuild(state: EditorState): PreviewValue {
     const regions = mergeRegions(
       doc.length <= FIRST_DRAW ? [[0, doc.length]] : [around(0, FIRST_DRAW), around(head - FIRST_DRAW / 2, head + FIRST_DRAW / 2)],
     );
-    const build = input(state, tree, fences, alignBlocks);
+    const math = findMath(state);
+    const labels = definedLabels(tree, doc);
+    const build = input(state, tree, fences, alignBlocks, math, labels);
     const decos: Range<Decoration>[] = [];
     const reps: Range<Decoration>[] = [];
     const blocks: Range<Decoration>[] = [];
@@ -155,6 +173,8 @@ function fullBuild(state: EditorState): PreviewValue {
       fences,
       boundaries,
       alignBlocks,
+      math,
+      labels,
       failed: false,
     };
   } catch (err) {
@@ -176,6 +196,8 @@ function failedValue(tree: Tree, err: unknown): PreviewValue {
     fences: RangeSet.empty,
     boundaries: [],
     alignBlocks: [],
+    math: RangeSet.empty,
+    labels: new Set(),
     failed: true,
   };
 }
@@ -374,9 +396,9 @@ function changedSpans<T extends { from: number; to: number }>(
   return out;
 }
 
-/** The extent, old and new, of every block that an edit did more to than move it (most edits
- *  only move them, which needs no redraw). */
-function changedFences(before: FencedBlockSet, after: FencedBlockSet, changes: ChangeSet): Region[] {
+/** The extent, old and new, of every range (a fenced block, a formula) that an edit did more
+ *  to than move it (most edits only move them, which needs no redraw). */
+function changedSpanSets<T extends RangeValue>(before: RangeSet<T>, after: RangeSet<T>, changes: ChangeSet): Region[] {
   const diffs: Region[] = [];
   const note = (from: number, to: number) => void diffs.push([from, to]);
   RangeSet.compare([before], [after], changes, { compareRange: note, comparePoint: note });
@@ -417,6 +439,8 @@ function update(value: PreviewValue, tr: Transaction): PreviewValue {
     return tr.selection ? { ...value, sel: selectionSet(state, value.decos) } : value;
   }
   try {
+    // A definition changes how bracketed texts anywhere in the note are drawn.
+    if (tree !== value.tree && !sameLabels(value.labels, definedLabels(tree, state.doc))) return fullBuild(state);
     return incremental(value, tr, tree, held);
   } catch (err) {
     return failedValue(tree, err);
@@ -472,8 +496,11 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree, held: rea
   // The blocks follow the text and the held line of the tree.
   if (tr.docChanged || tree !== value.tree) {
     fences = findFences(state);
-    if (fences !== value.fences) for (const r of changedFences(value.fences, fences, changes)) regions.push(finder.expand(r));
+    if (fences !== value.fences) for (const r of changedSpanSets(value.fences, fences, changes)) regions.push(finder.expand(r));
   }
+  // A new or lost formula (display math runs over lines) changes the formats around it.
+  const math = tr.docChanged ? findMath(state) : value.math;
+  if (math !== value.math) for (const r of changedSpanSets(value.math, math, changes)) regions.push(finder.expand(r));
   // Ranges the tree does not reach yet keep their drawn (mapped) look until it does:
   // after an edit a long note is re-parsed from the top, and redrawing them without
   // the tree would make headings and marks flicker. Reached ranges are redrawn within a
@@ -544,6 +571,18 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree, held: rea
   }
   regions = mergeRegions(regions);
   const staleRegions = mergeRegions(stale);
+  // Whether a formula is math the tree decides (a dollar in code is none), so a redrawn block
+  // can make or unmake one that reaches past it.
+  if (math.size && regions.length) {
+    const back = changes.invertedDesc;
+    const more: Region[] = [];
+    for (const [f, t] of regions)
+      math.between(f, t, (sf, st) => {
+        if (sf >= f && st <= t) return;
+        if (isMathSpan(value.tree, back.mapPos(sf, 1), back.mapPos(st, -1)) !== isMathSpan(tree, sf, st)) more.push(finder.expand([sf, st]));
+      });
+    if (more.length) regions = mergeRegions([...regions, ...more]);
+  }
 
   // Alignment pairs are global: a new or lost boundary can re-pair lines far away.
   let boundaries = value.boundaries;
@@ -569,7 +608,7 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree, held: rea
   let decos = value.decos.map(changes);
   let reps = value.reps.map(changes);
   let blocks = value.blocks.map(changes);
-  const build = input(state, tree, fences, alignBlocks);
+  const build = input(state, tree, fences, alignBlocks, math, value.labels);
   for (const [from, to] of regions) {
     const out = buildRange(build, from, to);
     decos = redrawn(decos, from, to, out.decos);
@@ -589,6 +628,8 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree, held: rea
     fences,
     boundaries,
     alignBlocks,
+    math,
+    labels: value.labels,
     failed: false,
   };
 }

@@ -6,7 +6,7 @@ import type { BlockContext, Line, MarkdownConfig, MarkdownParser } from "@lezer/
 import { markdown, markdownLanguage } from "@codemirror/lang-markdown";
 import { Language, LanguageDescription, LanguageSupport } from "@codemirror/language";
 import { languages } from "@codemirror/language-data";
-import { classHighlighter, highlightTree } from "@lezer/highlight";
+import { Tag, classHighlighter, highlightTree, styleTags, tags } from "@lezer/highlight";
 import type { Parser, Tree } from "@lezer/common";
 import { ChunkedParser } from "./chunkedParser";
 import { HeldFence, HeldFenceParser, heldFenceFollowsCursor } from "./heldFence";
@@ -40,6 +40,20 @@ export const AlignmentBoundary: MarkdownConfig = {
   ],
 };
 
+/** The marks of the grammar, a kind of processing instruction: source mode greys them, the
+ *  live preview hides them or, where they are no format (a numbered item's "1.", the brackets
+ *  of a text no definition makes a link), draws them as the text around them. */
+export const markdownMark = Tag.define(tags.processingInstruction);
+
+const MarkTags: MarkdownConfig = {
+  props: [
+    styleTags({
+      "HeaderMark HardBreak QuoteMark ListMark LinkMark EmphasisMark CodeMark": markdownMark,
+      "StrikethroughMark SubscriptMark SuperscriptMark TableDelimiter": markdownMark,
+    }),
+  ],
+};
+
 const plainInfoWords = new Set(["text", "txt", "plain", "plaintext"]);
 
 /** The language of a fence's info string: exact name or alias, else by file extension. */
@@ -60,7 +74,7 @@ export function stockNoteMarkdown(): LanguageSupport {
 function stockWith(extensions: MarkdownConfig[]): LanguageSupport {
   return markdown({
     base: markdownLanguage,
-    extensions: [AlignmentBoundary, ...extensions],
+    extensions: [AlignmentBoundary, ...extensions, MarkTags],
     codeLanguages: (info) => findCodeLanguage(info),
     addKeymap: false,
   });

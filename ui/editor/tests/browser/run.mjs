@@ -620,6 +620,7 @@ test("an inserted link shows its source with the address selected: typing replac
 (await import("./tables.mjs")).default({ test, page, errors });
 (await import("./codeMath.mjs")).default({ test, page, mount, marked, press });
 (await import("./callouts.mjs")).default({ test, page, mount, marked, press });
+(await import("./asWritten.mjs")).default({ test, page, mount });
 (await import("./toolbar.mjs")).default({ test, page, press });
 
 // --- run --------------------------------------------------------------------------------

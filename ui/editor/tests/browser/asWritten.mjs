@@ -1,0 +1,80 @@
+// Browser tests: what a line shows is what its Markdown says. Each row gives a note, the line
+// looked at, the text it shows (a typeset formula as ⟨math⟩) and the runs of text drawn in a
+// format, read from the computed style, so a look from the syntax colours counts as much as
+// one from the preview: i italic, b bold, a the accent colour, c another colour, m monospace.
+import assert from "node:assert/strict";
+
+const rows = [
+  ["a display formula stays as typed", "# T\n$$ \\bar{x} = \\frac{1}{n}\\sum_{i=1}^{n} x_i $$|", 1, "$$ \\bar{x} = \\frac{1}{n}\\sum_{i=1}^{n} x_i $$", []],
+  ["inline math under the cursor shows its source", "# T\n$x_|1 + y_2$", 1, "$x_1 + y_2$", []],
+  ["a star pair in a formula is TeX, emphasis after it is drawn", "# T\n$a*b|*c$ and *d*", 1, "$a*b*c$ and d", [["i", "d"]]],
+  ["marks crossing into a formula stay as typed", "# T\n*a $b* c$ ~~d $e~~ f$ [g $h](u) i$\n|", 1, "*a ⟨math⟩ ~~d ⟨math⟩ [g ⟨math⟩", []],
+  ["a formula inside bold is typeset and the bold drawn", "# T\n**$x$ y**\n|", 1, "⟨math⟩ y", [["b", " y"]]],
+  ["dollars in inline code are code, no formula", "# T\nset `$PATH` and `$HOME`|", 1, "set $PATH and $HOME", [["m", "$PATH"], ["m", "$HOME"]]],
+  ["brackets without a definition are text", "# T\nuse array[0] and [optional] args, cmd [-v] [file]|", 1, "use array[0] and [optional] args, cmd [-v] [file]", []],
+  ["a bracketed word in a quote is text", "# T\n> [!tip] not a callout|", 1, " [!tip] not a callout", []],
+  ["a title with brackets and a hash", "# a#b [x]|", 0, "a#b [x]", [["b", "a#b [x]"]]],
+  [
+    "references a definition resolves are links, others text",
+    "# T\nsee [docs], [api][ref], [Ref][] and [none]|\n\n[docs]: http://a\n[REF]: http://b",
+    1,
+    "see docs, api[ref], Ref[] and [none]",
+    [["a", "docs"], ["a", "api[ref]"], ["a", "Ref[]"]],
+  ],
+  ["an inline link shows its text", "# T\n[site](address) [e]()|", 1, "site e", [["a", "site"], ["a", "e"]]],
+  ["double brackets stay as typed", "# T\n[[page]]|", 1, "[[page]]", []],
+  ["a numbered marker keeps the accent colour", "# T\n1. one|", 1, "1. one", [["a", "1."]]],
+  ["a bullet keeps the accent colour", "# T\n- one|", 1, "•one", [["ba", "•"]]],
+];
+
+export default function asWrittenTests({ test, page, mount }) {
+  const look = (n) =>
+    page.evaluate((n) => {
+      const line = document.querySelectorAll(".cm-content > .cm-line")[n];
+      const base = getComputedStyle(line).color;
+      const probe = line.closest(".cm-editor").parentElement.appendChild(document.createElement("i"));
+      probe.style.color = "var(--jq-accent, #3375fa)";
+      const accent = getComputedStyle(probe).color;
+      probe.remove();
+      let text = "";
+      const runs = [];
+      let formula = null;
+      const walk = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+      for (let node = walk.nextNode(); node; node = walk.nextNode()) {
+        const math = node.parentElement.closest(".cm-lp-math-inline");
+        if (math) {
+          if (math !== formula) text += "⟨math⟩";
+          formula = math;
+          continue;
+        }
+        const s = getComputedStyle(node.parentElement);
+        const marks =
+          (s.fontStyle === "italic" ? "i" : "") +
+          (Number(s.fontWeight) >= 600 ? "b" : "") +
+          (s.color === accent ? "a" : s.color !== base ? "c" : "") +
+          (s.fontFamily.includes("monospace") ? "m" : "");
+        text += node.data;
+        const last = runs[runs.length - 1];
+        if (last && last.marks === marks && last.end === text.length - node.data.length) {
+          last.text += node.data;
+          last.end = text.length;
+        } else runs.push({ marks, text: node.data, end: text.length });
+      }
+      return { text, runs: runs.filter((r) => r.marks).map((r) => [r.marks, r.text]) };
+    }, n);
+
+  test("lines show what their Markdown says: formulas, brackets, numbered markers", async () => {
+    const failures = [];
+    for (const [name, doc, n, text, runs] of rows) {
+      await mount(doc);
+      await page.evaluate(() => document.querySelector(".cm-lp-math-inline") && new Promise((r) => setTimeout(r, 50)));
+      const got = await look(n);
+      try {
+        assert.deepEqual(got, { text, runs });
+      } catch {
+        failures.push(`${name}: ${JSON.stringify(got)}`);
+      }
+    }
+    assert.deepEqual(failures, []);
+  });
+}
