@@ -313,7 +313,6 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
     const level = headingLevels[name];
     if (level) {
       const line = doc.lineAt(node.from);
-      if (name.startsWith("ATX") && !/^\s*#/.test(line.text)) return;
       add({ from: line.from, to: line.from, deco: lineClass(`cm-lp-heading-line cm-lp-h${level}-line`) });
       return;
     }

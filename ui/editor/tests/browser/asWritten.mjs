@@ -77,4 +77,19 @@ export default function asWrittenTests({ test, page, mount }) {
     }
     assert.deepEqual(failures, []);
   });
+
+  test("a heading in a quote or a list item is drawn as a heading: line class and size agree", async () => {
+    const sizes = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll(".cm-content > .cm-line")].map((l) => {
+          const text = [...l.querySelectorAll("span")].filter((s) => s.textContent.includes("Head")).pop();
+          return [l.classList.contains("cm-lp-h1-line"), text ? getComputedStyle(text).fontSize : null];
+        }),
+      );
+    await mount("# T\n# Heading\n> # Heading\n- # Heading|");
+    const [, plain, quoted, listed] = await sizes();
+    assert.equal(plain[0], true);
+    assert.deepEqual(quoted, plain);
+    assert.deepEqual(listed, plain);
+  });
 }
