@@ -159,12 +159,33 @@ const cellNothing = new Set([
   ...Object.keys(headingLevels),
 ]);
 
+/** A range whose characters are no Markdown marks; `inTag` ranges (inside an HTML tag) still
+ *  hold the tags the preview draws. */
+type BlockedRange = [from: number, to: number, inTag?: boolean];
+
 interface SyntaxFacts {
   handled: Set<string>;
-  blocked: [number, number][]; // inline code, URLs, autolinks and math, in document order
+  /** Inline code, URLs, autolinks, math, raw HTML and comments, in document order. */
+  blocked: BlockedRange[];
+  /** Indented code blocks: the line passes leave their lines alone, as those of fenced blocks. */
+  codeBlocks: [number, number][];
   /** Starts of the lines drawn as rules: horizontal rules and dashed Setext underlines. */
   rules: Set<number>;
 }
+
+// Text the grammar keeps as it is (code, raw HTML, comments, reference labels and link
+// titles; a fenced block's lines are left alone all the same): no "*", "_", "~~" or "==" in it is a mark.
+const rawNodes = new Set([
+  "FencedCode",
+  "CodeBlock",
+  "HTMLBlock",
+  "CommentBlock",
+  "Comment",
+  "ProcessingInstruction",
+  "ProcessingInstructionBlock",
+  "LinkLabel",
+  "LinkTitle",
+]);
 
 /** The math ranges that reach into [from, to], in order. */
 function mathIn(input: BuildInput, from: number, to: number): [number, number][] {
@@ -196,7 +217,8 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
   const { state, tree, cellMode } = input;
   const doc = state.doc;
   const handled = new Set<string>();
-  const blocked: [number, number][] = [];
+  const blocked: BlockedRange[] = [];
+  const codeBlocks: [number, number][] = [];
   const rules = new Set<number>();
   let listDepth = 0;
   // The end of a bracketed text that is no link: its brackets stay.
@@ -216,6 +238,10 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
       if (cellNothing.has(name)) return;
     }
     if (math.length && inlineNodes.has(name) && crossesInto(math, node.from, node.to)) return false;
+    if (rawNodes.has(name)) {
+      blocked.push([node.from, node.to]);
+      if (name === "CodeBlock") codeBlocks.push([node.from, node.to]);
+    }
     switch (name) {
       case "BulletList":
       case "OrderedList":
@@ -295,6 +321,9 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
         blocked.push([node.from, node.to]);
         add({ from: node.from, to: node.to, deco: markClass("cm-lp-link") });
         return;
+      case "HTMLTag":
+        blocked.push([node.from, node.to, true]);
+        return;
       case "InlineCode":
         blocked.push([node.from, node.to]);
         add({ from: node.from, to: node.to, deco: markClass("cm-lp-code") });
@@ -324,7 +353,7 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
   };
   if (tree.length > 0) tree.iterate({ from, to, mode: IterMode.IgnoreMounts, enter, leave });
   if (math.length) blocked.push(...math), blocked.sort((a, b) => a[0] - b[0]);
-  return { handled, blocked, rules };
+  return { handled, blocked, codeBlocks, rules };
 }
 
 function context(input: BuildInput, add: (e: Entry) => void): PreviewContext {
@@ -338,13 +367,15 @@ function context(input: BuildInput, add: (e: Entry) => void): PreviewContext {
   };
 }
 
-/** Line passes 2, 3, 4, 6 and 7 for one line. */
+/** Line passes 2, 3, 4, 6 and 7 for one line. `blocked`: where no mark stands; `tagBlocked`:
+ *  where no tag the preview draws stands. */
 function linePasses(
   input: BuildInput,
   lineFrom: number,
   text: string,
   facts: SyntaxFacts,
   blocked: Blocked,
+  tagBlocked: Blocked,
   add: (e: Entry) => void,
 ): void {
   const lineTo = lineFrom + text.length;
@@ -408,7 +439,7 @@ function linePasses(
   input.state.facet(previewHooks).decorateImages?.(context(input, add), lineFrom, text);
   if (!text.includes("<") && !text.includes("==")) return;
   const tagPairs = (name: string, onPair: (openText: string) => [string, string?] | null) => {
-    for (const p of scanTagPairs(text, name, blocked)) {
+    for (const p of scanTagPairs(text, name, tagBlocked)) {
       if (p.closeFrom <= p.openTo) continue;
       const look = onPair(p.openText);
       if (!look) continue;
@@ -456,29 +487,37 @@ export function buildRange(input: BuildInput, from: number, to: number): BuildOu
 
   let fence = 0;
   let blockedAt = 0;
+  let codeAt = 0;
   let colour: string | null = null;
-  const lineBlocked: [number, number][] = [];
+  const lineBlocked: BlockedRange[] = [];
   const blocked: Blocked = (offset) => {
     for (const [f, t] of lineBlocked) if (offset >= f && offset < t) return true;
     return false;
   };
+  const tagBlocked: Blocked = (offset) => {
+    for (const [f, t, inTag] of lineBlocked) if (!inTag && offset >= f && offset < t) return true;
+    return false;
+  };
+  const { codeBlocks } = facts;
   for (let pos = from; pos <= to; ) {
     const line = doc.lineAt(pos);
     pos = line.to + 1;
     while (fence < fences.length && fences[fence].to < line.from) fence++;
     const inFence =
       fence < fences.length && fences[fence].from < line.to && fences[fence].to > line.from;
-    if (line.length === 0 || inFence) {
+    while (codeAt < codeBlocks.length && codeBlocks[codeAt][1] < line.from) codeAt++;
+    const inCode = codeAt < codeBlocks.length && codeBlocks[codeAt][0] < line.to && codeBlocks[codeAt][1] > line.from;
+    if (line.length === 0 || inFence || inCode) {
       colour = null;
       continue;
     }
     lineBlocked.length = 0;
     while (blockedAt < facts.blocked.length && facts.blocked[blockedAt][1] <= line.from) blockedAt++;
     for (let i = blockedAt; i < facts.blocked.length && facts.blocked[i][0] < line.to; i++) {
-      const [f, t] = facts.blocked[i];
-      if (t > line.from) lineBlocked.push([f - line.from, t - line.from]);
+      const [f, t, inTag] = facts.blocked[i];
+      if (t > line.from) lineBlocked.push([f - line.from, t - line.from, inTag]);
     }
-    linePasses(input, line.from, line.text, facts, blocked, add);
+    linePasses(input, line.from, line.text, facts, blocked, tagBlocked, add);
     if (!cellMode) {
       if (!quoteLine.test(line.text)) colour = null;
       else if (hooks.decorateQuoteLine) colour = hooks.decorateQuoteLine(cx, line.from, line.to, colour);

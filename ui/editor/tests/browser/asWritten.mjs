@@ -2,6 +2,7 @@
 // looked at, the text it shows (a typeset formula as ⟨math⟩) and the runs of text drawn in a
 // format, read from the computed style, so a look from the syntax colours counts as much as
 // one from the preview: i italic, b bold, a the accent colour, c another colour, m monospace.
+// Runs given as null: none but in the syntax colours (of HTML, of comments).
 import assert from "node:assert/strict";
 
 const rows = [
@@ -23,6 +24,11 @@ const rows = [
   ],
   ["an inline link shows its text", "# T\n[site](address) [e]()|", 1, "site e", [["a", "site"], ["a", "e"]]],
   ["double brackets stay as typed", "# T\n[[page]]|", 1, "[[page]]", []],
+  ["indented code keeps its underscores and stars", "# T\n\n    BUILD_SHARED_LIBS=OFF *x*\n    - [ ] not a task\n|", 2, "    BUILD_SHARED_LIBS=OFF *x*", []],
+  ["an indented code line that looks like a task is code", "# T\n\n    - [ ] not a task\n    > nor a quote\n|", 2, "    - [ ] not a task", []],
+  ["an HTML attribute keeps its underscores", '# T\nsee <a id="ERR_ACCESS_DENIED"></a> and <u>under</u>|', 1, 'see <a id="ERR_ACCESS_DENIED"></a> and under', null],
+  ["a comment keeps its underscores", "# T\n\n<!-- throws ERR_INVALID_ARG_TYPE -->\n|", 2, "<!-- throws ERR_INVALID_ARG_TYPE -->", null],
+  ["a reference label keeps its underscores", "# T\n\n[`ERR_BAD_PORT`]: errors.md#err_bad_port\n|", 2, "[`ERR_BAD_PORT`] ", []],
   ["a numbered marker keeps the accent colour", "# T\n1. one|", 1, "1. one", [["a", "1."]]],
   ["a bullet keeps the accent colour", "# T\n- one|", 1, "•one", [["ba", "•"]]],
 ];
@@ -69,8 +75,9 @@ export default function asWrittenTests({ test, page, mount }) {
       await mount(doc);
       await page.evaluate(() => document.querySelector(".cm-lp-math-inline") && new Promise((r) => setTimeout(r, 50)));
       const got = await look(n);
+      if (runs === null) got.runs = got.runs.filter(([marks]) => marks.replace(/^i?c$/, ""));
       try {
-        assert.deepEqual(got, { text, runs });
+        assert.deepEqual(got, { text, runs: runs ?? [] });
       } catch {
         failures.push(`${name}: ${JSON.stringify(got)}`);
       }
