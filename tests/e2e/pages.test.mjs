@@ -120,6 +120,15 @@ test("settings: the name field takes 32 characters, a blank name is refused; a s
       await main.keyboard.press("Enter");
       await waitFor("the name stored", async () => (await brandName()) === kept);
     }
+    // An input method composes freely; what it commits is cut to the room left.
+    await field.click({ clickCount: 3 });
+    await main.keyboard.type("x".repeat(31));
+    const ime = await main.createCDPSession();
+    await ime.send("Input.imeSetComposition", { text: "nihao", selectionStart: 5, selectionEnd: 5 });
+    assert.equal(await field.evaluate((e) => e.value), "x".repeat(31) + "nihao");
+    await ime.send("Input.insertText", { text: "你好" });
+    assert.equal(await field.evaluate((e) => e.value), "x".repeat(31) + "你");
+    await ime.detach();
 
     await field.click({ clickCount: 3 });
     await main.keyboard.type("Team notes");
