@@ -5,7 +5,6 @@ QUORIN_PACKAGES=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-tools-dev
-  nodejs npm
   poppler-utils xdg-utils
   xvfb xauth trayer
   chromium fonts-noto-cjk fonts-wqy-microhei
@@ -17,16 +16,27 @@ quorin_install_packages() {
   for p in "${QUORIN_PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
-  # Node.js may come from outside Debian's archive; accept any working node and npm.
-  if command -v node >/dev/null && command -v npm >/dev/null; then
-    local keep=()
-    for p in "${missing[@]}"; do [[ $p == nodejs || $p == npm ]] || keep+=("$p"); done
-    missing=("${keep[@]}")
-  fi
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The front end's tools support Node.js 20.19 or newer in 20, 22.12 or newer in 22, and 24 on
+# (ui/package.json's engines). Stops with what is needed when the node found is outside that.
+quorin_check_node() {
+  local version
+  version=$(node -p process.versions.node 2>/dev/null) || version=""
+  local major=${version%%.*} rest=${version#*.}
+  local minor=${rest%%.*}
+  if [[ $major =~ ^[0-9]+$ && $minor =~ ^[0-9]+$ ]] &&
+     { ((major == 20 && minor >= 19)) || ((major == 22 && minor >= 12)) || ((major >= 24)); }; then
+    return 0
+  fi
+  echo "Node.js ${version:-was not found}${version:+ is not supported}: building the front end needs Node.js 20.19 or newer in 20," >&2
+  echo "22.12 or newer in 22, or 24 and newer (Debian 12's own nodejs is 18). Install one, for example from" >&2
+  echo "https://nodejs.org or NodeSource, so that \`node\` on PATH is it, and run this again." >&2
+  return 1
 }

@@ -238,6 +238,14 @@ std::tm local_time(std::time_t moment);
 // background. Fails with the system error when it cannot be started.
 Status spawn_detached(const std::string& program, const std::string& argument);
 
+// Whether the process runs as the superuser.
+bool running_as_root();
+
+// False when the system's settings forbid a user namespace to this user, which the web engine's
+// sandbox needs outside root (kernel.unprivileged_userns_clone or user.max_user_namespaces at 0).
+// Read from the settings, not tried: a try costs a fork, several milliseconds of every start.
+bool user_namespaces_allowed();
+
 // Turns the termination signals (SIGTERM, SIGINT, SIGHUP) into one readable byte each on the
 // returned descriptor, so the event loop can end the program cleanly. Call once.
 Result<int> termination_signal_fd();

@@ -658,6 +658,20 @@ void on_termination_signal(int) {
 }
 }  // namespace
 
+bool running_as_root() { return getuid() == 0; }
+
+bool user_namespaces_allowed() {
+  auto zero = [](const char* setting) {
+    std::FILE* file = std::fopen(setting, "re");
+    if (!file) return false;  // no such setting here
+    int value = -1;
+    bool read = std::fscanf(file, "%d", &value) == 1;
+    std::fclose(file);
+    return read && value == 0;
+  };
+  return !zero("/proc/sys/kernel/unprivileged_userns_clone") && !zero("/proc/sys/user/max_user_namespaces");
+}
+
 Result<int> termination_signal_fd() {
   if (g_signal_pipe[0] >= 0) return g_signal_pipe[0];
   if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return AppError::io(errno);

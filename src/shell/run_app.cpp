@@ -15,6 +15,7 @@
 #include "shell/local_file_scheme.h"
 #include "shell/random_hex.h"
 #include "shell/single_instance.h"
+#include "shell/start_check.h"
 #include "platform/platform.h"
 
 namespace quorin::shell {
@@ -93,6 +94,15 @@ void set_engine_flags() {
 }  // namespace
 
 int run_app(int argc, char** argv, decltype(ShellHooks::extra_command) extra_command) {
+  if (auto problem = start_problem(read_start_facts())) {
+    std::fprintf(stderr, "%s\n", problem->c_str());
+    return 1;
+  }
+  // The program takes no arguments. Qt and its web engine would read some of them (a platform
+  // that does not exist aborts the process), so none reaches them.
+  for (int i = 1; i < argc; ++i) std::fprintf(stderr, "QuorinNoteEditor takes no arguments; ignored: %s\n", argv[i]);
+  int qt_argc = 1;
+
   // The per-process key, then the handlers, in the order the program relies on.
   std::string key = random_hex(32);
   ShellHooks hooks;
@@ -104,7 +114,7 @@ int run_app(int argc, char** argv, decltype(ShellHooks::extra_command) extra_com
   register_schemes();
   set_engine_flags();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
+  QApplication app(qt_argc, argv);
   // Qt keeps per-application files under the application name: never the data folder's own name.
   QApplication::setApplicationName(QStringLiteral("quorinnote-editor"));
   QApplication::setApplicationDisplayName(QString::fromStdString(config.product_name));

@@ -78,12 +78,12 @@ export function testEnvironment(home, port, extra = {}) {
 }
 
 /** Starts the program and connects to it. `home` reuses a folder (kept after stop). */
-export async function startApp({ home, env = {}, program = programPath() } = {}) {
+export async function startApp({ home, env = {}, program = programPath(), args = [] } = {}) {
   const ownHome = !home;
   home = home ?? fs.mkdtempSync(path.join(os.tmpdir(), "quorin-e2e-"));
   fs.mkdirSync(path.join(home, "runtime"), { recursive: true, mode: 0o700 });
   const port = await freePort();
-  const proc = spawn(program, [], { env: testEnvironment(home, port, env), stdio: ["ignore", "ignore", "pipe"] });
+  const proc = spawn(program, args, { env: testEnvironment(home, port, env), stdio: ["ignore", "ignore", "pipe"] });
   let output = "";
   proc.stderr.on("data", (d) => (output += d));
   const exited = new Promise((resolve) => proc.on("exit", (code, signal) => resolve({ code, signal })));

@@ -1,5 +1,5 @@
-// The process as a whole: the broken storage lock, one instance per library, and local storage
-// that outlives a restart.
+// The process as a whole: the broken storage lock, one instance per library, local storage that
+// outlives a restart, and the start's own stops and its arguments.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -58,5 +58,44 @@ test("local storage is kept across a restart", async () => {
     }
   } finally {
     fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
+/** Runs the program to its end; its exit and what it wrote to stderr. */
+function runToExit(args, env) {
+  const proc = spawn(programPath(), args, { env, stdio: ["ignore", "ignore", "pipe"] });
+  let stderr = "";
+  proc.stderr.on("data", (d) => (stderr += d));
+  return new Promise((resolve) => proc.on("exit", (code, signal) => resolve({ code, signal, stderr })));
+}
+
+test("as root with the sandbox on, the start says what to do and exits 1, every time and whatever its arguments", {
+  skip: process.getuid() !== 0 && "runs as root only",
+}, async () => {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "quorin-e2e-"));
+  try {
+    const env = testEnvironment(home, await freePort());
+    delete env.QTWEBENGINE_DISABLE_SANDBOX;
+    for (const args of [[], ["--no-sandbox"], ["--no-sandbox"], ["--no-sandbox"], ["--webEngineArgs", "--no-sandbox"]]) {
+      const { code, signal, stderr } = await runToExit(args, env);
+      assert.deepEqual({ code, signal }, { code: 1, signal: null }, `${args}: ${stderr}`);
+      assert.match(stderr, /cannot start as root[^]*QTWEBENGINE_DISABLE_SANDBOX=1/, String(args));
+      assert.doesNotMatch(stderr, /zygote|crbug/, "the engine was not started");
+    }
+    assert.equal(fs.existsSync(path.join(home, "data", "QuorinNoteEditor")), false, "nothing was made in the data folder");
+  } finally {
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test("the program takes no arguments: odd ones are named and ignored, and the window opens", async () => {
+  const args = ["--no-sandbox", "-platform", "nope", "--webEngineArgs", "--single-process", "-style", "", "ü"];
+  const app = await startApp({ args });
+  try {
+    const main = await app.page("main");
+    assert.equal(await main.evaluate(() => document.visibilityState), "visible");
+    for (const arg of ["-platform", "nope", "--single-process"]) assert.ok(app.output().includes(`ignored: ${arg}\n`), arg);
+  } finally {
+    await app.stop();
   }
 });
