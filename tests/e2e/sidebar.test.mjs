@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { hasTestCommands, startApp, startWithMain, waitFor } from "./harness.mjs";
+import { hasTestCommands, selectNote, startApp, startWithMain, waitFor } from "./harness.mjs";
 
 const needsTestBuild = { skip: !hasTestCommands() && "needs the test build" };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -268,16 +268,19 @@ test("a modal dialog keeps the focus: Tab and Shift-Tab go round its controls an
   try {
     await ready(main);
     const note = "开始使用/从这里开始";
-    // The focused control of the open dialog by its text (a field as "input"), or where else it is.
+    const DIALOG = ".jq-dialog-backdrop, dialog[open]";
+    // The focused control of the open dialog by its text or label (a field as "input"), or where else it is.
     const focused = () =>
-      main.evaluate(() => {
+      main.evaluate((sel) => {
         const el = document.activeElement;
-        if (!el?.closest(".jq-dialog-backdrop")) return `outside the dialog: ${el?.tagName} ${el?.className}`;
-        return el.tagName === "INPUT" ? "input" : el.textContent.trim();
-      });
+        if (!el?.closest(sel)) return `outside the dialog: ${el?.tagName} ${el?.className}`;
+        return el.tagName === "INPUT" ? "input" : el.getAttribute("aria-label") ?? el.textContent.trim();
+      }, DIALOG);
     const stops = () =>
-      main.$$eval(".jq-dialog-backdrop :is(button, input):not(:disabled)", (els) =>
-        els.filter((e) => e.getClientRects().length > 0).map((e) => (e.tagName === "INPUT" ? "input" : e.textContent.trim())),
+      main.$$eval(`:is(${DIALOG}) :is(button, input):not(:disabled)`, (els) =>
+        els
+          .filter((e) => e.getClientRects().length > 0)
+          .map((e) => (e.tagName === "INPUT" ? "input" : e.getAttribute("aria-label") ?? e.textContent.trim())),
       );
     const press = async (back) => {
       if (back) await main.keyboard.down("Shift");
@@ -285,27 +288,46 @@ test("a modal dialog keeps the focus: Tab and Shift-Tab go round its controls an
       if (back) await main.keyboard.up("Shift");
       return focused();
     };
-    for (const entry of ["删除笔记", "重命名", "移动笔记…"]) {
+    const fromTree = (entry) => async () => {
       await openMenu(main, note);
       await (await menuEntry(main, entry)).click();
-      await waitFor(`the dialog of ${entry}`, () => main.$(".jq-dialog-backdrop"));
+    };
+    const imageDialog = async () => {
+      await selectNote(main, note);
+      await waitFor("the note's editor", () => main.$(".jq-note__content .cm-content"));
+      await main.click(".jq-note__content .cm-content");
+      await (await waitFor("插入", () => main.$('.jq-note .jq-md-tb [title="插入"]'))).click();
+      await (await waitFor("图片 in 插入", async () => {
+        for (const el of await main.$$('.jq-md-tb [role="menu"] [role^="menuitem"]')) if ((await el.evaluate((e) => e.textContent)).startsWith("图片")) return el;
+        return null;
+      })).click();
+    };
+    const dialogs = [
+      { name: "删除笔记", open: fromTree("删除笔记") },
+      { name: "重命名", open: fromTree("重命名") },
+      { name: "移动笔记…", open: fromTree("移动笔记…") },
+      { name: "the image dialog", open: imageDialog },
+    ];
+    for (const { name, open } of dialogs) {
+      await open();
+      await waitFor(`${name} open`, () => main.$(DIALOG));
       const order = await stops();
-      assert.ok(order.length >= 2, entry);
+      assert.ok(order.length >= 2, name);
       // Round the dialog once forward and once back: every step lands on the next control in turn.
       const start = order.indexOf(await press(false));
-      assert.ok(start >= 0, `${entry}: the first Tab enters the dialog`);
-      for (let i = 1; i <= order.length; i++) assert.equal(await press(false), order[(start + i) % order.length], `${entry}: Tab ${i}`);
+      assert.ok(start >= 0, `${name}: the first Tab stays in the dialog`);
+      for (let i = 1; i <= order.length; i++) assert.equal(await press(false), order[(start + i) % order.length], `${name}: Tab ${i}`);
       for (let i = 1; i <= order.length; i++) {
-        assert.equal(await press(true), order[(start - i + 2 * order.length) % order.length], `${entry}: Shift-Tab ${i}`);
+        assert.equal(await press(true), order[(start - i + 2 * order.length) % order.length], `${name}: Shift-Tab ${i}`);
       }
-      if (entry === "删除笔记") {
+      if (name === "删除笔记") {
         // Enter on 取消, once Tab has reached it, cancels.
         while ((await focused()) !== "取消") await press(false);
         await main.keyboard.press("Enter");
       } else {
         await main.keyboard.press("Escape");
       }
-      await waitFor(`the dialog of ${entry} closed`, async () => !(await main.$(".jq-dialog-backdrop")));
+      await waitFor(`${name} closed`, async () => !(await main.$(DIALOG)));
     }
     assert.equal((await app.invoke(main, "list_notebooks")).value[0].notes[0].id, note, "every dialog was cancelled");
     assert.deepEqual((await app.invoke(main, "list_trash")).value, []);

@@ -2,40 +2,14 @@
 // and cannot be answered by a test driving it, so every confirmation of the program comes here.
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { translate } from "../i18n/translate";
-
-const FOCUSABLE = "button, input, select, textarea, a[href], [tabindex]";
-
-/** The controls Tab reaches inside `root`, in document order. */
-function tabStops(root: Element): HTMLElement[] {
-  return [...root.querySelectorAll<HTMLElement>(FOCUSABLE)].filter(
-    (el) => el.tabIndex >= 0 && !el.matches(":disabled") && el.getClientRects().length > 0,
-  );
-}
-
-/** The control Tab (or Shift-Tab, `back`) moves to, kept inside the dialog: past the last one it
- *  comes round to the first, and from outside it enters at the first (or the last). Null leaves
- *  the move to the engine, inside the dialog. */
-function nextTabStop(stops: readonly HTMLElement[], current: Element | null, back: boolean): HTMLElement | null {
-  if (stops.length === 0) return null;
-  const at = current ? stops.indexOf(current as HTMLElement) : -1;
-  if (at < 0) return back ? stops[stops.length - 1] : stops[0];
-  if (back && at === 0) return stops[stops.length - 1];
-  if (!back && at === stops.length - 1) return stops[0];
-  return null;
-}
+import { keepTabInside } from "../rules/focus";
 
 export function DialogFrame({ onCancel, className, children }: { onCancel: () => void; className?: string; children: ReactNode }) {
   const frame = useRef<HTMLDivElement>(null);
-  // A modal dialog keeps the focus: Tab and Shift-Tab go round its own controls, and never on to
-  // the page behind it. The window hears the key, since the focus may have left the dialog.
+  // A modal dialog keeps the focus: Tab and Shift-Tab go round its own controls.
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      const root = frame.current;
-      if (e.key !== "Tab" || !root) return;
-      const stops = tabStops(root);
-      const next = nextTabStop(stops, document.activeElement, e.shiftKey);
-      if (next || stops.length === 0) e.preventDefault();
-      next?.focus();
+      if (frame.current) keepTabInside(frame.current, e);
     };
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);

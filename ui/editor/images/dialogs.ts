@@ -6,6 +6,7 @@ import { translate, translateError } from "../i18n";
 import type { CropRect } from "./alt";
 import { centredRatioCrop, cropRatios, dragCrop, FULL_CROP, ratioValue, type CropGrip, type CropRatio } from "./crop";
 import { iconButton, lucideIcon } from "./icons";
+import { keepTabInside } from "../../rules/focus";
 import { ImageRules, imageAcceptList, isSupportedImageFile } from "../../rules/images";
 import "./images.css";
 
@@ -34,7 +35,11 @@ export function MediaDialog(title: string): MediaDialogHandle {
   body.className = "jq-media-body";
   dialog.append(header, body);
 
+  // Tab stays inside: from the last control the engine would move on to the page's body.
+  const keepTab = (e: KeyboardEvent) => keepTabInside(dialog, e);
+  window.addEventListener("keydown", keepTab, true);
   const close = () => {
+    window.removeEventListener("keydown", keepTab, true);
     if (dialog.open) dialog.close();
     dialog.remove();
   };
@@ -46,7 +51,10 @@ export function MediaDialog(title: string): MediaDialogHandle {
     const inside = e.clientX >= r.left && e.clientX <= r.right && e.clientY >= r.top && e.clientY <= r.bottom;
     if (!inside) close();
   });
-  dialog.addEventListener("close", () => dialog.remove());
+  dialog.addEventListener("close", () => {
+    window.removeEventListener("keydown", keepTab, true);
+    dialog.remove();
+  });
   document.body.appendChild(dialog);
   dialog.showModal();
   return { dialog, body, close };
