@@ -85,6 +85,13 @@ describe("code block pass", () => {
     expect(drawn(state).find((d) => d.includes("CodeLanguageSelect"))).toContain(`"word":"${word}"`);
   });
 
+  it("draws a fence in a quote as a block whose quote marks are hidden and left out of the copied code", () => {
+    const state = stateOf("> ```ps1\n> git clone x\n>  cd x\n> ```\n\nafter");
+    expect(lineClasses(state).map((c) => c.split(":")[0])).toEqual(["1", "2", "3", "4"]);
+    expect(drawn(state).find((d) => d.includes("CodeCopyButton"))).toContain('"code":"git clone x\\n cd x"');
+    expect(visibleText(state)).toBe("\ngit clone x\n cd x\n\n\nafter");
+  });
+
   it("brings the strip back or takes it away as the line below the block changes", () => {
     const strips = (state: EditorState) => widgets(state).filter((w) => w.includes("CodeExitStrip")).length;
     let state = stateOf("```\nx\n```\n\nafter");

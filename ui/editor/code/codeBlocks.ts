@@ -4,9 +4,9 @@
 import { RangeSet, StateField, type EditorState, type Range, type Text } from "@codemirror/state";
 import { Decoration } from "@codemirror/view";
 import { syntaxTree } from "@codemirror/language";
-import { lineClass } from "../preview/entries";
+import { hideMark, lineClass } from "../preview/entries";
 import { FencedBlockMark, type FencedBlock, type FencedBlockSet, type PreviewContext } from "../preview/hooks";
-import { findFencedBlocks, readOpeningLine, updateFencedBlocks } from "./fences";
+import { findFencedBlocks, quoteMarks, readOpeningLine, updateFencedBlocks } from "./fences";
 import { parsedHeldLine } from "../syntax/heldFence";
 import { CodeCopyButton, CodeExitStrip, CodeIndentWidget, CodeLanguageSelect } from "./widgets";
 
@@ -76,8 +76,14 @@ export function decorateFencedBlock(cx: PreviewContext, block: FencedBlock): voi
   const last = doc.lineAt(block.to);
   const firstCode = open.number + 1;
   const lastCode = block.closed ? last.number - 1 : last.number;
+  const opening = readOpeningLine(open.text);
+  // In a quote every line starts with its marks: hidden, and left out of the copied code.
+  const depth = opening?.depth ?? 0;
+  const marksOf = (text: string) => (depth ? quoteMarks(text, depth).length : 0);
   for (let n = open.number; n <= last.number; n++) {
     const line = doc.line(n);
+    const marks = marksOf(line.text);
+    if (marks) cx.add({ from: line.from, to: line.from + marks, deco: hideMark });
     let cls = "cm-lp-codeblock-line";
     if (n === open.number) cls += " cm-lp-codeblock-first";
     else if (n === last.number && block.closed) cls += " cm-lp-codeblock-last";
@@ -90,9 +96,10 @@ export function decorateFencedBlock(cx: PreviewContext, block: FencedBlock): voi
   }
   if (firstCode <= lastCode) {
     const at = doc.line(firstCode).to;
-    const code = doc.sliceString(doc.line(firstCode).from, doc.line(lastCode).to);
+    let code = doc.sliceString(doc.line(firstCode).from, doc.line(lastCode).to);
+    if (depth) code = code.split("\n").map((l) => l.slice(marksOf(l))).join("\n");
     cx.add({ from: at, to: at, deco: Decoration.widget({ widget: new CodeCopyButton(code), side: 2 }) });
-    const word = readOpeningLine(open.text)?.word ?? "";
+    const word = opening?.word ?? "";
     cx.add({ from: at, to: at, deco: Decoration.widget({ widget: new CodeLanguageSelect(open.from, open.text, word), side: 3 }) });
   }
   if ((block.exit ?? exitOf(doc, block)) === true) {

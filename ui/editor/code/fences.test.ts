@@ -31,6 +31,10 @@ describe("findFencedBlocks", () => {
     ["backticks in a tilde fence's info string", "~~~ a`b`\nx\n~~~", ["1-3"]],
     ["a closing line indented four columns is code", "```\nx\n    ```\n```", ["1-4"]],
     ["a fence in a list item with its text four columns in", "1.  a\n\n    ```sh\n    x\n    ```\nb", ["3-5"]],
+    ["a fence in a quote", "> ```powershell\n> git clone\n> ```\nafter", ["1-3"]],
+    ["a quoted fence ends with its quote", "> ```\n> x\n\n```\ny", ["1-2 open", "4-5 open"]],
+    ["a line with more quote marks is code", "> ```\n> > ```\n> ```", ["1-3"]],
+    ["a quoted fence line inside a block is code", "```\n> ```\n```", ["1-3"]],
     ["two backticks are no fence", "``\nx\n``", []],
     ["inline backticks after the fence", "```x```\nb", []],
     ["a closing line with text is code", "```\n``` x\n```", ["1-3"]],
@@ -87,7 +91,7 @@ describe("findFencedBlocks against the Markdown grammar", () => {
   const fences = ["``", "```", "````", "~~~", "~~~~~"];
   const leads = ["", " ", "   ", "\t", "    "];
   const infos = ["", "js", " js app.js", "{pip-cli}", "bash npm2yarn", "a`b", " ~", "  ", "\t", "\u00a0", " x ```"];
-  const others = ["text", "", "# heading", "a ``` b", "> quote"];
+  const others = ["text", "", "# heading", "a ``` b", "> quote", "> ```", "> ~~~ x", ">```js", "> > ```", "> > x", "  > ```"];
   it("opens and closes on the lines the grammar does", () => {
     const rnd = random(5);
     const pick = <T,>(list: T[]) => list[Math.floor(rnd() * list.length)];
@@ -98,9 +102,11 @@ describe("findFencedBlocks against the Markdown grammar", () => {
     };
     for (let round = 0; round < 400; round++) {
       const lines = Array.from({ length: 2 + Math.floor(rnd() * 10) }, () => (rnd() < 0.6 ? fenceLine() : pick(others)));
-      // A closing line indented four columns is code (outside a block, the scan would read it
-      // as a fence in a list item).
-      if (rnd() < 0.3 && parsedBlocks(lines.join("\n")).some((b) => b.endsWith("open"))) {
+      // A closing line indented four columns is code in a block open at the end (outside a
+      // block, the scan would read it as a fence in a list item).
+      const last = parsedBlocks(lines.join("\n")).at(-1);
+      const openAtEnd = last?.endsWith(`-${lines.length} open`) && !lines[parseInt(last) - 1].includes(">");
+      if (rnd() < 0.3 && openAtEnd) {
         lines.push(pick(leads) + pick(fences) + pick(["", " ", " x"]));
       }
       const source = lines.join("\n");
@@ -115,7 +121,7 @@ describe("findFencedBlocks against the Markdown grammar", () => {
     expect(blocks(source)).toEqual(parsedBlocks(source));
   });
 });
-const pieces = ["```", "````", "~~~", "```py", "  ```", "text", "", "`` x", "~~~~ js", "```` ", "a ``` b"];
+const pieces = ["```", "````", "~~~", "```py", "  ```", "text", "", "`` x", "~~~~ js", "```` ", "a ``` b", "> ```", "> x", "> > ~~~"];
 
 describe("updateFencedBlocks", () => {
   it("equals a full scan after random edits", () => {

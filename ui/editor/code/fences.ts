@@ -17,8 +17,10 @@ export type { FencedBlock };
 // backticks no further backtick on the line. The rest of the line is the info string,
 // whatever it holds; its first word is the language word when it is one. A closing line is
 // the fence's character at least as many times, then only spaces or tabs, indented less than
-// four columns past the container's text. The scan sees no containers: an opening line
-// indented four or more columns is taken as a fence in a list item whose text starts there.
+// four columns past the container's text. Of the containers the scan knows quotes: a block
+// opened after quote marks takes lines with as many marks and ends, unclosed, at the first
+// line with fewer. Lists it does not see: an opening line indented four or more columns is
+// taken as a fence in a list item whose text starts there.
 const fenceLine = /^([ \t]*)(`{3,}|~{3,})(.*)$/;
 const languageWord = /^[A-Za-z0-9_#+.-]+$/;
 
@@ -35,27 +37,53 @@ function indentOf(text: string): { columns: number; length: number } {
   return { columns, length: i };
 }
 
+/** Up to `most` quote marks at a line's start (each: up to three spaces, ">", one optional
+ *  space): how many, and where the text after them starts. */
+export function quoteMarks(text: string, most = Infinity): { depth: number; length: number } {
+  let depth = 0;
+  let length = 0;
+  while (depth < most) {
+    let i = length;
+    while (i < text.length && i - length < 3 && text.charCodeAt(i) === 32) i++;
+    if (text.charCodeAt(i) !== 62) break;
+    i++;
+    if (text.charCodeAt(i) === 32) i++;
+    depth++;
+    length = i;
+  }
+  return { depth, length };
+}
+
 export interface OpeningLine {
-  /** The leading white space and the fence. */
+  /** The quote marks, the leading white space and the fence. */
   prefix: string;
   fence: string;
   /** The language word, "" when there is none. */
   word: string;
   /** The column the block's container text starts at, as far as the line tells. */
   base: number;
+  /** The quote marks the block's lines start with. */
+  depth: number;
 }
 
 export function readOpeningLine(text: string): OpeningLine | null {
-  const m = fenceLine.exec(text);
+  const quote = quoteMarks(text);
+  const m = fenceLine.exec(quote.length ? text.slice(quote.length) : text);
   if (!m) return null;
   const [, lead, fence, rest] = m;
   if (fence[0] === "`" && rest.includes("`")) return null;
   const first = rest.trim().split(/[ \t]/)[0];
   const columns = indentOf(lead).columns;
-  return { prefix: lead + fence, fence, word: languageWord.test(first) ? first : "", base: columns < 4 ? 0 : columns };
+  return {
+    prefix: text.slice(0, quote.length) + lead + fence,
+    fence,
+    word: languageWord.test(first) ? first : "",
+    base: columns < 4 ? 0 : columns,
+    depth: quote.depth,
+  };
 }
 
-/** Whether a line closes the block `open` opened. */
+/** Whether a line closes the block `open` opened, given the text after its quote marks. */
 function closes(text: string, open: OpeningLine): boolean {
   const ch = open.fence.charCodeAt(0);
   const { columns, length: start } = indentOf(text);
@@ -89,16 +117,24 @@ function scan(
     const text = lines.value;
     const from = pos;
     pos += text.length + 1;
-    if (fence === null) {
-      if (synced(from, n)) return { blocks, stoppedAt: from };
-      const open = from !== held && mayOpen(text) ? readOpeningLine(text) : null;
-      if (open) {
-        fence = open;
-        openFrom = from;
+    if (fence !== null) {
+      const quote = fence.depth ? quoteMarks(text, fence.depth) : null;
+      if (!quote || quote.depth === fence.depth) {
+        if (closes(quote ? text.slice(quote.length) : text, fence)) {
+          blocks.push({ from: openFrom, to: pos - 1, closed: true });
+          fence = null;
+        }
+        continue;
       }
-    } else if (closes(text, fence)) {
-      blocks.push({ from: openFrom, to: pos - 1, closed: true });
+      // The quote ends, and the block with it.
+      blocks.push({ from: openFrom, to: from - 1, closed: false });
       fence = null;
+    }
+    if (synced(from, n)) return { blocks, stoppedAt: from };
+    const open = from !== held && mayOpen(text) ? readOpeningLine(text) : null;
+    if (open) {
+      fence = open;
+      openFrom = from;
     }
   }
   if (fence !== null) blocks.push({ from: openFrom, to: doc.length, closed: false });
@@ -136,7 +172,10 @@ export function updateFencedBlocks(
   if (!changes.empty) {
     const { fromA, toB } = changedSpan(changes);
     let startA = fromA;
-    before.between(fromA, fromA, (from) => void (startA = Math.min(startA, from)));
+    // A quoted block ends before the first line without its marks: a change on that line can
+    // extend it. The text before fromA is unchanged, so is the start of its line.
+    const lineA = doc.lineAt(fromA).from;
+    before.between(Math.max(0, lineA - 1), fromA, (from) => void (startA = Math.min(startA, from)));
     start = doc.lineAt(startA).from; // the text before fromA is unchanged
     last = toB;
   }

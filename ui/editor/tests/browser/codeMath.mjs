@@ -104,6 +104,19 @@ export default function codeMathTests({ test, page, mount, marked, press }) {
     assert.equal(ignored, "# T\n```mermaidx\ngraph TD\n```\n");
   });
 
+  test("code blocks: a fence in a quote is a block; 纯文本 keeps its quote marks and copy leaves them out", async () => {
+    await page.browserContext().overridePermissions(new URL(page.url()).origin, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+    await mount("# T\n> ```js app.js\n> let a = 1;\n> ```\n|after");
+    assert.deepEqual(await page.evaluate(() => document.querySelector(".cm-lp-code-language").value), "javascript");
+    await page.hover(".cm-lp-codeblock-copy-line");
+    await click(".cm-lp-code-copy");
+    await page.waitForFunction(() => document.querySelector(".cm-lp-code-copy").textContent === "已复制");
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "let a = 1;");
+    await click(".cm-lp-code-language");
+    await press("Home", "Enter");
+    assert.equal(await text(), "# T\n> ```\n> let a = 1;\n> ```\nafter");
+  });
+
   test("code blocks: copy puts only the code on the clipboard and says so for 1.2 s", async () => {
     await page.browserContext().overridePermissions(new URL(page.url()).origin, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
     await mount("# T\n```js\nlet a = 1;\nlet b = 2;\n```\n|");
