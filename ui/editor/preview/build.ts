@@ -367,6 +367,11 @@ function context(input: BuildInput, add: (e: Entry) => void): PreviewContext {
   };
 }
 
+const wordChar = /[\p{L}\p{N}]/u;
+/** Underscores between two letters or digits ("snake_case", "a_b_c") are part of the word, as
+ *  for the grammar: no "_" run there opens or closes emphasis. */
+const insideWord = (text: string, at: number, len: number) => wordChar.test(text[at - 1] ?? "") && wordChar.test(text[at + len] ?? "");
+
 /** Line passes 2, 3, 4, 6 and 7 for one line. `blocked`: where no mark stands; `tagBlocked`:
  *  where no tag the preview draws stands. */
 function linePasses(
@@ -409,6 +414,9 @@ function linePasses(
       scanMarkerPairs(text, m, blocked, (p) => {
         const k = key(lineFrom + p.open, lineFrom + p.close + len);
         if (facts.handled.has(k)) return false;
+        if (m[0] === "_" && (insideWord(text, p.open, len) || insideWord(text, p.close, len))) return false;
+        // A marker with white space on its inner side ("/* note */", "italic* … bold*") is text.
+        if (/\s/.test(text[p.open + len]) || /\s/.test(text[p.close - 1])) return false;
         facts.handled.add(k);
         if (len === 3) facts.handled.add(key(lineFrom + p.open + 1, lineFrom + p.close + 2));
         hide(p.open, p.open + len);

@@ -20,7 +20,7 @@ describe("what the preview shows", () => {
   it.each([
     ["**bold** and *it*", "bold and it"],
     ["**a **", "a "],
-    ["a_b_c", "abc"],
+    ["a_b_c and snake_case_name", "a_b_c and snake_case_name"],
     ["a\\*b\\*", "a\\*b\\*"],
     ["<u></u> and <mark></mark> and ====", "<u></u> and <mark></mark> and ===="],
     ["[site](address)", "site"],
