@@ -1,10 +1,12 @@
-# Builds the front end (when present) and the back end into build/. Sourced by scripts/run and scripts/test.
+# Configures and builds into build/: the given targets, or everything. The build itself installs
+# the front end's packages and bundles it when its sources or lockfile changed (src/shell).
+# Sourced by scripts/run and scripts/test.
 quorin_build() {
   local root=$1
-  if [ -f "$root/ui/package.json" ]; then
-    (cd "$root/ui" && { [ -d node_modules ] && [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; } && npm run build)
-  fi
+  shift
   local jobs=${QUORIN_JOBS:-$(nproc)}
   cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=${QUORIN_BUILD_TYPE:-RelWithDebInfo} ${QUORIN_CMAKE_ARGS:-} >/dev/null
-  cmake --build "$root/build" -j "$jobs"
+  local targets=()
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$root/build" -j "$jobs" "${targets[@]}"
 }

@@ -1,19 +1,22 @@
-# Debian packages the build, the program and the test suites need. Sourced by scripts/run and scripts/test.
+# Debian packages the program needs to build and run (the CJK faces are the interface's and, as
+# TrueType, the PDF's; xdg-utils opens links and folders). Sourced by scripts/run and scripts/test.
 QUORIN_PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libsimdjson-dev libpcre2-dev libicu-dev libssl-dev libcurl4-openssl-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev
-  libgtest-dev libgmock-dev
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-tools-dev
-  poppler-utils xdg-utils
-  xvfb xauth trayer
-  chromium fonts-noto-cjk fonts-wqy-microhei
+  xdg-utils fonts-noto-cjk fonts-wqy-microhei
+)
+# What the test suites need besides: GoogleTest, the PDF checks, the tray test's display and tray
+# host, and the editor's browser tests.
+QUORIN_TEST_PACKAGES=(
+  git libgtest-dev libgmock-dev poppler-utils xvfb xauth trayer chromium
 )
 
-# Installs whatever is missing; a no-op when everything is there.
+# Installs whatever is missing of the given lists; a no-op when everything is there.
 quorin_install_packages() {
-  local missing=()
-  for p in "${QUORIN_PACKAGES[@]}"; do
+  local missing=() p
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
