@@ -142,14 +142,15 @@ function viewportMath(view: EditorView, value: MathValue): DecorationSet {
 /** Whether `pos` lies inside a formula, between its dollar signs: from the field's index when
  *  the editor has it, else (source mode) from a scan of the text. */
 export function insideMath(state: EditorState, pos: number): boolean {
+  const tree = syntaxTree(state);
   const index = state.field(mathPreview, false)?.index;
   if (!index) {
     const text = state.doc.toString();
-    return text.includes("$") && scanMath(text).spans.some((s) => s.from < pos && pos < s.to);
+    return text.includes("$") && scanMath(text).spans.some((s) => s.from < pos && pos < s.to && isMathSpan(tree, s.from, s.to));
   }
   let inside = false;
   index.spans.between(pos, pos, (from, to) => {
-    if (from < pos && pos < to) {
+    if (from < pos && pos < to && isMathSpan(tree, from, to)) {
       inside = true;
       return false;
     }

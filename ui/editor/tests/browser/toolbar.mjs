@@ -105,6 +105,11 @@ export default function toolbarTests({ test, page, press }) {
     await mount("# T\n`code` ");
     await page.keyboard.type("/");
     assert.equal((await offered()).length, 20, "after inline code");
+    // Dollars in inline code make no formula between them.
+    await mount("# T\n`$PATH` and `$HOME` ");
+    await page.evaluate(() => window.editorPage.view().dispatch({ selection: { anchor: 13 } }));
+    await page.keyboard.type(" /");
+    assert.equal((await offered())?.length, 20, "between dollars in inline code");
   });
 
   test("/粗体 with Enter leaves **** with the cursor in the middle; /任务 and /提示 on their own line leave a task and a callout", async () => {
