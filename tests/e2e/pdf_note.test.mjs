@@ -238,3 +238,16 @@ test("a name typed as X.PDF is kept; a long code block starts on the page of the
   assert.doesNotMatch(page(1), /code line 090/);
   assert.match(page(pages), /code line 090/);
 });
+
+test("a fence with more after its language word prints as a code block, and the text after it as text", needs, async () => {
+  const notePath = await makeNote("信息串", "# 信息串\n\n```js app.js\nconst marker = 1;\n```\n\nafter the block\n\n* * *\n\nlast line\n");
+  await openNote(notePath);
+  await exportPdf(path.join(out, "info"));
+  const end = await settled();
+  assert.equal(end.role, "status", end.text);
+  const file = path.join(out, "info.pdf");
+  if (shots) fs.copyFileSync(file, path.join(shots, "info.pdf"));
+  const text = execFileSync("pdftotext", ["-layout", file, "-"]).toString();
+  // The block's language label, then its code; the fence lines and the rule print no text.
+  assert.deepEqual(text.split("\n").map((l) => l.trim()).filter(Boolean), ["信息串", "js", "const marker = 1;", "after the block", "last line"]);
+});

@@ -12,3 +12,5 @@ export { headRowCount } from "./tables/grid";
 export { readTableMetaInText, parseMetaLine, normalizeTableMeta, type TableMeta, type CellRecord } from "./tables/meta";
 export { parseCalloutHead, parseCalloutSpec, setCalloutIcon, type CalloutHead, type CalloutSpec } from "./callouts/calloutHead";
 export { findMathRanges, type MathRange } from "./code/math";
+export { readOpeningLine, closesFence, type OpeningLine } from "./code/fenceLines";
+export { isRuleLine } from "./syntax/lineShapes";

@@ -42,7 +42,6 @@ describe("block rules", () => {
     ["---\n***\n___  ", ["hr.jq-md-hr", "hr.jq-md-hr", "hr.jq-md-hr"]],
     ["- a\n- b\n1. c", ["ul.jq-md-list.is-bullet", "ol.jq-md-list.is-ordered"]],
     ["- a\n  - indented\n- b", ["ul.jq-md-list.is-bullet", "div.jq-md-p", "ul.jq-md-list.is-bullet"]],
-    ["```py main.py\nprint(1)", ["div.jq-md-p", "div.jq-md-p"]],
     ["$$x+1\ny", ["div.jq-md-p", "div.jq-md-p"]],
     ["$$x+1$$\n$$\na\n$$\ntext", ["div.jq-md-math-block-wrap", "div.jq-md-math-block-wrap", "div.jq-md-p"]],
     ["> q\n> [!note] not a head", ["blockquote.jq-md-quote"]],
@@ -81,6 +80,36 @@ describe("block rules", () => {
     expect(blocks[1].hasAttribute("data-lang")).toBe(false);
     expect(blocks[1].textContent).toBe("rest\n# not a heading");
     expect(shape(el)).toEqual(["pre.jq-md-codeblock", "div.jq-md-p", "pre.jq-md-codeblock"]);
+  });
+
+  // Fence and rule lines as the editor reads them: a fence whose info string is more than a
+  // word once printed as text, and its closing fence then opened a block to the note's end.
+  /** The blocks as "code lang: text", "rule" or "tag: text", spacers left out. */
+  const read = (source: string) =>
+    [...print(source).querySelector(".jq-md")!.children]
+      .filter((c) => !c.classList.contains("jq-md-blank-line"))
+      .map((c) =>
+        c.tagName === "PRE"
+          ? `code${c.hasAttribute("data-lang") ? " " + c.getAttribute("data-lang") : ""}: ${c.textContent}`
+          : c.tagName === "HR"
+            ? "rule"
+            : `${c.tagName.toLowerCase()}: ${c.textContent}`,
+      );
+  test.each([
+    ["more after the language word", "```js app.js\nlet a;\n```\nafter", ["code js: let a;", "div: after"]],
+    ["an info string that is no word", "```{pip-cli}\npip install x\n```\nafter", ["code: pip install x", "div: after"]],
+    ["a word after spaces, then attributes", '```  py title="a.py"\nx = 1\n```', ["code py: x = 1"]],
+    ["a word with more stuck to it", "```js{1,3}\nlet a;\n```", ["code: let a;"]],
+    ["a backtick in a backtick fence's info string", "```a`b\nx\n```\nrest", ["div: ``ab", "div: x", "code: rest"]],
+    ["backticks in a tilde fence's info string", "~~~ sh `x`\nls\n~~~\nafter", ["code sh: ls", "div: after"]],
+    ["a closing line with text is code", "```\nx\n``` y\n```\nafter", ["code: x\n``` y", "div: after"]],
+    ["a closing line indented four columns is code", "```\nx\n    ```\n   ```  \nafter", ["code: x\n    ```", "div: after"]],
+    ["a fence in a quote stays quote text", "> ```js\n> x\nafter", ["blockquote: ```jsx", "div: after"]],
+    ["spaced rules", "* * *\n- - -\n_ _ _\n -\t- -  \n**  *", ["rule", "rule", "rule", "rule", "rule"]],
+    ["a rule ends a list; a list item is no rule", "- a\n- - -\n* * x\n- b", ["ul: a", "rule", "ul: * xb"]],
+    ["mixed marks are no rule", "-*-\n-_-", ["div: -*-", "div: -_-"]],
+  ])("%s", (_name, source, expected) => {
+    expect(read(source)).toEqual(expected);
   });
 });
 

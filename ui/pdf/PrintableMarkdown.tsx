@@ -3,13 +3,17 @@
 // is consumed by a block, so the renderer always reaches the end of the text.
 import type { CSSProperties, ReactNode } from "react";
 import {
+  closesFence,
   findAlignmentBlocksInText,
   headRowCount,
+  isRuleLine,
   isTableStart,
   parseCalloutSpec,
   parseMarkdownTable,
   parseMetaLine,
+  readOpeningLine,
   type AlignmentBlock,
+  type OpeningLine,
   type TableMeta,
   type TableModel,
 } from "../editor/parse";
@@ -38,8 +42,9 @@ interface Options {
 const blank = (line: string) => line.trim() === "";
 const metaCommentLine = /^<!--\s*jq-table\s+.+?\s*-->\s*$/;
 const isMetaComment = (line: string) => metaCommentLine.test(line.trim());
-const isRule = (line: string) => /^(?:-{3,}|\*{3,}|_{3,})\s*$/.test(line.trim());
-const fenceOpen = /^(`{3,}|~{3,})[ \t]*([A-Za-z0-9_#+.-]*)\s*$/;
+// Fence and rule lines are read as the editor reads them; the renderer knows no indented
+// code, so an indented rule is a rule all the same.
+const isRule = (line: string) => isRuleLine(line.trim());
 const headingLine = /^(#{1,6})\s+(\S.*)$/;
 const bulletItem = /^[-*+]\s/;
 const numberedItem = /^(\d+[.)])\s/;
@@ -50,9 +55,10 @@ const taskBox = /^\[([ xX])\]\s+/;
 type ListKind = "bullet" | "ordered";
 const listKind = (line: string): ListKind | null => (bulletItem.test(line) ? "bullet" : numberedItem.test(line) ? "ordered" : null);
 
-function isFenceClose(line: string, fence: string): boolean {
-  const t = line.trim();
-  return t.length >= fence.length && t === fence[0].repeat(t.length);
+/** The fence a line opens; a quoted fence stays quote text. */
+export function openingFence(line: string): OpeningLine | null {
+  const open = readOpeningLine(line);
+  return open && open.depth === 0 ? open : null;
 }
 
 /** Where a paragraph stops: a line that another block rule would take. */
@@ -139,15 +145,14 @@ function renderBlocks(text: string, base: number, o: Options): ReactNode[] {
       i = end;
       continue;
     }
-    const fence = fenceOpen.exec(t);
+    const fence = openingFence(line);
     if (fence) {
       let end = i + 1;
-      while (end < lines.length && !isFenceClose(lines[end], fence[1])) end++;
+      while (end < lines.length && !closesFence(lines[end], fence)) end++;
       const code = lines.slice(i + 1, end).join("\n");
-      const language = fence[2];
       push(
-        <pre key={key} className="jq-md-codeblock" data-lang={language || undefined}>
-          <HighlightedCode code={code} language={language} />
+        <pre key={key} className="jq-md-codeblock" data-lang={fence.word || undefined}>
+          <HighlightedCode code={code} language={fence.word} />
         </pre>,
       );
       i = Math.min(end + 1, lines.length);
@@ -196,7 +201,7 @@ function renderBlocks(text: string, base: number, o: Options): ReactNode[] {
     const kind = listKind(line);
     if (kind) {
       let end = i;
-      while (end < lines.length && listKind(lines[end]) === kind) end++;
+      while (end < lines.length && listKind(lines[end]) === kind && !isRule(lines[end])) end++;
       push(<PrintList key={key} kind={kind} lines={lines.slice(i, end)} preserve={o.preserveLineSpacing} inline={inline} />);
       i = end;
       continue;

@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeAll, expect, test, vi } from "vitest";
+import { findCodeLanguage } from "../editor/parse";
 import { allWithProgress, exportNotePdf, preparePdfDocument, withTimeout, type PdfPageDeps } from "./printPage";
 
 // jsdom loads no fonts and no images: every font is ready, and an image has loaded, with a
@@ -49,6 +50,21 @@ test("staging shows the status over the window, then marks the page ready to pri
   cleanup();
   expect(staged()).toEqual({ host: null, printing: false });
   (await preparePdfDocument("again", null, null, deps("")))();
+});
+
+test("the languages loaded before the note renders are those its code blocks print in", async () => {
+  const js = findCodeLanguage("js")!;
+  const load = js.load.bind(js);
+  const loads: boolean[] = []; // whether the note had rendered at each load of JavaScript
+  const spy = vi.spyOn(js, "load").mockImplementation(() => (loads.push(document.querySelector(".jq-md-codeblock") !== null), load()));
+  try {
+    (await preparePdfDocument("```js{1,3}\nlet a;\n```", null, null, deps("")))();
+    expect(loads).toEqual([]);
+    (await preparePdfDocument("```js app.js\nlet a;\n```", null, null, deps("")))();
+    expect(loads[0]).toBe(false);
+  } finally {
+    spy.mockRestore();
+  }
 });
 
 test("a link click during staging does not navigate", async () => {

@@ -12,7 +12,7 @@ import { findCodeLanguage } from "../editor/parse";
 import { translate } from "../i18n";
 import { lastSegment } from "../rules/paths";
 import { defaultPrintEnv, PrintEnvContext, type PrintEnv } from "./env";
-import { PrintableMarkdown } from "./PrintableMarkdown";
+import { openingFence, PrintableMarkdown } from "./PrintableMarkdown";
 
 export const STAGING_WAIT_MS = 20_000;
 
@@ -72,13 +72,13 @@ async function frames(n: number): Promise<void> {
   for (let i = 0; i < n; i++) await frame();
 }
 
-const fenceWord = /^\s*(?:`{3,}|~{3,})\s*([A-Za-z0-9_#+.-]+)/gm;
-
-/** The language supports that the note's fences name, loaded all at once. */
+/** The language supports that the note's fences name, loaded all at once: the language words
+ *  of the lines the printable document opens fences on. */
 function loadCodeLanguages(source: string): Promise<unknown> {
   const found = new Set<NonNullable<ReturnType<typeof findCodeLanguage>>>();
-  for (const m of source.matchAll(fenceWord)) {
-    const desc = findCodeLanguage(m[1]);
+  for (const line of source.split(/\r?\n/)) {
+    const word = openingFence(line)?.word;
+    const desc = word ? findCodeLanguage(word) : null;
     if (desc) found.add(desc);
   }
   return Promise.all([...found].map((d) => d.load()));

@@ -6,7 +6,8 @@ import { Decoration } from "@codemirror/view";
 import { syntaxTree } from "@codemirror/language";
 import { hideMark, lineClass } from "../preview/entries";
 import { FencedBlockMark, type FencedBlock, type FencedBlockSet, type PreviewContext } from "../preview/hooks";
-import { findFencedBlocks, quoteMarks, readOpeningLine, updateFencedBlocks } from "./fences";
+import { quoteMarks, readOpeningLine } from "./fenceLines";
+import { findFencedBlocks, updateFencedBlocks } from "./fences";
 import { parsedHeldLine } from "../syntax/heldFence";
 import { CodeCopyButton, CodeExitStrip, CodeIndentWidget, CodeLanguageSelect } from "./widgets";
 

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { ChangeSet, RangeSet, Text } from "@codemirror/state";
 import { FencedBlockMark, fencedBlocksIn } from "../preview/hooks";
-import { findFencedBlocks, readOpeningLine, updateFencedBlocks } from "./fences";
+import { readOpeningLine } from "./fenceLines";
+import { findFencedBlocks, updateFencedBlocks } from "./fences";
 import { noteMarkdownParser } from "../syntax/markdownSyntax";
 
 const text = (s: string) => Text.of(s.split("\n"));

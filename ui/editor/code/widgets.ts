@@ -5,7 +5,7 @@
 import { EditorView, WidgetType } from "@codemirror/view";
 import { isolateHistory } from "@codemirror/commands";
 import { translate } from "../../i18n";
-import { readOpeningLine } from "./fences";
+import { readOpeningLine } from "./fenceLines";
 import { CodeLanguageChoices, shownLanguage } from "./languages";
 
 const stopPress = (el: HTMLElement, prevent: boolean) =>

@@ -18,6 +18,7 @@ import { ListBulletWidget, TaskBoxWidget, taskLine } from "../widgets/lists";
 import { currentAlignment, isBoundaryLine, type AlignmentBlock } from "../commands/format/alignment";
 import { isMathSpan } from "../syntax/mathSpans";
 import { isLink } from "../syntax/linkReferences";
+import { isRuleLine } from "../syntax/lineShapes";
 
 export interface BuildInput {
   state: EditorState;
@@ -47,10 +48,6 @@ const tableMetaLine = lineClass("cm-lp-table-meta-line");
 const alignBoundaryLine = lineClass("cm-lp-align-boundary");
 const bullet = Decoration.replace({ widget: new ListBulletWidget() });
 
-// A rule as the Markdown grammar reads one: up to three spaces, then three or more of one of
-// "-", "*" and "_", with spaces or tabs anywhere between. The tree decides where it reaches;
-// this reads a line it has not reached yet, and the marks a held rule line's cursor stands in.
-const ruleLine = /^ {0,3}([-*_])(?:[ \t]*\1){2,}[ \t]*$/;
 // A Setext heading's underline of dashes is drawn as a rule under the heading.
 const dashUnderline = /^ {0,3}-{3,}[ \t]*$/;
 const tableMeta = /^\s*<!--\s*jq-table\s+.+?\s*-->\s*$/;
@@ -66,7 +63,7 @@ export function ruleLineUnderCursor(state: EditorState): number | null {
   const { main } = state.selection;
   if (!main.empty) return null;
   const line = state.doc.lineAt(main.head);
-  if (!ruleLine.test(line.text)) return null;
+  if (!isRuleLine(line.text)) return null;
   const marksFrom = line.from + (line.text.length - line.text.trimStart().length);
   const marksTo = line.from + line.text.trimEnd().length;
   return main.head > marksFrom && main.head < marksTo ? line.from : null;
@@ -389,7 +386,7 @@ function linePasses(
     if (t > f) add({ from: lineFrom + f, to: lineFrom + t, deco: markClass(cls, style) });
   };
 
-  const rule = lineTo <= input.tree.length ? facts.rules.has(lineFrom) : ruleLine.test(text);
+  const rule = lineTo <= input.tree.length ? facts.rules.has(lineFrom) : isRuleLine(text);
   if (rule && ruleLineUnderCursor(input.state) !== lineFrom) {
     add({ from: lineFrom, to: lineFrom, deco: hrLine });
     add({ from: lineFrom, to: lineTo, deco: hideMark });

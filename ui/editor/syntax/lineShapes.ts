@@ -10,6 +10,12 @@ export function titleEnd(state: EditorState): number | null {
   return state.doc.lines > 1 ? state.doc.line(2).from : state.doc.length;
 }
 
+// A rule as the Markdown grammar reads one: up to three spaces, then three or more of one of
+// "-", "*" and "_", with spaces or tabs anywhere between. Where the tree has reached a line,
+// the live preview takes its rules from the tree; this reads a line on its own.
+const ruleLine = /^ {0,3}([-*_])(?:[ \t]*\1){2,}[ \t]*$/;
+export const isRuleLine = (text: string) => ruleLine.test(text);
+
 export const headingPrefix = (text: string) => /^\s*#{1,6}\s+/.exec(text)?.[0] ?? null;
 export const quotePrefix = (text: string) => /^\s*>+\s*/.exec(text)?.[0] ?? null;
 
