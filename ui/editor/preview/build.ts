@@ -170,8 +170,8 @@ interface SyntaxFacts {
   rules: Set<number>;
 }
 
-// Text the grammar keeps as it is (code, raw HTML, comments, reference labels and link
-// titles; a fenced block's lines are left alone all the same): no "*", "_", "~~" or "==" in it is a mark.
+// Text the grammar keeps as it is: code (a fenced block's lines are left alone all the same),
+// raw HTML, comments, reference labels and link titles. No "*", "_", "~~" or "==" in it is a mark.
 const rawNodes = new Set([
   "FencedCode",
   "CodeBlock",
