@@ -15,9 +15,11 @@ QUORIN_TEST_PACKAGES=(
 
 # Installs whatever is missing of the given lists; a no-op when everything is there.
 quorin_install_packages() {
-  local missing=() p
+  # One dpkg-query for them all: one a package took a third of a second on a busy machine.
+  local installed missing=() p
+  installed=" $(dpkg-query -W -f='${db:Status-Abbrev}${Package} ' "$@" 2>/dev/null | grep -o 'ii [^ ]*' | cut -c4- | tr '\n' ' ') "
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    [[ $installed == *" $p "* ]] || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=""
