@@ -28,7 +28,7 @@ std::string new_uuid_v4() {
   return out;
 }
 
-bool is_uuid_text(const std::string& text) {
+bool is_uuid_text(std::string_view text) {
   if (text.size() != 36) return false;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "core/uuid.h"
+#include "library/outside_temporaries.h"
 #include "library/text.h"
 #include "platform/platform.h"
 
@@ -30,14 +32,14 @@ struct PendingWrite {
 // Creating the file refuses an existing name, so even a clash could only fail a write.
 std::string new_temp_name() { return std::string(kWriteTempPrefix) + platform::unique_name_part(); }
 
-Status begin_write(PendingWrite& write, const FileIn& target, std::string_view data) {
+Status begin_write(PendingWrite& write, const FileIn& target, std::string_view data, std::string temp = new_temp_name()) {
   if (!target.seen_plain) {
     if (auto info = target.folder.info(target.name, false); info && info->kind == platform::EntryKind::Link)
       return AppError::message("不能写入符号链接");
   }
   write.folder = &target.folder;
   write.target = target.name;
-  write.temp = new_temp_name();
+  write.temp = std::move(temp);
   auto file = target.folder.create_file(write.temp);
   if (!file.ok()) {
     write.temp.clear();  // not made: nothing of ours to remove
@@ -72,6 +74,12 @@ Status write_through_temp(const fs::path& target, std::string_view data, Replace
 
 }  // namespace
 
+bool is_write_temp_name(std::string_view name) {
+  if (!name.starts_with(kWriteTempPrefix)) return false;
+  std::string_view rest = name.substr(kWriteTempPrefix.size());
+  return platform::is_unique_name_part(rest) || is_uuid_text(rest);
+}
+
 Status write_atomic(const fs::path& target, std::string_view data, Sync sync) {
   return write_through_temp(target, data, Replace::Allowed, sync);
 }
@@ -102,6 +110,7 @@ Status write_atomic_new(const fs::path& target, std::string_view data) {
 
 struct NewFileWriter::State {
   platform::Folder folder;
+  std::optional<OutsideTemporary> entry;  // cleared after the write has removed its temporary file
   PendingWrite write;
   explicit State(platform::Folder f) : folder(std::move(f)) {}
 };
@@ -110,6 +119,16 @@ Result<NewFileWriter> NewFileWriter::create(const fs::path& target) {
   QUORIN_ASSIGN(platform::Folder folder, open_target_folder(target));
   auto state = std::make_unique<State>(std::move(folder));
   QUORIN_TRY(begin_write(state->write, {state->folder, target.filename().native()}, {}));
+  return NewFileWriter(std::move(state));
+}
+
+Result<NewFileWriter> NewFileWriter::create_outside(const fs::path& target) {
+  QUORIN_ASSIGN(platform::Folder folder, open_target_folder(target));
+  auto state = std::make_unique<State>(std::move(folder));
+  std::string temp = new_temp_name();
+  QUORIN_ASSIGN(OutsideTemporary entry, OutsideTemporary::enter(target.parent_path() / temp));
+  state->entry.emplace(std::move(entry));
+  QUORIN_TRY(begin_write(state->write, {state->folder, target.filename().native()}, {}, std::move(temp)));
   return NewFileWriter(std::move(state));
 }
 
@@ -128,7 +147,8 @@ Status NewFileWriter::append(std::string_view data) {
 Status NewFileWriter::commit() {
   if (!state_->write.file) return AppError::io_text("commit of a file that was committed or failed");
   Status done = finish_write(state_->write, Replace::Never, Sync::Now);
-  state_->write.file.reset();  // one commit: a failed one leaves the temporary file to go with the writer
+  state_->write.file.reset();
+  if (done.ok()) state_->entry.reset();  // one commit: a failed one leaves the temporary file to go with the writer
   return done;
 }
 

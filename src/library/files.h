@@ -16,7 +16,11 @@ namespace fs = std::filesystem;
 
 inline constexpr std::string_view kWriteTempPrefix = ".jqv-write-";
 
-// Writes the bytes to a fresh ".jqv-write-<uuid>" file beside the target, syncs it and renames it
+// True for the name of a write's temporary file: ".jqv-write-" and the unique part it is given
+// (platform::unique_name_part), or a UUID, as earlier versions named it.
+bool is_write_temp_name(std::string_view name);
+
+// Writes the bytes to a fresh ".jqv-write-…" file beside the target, syncs it and renames it
 // over the target, so a reader sees the old or the new file, never a torn one. Refuses a link at
 // the target's place. On failure the target is unchanged and no temporary file remains.
 // With Sync::Deferred the file is not flushed: the caller flushes the file system once
@@ -52,6 +56,9 @@ Status write_atomic_new(const fs::path& target, std::string_view data);
 class NewFileWriter {
  public:
   static Result<NewFileWriter> create(const fs::path& target);
+  // The same for a target outside the data folder: the temporary file is entered in the list of
+  // outside temporaries (outside_temporaries.h) before it is made.
+  static Result<NewFileWriter> create_outside(const fs::path& target);
   NewFileWriter(NewFileWriter&&) noexcept;
   NewFileWriter& operator=(NewFileWriter&&) = delete;
   ~NewFileWriter();

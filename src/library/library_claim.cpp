@@ -5,7 +5,9 @@
 #include <mutex>
 #include <vector>
 
+#include "core/uuid.h"
 #include "library/files.h"
+#include "library/outside_temporaries.h"
 #include "library/paths.h"
 #include "platform/platform.h"
 
@@ -17,17 +19,6 @@ namespace fs = std::filesystem;
 // The prefixes of the staging folders operations make in the data folder; each is followed by a
 // UUID, so the user's own names never match.
 constexpr std::string_view kStagingPrefixes[] = {".jqv-stage-", ".jqv-copy-", ".jqv-initialize-"};
-
-bool is_uuid_text(std::string_view text) {
-  if (text.size() != 36) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
-    bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-    if (hyphen_place ? c != '-' : !hex) return false;
-  }
-  return true;
-}
 
 bool named(std::string_view name, std::string_view prefix) {
   return name.starts_with(prefix) && is_uuid_text(name.substr(prefix.size()));
@@ -51,7 +42,7 @@ void read_for_temps(const fs::path& folder, std::vector<fs::path>& below) {
   (void)platform::list_folder(folder, [&](std::string_view name, platform::EntryKind kind) {
     if (kind == platform::EntryKind::Folder)
       below.push_back(folder / name);
-    else if (kind == platform::EntryKind::File && named(name, kWriteTempPrefix))
+    else if (kind == platform::EntryKind::File && is_write_temp_name(name))
       temps.push_back(folder / name);
   });
   for (const fs::path& temp : temps) platform::remove_file_changed_before(temp, g_sweep.claimed);
@@ -67,10 +58,11 @@ void remove_leftovers(const fs::path& data) {
     for (std::string_view prefix : kStagingPrefixes)
       if (named(name, prefix)) staging.push_back(it->path());
     std::error_code type_error;
-    if (it->is_regular_file(type_error) && !it->is_symlink(type_error) && named(name, kWriteTempPrefix))
+    if (it->is_regular_file(type_error) && !it->is_symlink(type_error) && is_write_temp_name(name))
       staging.push_back(it->path());
   }
   for (const fs::path& path : staging) fs::remove_all(path, ec);  // a link is removed as a link
+  remove_outside_leftovers(data);
 }
 
 Status claim_library() {

@@ -24,7 +24,8 @@ inline constexpr std::string_view kLibraryInUse = "笔记库正被另一个 Quor
 Status claim_library();
 
 // Removes the staging folders and the temporary files of atomic writes in the data folder
-// itself that a killed run left behind. Links are never followed.
+// itself that a killed run left behind, and the temporaries beside the user's destinations that
+// the list of outside temporaries still names (outside_temporaries.h). Links are never followed.
 void remove_leftovers(const std::filesystem::path& data);
 
 // Reads up to `folders` more folders of the library and the trash for the temporary files of

@@ -29,6 +29,8 @@ bool is_link(const fs::path& path);
 // Fails with the system's "name too long" error when a file or folder name is longer than the
 // file system allows, so a multi-step change can be refused before its first step.
 Status check_name_length(std::string_view name);
+// The same for a whole path: "File name too long" beyond the longest path the system takes.
+Status check_path_length(std::string_view path);
 
 // Renames a file or folder; fails with "File exists (os error 17)" instead of replacing
 // anything at the destination, an empty folder included.
@@ -209,6 +211,8 @@ void fill_random(void* buffer, size_t size);
 // A text that no other process shares, drawn once per process (a forked child draws its own),
 // followed by a count that grows with every call: for names that must never clash.
 std::string unique_name_part();
+// True for a text unique_name_part gives.
+bool is_unique_name_part(std::string_view text);
 
 // Marks the open file as changed now and returns its change time as the file system recorded
 // it: a file made later on the same file system never has an earlier change time.

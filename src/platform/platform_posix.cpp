@@ -43,6 +43,11 @@ bool is_link(const fs::path& path) {
   return S_ISLNK(st.st_mode);
 }
 
+Status check_path_length(std::string_view path) {
+  if (path.size() >= PATH_MAX) return AppError::io(ENAMETOOLONG);
+  return {};
+}
+
 Status check_name_length(std::string_view name) {
   if (name.size() > NAME_MAX) return AppError::io(ENAMETOOLONG);
   return {};
@@ -483,6 +488,17 @@ std::string unique_name_part() {
     }
   }
   return random_part + "-" + std::to_string(count++);
+}
+
+bool is_unique_name_part(std::string_view text) {
+  constexpr size_t kRandomDigits = 24;
+  if (text.size() < kRandomDigits + 2 || text[kRandomDigits] != '-') return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    bool ok = i < kRandomDigits ? (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') : i == kRandomDigits || (c >= '0' && c <= '9');
+    if (!ok) return false;
+  }
+  return true;
 }
 
 Status list_folder(const fs::path& folder, const std::function<void(std::string_view, EntryKind)>& visit) {

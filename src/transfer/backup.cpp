@@ -132,7 +132,7 @@ Result<Json> create_backup(const std::string& destination) {
   QUORIN_ASSIGN(fs::path target, validate_export_target(destination));
   QUORIN_ASSIGN(fs::path data, data_dir());
   // Never replaces a file that appeared at the destination after the check.
-  BackupWriter writer(data, NewFileWriter::create(target));
+  BackupWriter writer(data, NewFileWriter::create_outside(target));
   QUORIN_TRY(writer.collect(std::string(kLibraryFolderName)));
   QUORIN_TRY(writer.collect(std::string(kTrashFolderName)));
   QUORIN_TRY(writer.finish());

@@ -34,7 +34,7 @@ Result<Json> export_note(const std::string& destination, const std::string& note
   QUORIN_TRY(check_item(markdown, false));
   QUORIN_ASSIGN(fs::path target, validate_export_target(destination));
 
-  QUORIN_ASSIGN(TemporaryPath staging, TemporaryPath::create_folder(target.parent_path(), ".jqv-export-"));
+  QUORIN_ASSIGN(TemporaryPath staging, TemporaryPath::create_folder_outside(target.parent_path(), ".jqv-export-"));
   std::error_code ec;
   uint64_t total = 0;
   QUORIN_TRY(copy_tree(markdown, staging.path() / markdown.filename(), total));

@@ -24,6 +24,9 @@ using test::write_file;
 using List = std::vector<std::string>;
 
 const std::string kUuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
+// The temporary file names of a write, as this version makes them and as earlier ones did.
+const List kWriteTemps = {".jqv-write-0123456789abcdef01234567-0", ".jqv-write-fedcba9876543210fedcba98-4711",
+                          ".jqv-write-" + kUuid};
 
 TEST(LibraryClaim, ASecondProcessOnTheSameLibraryIsRefusedUntilTheFirstEnds) {
   TempHome home;
@@ -58,10 +61,13 @@ TEST(LibraryClaim, TheFirstLibraryCommandRemovesTheLeftoversOfKilledRuns) {
       ".jqv-initialize-" + kUuid,
   };
   for (const std::string& name : ours) write_file(data / name / "Notebooks" / "x.md", "half built");
-  for (const fs::path& folder : {data, note, note / "versions", home.library(), data / "Trash" / kUuid})
-    write_file(folder / (".jqv-write-" + kUuid), "torn");
+  const fs::path folders[] = {data, note, note / "versions", home.library(), data / "Trash" / kUuid};
+  for (const fs::path& folder : folders)
+    for (const std::string& name : kWriteTemps) write_file(folder / name, "torn");
   // Names that only look like ours, and the user's own files, stay.
-  const List theirs = {".jqv-stage-mine", ".jqv-write-notes.txt", "jqv-copy-" + kUuid};
+  const List theirs = {".jqv-stage-mine", ".jqv-write-notes.txt", "jqv-copy-" + kUuid,
+                       ".jqv-write-0123456789abcdef0123456-1", ".jqv-write-0123456789abcdef01234567-",
+                       ".jqv-write-0123456789ABCDEF01234567-1", ".jqv-write-0123456789abcdef01234567-1.md"};
   for (const std::string& name : theirs) write_file(data / name, "the user's");
   fs::path outside = home.base() / "outside";
   write_file(outside / (".jqv-write-" + kUuid), "outside the data folder");
@@ -72,8 +78,8 @@ TEST(LibraryClaim, TheFirstLibraryCommandRemovesTheLeftoversOfKilledRuns) {
   for (const std::string& name : ours) EXPECT_FALSE(fs::exists(data / name)) << name;
   // The temporary files below the library are looked for after the first answer.
   EXPECT_EQ(driver.call("library_root_path")["ok"], true);
-  for (const fs::path& folder : {data, note, note / "versions", home.library(), data / "Trash" / kUuid})
-    EXPECT_FALSE(fs::exists(folder / (".jqv-write-" + kUuid))) << folder;
+  for (const fs::path& folder : folders)
+    for (const std::string& name : kWriteTemps) EXPECT_FALSE(fs::exists(folder / name)) << folder / name;
   for (const std::string& name : theirs) EXPECT_EQ(read_file(data / name), "the user's") << name;
   EXPECT_EQ(read_file(outside / (".jqv-write-" + kUuid)), "outside the data folder");
   EXPECT_EQ(read_file(note / "N.md"), "# N\n");
@@ -96,13 +102,9 @@ TEST(LibraryClaim, ATemporaryFileMadeAfterTheClaimIsNeverRemoved) {
   EXPECT_EQ(read_file(one.markdown), "# N\n");
 }
 
-// Waits until a staging folder shows up in the data folder.
-bool staging_appears(const fs::path& data) {
-  for (int i = 0; i < 20000; ++i) {
-    for (const std::string& name : folder_names(data))
-      if (name.rfind(".jqv-stage-", 0) == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+bool has_write_temp(const fs::path& folder) {
+  for (const std::string& name : folder_names(folder))
+    if (name.rfind(".jqv-write-", 0) == 0) return true;
   return false;
 }
 
@@ -138,7 +140,7 @@ TEST(LibraryClaim, AKilledImportOrRestoreLeavesNothingAfterTheNextStart) {
     {
       DriverClient driver;
       driver.send("transfer_library", run);
-      bool caught = staging_appears(home.data());
+      bool caught = !test::wait_for_name({home.data()}, ".jqv-stage-").empty();
       ::kill(driver.pid(), SIGKILL);
       if (!caught) GTEST_SKIP() << "the operation ended before it could be killed";
     }
@@ -149,6 +151,25 @@ TEST(LibraryClaim, AKilledImportOrRestoreLeavesNothingAfterTheNextStart) {
     EXPECT_EQ(folder_names(picked).size(), 300u);
     EXPECT_EQ(read_file(backup), backup_bytes);
   }
+}
+
+TEST(LibraryClaim, AWriteKilledBeforeItsRenameLeavesNothingAfterTheNextStart) {
+  const test::NoteHome one("B/N", "# N\n");
+  const std::string text = "# N\n" + std::string(32 << 20, 'x') + "\n";
+  {
+    DriverClient driver;
+    driver.send("write_note", {{"path", "B/N"}, {"content", text}, {"expectedContent", "# N\n"}});
+    bool caught = !test::wait_for_name({one.folder, one.versions}, ".jqv-write-").empty();
+    ::kill(driver.pid(), SIGKILL);
+    if (!caught) GTEST_SKIP() << "the write ended before it could be killed";
+  }
+  DriverClient next;
+  EXPECT_EQ(next.call("list_notebooks")["ok"], true);
+  EXPECT_EQ(next.call("library_root_path")["ok"], true);  // the sweep runs after an answer
+  EXPECT_FALSE(has_write_temp(one.folder));
+  EXPECT_FALSE(has_write_temp(one.versions));
+  const std::string now = read_file(one.markdown);
+  EXPECT_TRUE(now == "# N\n" || now == text) << now.size();
 }
 
 }  // namespace

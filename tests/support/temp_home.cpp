@@ -3,8 +3,10 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace quorin::test {
@@ -49,6 +51,16 @@ std::vector<std::string> folder_names(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string wait_for_name(const std::vector<std::filesystem::path>& folders, const std::string& prefix) {
+  for (int i = 0; i < 20000; ++i) {
+    for (const std::filesystem::path& folder : folders)
+      for (const std::string& name : folder_names(folder))
+        if (name.rfind(prefix, 0) == 0) return name;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return {};
 }
 
 }  // namespace quorin::test

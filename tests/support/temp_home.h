@@ -29,5 +29,8 @@ void write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string read_file(const std::filesystem::path& path);
 // Names in a folder (sorted), "." entries included.
 std::vector<std::string> folder_names(const std::filesystem::path& folder);
+// Waits up to 20 s for a name that begins with the prefix in one of the folders, for a test that
+// kills a process midway; returns the name, or the empty text when none showed up.
+std::string wait_for_name(const std::vector<std::filesystem::path>& folders, const std::string& prefix);
 
 }  // namespace quorin::test
