@@ -2,7 +2,7 @@
 
 namespace quorin {
 
-const Json* ArgReader::find(const char* key) const {
+Json* ArgReader::find(const char* key) const {
   if (!args_.is_object()) return nullptr;
   auto it = args_.find(key);
   return it == args_.end() ? nullptr : &*it;
@@ -23,34 +23,34 @@ std::string mismatch(const Json& found, const char* expected) {
 }  // namespace
 
 Result<std::string> ArgReader::string(const char* key) const {
-  const Json* value = find(key);
+  Json* value = find(key);
   if (!value) return missing(key);
   if (!value->is_string()) return invalid(key, mismatch(*value, "a string"));
-  return value->get<std::string>();
+  return std::move(value->get_ref<std::string&>());
 }
 
 Result<std::optional<std::string>> ArgReader::optional_string(const char* key) const {
-  const Json* value = find(key);
+  Json* value = find(key);
   if (!value || value->is_null()) return std::optional<std::string>{};
   if (!value->is_string()) return invalid(key, mismatch(*value, "a string"));
-  return std::optional<std::string>(value->get<std::string>());
+  return std::optional<std::string>(std::move(value->get_ref<std::string&>()));
 }
 
 Result<bool> ArgReader::boolean(const char* key) const {
-  const Json* value = find(key);
+  Json* value = find(key);
   if (!value) return missing(key);
   if (!value->is_boolean()) return invalid(key, mismatch(*value, "a boolean"));
   return value->get<bool>();
 }
 
 Result<std::vector<std::string>> ArgReader::string_list(const char* key) const {
-  const Json* value = find(key);
+  Json* value = find(key);
   if (!value) return missing(key);
   if (!value->is_array()) return invalid(key, mismatch(*value, "a sequence"));
   std::vector<std::string> out;
-  for (const auto& element : *value) {
+  for (auto& element : *value) {
     if (!element.is_string()) return invalid(key, mismatch(element, "a string"));
-    out.push_back(element.get<std::string>());
+    out.push_back(std::move(element.get_ref<std::string&>()));
   }
   return out;
 }

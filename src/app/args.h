@@ -1,6 +1,7 @@
 #pragma once
 // Decoding of command arguments by their camelCase keys. A failure is the command layer's answer:
-// a message naming the key, the command and the mismatch.
+// a message naming the key, the command and the mismatch. A decoded string is moved out of the
+// arguments, not copied (it may be a note's whole text): each key is decoded once.
 
 #include <optional>
 #include <string>
@@ -13,7 +14,7 @@ namespace quorin {
 
 class ArgReader {
  public:
-  ArgReader(std::string command, const Json& args) : command_(std::move(command)), args_(args) {}
+  ArgReader(std::string command, Json& args) : command_(std::move(command)), args_(args) {}
 
   Result<std::string> string(const char* key) const;
   // Absent and null alike mean "absent".
@@ -22,11 +23,11 @@ class ArgReader {
   Result<std::vector<std::string>> string_list(const char* key) const;
 
  private:
-  const Json* find(const char* key) const;
+  Json* find(const char* key) const;
   AppError invalid(const char* key, const std::string& reason) const;
   AppError missing(const char* key) const;
   std::string command_;
-  const Json& args_;
+  Json& args_;
 };
 
 }  // namespace quorin

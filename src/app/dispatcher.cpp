@@ -37,6 +37,12 @@ struct Command {
 
 #define ARG(var, expr) QUORIN_ASSIGN(auto var, expr)
 
+// The handler with its decoded arguments moved in, never copied: one may be a note's whole text.
+template <class F, class... Args>
+Bound bind_args(F handler, Args... args) {
+  return [handler, ... args = std::move(args)] { return handler(args...); };
+}
+
 using namespace commands;
 
 // Arguments are decoded in the order of the table; the first failure ends decoding.
@@ -47,125 +53,125 @@ const std::unordered_map<std::string, Command>& command_table() {
        }}},
       {"read_note", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
-         return Bound([=] { return read_note(path); });
+         return bind_args(read_note, std::move(path));
        }}},
       {"write_note", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(content, r.string("content"));
          ARG(expected, r.string("expectedContent"));
-         return Bound([=] { return write_note(path, content, expected); });
+         return bind_args(write_note, std::move(path), std::move(content), std::move(expected));
        }}},
       {"list_note_versions", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
-         return Bound([=] { return list_note_versions(path); });
+         return bind_args(list_note_versions, std::move(path));
        }}},
       {"read_note_version", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(version_id, r.string("versionId"));
-         return Bound([=] { return read_note_version(path, version_id); });
+         return bind_args(read_note_version, std::move(path), std::move(version_id));
        }}},
       {"restore_note_version", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(version_id, r.string("versionId"));
-         return Bound([=] { return restore_note_version(path, version_id); });
+         return bind_args(restore_note_version, std::move(path), std::move(version_id));
        }}},
       {"create_note", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(notebook_path, r.string("notebookPath"));
          ARG(title, r.optional_string("title"));
-         return Bound([=] { return create_note(notebook_path, title); });
+         return bind_args(create_note, std::move(notebook_path), std::move(title));
        }}},
       {"copy_note_draft", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(title, r.string("title"));
          ARG(content, r.string("content"));
-         return Bound([=] { return copy_note_draft(path, title, content); });
+         return bind_args(copy_note_draft, std::move(path), std::move(title), std::move(content));
        }}},
       {"create_notebook", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(preferred_name, r.optional_string("preferredName"));
          ARG(parent_path, r.optional_string("parentPath"));
-         return Bound([=] { return create_notebook(preferred_name, parent_path); });
+         return bind_args(create_notebook, std::move(preferred_name), std::move(parent_path));
        }}},
       {"rename_note", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(new_title, r.string("newTitle"));
-         return Bound([=, &ctx] { return rename_note(ctx, path, new_title); });
+         return bind_args(rename_note, std::cref(ctx), std::move(path), std::move(new_title));
        }}},
       {"rename_notebook", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(new_name, r.string("newName"));
-         return Bound([=, &ctx] { return rename_notebook(ctx, path, new_name); });
+         return bind_args(rename_notebook, std::cref(ctx), std::move(path), std::move(new_name));
        }}},
       {"move_note", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(to, r.string("toNotebookPath"));
-         return Bound([=, &ctx] { return move_note(ctx, path, to); });
+         return bind_args(move_note, std::cref(ctx), std::move(path), std::move(to));
        }}},
       {"move_notebook", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(to_parent, r.optional_string("toParentPath"));
          ARG(before, r.optional_string("beforeNotebookPath"));
-         return Bound([=, &ctx] { return move_notebook(ctx, path, to_parent, before); });
+         return bind_args(move_notebook, std::cref(ctx), std::move(path), std::move(to_parent), std::move(before));
        }}},
       {"reorder_notebooks", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(parent_path, r.optional_string("parentPath"));
          ARG(ordered, r.string_list("ordered"));
-         return Bound([=] { return reorder_notebooks(parent_path, ordered); });
+         return bind_args(reorder_notebooks, std::move(parent_path), std::move(ordered));
        }}},
       {"reorder_notes", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(notebook_path, r.string("notebookPath"));
          ARG(ordered, r.string_list("ordered"));
-         return Bound([=] { return reorder_notes(notebook_path, ordered); });
+         return bind_args(reorder_notes, std::move(notebook_path), std::move(ordered));
        }}},
       {"set_notebook_icon", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(icon, r.string("icon"));
-         return Bound([=] { return set_notebook_icon(path, icon); });
+         return bind_args(set_notebook_icon, std::move(path), std::move(icon));
        }}},
       {"set_notebook_color", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(color, r.optional_string("colorHex"));
-         return Bound([=] { return set_notebook_color(path, color); });
+         return bind_args(set_notebook_color, std::move(path), std::move(color));
        }}},
       {"set_notebook_appearance", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(icon, r.string("icon"));
          ARG(color, r.optional_string("colorHex"));
-         return Bound([=] { return set_notebook_appearance(path, icon, color); });
+         return bind_args(set_notebook_appearance, std::move(path), std::move(icon), std::move(color));
        }}},
       {"set_note_icon", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(icon, r.string("icon"));
-         return Bound([=] { return set_note_icon(path, icon); });
+         return bind_args(set_note_icon, std::move(path), std::move(icon));
        }}},
       {"set_note_color", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(color, r.optional_string("colorHex"));
-         return Bound([=] { return set_note_color(path, color); });
+         return bind_args(set_note_color, std::move(path), std::move(color));
        }}},
       {"set_note_appearance", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
          ARG(icon, r.string("icon"));
          ARG(color, r.optional_string("colorHex"));
-         return Bound([=] { return set_note_appearance(path, icon, color); });
+         return bind_args(set_note_appearance, std::move(path), std::move(icon), std::move(color));
        }}},
       {"move_note_to_trash", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
-         return Bound([=] { return move_note_to_trash(path); });
+         return bind_args(move_note_to_trash, std::move(path));
        }}},
       {"move_notebook_to_trash", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
-         return Bound([=] { return move_notebook_to_trash(path); });
+         return bind_args(move_notebook_to_trash, std::move(path));
        }}},
       {"list_trash", {Runs::CommandThread, Lock::Storage, [](const ArgReader&, const CommandContext&) -> Result<Bound> {
          return Bound([] { return list_trash(); });
        }}},
       {"restore_trash_item", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(id, r.string("id"));
-         return Bound([=] { return restore_trash_item(id); });
+         return bind_args(restore_trash_item, std::move(id));
        }}},
       {"permanently_delete_trash_item", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(id, r.string("id"));
-         return Bound([=] { return permanently_delete_trash_item(id); });
+         return bind_args(permanently_delete_trash_item, std::move(id));
        }}},
       {"empty_trash", {Runs::CommandThread, Lock::Storage, [](const ArgReader&, const CommandContext&) -> Result<Bound> {
          return Bound([] { return empty_trash(); });
@@ -173,42 +179,42 @@ const std::unordered_map<std::string, Command>& command_table() {
       {"store_note_asset", {Runs::Pool, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(note_path, r.string("notePath"));
          ARG(source_path, r.string("sourcePath"));
-         return Bound([=] { return store_note_asset(note_path, source_path); });
+         return bind_args(store_note_asset, std::move(note_path), std::move(source_path));
        }}},
       {"search_notes", {Runs::Pool, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(query, r.string("query"));
-         return Bound([=] { return search_notes(query); });
+         return bind_args(search_notes, std::move(query));
        }}},
       {"library_root_path", {Runs::CommandThread, Lock::Storage, [](const ArgReader&, const CommandContext&) -> Result<Bound> {
          return Bound([] { return library_root_path(); });
        }}},
       {"reveal_in_finder", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));
-         return Bound([=] { return reveal_in_finder(path); });
+         return bind_args(reveal_in_finder, std::move(path));
        }}},
       {"set_app_language", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
          ARG(language, r.string("language"));
-         return Bound([=, &ctx] { return set_app_language(ctx.app, language); });
+         return bind_args(set_app_language, std::ref(ctx.app), std::move(language));
        }}},
       {"set_menu_bar_icon_enabled", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
          ARG(enabled, r.boolean("enabled"));
-         return Bound([=, &ctx] { return set_menu_bar_icon_enabled(ctx.app, enabled); });
+         return bind_args(set_menu_bar_icon_enabled, std::ref(ctx.app), std::move(enabled));
        }}},
       {"finish_close", {Runs::Caller, Lock::None, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
          ARG(quit, r.boolean("quit"));
          ARG(request_id, r.string("requestId"));
          ARG(success, r.boolean("success"));
-         return Bound([=, &ctx] { return finish_close(ctx.app, ctx.window, quit, request_id, success); });
+         return bind_args(finish_close, std::ref(ctx.app), std::cref(ctx.window), std::move(quit), std::move(request_id), std::move(success));
        }}},
       {"transfer_library", {Runs::Pool, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(operation, r.string("operation"));
          ARG(paths, r.string_list("paths"));
          ARG(target, r.optional_string("targetNotebookPath"));
-         return Bound([=] { return transfer_library(operation, paths, target); });
+         return bind_args(transfer_library, std::move(operation), std::move(paths), std::move(target));
        }}},
       {"save_pdf", {Runs::Pool, Lock::None, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
          ARG(destination, r.string("destination"));
-         return Bound([=, &ctx] { return save_pdf(ctx.app, ctx.window, destination); });
+         return bind_args(save_pdf, std::ref(ctx.app), std::cref(ctx.window), std::move(destination));
        }}},
   };
   return table;
@@ -231,7 +237,7 @@ void send(const Answer& answer, Result<Json> result) {
 
 // Decodes, takes the lock when the command wants it and runs the handler. An exception escaping
 // here is an internal fault; if it unwinds through the lock guard, the lock is broken from then on.
-Result<Json> run_command(const Command& command, const std::string& name, const Json& args,
+Result<Json> run_command(const Command& command, const std::string& name, Json& args,
                          const CommandContext& ctx) {
   QUORIN_ASSIGN(Bound bound, command.decode(ArgReader(name, args), ctx));
   if (command.lock == Lock::None) return bound();
@@ -242,7 +248,7 @@ Result<Json> run_command(const Command& command, const std::string& name, const 
 
 }  // namespace
 
-std::string command_not_found_text(const std::string& name) { return "Command " + name + " not found"; }
+std::string command_not_found_text(const std::string& name) { return "Command " + quoted_prefix(name) + " not found"; }
 
 bool runs_on_command_thread(const std::string& name) {
   auto it = command_table().find(name);
@@ -257,7 +263,7 @@ bool sweep_leftovers_step() {
   return guard.ok() && sweep_write_temps(kFoldersPerStep);
 }
 
-bool dispatch_command(const CommandContext& ctx, const std::string& name, const Json& args, Answer answer) {
+bool dispatch_command(const CommandContext& ctx, const std::string& name, Json args, Answer answer) {
   auto it = command_table().find(name);
   if (it == command_table().end()) return false;
   const Command& command = it->second;
@@ -275,7 +281,9 @@ bool dispatch_command(const CommandContext& ctx, const std::string& name, const 
 
   auto shared_answer = std::make_shared<Answer>(std::move(answer));
   spawn_blocking(
-      [&command, ctx, name, args, shared_answer] { send(*shared_answer, run_command(command, name, args, ctx)); },
+      [&command, ctx, name, args = std::move(args), shared_answer]() mutable {
+        send(*shared_answer, run_command(command, name, args, ctx));
+      },
       [shared_answer](const std::string& fault) { (*shared_answer)(false, Json(fault)); });
   return true;
 }

@@ -20,8 +20,9 @@ using Answer = std::function<void(bool ok, Json value)>;
 
 // Returns false, answering nothing, for a name outside the command table; the caller then
 // answers command_not_found_text(name). Otherwise answers exactly once. `args` is what the page
-// sent: anything but an object counts as an object without keys.
-bool dispatch_command(const CommandContext& ctx, const std::string& name, const Json& args, Answer answer);
+// sent: anything but an object counts as an object without keys. Its strings are moved into the
+// handler's arguments, so the caller hands it over (std::move) rather than have it copied.
+bool dispatch_command(const CommandContext& ctx, const std::string& name, Json args, Answer answer);
 
 // "Command NAME not found".
 std::string command_not_found_text(const std::string& name);

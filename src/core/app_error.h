@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -36,6 +37,11 @@ class AppError {
 
 // The error text that a command's reply carries.
 std::string error_to_json(const AppError& error);
+
+// A value that an error text quotes (a command name, a string argument, a JSON token): at most its
+// first kQuotedChars characters, then "…", so an oversized input is never echoed back whole.
+inline constexpr size_t kQuotedChars = 200;
+std::string quoted_prefix(std::string_view text);
 
 template <class T>
 class [[nodiscard]] Result {

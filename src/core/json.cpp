@@ -53,10 +53,10 @@ std::pair<size_t, size_t> line_column_at(std::string_view bytes, size_t offset) 
 
 // Drops nlohmann's "[json.exception.parse_error.101] parse error at line 1, column 2: " prefix.
 std::string bare_description(const std::string& what) {
+  // The parser's text ends with the token it last read, which may be a whole oversized string.
   auto column = what.find("column ");
   auto start = column == std::string::npos ? what.find("] ") : what.find(": ", column);
-  if (start == std::string::npos) return what;
-  return what.substr(start + 2);
+  return quoted_prefix(start == std::string::npos ? what : std::string_view(what).substr(start + 2));
 }
 
 using Span = JsonDocument::Span;
@@ -82,7 +82,7 @@ class StrictSax {
   }
   bool key(std::string& k) {
     if (!keys_.back().insert(k).second) {
-      refuse("duplicate key `" + k + "`");
+      refuse("duplicate key `" + quoted_prefix(k) + "`");
       return false;
     }
     return dom_.key(k);
@@ -168,7 +168,9 @@ bool build_object(od::object object, Json& out, size_t depth) {
   // The keys are unescaped into the parser's own buffer, which lives as long as the document.
   std::vector<std::string_view> small;
   std::unordered_set<std::string_view> large;
-  auto& entries = static_cast<std::vector<Json::object_t::value_type>&>(out.get_ref<Json::object_t&>());
+  // Built apart and moved in at the end: the object's own entries hold a const key, so growing
+  // their list would copy every value built so far, a note's whole text among them.
+  std::vector<std::pair<std::string, Json>> built;
   for (auto field : object) {
     std::string_view key;
     od::value value;
@@ -181,9 +183,12 @@ bool build_object(od::object object, Json& out, size_t depth) {
     } else if (!large.insert(key).second) {
       return false;
     }
-    entries.emplace_back(std::string(key), Json());
-    if (!build(value, entries.back().second, depth)) return false;
+    built.emplace_back(std::string(key), Json());
+    if (!build(value, built.back().second, depth)) return false;
   }
+  auto& entries = static_cast<std::vector<Json::object_t::value_type>&>(out.get_ref<Json::object_t&>());
+  entries.reserve(built.size());
+  for (auto& [key, value] : built) entries.emplace_back(std::move(key), std::move(value));
   return true;
 }
 
@@ -352,7 +357,7 @@ std::string describe_json_value(const Json& value) {
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
     case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case Json::value_t::string: return "string " + value.dump();
+    case Json::value_t::string: return "string " + Json(quoted_prefix(value.get_ref<const std::string&>())).dump();
     case Json::value_t::array: return "sequence";
     case Json::value_t::object: return "map";
     default: return "value";

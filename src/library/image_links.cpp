@@ -94,12 +94,12 @@ Result<std::string> rewrite_markdown_images(std::string_view markdown, const fs:
     std::replace(relative.begin(), relative.end(), '\\', '/');
     std::error_code ec;
     fs::path canonical = fs::canonical(base / relative, ec);
-    if (ec) return AppError::message("图片不存在：" + destination);
-    if (!is_within(canonical, root)) return AppError::message("图片超出所选目录：" + destination);
+    if (ec) return AppError::message("图片不存在：" + quoted_prefix(destination));
+    if (!is_within(canonical, root)) return AppError::message("图片超出所选目录：" + quoted_prefix(destination));
     struct stat st{};
     if (::lstat(canonical.c_str(), &st) != 0) return AppError::io(errno);
     if (S_ISLNK(st.st_mode)) return AppError::message(std::string(kLinkOrSpecialFile));
-    if (S_ISDIR(st.st_mode)) return AppError::message("图片超出所选目录：" + destination);
+    if (S_ISDIR(st.st_mode)) return AppError::message("图片超出所选目录：" + quoted_prefix(destination));
 
     auto known = copied.find(canonical);
     std::string link;

@@ -25,7 +25,7 @@ bool equals_ascii_upper(std::string_view text, std::string_view upper) {
 }
 
 bool is_reserved_stem(std::string_view name) {
-  std::string stem = trim_white_space_end(name.substr(0, name.find('.')));
+  std::string_view stem = trimmed_end_view(name.substr(0, name.find('.')));
   for (std::string_view reserved : {"CON", "PRN", "AUX", "NUL"})
     if (equals_ascii_upper(stem, reserved)) return true;
   if (stem.size() < 4) return false;
@@ -55,14 +55,14 @@ Result<fs::path> trash_root() {
 }
 
 bool is_valid_windows_name(std::string_view name) {
-  if (name.empty()) return false;
-  std::vector<char32_t> chars;
-  if (!decode_utf8(name, chars)) return false;
-  if (chars.back() == U' ' || chars.back() == U'.') return false;
-  for (char32_t c : chars) {
+  // Every character the rules name is ASCII, and no byte of a longer UTF-8 sequence is below
+  // 0x80, so the bytes are tested one by one.
+  if (name.empty() || !is_valid_utf8(name)) return false;
+  if (name.back() == ' ' || name.back() == '.') return false;
+  for (unsigned char c : name) {
     if (c < 0x20) return false;
     switch (c) {
-      case U'<': case U'>': case U':': case U'"': case U'/': case U'\\': case U'|': case U'?': case U'*':
+      case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
         return false;
       default:
         break;
@@ -79,6 +79,8 @@ Result<std::vector<std::string_view>> path_components(std::string_view path) {
   if (path.empty() || path.find('\\') != std::string_view::npos) return invalid();
   if (path.front() == '/') return invalid();  // a root, or a UNC or device prefix
   if (path.size() >= 2 && is_ascii_letter(path[0]) && path[1] == ':') return invalid();  // a drive prefix
+  // No longer path names anything the system can reach; refused before it is taken apart.
+  QUORIN_TRY(platform::check_path_length(path));
 
   std::vector<std::string_view> components;
   bool first = true;

@@ -59,7 +59,9 @@ std::string_view trimmed_view(std::string_view text) {
 
 std::string trim_white_space(std::string_view text) { return std::string(trimmed_view(text)); }
 
-std::string trim_white_space_end(std::string_view text) { return std::string(text.substr(0, trailing_space_start(text))); }
+std::string trim_white_space_end(std::string_view text) { return std::string(trimmed_end_view(text)); }
+
+std::string_view trimmed_end_view(std::string_view text) { return text.substr(0, trailing_space_start(text)); }
 
 std::string normalize_line_endings(std::string_view text) {
   std::string out;

@@ -16,6 +16,7 @@ std::string trim_white_space(std::string_view text);
 // The same as a view into the text.
 std::string_view trimmed_view(std::string_view text);
 std::string trim_white_space_end(std::string_view text);
+std::string_view trimmed_end_view(std::string_view text);
 
 // Replaces every "\r\n" with "\n"; a lone "\r" stays.
 std::string normalize_line_endings(std::string_view text);

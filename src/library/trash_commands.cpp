@@ -52,8 +52,8 @@ Json trash_item(const fs::path& entry, const TrashMeta& meta) {
 Result<Json> move_note_to_trash(const Text& path) {
   QUORIN_TRY(ensure_library());
   QUORIN_ASSIGN(fs::path folder, resolve_library_path(path));
-  if (!exists_through_links(folder)) return AppError::message("笔记不存在：" + path);
-  if (!is_note_dir(folder)) return AppError::message("不是有效笔记包：" + path);
+  if (!exists_through_links(folder)) return AppError::message("笔记不存在：" + quoted_prefix(path));
+  if (!is_note_dir(folder)) return AppError::message("不是有效笔记包：" + quoted_prefix(path));
   QUORIN_TRY(move_into_trash(folder, path, "note"));
   return Json(nullptr);
 }
@@ -61,7 +61,7 @@ Result<Json> move_note_to_trash(const Text& path) {
 Result<Json> move_notebook_to_trash(const Text& path) {
   QUORIN_TRY(ensure_library());
   QUORIN_ASSIGN(fs::path folder, resolve_library_path(path));
-  if (!is_folder(folder)) return AppError::message("笔记本不存在：" + path);
+  if (!is_folder(folder)) return AppError::message("笔记本不存在：" + quoted_prefix(path));
   QUORIN_TRY(move_into_trash(folder, path, "notebook"));
   return Json(nullptr);
 }

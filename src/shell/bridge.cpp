@@ -39,7 +39,7 @@ QString Bridge::call(const QString& key, const QString& token, int id, const QSt
     return {};
   }
   if (name == "batch") return serve_batch(token, *args);
-  return serve_one(token, id, name, *args, nullptr);
+  return serve_one(token, id, name, std::move(*args), nullptr);
 }
 
 namespace {
@@ -62,13 +62,14 @@ std::optional<KeptRequest> kept_request(const std::string& service, const Json& 
 
 }  // namespace
 
-QString Bridge::serve_one(const QString& token, int id, const std::string& name, const Json& args,
+QString Bridge::serve_one(const QString& token, int id, const std::string& name, Json args,
                           std::shared_ptr<AnswerBatch> batch) {
   ShellApp& app = window_.app();
   if (!app.config().permits(window_.label(), name))
-    return QString::fromStdString("request refused: the window `" + window_.label() + "` may not use `" + name + "`");
+    return QString::fromStdString("request refused: the window `" + window_.label() + "` may not use `" + quoted_prefix(name) + "`");
   if (id <= 0) return QStringLiteral("request refused: a request needs an id");
-  app.serve(window_, name, args, answer_to(window_, token, id, std::move(batch), kept_request(name, args)));
+  auto kept = kept_request(name, args);
+  app.serve(window_, name, std::move(args), answer_to(window_, token, id, std::move(batch), std::move(kept)));
   return {};
 }
 
@@ -92,7 +93,7 @@ QString Bridge::serve_batch(const QString& token, const Json& requests) {
     else if (name == "ready" || name == "ack" || name == "release" || name == "batch")
       refused = QStringLiteral("request refused: `%1` cannot be batched").arg(QString::fromStdString(name));
     else
-      refused = serve_one(token, id, name, *args, batch);
+      refused = serve_one(token, id, name, std::move(*args), batch);
     if (!refused.isEmpty()) refusals.push_back(Json::array({id, refused.toStdString()}));
   }
   window_.app().after_queued_commands([batch] { batch->close(); });

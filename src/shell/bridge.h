@@ -39,7 +39,7 @@ class Bridge : public QObject {
   void resized();
 
  private:
-  QString serve_one(const QString& token, int id, const std::string& name, const Json& args,
+  QString serve_one(const QString& token, int id, const std::string& name, Json args,
                     std::shared_ptr<class AnswerBatch> batch);
   QString serve_batch(const QString& token, const Json& requests);
   ShellWindow& window_;

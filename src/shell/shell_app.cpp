@@ -280,25 +280,28 @@ void ShellApp::request_exit(std::optional<int> code) {
   QCoreApplication::exit(code.value_or(0));
 }
 
-void ShellApp::serve(ShellWindow& window, const std::string& service, const Json& args, Answer answer) {
-  if (service == "invoke") return invoke(window, args, std::move(answer));
+void ShellApp::serve(ShellWindow& window, const std::string& service, Json args, Answer answer) {
+  if (service == "invoke") return invoke(window, std::move(args), std::move(answer));
   serve_window_op(window, service, args, std::move(answer));
 }
 
 void ShellApp::after_queued_commands(std::function<void()> task) { commands_->post(std::move(task)); }
 
-void ShellApp::invoke(ShellWindow& window, const Json& args, Answer answer) {
+void ShellApp::invoke(ShellWindow& window, Json args, Answer answer) {
   if (!args.is_object() || !args.contains("command") || !args["command"].is_string())
     return answer(false, Json("invoke needs a command name"));
   const std::string name = args["command"].get<std::string>();
-  const Json command_args = args.contains("args") ? args["args"] : Json(nullptr);
+  // Moved, never copied, on its way to the handler: it may hold a note's text twice.
+  Json command_args = args.contains("args") ? std::move(args["args"]) : Json(nullptr);
   if (hooks_.extra_command && hooks_.extra_command(*this, window.label(), name, command_args, answer)) return;
 
   const bool listed_at_start = first_listing_.claim(window.label(), name, command_args);
-  auto dispatch = [this, label = window.label(), name, command_args, answer, listed_at_start] {
+  auto dispatch = [this, label = window.label(), name, command_args = std::move(command_args), answer,
+                   listed_at_start]() mutable {
     if (listed_at_start)
       if (auto value = first_listing_.take(name)) return answer(true, std::move(*value));
-    if (!dispatch_command({*this, label}, name, command_args, answer)) answer(false, Json(command_not_found_text(name)));
+    if (!dispatch_command({*this, label}, name, std::move(command_args), answer))
+      answer(false, Json(command_not_found_text(name)));
   };
   if (runs_on_command_thread(name))
     commands_->post(std::move(dispatch));
@@ -320,7 +323,7 @@ void ShellApp::serve_window_op(ShellWindow& window, const std::string& service, 
     std::string label = window.label();
     if (args.is_object() && args.contains("label") && args["label"].is_string()) label = args["label"].get<std::string>();
     ShellWindow* target = this->window(label);
-    if (!target) return answer(false, Json("no window is labelled `" + label + "`"));
+    if (!target) return answer(false, Json("no window is labelled `" + quoted_prefix(label) + "`"));
     answer(true, Json(nullptr));  // answered first: closing may end this very page
     target->close();
     return;
@@ -346,7 +349,7 @@ void ShellApp::serve_window_op(ShellWindow& window, const std::string& service, 
   if (service == "dialog.open") return open_file_dialog(window, args, std::move(answer));
   if (service == "dialog.save") return save_file_dialog(window, args, std::move(answer));
   if (service == "openExternal") return open_external(args, std::move(answer));
-  answer(false, Json("unknown shell service `" + service + "`"));
+  answer(false, Json("unknown shell service `" + quoted_prefix(service) + "`"));
 }
 
 }  // namespace quorin::shell

@@ -103,7 +103,7 @@ class ShellApp : public QObject, public AppHandle {
   void request_exit(std::optional<int> code);
 
   // From the bridge, on the event loop: one request of a page.
-  void serve(ShellWindow& window, const std::string& service, const Json& args, Answer answer);
+  void serve(ShellWindow& window, const std::string& service, Json args, Answer answer);
   // Runs the task on the command thread once the commands handed to it so far are done.
   void after_queued_commands(std::function<void()> task);
   // From the window, on the event loop.
@@ -115,7 +115,7 @@ class ShellApp : public QObject, public AppHandle {
   template <class T>
   Result<T> on_loop(std::function<Result<T>()> task);
   ShellWindow* create_window(const WindowConfig& config, const QString& url);
-  void invoke(ShellWindow& window, const Json& args, Answer answer);
+  void invoke(ShellWindow& window, Json args, Answer answer);
   void serve_window_op(ShellWindow& window, const std::string& service, const Json& args, Answer answer);
   void refresh_labels();
 

@@ -88,17 +88,17 @@ Result<WindowConfig> create_content_window(const ShellApp& app, const Json& args
   std::string label = args["label"].get<std::string>();
   const std::string& prefix = defaults.label;
   if (label.size() <= prefix.size() || label.compare(0, prefix.size(), prefix) != 0)
-    return AppError::message("the window label `" + label + "` is not allowed: labels begin with \"" + prefix + "\"");
+    return AppError::message("the window label `" + quoted_prefix(label) + "` is not allowed: labels begin with \"" + prefix + "\"");
   for (unsigned char c : label)
-    if (c < 0x21 || c > 0x7e) return AppError::message("the window label `" + label + "` is not allowed");
-  if (app.window(label)) return AppError::message("a window labelled `" + label + "` already exists");
+    if (c < 0x21 || c > 0x7e) return AppError::message("the window label `" + quoted_prefix(label) + "` is not allowed");
+  if (app.window(label)) return AppError::message("a window labelled `" + quoted_prefix(label) + "` already exists");
 
   const Json options = args.contains("options") && args["options"].is_object() ? args["options"] : Json::object();
   auto url = text_option(options, "url");
   if (!url) return AppError::message("a window needs a url");
   QUrl target = QUrl(QStringLiteral("quorin://app/")).resolved(QUrl(QString::fromStdString(*url)));
   if (!target.isValid() || target.scheme() != kAssetScheme || target.host() != kAssetHost)
-    return AppError::message("the window url `" + *url + "` is not on the program's own origin");
+    return AppError::message("the window url `" + quoted_prefix(*url) + "` is not on the program's own origin");
 
   WindowConfig wc = defaults;
   wc.label = label;

@@ -124,9 +124,9 @@ class LineReader {
         end_ -= start_;
         start_ = 0;
       }
-      if (buffer_.size() - end_ < kBlock) buffer_.resize(std::max(buffer_.size() * 2, end_ + kBlock));
+      if (size_ - end_ < kBlock) grow(std::max(size_ * 2, end_ + kBlock));
       ssize_t n;
-      do n = ::read(0, data() + end_, buffer_.size() - end_);
+      do n = ::read(0, data() + end_, size_ - end_);
       while (n < 0 && errno == EINTR);
       if (n <= 0) {  // the end: a last line without its line feed still counts
         if (end_ == 0) return false;
@@ -139,9 +139,17 @@ class LineReader {
   }
 
  private:
-  char* data() { return buffer_.data(); }
+  char* data() { return buffer_.get(); }
+  // Left uninitialised: only what is read in takes memory, so a long line costs its own size.
+  void grow(size_t size) {
+    std::unique_ptr<char[]> larger(new char[size]);
+    std::memcpy(larger.get(), buffer_.get(), end_);
+    buffer_ = std::move(larger);
+    size_ = size;
+  }
   static constexpr size_t kBlock = 256 * 1024;
-  std::vector<char> buffer_ = std::vector<char>(2 * kBlock);
+  std::unique_ptr<char[]> buffer_ = std::unique_ptr<char[]>(new char[2 * kBlock]);
+  size_t size_ = 2 * kBlock;
   size_t start_ = 0, end_ = 0;
 };
 
@@ -187,14 +195,14 @@ int main(int argc, char** argv) {
     Json& request = *parsed;
     const std::string name = request["command"].get<std::string>();
     // Moved out of the request: the arguments may hold a note's text twice.
-    const Json args = request.contains("args") ? std::move(request["args"]) : Json(nullptr);
+    Json args = request.contains("args") ? std::move(request["args"]) : Json(nullptr);
     std::string window = request.contains("window") && request["window"].is_string() ? request["window"].get<std::string>() : "main";
 
     auto reply = std::make_shared<PendingReply>();
     quorin::Answer answer = [reply](bool ok, Json value) { reply->set({ok, std::move(value)}); };
     if (name == "test_fault_holding_lock") {
       fault_holding_lock(answer);
-    } else if (!quorin::dispatch_command({app, std::move(window)}, name, args, answer)) {
+    } else if (!quorin::dispatch_command({app, std::move(window)}, name, std::move(args), answer)) {
       answer(false, Json(quorin::command_not_found_text(name)));
     }
     Reply got = reply->take();
