@@ -49,6 +49,42 @@ test("a relative link is served by the local-file protocol and drawn", async () 
   if (shots) await main.screenshot({ path: path.join(shots, "image-drawn.png") });
 });
 
+test("a fresh start's sample note, opened from the sidebar, draws its logo without showing the load error first", async () => {
+  // Its own start: the first note page of a window opens before the library's folder is known.
+  const fresh = await startWithMain();
+  try {
+    const page = fresh.main;
+    const row = () => page.evaluateHandle(() => [...document.querySelectorAll(".jq-sidebar-row__title")].find((e) => e.textContent === "图片、公式与资料") ?? null);
+    await waitFor("the sample note's row", async () => (await row()).asElement());
+    // Every error line that is ever shown, from before the click on.
+    await page.evaluate(() => {
+      window.shownErrors = [];
+      const note = (e) => !e.hidden && window.shownErrors.push(e.closest(".cm-lp-image-wrap")?.querySelector("img")?.src ?? "");
+      new MutationObserver((changes) => {
+        for (const c of changes) {
+          if (c.type === "attributes" && c.target.matches(".jq-image-error")) note(c.target);
+          for (const n of c.addedNodes) if (n.nodeType === 1) n.querySelectorAll(".jq-image-error").forEach(note);
+        }
+      }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ["hidden"] });
+    });
+    await (await row()).asElement().click();
+    const image = await waitFor("the drawn logo", () =>
+      page.evaluate(() => {
+        const img = document.querySelector(".jq-note__content .cm-lp-image");
+        return img?.complete && img.naturalWidth > 0 ? { src: img.src, shown: Math.round(img.getBoundingClientRect().width) } : null;
+      }),
+    );
+    assert.match(decodeURIComponent(image.src), /\/Notebooks\/开始使用\/图片、公式与资料\/assets\/editor-logo\.png$/);
+    assert.equal(image.shown, 96);
+    // The page settles (the web view's first paint of the image, the status line) before the look.
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(await page.evaluate(() => window.shownErrors), []);
+    if (shots) await page.screenshot({ path: path.join(shots, "image-sample-logo.png") });
+  } finally {
+    await fresh.app.stop();
+  }
+});
+
 test("an image file dropped on the editor is stored in the note's assets and linked at the drop point", async () => {
   const dropped = path.join(app.home, "dropped.png");
   fs.writeFileSync(dropped, PNG);

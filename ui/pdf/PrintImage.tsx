@@ -30,7 +30,7 @@ export function PrintImage({ alt, destination, notePath, libraryRootPath }: Prop
       data-auto-width={meta.width === null ? "" : undefined}
       style={meta.width === null ? undefined : { width: `${meta.width}px` }}
     >
-      <img className="jq-md-image" src={src} alt={meta.label} loading={env.imageLoading ?? "lazy"} onLoad={onLoad} />
+      <img className="jq-md-image" src={src ?? undefined} alt={meta.label} loading={env.imageLoading ?? "lazy"} onLoad={onLoad} />
     </span>
   );
 }

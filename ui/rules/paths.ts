@@ -22,7 +22,7 @@ export function fileUrlToPath(text: string): string {
   return path;
 }
 
-function isAbsolutePath(p: string): boolean {
+export function isAbsolutePath(p: string): boolean {
   return /^[A-Za-z]:[\\/]/.test(p) || p.startsWith("\\\\") || p.startsWith("/");
 }
 

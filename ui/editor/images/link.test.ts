@@ -24,13 +24,15 @@ describe("findImageLinks", () => {
 
 describe("resolveImageSource", () => {
   const local = (p: string) => "local:" + p;
-  it.each<[string, string, string | null, string | null, string]>([
+  it.each<[string, string, string | null, string | null, string | null]>([
     ["a relative file joins root, note and reference", "assets/a.png", "Work/Plan", "/data/Notebooks", "local:/data/Notebooks/Work/Plan/assets/a.png"],
     ["angle brackets resolve to the same file", "<assets/a.png>", "Work/Plan", "/data/Notebooks", "local:/data/Notebooks/Work/Plan/assets/a.png"],
     ["escaped parentheses resolve to the same file", "assets/p\\(1\\).png", "N", "/r", "local:/r/N/assets/p(1).png"],
     ["a Windows absolute path is not joined", "C:\\pics\\a.png", "N", "C:\\r", "local:C:\\pics\\a.png"],
     ["a file URL becomes its path", "file:///home/u/a.png", "N", "/r", "local:/home/u/a.png"],
-    ["a relative file without a root stays relative", "assets/a.png", "N", null, "local:assets/a.png"],
+    ["a note's relative file before the root is known loads nothing yet", "assets/a.png", "N", null, null],
+    ["an absolute path loads before the root is known", "/home/u/a.png", "N", null, "local:/home/u/a.png"],
+    ["a relative file without a note stays relative", "assets/a.png", null, "/r", "local:assets/a.png"],
     ["https loads directly", "https://x.org/a.png", "N", "/r", "https://x.org/a.png"],
     ["a scheme in capitals loads directly", "HTTP://x.org/a.png", "N", "/r", "HTTP://x.org/a.png"],
     ["a protocol-relative address loads directly", "//x.org/a.png", "N", "/r", "//x.org/a.png"],

@@ -1,5 +1,5 @@
 // Markdown image links as the live preview finds them on one line, and the URL each loads.
-import { resolveNoteFilePath } from "../../rules/paths";
+import { isAbsolutePath, resolveNoteFilePath } from "../../rules/paths";
 
 export interface ImageLink {
   /** Offsets in the line: "!" to ")" inclusive-exclusive. */
@@ -33,18 +33,22 @@ export const shellSchemes = ["quorin:", "quorin-file:"];
 const direct = new RegExp("^(?:https?:|data:|blob:|asset:|" + shellSchemes.join("|") + "|//)", "i");
 
 /** Turns a link destination into the URL the web view loads. Web, data and shell URLs load
- *  as written; anything else is a file reference served through the local-file protocol. */
+ *  as written; anything else is a file reference served through the local-file protocol.
+ *  Null for a reference relative to a note while the library's root is not known yet (a page
+ *  asks for it as it opens): loading it then would fail and show the error line for an image
+ *  that exists. Without a note (a table cell) it stays relative, and fails. */
 export function resolveImageSource(
   dest: string,
   notePath: string | null,
   libraryRoot: string | null,
   toLocalFileUrl: (path: string) => string,
-): string {
+): string | null {
   let d = dest.trim();
   if (d.length >= 2 && d.startsWith("<") && d.endsWith(">")) d = d.slice(1, -1);
   d = d.replace(/\\([()])/g, "$1");
   if (direct.test(d)) return d;
-  return toLocalFileUrl(resolveNoteFilePath(d, notePath, libraryRoot));
+  const path = resolveNoteFilePath(d, notePath, libraryRoot);
+  return notePath && !libraryRoot && !isAbsolutePath(path) ? null : toLocalFileUrl(path);
 }
 
 /** A destination as a link writes it: in angle brackets when it holds white space,

@@ -36,7 +36,8 @@ const handles: ResizeHandle[] = ["nw", "ne", "sw", "se"];
 export class ImageWidget extends WidgetType {
   constructor(
     readonly rawAlt: string,
-    readonly src: string,
+    /** Null while the library's root is not known: the image waits, neither loaded nor broken. */
+    readonly src: string | null,
     readonly rawDest: string,
   ) {
     super();
@@ -131,7 +132,8 @@ export class ImageWidget extends WidgetType {
     drawnOf.set(wrap, d);
     image.alt = d.meta.label;
     layout(d);
-    image.src = this.src;
+    if (this.src === null) frame.hidden = true;
+    else image.src = this.src;
     return wrap;
   }
 
@@ -263,12 +265,13 @@ function startResize(view: EditorView, wrap: HTMLElement, handle: ResizeHandle, 
 function openCrop(view: EditorView, wrap: HTMLElement): void {
   const d = drawnOf.get(wrap);
   if (!d) return;
-  const widget = d.widget;
-  const meta = d.meta;
+  const { widget, meta } = d;
+  const src = widget.src;
+  if (src === null) return;
   // The dialog is modal, but the link may still move or change (another pane): keep where
   // it was, in case this widget is gone by the time the crop is applied.
   const known = linkRange(view, wrap, widget);
-  CropDialog(widget.src, meta.crop, (crop: CropRect | null) => {
+  CropDialog(src, meta.crop, (crop: CropRect | null) => {
     writeBack(view, wrap, widget, { ...meta, crop }, known);
   });
 }
