@@ -376,6 +376,8 @@ test("a note deleted on disk while typed into: its draft copy takes the tab, so 
     const copy = `${notePath} 冲突副本`;
     await waitFor("the copy in the tab", async () => (await state(main, (s) => s.notePath)) === copy);
     assert.deepEqual(await state(main, (s) => s.tabs.map((t) => t.title)), ["笔记", "Gone 冲突副本"]);
+    // The tab names the copy before its page is drawn: click the copy's editor, not the old one.
+    await waitFor("the copy's editor", () => main.$eval(".jq-note__content .cm-content .cm-line", (l) => l.textContent === "Gone 冲突副本").catch(() => false));
     await toEndOfNote(main);
     await main.keyboard.type(" Later.");
     await waitFor("the typing in the copy's draft", async () => / Mine\.\s+Later\.$/.test((await entryOf(main, copy))?.draft));
