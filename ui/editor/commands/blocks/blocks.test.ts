@@ -1,13 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { formatEdit } from "../format/runFormatCommand";
 import type { FormatCommand } from "../format/types";
-import { marked, stateOf } from "../../tests/states";
+import { formatRun as run } from "../../tests/formatRun";
 
-const run = (text: string, cmd: FormatCommand): string => {
-  const state = stateOf(text);
-  const spec = formatEdit(state, cmd);
-  return spec ? marked(state.update(spec).state) : "unchanged";
-};
 const insert = (kind: string): FormatCommand => ({ type: "insert", kind });
 const table = "| 列1 | 列2 |\n| --- | --- |\n|  ||  |";
 

@@ -1,16 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { formatEdit } from "./runFormatCommand";
 import { readFormatMarks } from "./marks";
 import { stripInlineFormatting } from "./strip";
 import { findAlignmentBlocksInText } from "./alignment";
 import type { FormatCommand } from "./types";
-import { marked, stateOf } from "../../tests/states";
+import { stateOf } from "../../tests/states";
+import { formatRun as run } from "../../tests/formatRun";
 
-const run = (text: string, cmd: FormatCommand): string => {
-  const state = stateOf(text);
-  const spec = formatEdit(state, cmd);
-  return spec ? marked(state.update(spec).state) : "unchanged";
-};
 
 describe("inline formats", () => {
   it.each<[string, FormatCommand, string]>([
