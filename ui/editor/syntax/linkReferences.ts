@@ -5,8 +5,8 @@
 import type { Text } from "@codemirror/state";
 import type { SyntaxNodeRef, Tree } from "@lezer/common";
 import { chunksIn } from "./chunkedParser";
+import { blockContainers } from "./blockContainers";
 
-const containers = new Set(["Document", "Blockquote", "BulletList", "OrderedList", "ListItem"]);
 
 /** A label as definitions and references match it: trimmed, inner white space as one space,
  *  case folded. */
@@ -26,7 +26,7 @@ function labelsIn(tree: Tree, read: (from: number, to: number) => string): strin
         if (label && label.to - label.from > 2) out.push(normalizeLabel(read(label.from + 1, label.to - 1)));
         return false;
       }
-      return containers.has(node.name);
+      return blockContainers.has(node.name);
     },
   });
   return out;

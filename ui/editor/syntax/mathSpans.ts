@@ -3,10 +3,10 @@
 // that has a code block between its delimiters, is no formula (the scan pairs dollars
 // across code it cannot see: "`$PATH` and `$HOME`").
 import type { Tree } from "@lezer/common";
+import { blockContainers } from "./blockContainers";
 
 const codeNodes = new Set(["InlineCode", "FencedCode", "CodeBlock"]);
 const codeBlocks = new Set(["FencedCode", "CodeBlock"]);
-const containers = new Set(["Document", "Blockquote", "BulletList", "OrderedList", "ListItem"]);
 
 function inCode(tree: Tree, pos: number): boolean {
   for (let node: ReturnType<Tree["resolve"]> | null = tree.resolve(pos, 1); node; node = node.parent) {
@@ -26,7 +26,7 @@ export function isMathSpan(tree: Tree, from: number, to: number): boolean {
     enter: (node) => {
       if (block) return false;
       if (codeBlocks.has(node.name) && node.from >= from && node.to <= to) block = true;
-      return containers.has(node.name);
+      return blockContainers.has(node.name);
     },
   });
   return !block;

@@ -6,6 +6,7 @@ import { syntaxTree } from "@codemirror/language";
 import { IterMode, type Tree } from "@lezer/common";
 import { noteMarkdownParser } from "../../syntax/markdownSyntax";
 import { chunksIn } from "../../syntax/chunkedParser";
+import { blockContainers } from "../../syntax/blockContainers";
 
 export type Align = "left" | "center" | "right";
 
@@ -37,7 +38,6 @@ export function readBoundary(lineText: string, lineFrom: number): Boundary | nul
 }
 
 // Containers can hold boundary lines; leaf blocks and inline content cannot.
-const containers = new Set(["Document", "Blockquote", "BulletList", "OrderedList", "ListItem"]);
 
 /** The AlignmentBoundary nodes of a tree in [from, to] as [from, to] pairs, in order. */
 function boundaryNodes(tree: Tree, from: number, to: number, out: number[]): void {
@@ -50,7 +50,7 @@ function boundaryNodes(tree: Tree, from: number, to: number, out: number[]): voi
         out.push(node.from, node.to);
         return false;
       }
-      return containers.has(node.name) || node.type.isTop;
+      return blockContainers.has(node.name) || node.type.isTop;
     },
   });
 }
