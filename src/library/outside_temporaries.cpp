@@ -16,9 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-inline constexpr std::string_view kExportPrefix = ".jqv-export-";
-inline constexpr std::string_view kPdfPrefix = ".jqv-pdf-";
-
 std::mutex g_list_mutex;
 
 // The paths the list names; a missing or unreadable list names none.
@@ -43,10 +40,10 @@ bool is_own_temporary(const fs::path& path) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   if (ec) return false;
-  if (name.starts_with(kExportPrefix)) return fs::is_directory(status) && is_uuid_text(name.substr(kExportPrefix.size()));
+  if (name.starts_with(kExportTempPrefix)) return fs::is_directory(status) && is_uuid_text(name.substr(kExportTempPrefix.size()));
   if (!fs::is_regular_file(status)) return false;
-  if (name.starts_with(kPdfPrefix) && name.ends_with(".pdf"))
-    return is_uuid_text(name.substr(kPdfPrefix.size(), name.size() - kPdfPrefix.size() - 4));
+  if (name.starts_with(kPdfTempPrefix) && name.ends_with(".pdf"))
+    return is_uuid_text(name.substr(kPdfTempPrefix.size(), name.size() - kPdfTempPrefix.size() - 4));
   return is_write_temp_name(name);
 }
 

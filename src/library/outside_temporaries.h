@@ -18,6 +18,11 @@ namespace quorin {
 
 inline constexpr std::string_view kOutsideTemporariesFile = ".outside-temporaries.json";
 
+// The names of the temporaries the start may remove: "<prefix><uuid>" for an export's folder,
+// "<prefix><uuid>.pdf" for a PDF's file (a write's file is named by write_atomic).
+inline constexpr std::string_view kExportTempPrefix = ".jqv-export-";
+inline constexpr std::string_view kPdfTempPrefix = ".jqv-pdf-";
+
 // One entry of the list, cleared when the object goes (the caller has renamed or removed the item
 // by then).
 class OutsideTemporary {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/app_handle.h"
+#include "library/outside_temporaries.h"
 
 namespace quorin {
 
@@ -12,7 +13,6 @@ inline constexpr std::string_view kPdfExportBusy = "另一个窗口正在导出 
 inline constexpr std::string_view kPdfNeedsPdfName = "请选择 .pdf 文件";
 inline constexpr std::string_view kPdfPrintFailed = "PDF 生成失败或已取消";
 inline constexpr std::string_view kPdfNotValid = "系统没有生成有效 PDF";
-inline constexpr std::string_view kPdfTempPrefix = ".jqv-pdf-";
 
 // True when the text after the name's last "." is "pdf" in any letter case. A name without a
 // ".", or whose only "." is its first character (".pdf"), has no extension.

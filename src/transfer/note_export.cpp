@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "library/outside_temporaries.h"
 #include "library/paths.h"
 #include "library/tree_copy.h"
 #include "platform/platform.h"
@@ -34,7 +35,7 @@ Result<Json> export_note(const std::string& destination, const std::string& note
   QUORIN_TRY(check_item(markdown, false));
   QUORIN_ASSIGN(fs::path target, validate_export_target(destination));
 
-  QUORIN_ASSIGN(TemporaryPath staging, TemporaryPath::create_folder_outside(target.parent_path(), ".jqv-export-"));
+  QUORIN_ASSIGN(TemporaryPath staging, TemporaryPath::create_folder_outside(target.parent_path(), kExportTempPrefix));
   std::error_code ec;
   uint64_t total = 0;
   QUORIN_TRY(copy_tree(markdown, staging.path() / markdown.filename(), total));
