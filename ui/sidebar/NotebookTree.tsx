@@ -13,6 +13,7 @@ import { TreeDrag } from "./treeDrag";
 import { TreeSlots } from "./treeSlots";
 import {
   dropTargetAt,
+  rowKey,
   shownIndicator,
   targetAttributes,
   TreeFilter,
@@ -130,7 +131,7 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
     () =>
       (node: EventTarget | null): { element: Element; row: TreeRow } | null => {
         const hit = dropTargetAt(node instanceof Element ? node : null);
-        const row = hit && latest.current.shown.get(hit.target.kind + ":" + hit.target.path);
+        const row = hit && latest.current.shown.get(rowKey(hit.target.kind, hit.target.path));
         return hit && row ? { element: hit.element, row } : null;
       },
     [],

@@ -42,6 +42,9 @@ interface NotebookCache {
   open?: NotebookRow;
   closed?: NotebookRow;
 }
+/** A row's key: its kind and its note's or notebook's path, as drop targets name them too. */
+export const rowKey = (kind: "note" | "notebook", path: string) => kind + ":" + path;
+
 const notebookCache = new WeakMap<NotebookNode, NotebookCache>();
 function cached(nb: NotebookNode, depth: number): NotebookCache {
   let c = notebookCache.get(nb);
@@ -50,7 +53,7 @@ function cached(nb: NotebookNode, depth: number): NotebookCache {
       name: fold(nb.name),
       titles: nb.notes.map((n) => fold(n.title)),
       depth,
-      noteRows: nb.notes.map((note) => ({ kind: "note", key: "note:" + note.id, depth: depth + 1, note, notebookPath: nb.id })),
+      noteRows: nb.notes.map((note) => ({ kind: "note", key: rowKey("note", note.id), depth: depth + 1, note, notebookPath: nb.id })),
     };
     notebookCache.set(nb, c);
   }
@@ -59,7 +62,7 @@ function cached(nb: NotebookNode, depth: number): NotebookCache {
 
 const notebookRow = (nb: NotebookNode, depth: number, open: boolean): NotebookRow => ({
   kind: "notebook",
-  key: "notebook:" + nb.id,
+  key: rowKey("notebook", nb.id),
   depth,
   notebook: nb,
   open,
