@@ -17,7 +17,10 @@ QUORIN_TEST_PACKAGES=(
 quorin_install_packages() {
   # One dpkg-query for them all: one a package took a third of a second on a busy machine.
   local installed missing=() p
-  installed=" $(dpkg-query -W -f='${db:Status-Abbrev}${Package} ' "$@" 2>/dev/null | grep -o 'ii [^ ]*' | cut -c4- | tr '\n' ' ') "
+  # dpkg-query exits 1 when any named package was never installed, and grep when none is: both
+  # are answers here, not failures, so their status is not allowed to end a `set -e` script.
+  installed=" $( { dpkg-query -W -f='${db:Status-Abbrev}${Package} ' "$@" 2>/dev/null || true; } |
+    { grep -o 'ii [^ ]*' || true; } | cut -c4- | tr '\n' ' ') "
   for p in "$@"; do
     [[ $installed == *" $p "* ]] || missing+=("$p")
   done
@@ -25,8 +28,14 @@ quorin_install_packages() {
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if ! $sudo apt-get update -qq; then
+    echo "Installing failed: apt-get update could not read the package lists (see above)." >&2
+    return 1
+  fi
+  if ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+    echo "Installing failed: apt-get install ${missing[*]} (see above)." >&2
+    return 1
+  fi
 }
 
 # The front end's tools support Node.js 20.19 or newer in 20, 22.12 or newer in 22, and 24 on
