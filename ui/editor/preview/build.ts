@@ -83,6 +83,17 @@ export function linkUnderSelection(state: EditorState, tree: Tree): { from: numb
   return null;
 }
 
+/** Whether a URL node is the destination of a link or definition, which the preview hides,
+ *  and not an address inside a link's text (the grammar's autolinks mark those too), which
+ *  is the text the link shows. */
+function isDestination(url: SyntaxNode, doc: Text): boolean {
+  const parent = url.parent?.name;
+  if (parent === "LinkReference") return true;
+  if (parent !== "Link") return false;
+  const before = url.prevSibling;
+  return !!before && before.name === "LinkMark" && doc.sliceString(before.from, before.to) === "(";
+}
+
 const markers: [string, string][] = [
   ["***", "cm-lp-strong cm-lp-em"],
   ["___", "cm-lp-strong cm-lp-em"],
@@ -292,8 +303,7 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
         return;
       }
       case "URL": {
-        const parent = node.node.parent?.name;
-        if ((parent === "Link" || parent === "LinkReference") && !inShownLink(node)) hide(node.from, node.to);
+        if (isDestination(node.node, doc) && !inShownLink(node)) hide(node.from, node.to);
         blocked.push([node.from, node.to]);
         return;
       }
