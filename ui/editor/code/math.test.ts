@@ -14,10 +14,14 @@ describe("findMathRanges", () => {
     ["an escaped dollar inside math", "$a\\$b$", ["$a\\$b$"]],
     ["blank math is passed over", "$ $ and $$  $$", []],
     ["no closing dollar on the line", "$a\nb$", []],
-    ["an unclosed opener is a plain character", "$a $b$", ["$a $"]],
+    ["nor after an escaped line break", "$a\\\nb$", []],
+    ["a dollar after a space does not close", "$a $b$", ["$a $b$"]],
+    ["an unclosed opener is a plain character", "$a $ b", []],
     ["a dollar followed by a dollar does not close inline math", "$a$$b$", ["$a$$"]],
     ["an unclosed display opener falls back to inline math", "$$a$ b", ["$a$"]],
-    ["prices", "costs $5, then $6", ["$5, then $"]],
+    ["prices", "it costs $5 and $10 today", []],
+    ["a dollar before a digit does not close", "$a$1 and $b$", ["$a$1 and $b$"]],
+    ["a dollar before a space does not open", "a $ b$ c", []],
     ["the scan goes on after a closer", "$a$b$c$", ["$a$", "$c$"]],
   ];
   it.each(rows)("%s: %j", (_name, source, expected) => {
@@ -34,7 +38,8 @@ describe("findMathRanges", () => {
 function random(seed: number) {
   return () => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
 }
-const bits = ["$", "$$", "\\", "\\$", "x", " ", "\n", "ab", "$x$", "$$\n"];
+const bits = ["$", "$$", "\\", "\\$", "x", " ", "\n", "ab", "$x$", "$$\n", "5", "$5"];
+const space = /[ \t\n\r\f\v]/;
 
 /** The scan as the rules read, one character at a time: the model the jumping scan must match. */
 function stepScan(text: string) {
@@ -50,11 +55,16 @@ function stepScan(text: string) {
       continue;
     }
     const display = text[i + 1] === "$";
+    if (!display && (i + 1 >= text.length || space.test(text[i + 1]))) {
+      i++;
+      continue;
+    }
     let close = -1;
     for (let j = i + (display ? 2 : 1); j < text.length; j++) {
-      if (text[j] === "\\") j++;
-      else if (!display && text[j] === "\n") break;
-      else if (text[j] === "$" && (text[j + 1] === "$") === display) {
+      if (!display && (text[j] === "\n" || text.startsWith("\\\n", j))) break;
+      else if (text[j] === "\\") j++;
+      else if (text[j] !== "$") continue;
+      else if (display ? text[j + 1] === "$" : text[j + 1] !== "$" && !space.test(text[j - 1]) && !/[0-9]/.test(text[j + 1] ?? "")) {
         close = j;
         break;
       }

@@ -1,7 +1,8 @@
 // Inline and display math between dollar signs, found left to right over the whole text.
 // A backslash passes over the character after it; "$$" opens display math, closed by the
-// next "$$"; "$" opens inline math, closed by the next "$" not followed by another one on
-// the same line. An opener without a closer is a plain character.
+// next "$$"; "$" followed by a non-space opens inline math, closed on the same line by the
+// next "$" that follows a non-space and is followed by neither a digit nor another "$", so
+// prices ("$5 and $10") stay text. An opener without a closer is a plain character.
 // The scan keeps no state across a line start other than "inside a span or not", so after
 // an edit it restarts at a line start and stops where it is outside every old span again.
 import { RangeSet, RangeValue, type ChangeSet, type Text } from "@codemirror/state";
@@ -27,6 +28,10 @@ export interface MathScan {
 const DOLLAR = 36;
 const BACKSLASH = 92;
 const NEWLINE = 10;
+
+// White space by the inline rule: what may not stand inside a formula's dollar signs.
+const isSpace = (c: number) => c === 32 || c === 9 || c === NEWLINE || c === 13 || c === 12 || c === 11;
+const isDigit = (c: number) => c >= 48 && c <= 57;
 
 interface Window {
   text: string;
@@ -97,7 +102,12 @@ function scanWindow(
       continue;
     }
     i = k;
+    if (i + 1 >= len && !complete) return ranOut;
     const display = text.charCodeAt(i + 1) === DOLLAR;
+    if (!display && (i + 1 >= len || isSpace(text.charCodeAt(i + 1)))) {
+      i++;
+      continue;
+    }
     const start = i + (display ? 2 : 1);
     let close = -1;
     let j = start;
@@ -132,9 +142,12 @@ function scanWindow(
         }
         j = next;
         const c = text.charCodeAt(j);
-        if (c === BACKSLASH) j += 2;
-        else if (c === NEWLINE) break;
-        else if (text.charCodeAt(j + 1) !== DOLLAR) {
+        // An escaped line break ends the line all the same: inline math never spans two.
+        if (c === BACKSLASH && text.charCodeAt(j + 1) !== NEWLINE) j += 2;
+        else if (c === NEWLINE || c === BACKSLASH) break;
+        else if (text.charCodeAt(j + 1) === DOLLAR) j++;
+        else if (j + 1 >= len && !complete) return ranOut;
+        else if (!isSpace(text.charCodeAt(j - 1)) && !isDigit(text.charCodeAt(j + 1))) {
           close = j;
           break;
         } else j++;
