@@ -14,7 +14,7 @@ import { searchKeymap } from "@codemirror/search";
 import { deleteMarkupBackward, insertNewlineContinueMarkupCommand } from "@codemirror/lang-markdown";
 import { noteMarkdown } from "./syntax/markdownSyntax";
 import { livePreview } from "./preview/livePreview";
-import { openLineAboveItem, programKeyRules } from "./commands/keyRules";
+import { backspaceEmptyTask, continueQuotedCode, openLineAboveItem, programKeyRules } from "./commands/keyRules";
 import { blankNoteHint, selectAllRule, titleMetadata, titleSelectionRule, type TitleMeta } from "./titleRules";
 import { editorTheme, isDarkAppearance } from "./theme";
 import { runFormatCommand } from "./commands/format/runFormatCommand";
@@ -178,6 +178,8 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       noteMarkdown(),
       keymap.of([
         { key: "Enter", run: openLineAboveItem },
+        { key: "Enter", run: continueQuotedCode },
+        { key: "Backspace", run: backspaceEmptyTask },
         { key: "Enter", run: insertNewlineContinueMarkupCommand({ nonTightLists: false }) },
         { key: "Backspace", run: deleteMarkupBackward },
       ]),

@@ -1,6 +1,7 @@
 // The program's own Enter, Backspace, Delete and Tab rules. Each acts and consumes the
 // key, or declines and lets the next layer (CodeMirror's commands) have it.
-import { EditorSelection, type EditorState, type TransactionSpec } from "@codemirror/state";
+import { EditorSelection, type EditorState, type Line, type TransactionSpec } from "@codemirror/state";
+import type { SyntaxNode } from "@lezer/common";
 import type { EditorView, KeyBinding } from "@codemirror/view";
 import { syntaxTree } from "@codemirror/language";
 import { runFormatCommand } from "./format/runFormatCommand";
@@ -15,6 +16,7 @@ import {
   isFenceOnly,
   isTitleLine,
   keyFencedBlocks,
+  quoteMarks,
   quotePrefix,
   readListLine,
 } from "../syntax/lineShapes";
@@ -47,19 +49,79 @@ function continueList(view: EditorView): boolean {
 }
 
 /** Enter with the cursor at or before a list or quote marker (Home puts it there): an empty line
- *  above the item, which stays as it was. Runs before the Markdown keymap, which would split
- *  the marker. Only where the parser reads a marker, so a fenced "- x" is left alone. */
+ *  above the item, which stays as it was. At the start of an item's text: an empty item above
+ *  it. Runs before the Markdown keymap, which would split the marker. Only where the parser
+ *  reads a marker, so a fenced "- x" is left alone. */
 export function openLineAboveItem(view: EditorView): boolean {
   const { state } = view;
   const pos = cursorOf(state);
   if (pos === null) return false;
   const line = state.doc.lineAt(pos);
-  const prefix = readListLine(line.text)?.prefixLength ?? quotePrefix(line.text)?.length ?? 0;
-  if (pos >= line.from + prefix) return false;
+  const list = readListLine(line.text);
+  const prefix = list?.prefixLength ?? quotePrefix(line.text)?.length ?? 0;
+  const itemStart = list !== null && pos === line.from + prefix && list.content.trim() !== "";
+  if (pos >= line.from + prefix && !itemStart) return false;
   const markAt = line.from + (line.text.length - line.text.trimStart().length);
   const mark = syntaxTree(state).resolveInner(markAt, 1);
   if ((mark.name !== "ListMark" && mark.name !== "QuoteMark") || mark.from !== markAt) return false;
-  return input(view, { changes: { from: line.from, insert: "\n" }, selection: EditorSelection.single(pos + 1) });
+  if (!itemStart) return input(view, { changes: { from: line.from, insert: "\n" }, selection: EditorSelection.single(pos + 1) });
+  // An empty item cannot interrupt a paragraph: directly under one, a lone "-" would make it a
+  // Setext heading and a lone "1." would join it. A blank line keeps it an item.
+  const above = line.number > 1 ? state.doc.line(line.number - 1) : null;
+  const underParagraph = above !== null && above.text.trim() !== "" && paragraphOutsideList(state, above.to, mark.parent?.parent ?? null);
+  const empty = line.text.slice(0, list.prefixLength).replace(/\[[xX]\]/, "[ ]").trimEnd();
+  const insert = (underParagraph ? "\n" : "") + empty + "\n";
+  return input(view, { changes: { from: line.from, insert }, selection: EditorSelection.single(pos + insert.length) });
+}
+
+/** Whether a paragraph ends at `pos` that is not inside an item of `list` (a new item of that
+ *  list ends such an item's paragraph; any other paragraph would take the item in). */
+function paragraphOutsideList(state: EditorState, pos: number, list: SyntaxNode | null): boolean {
+  let paragraph = false;
+  for (let n: SyntaxNode | null = syntaxTree(state).resolveInner(pos, -1); n; n = n.parent) {
+    if (n.name === "Paragraph") paragraph = true;
+    if (paragraph && list && n.name === "ListItem" && n.parent && n.parent.from === list.from && n.parent.name === list.name) return false;
+  }
+  return paragraph;
+}
+
+/** Enter in a code block inside a quote or callout: the new line keeps the quote marks, as a
+ *  quoted paragraph's does, so the code and the quote go on. */
+export function continueQuotedCode(view: EditorView): boolean {
+  const { state } = view;
+  const pos = cursorOf(state);
+  if (pos === null) return false;
+  const line = state.doc.lineAt(pos);
+  const marks = quoteMarks(line.text);
+  if (!marks || pos < line.from + marks.length) return false;
+  let code = false;
+  for (let n: SyntaxNode | null = syntaxTree(state).resolveInner(pos, -1); n; n = n.parent) {
+    if (n.name === "FencedCode" || n.name === "CodeBlock") code = true;
+    else if (n.name === "Blockquote") {
+      if (!code) return false;
+      const insert = "\n" + marks;
+      return input(view, { changes: { from: pos, insert }, selection: EditorSelection.single(pos + insert.length) });
+    }
+  }
+  return false;
+}
+
+const inlinePairs = new Set(["Emphasis", "StrongEmphasis", "Strikethrough"]);
+
+/** The marks of the inline formatting that holds `pos` strictly inside its text (as the grammar
+ *  reads it), outermost first: a line break there closes them before it and opens them again
+ *  after it, so both halves keep their formatting and their marks. */
+function marksOpenAt(state: EditorState, pos: number, line: Line): { open: string; close: string }[] {
+  const out: { open: string; close: string }[] = [];
+  for (let n: SyntaxNode | null = syntaxTree(state).resolveInner(pos, 1); n; n = n.parent) {
+    if (!inlinePairs.has(n.name)) continue;
+    const first = n.firstChild;
+    const last = n.lastChild;
+    if (!first || !last || first === last || n.from < line.from || n.to > line.to) continue;
+    if (pos <= first.to || pos >= last.from) continue;
+    out.unshift({ open: state.sliceDoc(first.from, first.to), close: state.sliceDoc(last.from, last.to) });
+  }
+  return out;
 }
 
 function lineBreak(view: EditorView, keepHeading: boolean): boolean {
@@ -75,7 +137,10 @@ function lineBreak(view: EditorView, keepHeading: boolean): boolean {
   }
   const after = state.sliceDoc(pos, line.to);
   const at = after.trim() !== "" && isClosingMarks(after) ? line.to : pos;
-  const insert = "\n" + (keepHeading && prefix && at < line.to ? prefix : "");
+  const marks = at < line.to ? marksOpenAt(state, at, line) : [];
+  const closing = marks.map((m) => m.close).reverse().join("");
+  const opening = (keepHeading && prefix && at < line.to ? prefix : "") + marks.map((m) => m.open).join("");
+  const insert = closing + "\n" + opening;
   return input(view, { changes: { from: at, insert }, selection: EditorSelection.single(at + insert.length) });
 }
 
@@ -151,6 +216,17 @@ function backspaceEmptyItem(view: EditorView): boolean {
   const bare = isBareListLine(line.text);
   if (!bare && !(list && list.content.trim() === "" && pos <= line.from + list.prefixLength)) return false;
   return input(view, { changes: { from: line.from, to: line.to }, selection: EditorSelection.single(line.from) }, "delete");
+}
+
+/** Backspace at the end of an empty task item's box: the marker and box go, the indentation
+ *  stays. Runs before the Markdown keymap, which turns "- [ ] " into six spaces. */
+export function backspaceEmptyTask(view: EditorView): boolean {
+  const pos = cursorOf(view.state);
+  if (pos === null) return false;
+  const line = view.state.doc.lineAt(pos);
+  const list = readListLine(line.text);
+  if (!list || list.kind !== "task" || list.content.trim() !== "" || pos !== line.from + list.prefixLength) return false;
+  return input(view, { changes: { from: line.from, to: line.to, insert: list.indent }, selection: EditorSelection.single(line.from + list.indent.length) }, "delete");
 }
 
 function backspaceHeadingStart(view: EditorView): boolean {

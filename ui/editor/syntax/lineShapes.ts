@@ -16,8 +16,12 @@ export function titleEnd(state: EditorState): number | null {
 const ruleLine = /^ {0,3}([-*_])(?:[ \t]*\1){2,}[ \t]*$/;
 export const isRuleLine = (text: string) => ruleLine.test(text);
 
-export const headingPrefix = (text: string) => /^\s*#{1,6}\s+/.exec(text)?.[0] ?? null;
-export const quotePrefix = (text: string) => /^\s*>+\s*/.exec(text)?.[0] ?? null;
+// White space in the shapes below is what the grammar takes for it: spaces and tabs. A full-width
+// space (U+3000, typed by input methods) after "-" or "#" makes plain text, as the preview shows.
+export const headingPrefix = (text: string) => /^[ \t]*#{1,6}[ \t]+/.exec(text)?.[0] ?? null;
+export const quotePrefix = (text: string) => /^[ \t]*>+[ \t]*/.exec(text)?.[0] ?? null;
+/** The quote marks alone ("> > " of a nested quote), without the indentation of what they hold. */
+export const quoteMarks = (text: string) => /^(?:[ \t]*>[ \t]?)+/.exec(text)?.[0] ?? null;
 
 export interface ListLine {
   indent: string;
@@ -29,7 +33,7 @@ export interface ListLine {
   content: string;
 }
 
-const listLine = /^(\s*)(?:(\d+)([.)])|([-*+]))(\s+)(?:(\[[ xX]\])(\s+|$))?/;
+const listLine = /^([ \t]*)(?:(\d+)([.)])|([-*+]))([ \t]+)(?:(\[[ xX]\])([ \t]+|$))?/;
 
 export function readListLine(text: string): ListLine | null {
   const m = listLine.exec(text);
@@ -52,7 +56,7 @@ export function continuationPrefix(l: ListLine): string {
   return `${l.indent}${l.marker} `;
 }
 
-export const isBareListLine = (text: string) => /^\s*(?:[-*+](?:\s*\[[ xX]\])?|\d+[.)])\s*$/.test(text);
+export const isBareListLine = (text: string) => /^[ \t]*(?:[-*+](?:[ \t]*\[[ xX]\])?|\d+[.)])[ \t]*$/.test(text);
 export const isFenceOnly = (text: string) => /^\s*(?:`{3,}|~{3,})\s*$/.test(text);
 export const fenceOpening = (text: string) => /^\s*(`{3,}|~{3,})[\w+-]*\s*$/.exec(text)?.[1] ?? null;
 export const closesFence = (text: string, fence: string) => {
