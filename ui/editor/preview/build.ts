@@ -52,7 +52,6 @@ const bullet = Decoration.replace({ widget: new ListBulletWidget() });
 const dashUnderline = /^ {0,3}-{3,}[ \t]*$/;
 const tableMeta = /^\s*<!--\s*jq-table\s+.+?\s*-->\s*$/;
 const taskListMark = /^\s*(?:>\s*)*[-*+]\s+\[[ xX]\](?:\s|$)/;
-const atxLine = /^\s*#{1,6}\s/;
 const quoteLine = /^\s*>/;
 
 /** The start of the rule line whose marks hold the main cursor strictly inside them, or null.
@@ -288,7 +287,8 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
       case "HeaderMark": {
         const line = doc.lineAt(node.from);
         if (node.node.parent?.name === "SetextHeading2" && dashUnderline.test(line.text)) rules.add(line.from);
-        if (atxLine.test(line.text)) {
+        // Wherever the grammar reads an ATX heading (in a quote, list item or callout too).
+        if (node.node.parent?.name.startsWith("ATXHeading")) {
           const end = doc.sliceString(node.to, node.to + 1) === " " ? node.to + 1 : node.to;
           add({ from: node.from, to: end, deco: headingMarkHide });
         } else {

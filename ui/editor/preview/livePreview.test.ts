@@ -40,7 +40,8 @@ describe("what the preview shows", () => {
     ["line  \nnext", "line\nnext"],
     ["line\\\nnext", "line\nnext"],
     ["# Title\n", "Title\n"],
-    ["> # Heading", " # Heading"],
+    ["> # Heading", " Heading"],
+    ["- ## Listed", "Listed"],
   ])("%j shows %j", (doc, shown) => {
     expect(visibleText(previewState(doc))).toBe(shown);
   });

@@ -67,6 +67,15 @@ test("hidden marks are drawn away and the cursor steps over each as one position
   assert.equal(await marked(), "# T\n**bold| x");
 });
 
+test("heading marks hide off the cursor's line wherever the grammar reads a heading", async () => {
+  await mount("# T\n## Top heading\n\n> ## Quoted heading\n\n- ## Listed heading\n\n> [!note:blue:info]\n> ## Callout heading\n\nend|");
+  const shown = await page.evaluate(() =>
+    [...document.querySelectorAll(".cm-content > .cm-line.cm-lp-heading-line")].map((l) => l.textContent),
+  );
+  assert.equal(shown.length, 5, JSON.stringify(shown));
+  assert.deepEqual(shown.filter((t) => t.includes("#")), []);
+});
+
 test("every rule line has the height of one, and arrow keys and a click put the caret on it", async () => {
   await mount("# T\nabove|\n\n---\n***\n* * *\n- - -\nbelow");
   const rules = () =>
