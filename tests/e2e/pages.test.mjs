@@ -54,6 +54,17 @@ test("trash: declining a confirmation changes nothing; restoring into a taken pl
     await sleep(200);
     assert.equal((await app.invoke(main, "list_trash")).value.length, 1);
     assert.equal((await main.$$(".jq-trash-list li")).length, 1);
+    // Neither can be undone: each opens with the focus on 取消, so a reflex Enter keeps the item.
+    for (const [label, within] of [["清空", ".jq-panel-header"], ["彻底删除", ".jq-trash-list"]]) {
+      await (await button(main, label, within)).click();
+      await waitFor(`${label}: the confirmation`, () => main.$(".jq-dialog"));
+      assert.equal(await main.evaluate(() => document.activeElement?.textContent), "取消", label);
+      if (shots && label === "彻底删除") await main.screenshot({ path: path.join(shots, "trash-delete-confirm.png") });
+      await main.keyboard.press("Enter");
+      await waitFor(`${label}: the confirmation closed`, async () => (await main.$(".jq-dialog")) === null);
+    }
+    await sleep(200);
+    assert.equal((await app.invoke(main, "list_trash")).value.length, 1);
 
     await app.invoke(main, "create_note", { notebookPath: nb, title: "Gone" });
     await (await button(main, "恢复", ".jq-trash-list")).click();

@@ -311,6 +311,13 @@ test("a modal dialog keeps the focus: Tab and Shift-Tab go round its controls an
     for (const { name, open } of dialogs) {
       await open();
       await waitFor(`${name} open`, () => main.$(DIALOG));
+      // The focus starts inside the dialog: the move dialog on its chosen notebook.
+      const initial = await waitFor(`${name}: the focus inside`, async () => {
+        const at = await focused();
+        return at.startsWith("outside") ? null : at;
+      }, { timeout: 2000 }).catch(() => focused());
+      assert.ok(!initial.startsWith("outside"), `${name}: the focus starts inside the dialog (${initial})`);
+      if (name === "移动笔记…") assert.equal(await main.evaluate(() => document.activeElement.classList.contains("is-selected")), true);
       const order = await stops();
       assert.ok(order.length >= 2, name);
       // Round the dialog once forward and once back: every step lands on the next control in turn.

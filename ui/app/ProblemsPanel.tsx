@@ -41,7 +41,7 @@ export function ProblemsPanel({ message, setMessage, orphans, setOrphans }: Prop
   /** A way out that loses the draft: it acts only once the user confirms. */
   const confirmed = (label: string, message: string, act: () => unknown) =>
     action(label, async () => {
-      if (await dialogs.confirm({ title: label, message, danger: true })) await act();
+      if (await dialogs.confirm({ title: label, message, danger: true, irreversible: true })) await act();
     });
 
   const hiddenButton =

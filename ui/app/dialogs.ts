@@ -7,6 +7,9 @@ export interface ConfirmRequest {
   confirmLabel?: string;
   cancelLabel?: string;
   danger?: boolean;
+  /** The confirmed action cannot be undone: the focus starts on the cancel button, so a reflex
+   *  Enter keeps what is there. */
+  irreversible?: boolean;
 }
 
 export interface PromptRequest {

@@ -35,17 +35,19 @@ export interface ConfirmDialogProps {
   /** null leaves only the confirm button (a message to acknowledge). */
   cancelLabel?: string | null;
   danger?: boolean;
+  /** The focus starts on the cancel button (an answer that cannot be undone). */
+  irreversible?: boolean;
   onConfirm: () => void;
   onCancel: () => void;
 }
 
-export function ConfirmDialog({ title, message, confirmLabel, cancelLabel, danger, onConfirm, onCancel }: ConfirmDialogProps) {
+export function ConfirmDialog({ title, message, confirmLabel, cancelLabel, danger, irreversible, onConfirm, onCancel }: ConfirmDialogProps) {
   const confirmRef = useRef<HTMLButtonElement>(null);
   const cancelRef = useRef<HTMLButtonElement>(null);
-  useEffect(() => confirmRef.current?.focus(), []);
+  useEffect(() => ((irreversible && cancelRef.current) || confirmRef.current)?.focus(), [irreversible]);
   useEffect(() => {
-    // Escape and Enter answer the dialog wherever the focus is; Enter on the cancel button, which
-    // Tab reaches, cancels.
+    // Escape and Enter answer the dialog wherever the focus is; Enter on the cancel button (where
+    // an irreversible question starts, and which Tab reaches) cancels.
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== "Escape" && e.key !== "Enter") return;
       if (e.key === "Enter" && cancelRef.current && document.activeElement === cancelRef.current) return;

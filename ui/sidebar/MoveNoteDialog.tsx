@@ -1,5 +1,5 @@
 // Chooses the notebook a note moves to: every notebook depth first, the first one chosen.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import type { NotebookNode } from "../records/backend";
 import { translate } from "../i18n/translate";
 import { DialogFrame } from "../components/Dialog";
@@ -17,6 +17,12 @@ export interface MoveNoteDialogProps {
 export function MoveNoteDialog({ title, notebooks, exclude, onConfirm, onCancel }: MoveNoteDialogProps) {
   const choices = useMemo(() => notebookChoices(notebooks, exclude), [notebooks, exclude]);
   const [chosen, setChosen] = useState<string | null>(choices[0]?.path ?? null);
+  // The focus starts inside the dialog, on the chosen notebook (on 取消 when there is none), so
+  // the keys go to the dialog and not to the row that opened it.
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    box.current?.querySelector<HTMLButtonElement>(".jq-move-dialog__item.is-selected, .jq-dialog__btn")?.focus();
+  }, []);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key === "Escape") {
@@ -29,7 +35,7 @@ export function MoveNoteDialog({ title, notebooks, exclude, onConfirm, onCancel 
   }, [onCancel]);
   return (
     <DialogFrame onCancel={onCancel}>
-      <div className="jq-dialog jq-move-dialog" role="dialog" aria-modal="true" aria-label={title} data-no-window-drag="">
+      <div ref={box} className="jq-dialog jq-move-dialog" role="dialog" aria-modal="true" aria-label={title} data-no-window-drag="">
         <h2 className="jq-dialog__title">{title}</h2>
         {choices.length === 0 ? (
           <p className="jq-dialog__message">{translate("没有可用的目标笔记本")}</p>

@@ -42,12 +42,12 @@ export function TrashPage(_props: PlainPageProps) {
   };
 
   const emptyTrash = async () => {
-    if (await dialogs.confirm({ title: translate("清空"), message: translate("清空回收站？此操作不可恢复。"), danger: true })) {
+    if (await dialogs.confirm({ title: translate("清空"), message: translate("清空回收站？此操作不可恢复。"), danger: true, irreversible: true })) {
       await act(() => api.emptyTrash());
     }
   };
   const deleteItem = async (item: TrashItem) => {
-    if (await dialogs.confirm({ title: item.title, message: translate("彻底删除？"), danger: true })) {
+    if (await dialogs.confirm({ title: item.title, message: translate("彻底删除？"), danger: true, irreversible: true })) {
       await act(() => api.deleteTrashItem(item.id));
     }
   };
