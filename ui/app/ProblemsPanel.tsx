@@ -2,8 +2,16 @@
 // resolved on its own; the destructive choices ask first.
 import { useState, type ReactNode } from "react";
 import type { OrphanDraft } from "../drafts/mirror";
+import type { TrashItem } from "../records/backend";
 import { translate, translateError } from "../i18n/translate";
-import { useServices } from "./context";
+import { useAppState, useServices } from "./context";
+
+/** The trash holds the note at this path: trashed itself, or with a notebook it was in. */
+export function trashHolds(trash: readonly TrashItem[], path: string): boolean {
+  return trash.some((t) => t.originalPath === path || (t.kind === "notebook" && path.startsWith(t.originalPath + "/")));
+}
+
+const inConflict = (e: { external?: string; error?: string }) => e.external !== undefined || (e.error?.includes("CONFLICT:") ?? false);
 
 interface Props {
   message: string;
@@ -16,6 +24,15 @@ export function ProblemsPanel({ message, setMessage, orphans, setOrphans }: Prop
   const { api, store, dialogs } = useServices();
   const drafts = api.drafts;
   const [busy, setBusy] = useState(false);
+  const trash = useAppState((s) => s.trash);
+  // The conflicts whose disk text is shown beside the draft the note page shows.
+  const [diskShown, setDiskShown] = useState<ReadonlySet<string>>(new Set());
+  const toggleDisk = (path: string) =>
+    setDiskShown((shown) => {
+      const next = new Set(shown);
+      if (!next.delete(path)) next.add(path);
+      return next;
+    });
   const entries = drafts.entries();
   const visible = entries.filter((e) => e.error !== undefined && e.error !== e.dismissedError);
   const hidden = entries.filter((e) => e.error !== undefined && e.error === e.dismissedError);
@@ -76,14 +93,18 @@ export function ProblemsPanel({ message, setMessage, orphans, setOrphans }: Prop
               <p role="alert">{translateError(entry.error)}</p>
               {entry.missing ? (
                 <>
+                  {/* The trash is offered only where it holds the note: one deleted or moved
+                      outside the program is not there, and only the copy can keep the draft. */}
                   <p>
                     {translate(
-                      dirty
-                        ? "原笔记已不存在，未保存的草稿仍保留。可另存副本，或在回收站恢复原笔记。"
-                        : "原笔记已不存在，没有未保存的修改。",
+                      !dirty
+                        ? "原笔记已不存在，没有未保存的修改。"
+                        : trashHolds(trash, entry.path)
+                          ? "原笔记已不存在，未保存的草稿仍保留。可另存副本，或在回收站恢复原笔记。"
+                          : "原笔记已在应用之外被删除或移走，回收站中没有它。未保存的草稿仍保留，可另存为副本。",
                     )}
                   </p>
-                  {action(translate("打开回收站"), () => store.select("trash"))}
+                  {trashHolds(trash, entry.path) && action(translate("打开回收站"), () => store.select("trash"))}
                   {dirty && (
                     <>
                       {saveCopy}
@@ -96,6 +117,17 @@ export function ProblemsPanel({ message, setMessage, orphans, setOrphans }: Prop
                   {action(translate("重试保存"), () => run(() => drafts.save(entry.path)))}
                   {saveCopy}
                   {confirmed(translate("使用磁盘版本"), translate("放弃此未保存草稿，使用磁盘版本？"), () => run(() => drafts.useDisk(entry.path)))}
+                  {inConflict(entry) &&
+                    action(translate(diskShown.has(entry.path) ? "收起磁盘版本" : "查看磁盘版本"), () => {
+                      toggleDisk(entry.path);
+                      // A refused write does not say what the disk holds; the check reads it.
+                      if (entry.external === undefined) return run(() => drafts.checkExternal(entry.path));
+                    })}
+                  {diskShown.has(entry.path) && entry.external !== undefined && (
+                    <pre className="jqv-save-problems__disk" aria-label={translate("磁盘版本")}>
+                      {entry.external}
+                    </pre>
+                  )}
                 </>
               )}
               {action(translate("关闭提示"), () => drafts.dismissError(entry.path))}

@@ -9,6 +9,7 @@ import type { Services } from "./services";
 import { DialogService } from "./dialogs";
 import { createPreferences } from "./preferences";
 import { SaveGuard } from "./SaveGuard";
+import type { TrashItem } from "../records/backend";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -20,6 +21,7 @@ function harness(library: FakeLibrary) {
   // Renames and answers in the order they reached the back end; a rename notes what was on disk.
   const log: string[] = [];
   const refusedTitles = new Set<string>();
+  const trash: TrashItem[] = [];
   let renameDelay = 0;
   const api = {
     drafts,
@@ -49,7 +51,7 @@ function harness(library: FakeLibrary) {
     findOrphanDrafts: async () => [],
     flushDrafts: () => drafts.flush(),
     listNotebooks: async () => [],
-    listTrash: async () => [],
+    listTrash: async () => [...trash],
   };
   const store = new AppStore(api as unknown as AppBackend, createPreferences(new MemoryStorage()));
   const services = { api, drafts, store, prefs: createPreferences(new MemoryStorage()), dialogs: new DialogService(), slots: {} } as unknown as Services;
@@ -62,6 +64,7 @@ function harness(library: FakeLibrary) {
     keptReads,
     log,
     refusedTitles,
+    trash,
     slowRenames: (ms: number) => (renameDelay = ms),
     store,
     services,
@@ -159,5 +162,48 @@ test.each([
   expect(h.log).toEqual(row.log);
   expect(library.files.get("A/one")).toBe("# two\nedited");
   expect(h.store.getState().error).toBe(row.refused ? "同一笔记本下已存在同名笔记" : null);
+  act(() => root.unmount());
+});
+
+test("a gone note's problem offers the trash only where the trash holds it; a conflict shows the disk text when asked", async () => {
+  const library = new FakeLibrary({ "A/Trashed": "1", "B/Inside": "2", "A/Deleted": "3", "A/Changed": "4" });
+  const h = harness(library);
+  const paths = ["A/Trashed", "B/Inside", "A/Deleted", "A/Changed"];
+  for (const p of paths) {
+    await h.drafts.open(p);
+    h.drafts.stage(p, p + " typed");
+  }
+  for (const p of ["A/Trashed", "B/Inside", "A/Deleted"]) library.files.delete(p);
+  library.files.set("A/Changed", "4 elsewhere");
+  const trashed = { trashedAt: "2026-01-01T00:00:00Z", createdAt: null };
+  h.trash.push({ id: "t1", kind: "note", originalPath: "A/Trashed", title: "Trashed", ...trashed });
+  h.trash.push({ id: "t2", kind: "notebook", originalPath: "B", title: "B", ...trashed });
+  const { root, container } = await mount(h.services);
+  await act(async () => {
+    for (const p of paths) await h.drafts.checkExternal(p);
+    await h.store.refresh();
+  });
+  const item = (p: string) => [...container.querySelectorAll(".jqv-save-problems__item")].find((i) => i.querySelector("strong")?.textContent === p)!;
+  const buttons = (p: string) => [...item(p).querySelectorAll("button")].map((b) => b.textContent);
+  const gone = ["将草稿另存为副本", "放弃草稿", "关闭提示"];
+  expect(buttons("A/Trashed")).toEqual(["打开回收站", ...gone]);
+  expect(buttons("B/Inside")).toEqual(["打开回收站", ...gone]);
+  expect(buttons("A/Deleted")).toEqual(gone);
+  expect(item("A/Deleted").textContent).toContain("原笔记已在应用之外被删除或移走，回收站中没有它。");
+
+  const disk = () => item("A/Changed").querySelector(".jqv-save-problems__disk")?.textContent ?? null;
+  expect(disk()).toBeNull();
+  const toggle = async (label: string) => {
+    const button = [...item("A/Changed").querySelectorAll("button")].find((b) => b.textContent === label)!;
+    await act(async () => {
+      button.click();
+      await sleep(10);
+    });
+  };
+  await toggle("查看磁盘版本");
+  expect(disk()).toBe("4 elsewhere");
+  expect(h.drafts.get("A/Changed")!.draft).toBe("A/Changed typed");
+  await toggle("收起磁盘版本");
+  expect(disk()).toBeNull();
   act(() => root.unmount());
 });

@@ -110,6 +110,49 @@ describe("saving", () => {
     expect(store.get("b")!.draft).toBe("B1");
   });
 
+  it("flushSavable keeps the drafts that wait for the user and saves the rest; a trash of one of those still fails", async () => {
+    const files = { gone: "G", conflicted: "C", external: "E", recovered: "R", "nb/inside": "I", plain: "P" };
+    const { library, store } = setup(files);
+    for (const p of Object.keys(files)) await store.open(p);
+    for (const p of Object.keys(files)) store.stage(p, p + " typed");
+    // Each way a draft comes to wait: its note deleted, a refused write, a changed disk seen by the
+    // check, a draft taken over at start whose note changed meanwhile, a note gone under a notebook.
+    library.files.delete("gone");
+    library.files.set("conflicted", "C elsewhere");
+    await expect(store.save("conflicted")).rejects.toBe(CONFLICT);
+    library.files.set("external", "E elsewhere");
+    await store.checkExternal("external");
+    library.files.set("recovered", "R elsewhere");
+    library.files.delete("nb/inside");
+    await store.flushSavable();
+    expect(library.files.get("plain")).toBe("plain typed");
+    const waiting = ["gone", "conflicted", "external", "recovered", "nb/inside"];
+    for (const p of waiting) {
+      const e = store.get(p)!;
+      expect([p, e.draft, e.error !== undefined]).toEqual([p, p + " typed", true]);
+    }
+    expect([store.get("gone")!.missing, store.get("recovered")!.error]).toEqual([true, CONFLICT]);
+    // The second time none of them is even tried.
+    const writes = library.writes.length;
+    await store.flushSavable();
+    expect(library.writes.length).toBe(writes);
+    // Trashing a note, or a notebook, drops its drafts: one still unsaved stops it.
+    await expect(store.flushSavable("gone")).rejects.toBe(MISSING);
+    await expect(store.flushSavable("nb")).rejects.toBe(MISSING);
+    await expect(store.flush()).rejects.toBe(MISSING);
+  });
+
+  it("any other failure still stops flushSavable", async () => {
+    const { library, store } = setup({ a: "A", b: "B" });
+    for (const p of ["a", "b"]) await store.open(p);
+    store.stage("a", "A1");
+    store.stage("b", "B1");
+    const full = new Error("磁盘已满");
+    library.failNextWrite = full as unknown as string;
+    await expect(store.flushSavable()).rejects.toBe(full);
+    expect(library.files.get("b")).toBe("B");
+  });
+
   it("refuses to stage a note that was never opened", () => {
     const { store } = setup();
     expect(() => store.stage("Work/Other", "x")).toThrow(NOT_LOADED);

@@ -40,6 +40,12 @@ export const RECOVERED_NOTICE = "发现上次未保存的草稿";
 export const NOT_LOADED = "笔记尚未加载，不能保存";
 
 const isDirty = (e: DraftEntry) => e.draft !== e.base;
+const CONFLICT_MARK = "CONFLICT:";
+
+/** The draft cannot be written to its note until the user acts: the note is gone, or the disk
+ *  holds another text. The draft stays in the store and its problem in the panel. */
+export const waitsForUser = (e: Readonly<DraftEntry>) =>
+  e.missing === true || e.external !== undefined || (e.error?.includes(CONFLICT_MARK) ?? false);
 
 export class DraftStore {
   private readonly documents = new Map<string, DraftEntry>();
@@ -171,6 +177,7 @@ export class DraftStore {
           await this.transport.write(path, text, entry.base);
         } catch (e) {
           entry.error = errorMessage(e);
+          if (entry.error.includes(NOTE_MISSING)) entry.missing = true;
           throw e;
         }
         entry.base = text;
@@ -186,7 +193,27 @@ export class DraftStore {
     }
   }
 
-  async flush(): Promise<void> {
+  /** Saves every entry in store order; the first failure stops it. Before a window closes. */
+  flush(): Promise<void> {
+    return this.saveAll(() => false);
+  }
+
+  /** Saves every entry before a page is left or a note is renamed, moved or trashed: a draft that
+   *  waits for the user (its note gone, or in conflict with the disk), now or after its write,
+   *  stays a draft with its problem shown and holds up neither the others nor the user. Drafts at
+   *  or below `strictUnder` (the note or notebook the command changes, which takes its drafts
+   *  along or drops them) must be written, as in `flush`. Any other failure stops it. */
+  flushSavable(strictUnder?: string): Promise<void> {
+    const strict = (path: string) => strictUnder !== undefined && (path === strictUnder || path.startsWith(strictUnder + "/"));
+    return this.saveAll((path) => {
+      if (strict(path)) return false;
+      const entry = this.documents.get(path);
+      return entry !== undefined && waitsForUser(entry);
+    });
+  }
+
+  /** `keep`: the path's draft may stay unsaved; asked before its save and again after a failure. */
+  private async saveAll(keep: (path: string) => boolean): Promise<void> {
     this.flushPendingEdits();
     const done = new Set<string>();
     try {
@@ -194,7 +221,12 @@ export class DraftStore {
         const next = [...this.documents.keys()].find((p) => !done.has(p));
         if (next === undefined) return;
         done.add(next);
-        await this.save(next);
+        if (keep(next)) continue;
+        try {
+          await this.save(next);
+        } catch (e) {
+          if (!keep(next)) throw e;
+        }
       }
     } finally {
       // Whatever is still unsaved is in the mirror before the window goes.

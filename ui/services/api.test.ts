@@ -135,6 +135,22 @@ describe("flush, command, then relocate or forget", () => {
     expect(sent("rename_note")).toEqual([]);
   });
 
+  it("a note that waits for the user holds up a rename or trash of its own only; navigation none", async () => {
+    const { api, drafts, library, sent, answers } = setup({ files: { "W/a": "# a\n", "W/b": "# b\n", "W/c": "# c\n" } });
+    answers.set("rename_note", (args) => ({ from: args.path, to: "W/" + args.newTitle, kind: "note" }));
+    for (const p of ["W/a", "W/b", "W/c"]) await drafts.open(p);
+    drafts.stage("W/a", "# a\ngone");
+    drafts.stage("W/c", "# c\nmine");
+    library.files.delete("W/a");
+    library.files.set("W/c", "# c\ntheirs");
+    await api.flushDrafts();
+    expect(await api.renameNote("W/b", "d")).toBe("W/d");
+    await expect(api.renameNote("W/c", "e")).rejects.toBe(CONFLICT);
+    await expect(api.trashNote("W/a")).rejects.toBe("笔记不存在或已移到回收站");
+    expect(sent("move_note_to_trash")).toEqual([]);
+    expect([drafts.get("W/a")!.draft, drafts.get("W/c")!.draft]).toEqual(["# a\ngone", "# c\nmine"]);
+  });
+
   it("a rename the back end refuses leaves every draft under its old path", async () => {
     const { api, drafts, answers } = setup();
     answers.set("rename_note", () => Promise.reject("同一笔记本下已存在同名笔记"));

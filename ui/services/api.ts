@@ -2,7 +2,9 @@
 // over the window's DraftStore, and hands it down. Wrappers never catch a failure:
 // the caller shows translateError of the back end's text in its own place. Wrappers that move,
 // trash or export notes save the window's drafts first and change the drafts only after the
-// command succeeded (flush, command, then relocate or forget).
+// command succeeded (flush, command, then relocate or forget). A draft that waits for the user
+// (its note gone, or in conflict) holds up a rename, move or trash only of its own note (which
+// would take it along or drop it), and a transfer, which should hold every draft.
 import { translate } from "../i18n/translate";
 import type { DraftStore, DraftTransport } from "../drafts/DraftStore";
 import type { DraftJournal } from "../drafts/journal";
@@ -57,8 +59,8 @@ export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge,
     return cachedRoot;
   }
 
-  async function runPathCommand(command: string, args: Record<string, unknown>): Promise<string> {
-    await drafts.flush();
+  async function runPathCommand(command: string, args: { path: string } & Record<string, unknown>): Promise<string> {
+    await drafts.flushSavable(args.path);
     const change = await invoke<PathChange>(command, args);
     await drafts.relocate(change);
     return change.to;
@@ -126,13 +128,13 @@ export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge,
     createNotebook: (preferredName?: string | null, parentPath: string | null = null) =>
       invoke<string>("create_notebook", { preferredName: preferredName ?? translate("新建笔记本"), parentPath }),
     async trashNote(path: string): Promise<null> {
-      await drafts.flush();
+      await drafts.flushSavable(path);
       await invoke("move_note_to_trash", { path });
       drafts.forget(path);
       return null;
     },
     async trashNotebook(path: string): Promise<null> {
-      await drafts.flush();
+      await drafts.flushSavable(path);
       await invoke("move_notebook_to_trash", { path });
       drafts.forget(path);
       return null;
@@ -209,7 +211,8 @@ export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge,
       await invoke("set_app_language", { language });
       return null;
     },
-    flushDrafts: () => drafts.flush(),
+    /** Before a page is left or the language changes (the window's close saves with `flush`). */
+    flushDrafts: () => drafts.flushSavable(),
     async stageDraft(path: string, text: string): Promise<void> {
       drafts.stage(path, text);
     },
