@@ -399,29 +399,32 @@ test("a note deleted on disk while typed into: its draft copy takes the tab, so 
 });
 
 // A note that is gone while its page shows it, each way it can go: the page and its status bar
-// say so, and a key typed into it is refused in plain view, not dropped in silence.
-test("a gone note (its file deleted on disk; trashed from another window, then 关闭提示 or 放弃草稿) is named gone in the page and its status bar and takes no keys", async () => {
+// say so. While its draft is there the page takes the typing into it; once the draft is gone
+// too, a key typed into it is refused in plain view, not dropped in silence.
+test("a gone note (its file deleted on disk; trashed from another window, then 关闭提示 or 放弃草稿) is named gone in the page and its status bar; it takes keys only while its draft is kept", async () => {
   const { app, main } = await startWithMain();
   try {
     await ready(main);
     assert.equal((await app.shell(main, "windows.create", "content-t", { url: "/" })).ok, true);
     const other = await app.page("content-t");
     const trashElsewhere = (notePath) => app.invoke(other, "move_note_to_trash", { path: notePath });
+    const MISSING_NOTICE = "原笔记已不存在（文件已删除或已移到回收站）。输入仍保留在草稿中，可另存为副本。";
+    const DROPPED_NOTICE = "原笔记已不存在（文件已删除或已移到回收站），此页面不再接受输入。";
     const cases = [
-      ["its Markdown file deleted on disk", async (notePath) => fs.rmSync(noteFile(app, notePath))],
+      ["its Markdown file deleted on disk", async (notePath) => fs.rmSync(noteFile(app, notePath)), MISSING_NOTICE],
       ["trashed from another window, then 关闭提示", async (notePath) => {
         await trashElsewhere(notePath);
         await problemButton(main, "关闭提示", notePath);
-      }],
+      }, DROPPED_NOTICE],
       ["typed into, trashed from another window, then 放弃草稿", async (notePath) => {
         await toEndOfNote(main);
         await main.keyboard.type(" Unsaved.");
         await trashElsewhere(notePath);
         await problemButton(main, "放弃草稿", notePath);
         await (await waitFor("the confirmation", () => main.$(".jq-dialog .jq-dialog__btn.is-danger"))).click();
-      }],
+      }, DROPPED_NOTICE],
     ];
-    for (const [i, [how, makeGone]] of cases.entries()) {
+    for (const [i, [how, makeGone, notice]] of cases.entries()) {
       const notePath = writeNote(app, `Gone ${i}`, `# Gone ${i}\n\nFirst.\n`);
       await openNote(main, notePath);
       await makeGone(notePath);
@@ -431,18 +434,262 @@ test("a gone note (its file deleted on disk; trashed from another window, then �
           return el?.querySelector(".is-gone") ? el.textContent : null;
         }), { timeout: 6000 });
       assert.equal(sync, "笔记已不存在", how);
-      assert.equal(await main.$eval(".jq-note-gone", (e) => e.textContent), "原笔记已不存在（文件已删除或已移到回收站），此页面不再接受输入。", how);
-      await waitFor(`${how}: the editor read-only`, () => main.$('.jq-note__content .cm-content[aria-readonly="true"]'));
+      assert.equal(await waitFor(`${how}: the notice`, () => main.$eval(".jq-note-gone", (e) => e.firstChild.textContent).catch(() => null)), notice, how);
       const before = await editorText(main);
-      await main.click(".jq-note__content .cm-content");
-      await main.keyboard.type("Lost?");
-      assert.equal(await editorText(main), before, how);
+      if (notice === DROPPED_NOTICE) {
+        await waitFor(`${how}: the editor read-only`, () => main.$('.jq-note__content .cm-content[aria-readonly="true"]'));
+        await main.click(".jq-note__content .cm-content");
+        await main.keyboard.type("Lost?");
+        assert.equal(await editorText(main), before, how);
+      } else {
+        await toEndOfNote(main);
+        await main.keyboard.type(" Kept.");
+        assert.equal(await editorText(main), before + " Kept.", how);
+        await waitFor(`${how}: the typing in the draft`, async () => (await entryOf(main, notePath))?.draft.endsWith(" Kept."));
+        // The copy is offered in the notice itself too.
+        await waitFor(`${how}: the copy offered`, () => main.$(".jq-note-gone .jq-note-gone__copy"));
+        await problemButton(main, "放弃草稿", notePath);
+        await (await waitFor("the confirmation", () => main.$(".jq-dialog .jq-dialog__btn.is-danger"))).click();
+      }
       if (shots) await main.screenshot({ path: path.join(shots, `gone-${i}.png`) });
       await main.click(".jq-tab.is-active .jq-tab__close");
       await waitFor("the tab closed", async () => (await state(main, (s) => s.tabs.length)) === 1);
     }
   } finally {
     await app.stop();
+  }
+});
+
+/** The problem of that note in the problems panel: its text and its buttons, or null. */
+const problemOf = (page, notePath) =>
+  page.evaluate((p) => {
+    const item = [...document.querySelectorAll(".jqv-save-problems__item")].find((i) => i.querySelector("strong")?.textContent === p);
+    return item ? { text: item.textContent, buttons: [...item.querySelectorAll("button")].map((b) => b.textContent) } : null;
+  }, notePath);
+
+/** Clicks the tree row of a note or notebook, once the tree lists it. */
+async function clickRow(page, rowPath) {
+  await page.evaluate(() => window.__QUORIN_TEST__.store.refresh());
+  const row = await waitFor(`the row ${rowPath}`, () => page.$(`.jq-tree-row[data-tree-path="${rowPath}"]`));
+  await row.click();
+}
+
+const clickTab = async (page, title) => {
+  const tab = await waitFor(`the tab ${title}`, async () => {
+    for (const t of await page.$$(".jq-tab")) if ((await t.evaluate((e) => e.textContent.trim())) === title) return t;
+    return null;
+  });
+  await tab.click();
+};
+
+test("a note deleted on disk while typed into locks nothing: tabs, ×, the sidebar, the split's other pane and the panel's buttons work, and its draft stays with the copy offered, not the trash", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const other = writeNote(app, "Other", "# Other\n\nStays.\n");
+    const third = writeNote(app, "Third", "# Third\n\nThird.\n");
+    await openNote(main, other);
+    const notePath = await typeIntoGone(app, main, "Gone");
+    const problem = await waitFor("the problem", () => problemOf(main, notePath), { timeout: 8000 });
+    // Deleted outside: the trash does not hold it, so only the copy is offered.
+    assert.match(problem.text, /原笔记已在应用之外被删除或移走，回收站中没有它。/);
+    assert.deepEqual(problem.buttons, ["将草稿另存为副本", "放弃草稿", "关闭提示"]);
+    await main.keyboard.type(" More.");
+    await waitFor("the typing in the draft", async () => (await entryOf(main, notePath))?.draft.endsWith(" Mine. More."));
+    if (shots) await main.screenshot({ path: path.join(shots, "gone-deleted-outside.png") });
+
+    const left = async (how, where) => {
+      await waitFor(`${how}: the page left`, async () => JSON.stringify(await state(main, (s) => s.selected)) === JSON.stringify(where));
+      assert.equal(await state(main, (s) => s.error), null, how);
+      assert.match((await entryOf(main, notePath)).draft, / Mine\. More\.$/, how);
+      assert.ok(await problemOf(main, notePath), how);
+    };
+    await clickTab(main, "Other");
+    await left("another tab", { note: other });
+    await clickTab(main, "Gone");
+    await waitFor("the draft shown again", async () => (await editorText(main)).endsWith(" Mine. More."));
+    await (await main.$(".jq-sidebar__footer .jq-sidebar-row")).click();
+    await left("the sidebar's 回收站", "trash");
+    await clickRow(main, third);
+    await left("another note in the tree", { note: third });
+    await clickTab(main, "Gone");
+    await waitFor("the gone note shown", async () => (await state(main, (s) => s.notePath)) === notePath);
+    await main.click(".jq-tab.is-active .jq-tab__close");
+    await waitFor("the tab closed", async () => !(await state(main, (s) => s.tabs.some((t) => t.title === "Gone"))));
+    assert.equal(await state(main, (s) => s.error), null);
+
+    // In a split, the tabs of either pane answer too.
+    await clickRow(main, other);
+    await waitFor("Other shown", async () => (await state(main, (s) => s.notePath)) === other);
+    await (await main.$(".jq-tab.is-active")).click({ button: "right" });
+    await menuEntry(main, "左右分屏");
+    await waitFor("the split", () => main.$(".jq-split"));
+    await clickTab(main, "Third");
+    await left("a tab of the split's other pane", { note: third });
+    await clickTab(main, "Other");
+    await left("a tab of the split's first pane", { note: other });
+
+    // Its draft becomes a copy from the panel; the folder stays gone, nothing was written there.
+    await problemButton(main, "将草稿另存为副本", notePath);
+    await waitFor("the copy on disk", () => fs.existsSync(noteFile(app, `${notePath} 冲突副本`)));
+    assert.match(fs.readFileSync(noteFile(app, `${notePath} 冲突副本`), "utf8"), / Mine\. More\.\s*$/);
+    assert.equal(fs.existsSync(path.dirname(noteFile(app, notePath))), false);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("a note trashed elsewhere: 打开回收站 opens the trash, the page takes the note up again once it is restored there, and a page whose draft was dropped takes it up when another window restores it", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    assert.equal((await app.shell(main, "windows.create", "content-t", { url: "/" })).ok, true);
+    const elsewhere = await app.page("content-t");
+    const notePath = writeNote(app, "Back", "# Back\n\nFirst.\n");
+    await openNote(main, notePath);
+    await sleep(700);
+    await toEndOfNote(main);
+    await main.keyboard.type(" Mine.");
+    assert.equal((await app.invoke(elsewhere, "move_note_to_trash", { path: notePath })).ok, true);
+    const problem = await waitFor("the problem", async () => {
+      const p = await problemOf(main, notePath);
+      return p?.buttons.includes("打开回收站") ? p : null;
+    }, { timeout: 8000 });
+    assert.match(problem.text, /可另存副本，或在回收站恢复原笔记。/);
+    await problemButton(main, "打开回收站", notePath);
+    await waitFor("the trash page", async () => (await state(main, (s) => s.selected)) === "trash");
+    const restore = await waitFor("恢复", async () => {
+      for (const b of await main.$$(".jq-trash-list button")) if ((await b.evaluate((e) => e.textContent.trim())) === "恢复") return b;
+      return null;
+    });
+    await restore.click();
+    await waitFor("restored", () => fs.existsSync(noteFile(app, notePath)));
+    await clickTab(main, "Back");
+    // Its file is as it was, so the typing is written to it.
+    await waitFor("the typing saved", () => fs.readFileSync(noteFile(app, notePath), "utf8").endsWith(" Mine."), { timeout: 8000 });
+    await waitFor("the problem gone", async () => (await problemOf(main, notePath)) === null);
+    assert.equal(await main.$(".jq-note-gone"), null);
+
+    // Clean, trashed elsewhere, its problem dismissed: the draft leaves and the page is read-only,
+    // until another window restores the note.
+    assert.equal((await app.invoke(elsewhere, "move_note_to_trash", { path: notePath })).ok, true);
+    await problemButton(main, "关闭提示", notePath);
+    await waitFor("the editor read-only", () => main.$('.jq-note__content .cm-content[aria-readonly="true"]'));
+    const item = (await app.invoke(elsewhere, "list_trash")).value.find((t) => t.originalPath === notePath);
+    assert.equal((await app.invoke(elsewhere, "restore_trash_item", { id: item.id })).ok, true);
+    await waitFor("the page taking it up", () => main.$('.jq-note__content .cm-content:not([aria-readonly="true"])'), { timeout: 8000 });
+    assert.equal(await main.$(".jq-note-gone"), null);
+    await toEndOfNote(main);
+    await main.keyboard.type(" Again.");
+    await waitFor("the new typing saved", () => fs.readFileSync(noteFile(app, notePath), "utf8").endsWith(" Again."), { timeout: 8000 });
+  } finally {
+    await app.stop();
+  }
+});
+
+test("a note's file missing for three seconds while keys are typed: the page takes every key into its draft, and the file back with other text meets them as a conflict", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const notePath = writeNote(app, "Flaky", "# Flaky\n\nFirst.\n");
+    await openNote(main, notePath);
+    const file = noteFile(app, notePath);
+    const aside = path.join(app.home, "Flaky.md.saving");
+    // As an editor saves: the file goes, and comes back a moment later, once with other text and
+    // once as it was.
+    for (const [round, back] of [["other text", "# Flaky\n\nTheirs.\n"], ["as it was", null]]) {
+      await toEndOfNote(main);
+      const before = (await entryOf(main, notePath)).draft;
+      fs.renameSync(file, aside);
+      let noticeSeen = false;
+      const watch = setInterval(async () => {
+        if (await main.$(".jq-note-gone").catch(() => null)) noticeSeen = true;
+      }, 100);
+      const keys = round === "as it was" ? " twenty-nine keys, again, ok." : " twenty-nine keys typed here.";
+      await main.keyboard.type(keys, { delay: 120 });
+      clearInterval(watch);
+      assert.equal(keys.length, 29);
+      assert.ok(noticeSeen, `${round}: the page said the note is missing while the keys were typed`);
+      assert.ok((await editorText(main)).endsWith("\n" + keys), round);
+      assert.equal((await entryOf(main, notePath)).draft, before + keys, round);
+      if (shots && back) await main.screenshot({ path: path.join(shots, "missing-while-typing.png") });
+      if (back) {
+        fs.rmSync(aside);
+        fs.writeFileSync(file, back);
+        const entry = await waitFor(`${round}: the conflict`, async () => {
+          const e = await entryOf(main, notePath);
+          return e?.external !== undefined && e?.external !== null ? e : null;
+        }, { timeout: 8000 });
+        assert.equal(entry.external, back);
+        assert.equal(entry.error, "CONFLICT: 检测到外部修改，你的编辑仍保留在草稿中");
+        await sleep(1500);
+        assert.equal(fs.readFileSync(file, "utf8"), back, "the file is not overwritten");
+        await problemButton(main, "使用磁盘版本", notePath);
+        // Irreversible: the question starts on 取消, and a reflex Enter keeps the draft.
+        await waitFor("the question", () => main.$(".jq-dialog"));
+        assert.equal(await main.evaluate(() => document.activeElement?.textContent), "取消");
+        await main.keyboard.press("Enter");
+        await waitFor("the question closed", async () => (await main.$(".jq-dialog")) === null);
+        assert.equal((await entryOf(main, notePath)).draft, before + keys);
+        await problemButton(main, "使用磁盘版本", notePath);
+        await (await waitFor("the confirmation", () => main.$(".jq-dialog .jq-dialog__btn.is-danger"))).click();
+        await waitFor("the disk version shown", async () => (await editorText(main)).includes("Theirs."));
+      } else {
+        fs.renameSync(aside, file);
+        await waitFor(`${round}: the typing saved`, () => fs.readFileSync(file, "utf8").endsWith(keys), { timeout: 8000 });
+        assert.equal(fs.readFileSync(file, "utf8"), (await entryOf(main, notePath)).draft);
+      }
+    }
+  } finally {
+    await app.stop();
+  }
+});
+
+test("a recovered draft whose note changed while the program was down: the note opens with the draft, its disk text shows in the panel, and every other note opens", async () => {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "quorin-e2e-conflict-"));
+  let app;
+  try {
+    app = await startApp({ home });
+    let main = await app.page("main");
+    await ready(main);
+    const notePath = writeNote(app, "Crash", "# Crash\n\nFirst.\n");
+    const other = writeNote(app, "Calm", "# Calm\n\nCalm.\n");
+    await openNote(main, notePath);
+    await sleep(1500);
+    await toEndOfNote(main);
+    await main.keyboard.type(" Mine.");
+    await sleep(200);
+    app.proc.kill("SIGKILL");
+    await app.exited;
+    await app.stop();
+    const theirs = "# Crash\n\nTheirs, while it was down.\n";
+    fs.writeFileSync(noteFile(app, notePath), theirs);
+
+    app = await startApp({ home });
+    main = await app.page("main");
+    await ready(main);
+    await waitFor("the recovered draft", () => entryOf(main, notePath));
+    await clickRow(main, notePath);
+    await waitFor("the note open", async () => (await state(main, (s) => s.notePath)) === notePath);
+    await waitFor("its draft shown", async () => (await editorText(main)).endsWith(" Mine."));
+    const problem = await waitFor("the conflict", async () => {
+      const p = await problemOf(main, notePath);
+      return p?.text.includes("CONFLICT:") ? p : null;
+    }, { timeout: 8000 });
+    assert.ok(problem.buttons.includes("查看磁盘版本"), JSON.stringify(problem.buttons));
+    await problemButton(main, "查看磁盘版本", notePath);
+    const disk = await waitFor("the disk text", () => main.$eval(".jqv-save-problems__disk", (e) => e.textContent).catch(() => null));
+    assert.equal(disk, theirs);
+    if (shots) await main.screenshot({ path: path.join(shots, "conflict-compare.png") });
+    await clickRow(main, other);
+    await waitFor("another note open", async () => (await state(main, (s) => s.notePath)) === other);
+    assert.equal(await state(main, (s) => s.error), null);
+    await clickRow(main, notePath);
+    await waitFor("back on the note", async () => (await editorText(main)).endsWith(" Mine."));
+    assert.equal(fs.readFileSync(noteFile(app, notePath), "utf8"), theirs);
+  } finally {
+    if (app) await app.stop();
+    fs.rmSync(home, { recursive: true, force: true });
   }
 });
 

@@ -171,6 +171,7 @@ export const translationRows: ReadonlyArray<readonly [string, string]> = [
   ["本地已保存", "Saved locally"],
   ["笔记已不存在", "Note missing"],
   ["原笔记已不存在（文件已删除或已移到回收站），此页面不再接受输入。", "The original note is missing (its file was deleted or moved to Trash). This page no longer takes input."],
+  ["原笔记已不存在（文件已删除或已移到回收站）。输入仍保留在草稿中，可另存为副本。", "The original note is missing (its file was deleted or moved to Trash). What you type stays in the draft; you can save it as a copy."],
   ["正在保存，请稍候…", "Saving, please wait…"],
   ["保存与冲突处理", "Saving and conflicts"],
   ["发现上次独立窗口中未保存的草稿", "An unsaved draft was found from a previous window"],

@@ -35,7 +35,7 @@ import {
   type NoteEditorProps,
 } from "../../editor";
 import type { Text } from "@codemirror/state";
-import type { AppState } from "../../app/AppStore";
+import { findNotebook, type AppState } from "../../app/AppStore";
 import type { HeldRename } from "../../app/pendingRenames";
 import { useEditorHost, useNoteActions, useServices, type NotePageProps } from "../../app/context";
 import { useEditorPrefs } from "../../app/appearance";
@@ -62,6 +62,14 @@ const CONFLICT_MARK = "CONFLICT:";
 /** The last read found the note gone (a relocated entry keeps the flag but not the error). */
 const isGone = (entry: Readonly<DraftEntry>) => entry.missing === true && entry.error !== undefined;
 
+/** How the note is gone while the page shows it: its file is missing (the draft keeps taking
+ *  the typing: the file may be back in a moment, or the draft become a copy), or its draft left
+ *  the store (discarded, or dismissed as gone) and typing would reach nothing. */
+type Gone = "missing" | "dropped" | null;
+
+/** Autosave waits while the draft cannot be written: a conflict, or the note's file missing. */
+const autosaveWaits = (entry: Readonly<DraftEntry>) => entry.error?.includes(CONFLICT_MARK) === true || isGone(entry);
+
 function statusOf(entry: Readonly<DraftEntry>): SaveStatus {
   if (entry.error !== undefined) return "error";
   if (entry.saving) return "saving";
@@ -72,6 +80,9 @@ function statusOf(entry: Readonly<DraftEntry>): SaveStatus {
 const nowSecond = () => Math.floor(Date.now() / 1000) * 1000;
 
 const mainTextOf = (s: AppState, path: string) => (s.notePath === path ? s.noteDraft : null);
+
+const listsNote = (notebooks: AppState["notebooks"], path: string) =>
+  findNotebook(notebooks, path.slice(0, path.lastIndexOf("/")))?.notes.some((n) => n.id === path) ?? false;
 
 interface TextSource {
   subscribe(listener: () => void): () => void;
@@ -111,10 +122,9 @@ export default function NotePage({ path, detached }: NotePageProps) {
   const [title, setTitle] = useState(() => (current.current === null ? null : titleFromText(current.current)));
   const [drawn, redraw] = useReducer((n: number) => n + 1, 0);
   const [loadError, setLoadError] = useState<string | null>(null);
-  // The note is gone while the page shows it: deleted on disk or trashed elsewhere (its entry says
-  // so), or its draft left the store (discarded, or dismissed as gone). Typing would reach no
-  // file, so the editor takes none, and the page and the status bar say why.
-  const [gone, setGone] = useState(false);
+  // The note is gone while the page shows it; the page and the status bar say so.
+  const [gone, setGone] = useState<Gone>(null);
+  const [unsaved, setUnsaved] = useState(false);
 
   const [status, setStatus] = useState<SaveStatus>("saved");
   const [lastSaved, setLastSaved] = useState(nowSecond);
@@ -196,14 +206,20 @@ export default function NotePage({ path, detached }: NotePageProps) {
   // An entry that a rename or a move took to another path lives on there, and this page is
   // about to give way to that path's page: it stays as it is, editor and focus included.
   const seenEntry = useRef<Readonly<DraftEntry> | null>(null);
+  const autosaveWaited = useRef(false);
   useEffect(() => {
     const sync = () => {
       const entry = actions.entry(path);
       const seen = seenEntry.current;
       const movedOn = !entry && seen !== null && seen.path !== path && actions.entry(seen.path) === seen;
-      if (!movedOn) setGone(entry ? isGone(entry) : current.current !== null);
+      if (!movedOn) setGone(entry ? (isGone(entry) ? "missing" : null) : current.current !== null ? "dropped" : null);
       if (!entry) return;
       seenEntry.current = entry;
+      setUnsaved(entry.draft !== entry.base);
+      // A draft typed while its file was missing, whose file is back as it was: saved now.
+      const waits = autosaveWaits(entry);
+      if (autosaveWaited.current && !waits) restartAutosave.current();
+      autosaveWaited.current = waits;
       if (detached) {
         if (current.current !== null) took(entry.draft);
       } else {
@@ -218,6 +234,22 @@ export default function NotePage({ path, detached }: NotePageProps) {
     sync();
     return actions.subscribe(sync);
   }, [actions, detached, path, store, took]);
+
+  // A note whose draft left the store comes back (restored from the trash, here or in another
+  // window): the page takes it up again, from the disk, once the tree lists it.
+  useEffect(() => {
+    if (gone !== "dropped") return;
+    let asked = false;
+    const takeUp = () => {
+      if (asked || !listsNote(store.getState().notebooks, path)) return;
+      asked = true;
+      actions.open(path).catch(() => {
+        asked = false;
+      });
+    };
+    takeUp();
+    return store.subscribe(takeUp);
+  }, [actions, gone, path, store]);
 
   // Line 1 is the note's name when the page becomes active.
   useEffect(() => {
@@ -246,7 +278,7 @@ export default function NotePage({ path, detached }: NotePageProps) {
       cancel();
       cancel = () => {};
       const entry = actions.entry(path);
-      if (!entry || entry.draft === entry.base || entry.error?.includes(CONFLICT_MARK)) return;
+      if (!entry || entry.draft === entry.base || autosaveWaits(entry)) return;
       let stopSave = () => {};
       const timer = window.setTimeout(() => {
         stopSave = actions.saveWhenIdle(path, () => setStatus("error"));
@@ -490,11 +522,11 @@ export default function NotePage({ path, detached }: NotePageProps) {
   } else if (active) {
     body = (
       <PageEditor
-        key={mode === "reading" || gone ? "reading" : "editing"}
+        key={mode === "reading" || gone === "dropped" ? "reading" : "editing"}
         ref={editor}
         source={source}
         onChange={onChange}
-        readOnly={mode === "reading" || gone}
+        readOnly={mode === "reading" || gone === "dropped"}
         sourceMode={mode === "source"}
         fontSize={fontSize}
         notePath={path}
@@ -522,9 +554,19 @@ export default function NotePage({ path, detached }: NotePageProps) {
               {transfer.error ?? (transfer.busy ? translate("处理中…") : transfer.message)}
             </div>
           )}
-          {gone && (
+          {gone === "dropped" && (
             <div className="jq-note-gone" role="alert">
               {translate("原笔记已不存在（文件已删除或已移到回收站），此页面不再接受输入。")}
+            </div>
+          )}
+          {gone === "missing" && (
+            <div className="jq-note-gone" role="alert">
+              {translate("原笔记已不存在（文件已删除或已移到回收站）。输入仍保留在草稿中，可另存为副本。")}
+              {unsaved && (
+                <button type="button" className="jq-note-gone__copy" onClick={() => void store.saveDraftCopy(path).catch(store.reportError)}>
+                  {translate("将草稿另存为副本")}
+                </button>
+              )}
             </div>
           )}
           <div className="jq-note__body">
@@ -554,7 +596,7 @@ export default function NotePage({ path, detached }: NotePageProps) {
               />
             )}
           </div>
-          <StatusBar path={path} status={gone ? "gone" : status} lastSaved={lastSaved} />
+          <StatusBar path={path} status={gone !== null ? "gone" : status} lastSaved={lastSaved} />
         </div>
       </div>
       {noteMenu && <ContextMenu x={noteMenu.x} y={noteMenu.y} items={noteItems()} onClose={() => setNoteMenu(null)} />}
