@@ -6,6 +6,7 @@
 #include "library/library_check.h"
 #include "library/library_commands.h"
 #include "library/paths.h"
+#include "library/renames.h"
 #include "library/side_files.h"
 #include "library/text.h"
 
@@ -51,8 +52,7 @@ Result<Json> set_appearance(const Text& path, const Change& change, Check check,
 
 Result<Json> set_notebook(const Text& path, const Change& change) {
   auto check = [](const fs::path& folder) -> Status {
-    if (!is_folder(folder) || is_note_dir(folder)) return AppError::message("笔记本不存在");
-    return {};
+    return check_notebook_folder(folder);
   };
   return set_appearance(path, change, check, read_notebook_meta, write_notebook_meta);
 }

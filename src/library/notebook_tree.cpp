@@ -48,7 +48,11 @@ Result<FolderEntries> read_folder_entries(const fs::path& folder) {
     if (!name.empty() && name.front() == '.' && is_valid_utf8(name)) continue;
     std::error_code entry_error;
     if (!it->is_directory(entry_error)) continue;
-    (is_note_dir(path) ? out.notes : out.notebooks).push_back(path);
+    switch (classify_library_folder(path)) {
+      case FolderKind::Note: out.notes.push_back(path); break;
+      case FolderKind::Notebook: out.notebooks.push_back(path); break;
+      case FolderKind::Skipped: break;
+    }
   }
   if (ec) return AppError::io(ec);
   return out;

@@ -283,10 +283,58 @@ bool is_note_dir(const fs::path& folder) {
   return fs::is_regular_file(note_markdown_file(folder, name), ec);
 }
 
+namespace {
+
+bool visible_name(std::string& name) {
+  if (!is_valid_utf8(name)) name.clear();
+  return name.empty() || name.front() != '.';
+}
+
+}  // namespace
+
+bool repair_note_markdown_name(const fs::path& folder) {
+  std::string name = folder.filename().string();
+  if (!visible_name(name) || name.empty()) return false;
+  const std::string markdown_name = name + ".md";
+  // One look-up settles it for every notebook, which holds no ".note.json".
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(folder / ".note.json", ec))) return false;
+  bool has_meta = false, has_markdown = false;
+  std::vector<std::string> others;
+  Status listed = platform::list_folder(folder, [&](std::string_view entry, platform::EntryKind kind) {
+    if (entry == ".note.json" && kind == platform::EntryKind::File) has_meta = true;
+    if (entry == markdown_name) has_markdown = true;
+    if (kind == platform::EntryKind::File && entry.size() > 3 && entry.ends_with(".md") && entry.front() != '.')
+      others.emplace_back(entry);
+  });
+  if (!listed.ok() || !has_meta || has_markdown || others.size() != 1) return false;
+  if (!platform::check_name_length(markdown_name).ok()) return false;
+  return platform::rename_no_replace(folder / others.front(), folder / markdown_name).ok();
+}
+
+bool is_stray_note_part(const fs::path& folder) {
+  const std::string name = folder.filename().string();
+  if (name != "assets" && name != "versions") return false;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return false;
+  return !fs::exists(fs::symlink_status(folder / ".notebook.json", ec)) &&
+         !fs::exists(fs::symlink_status(folder / ".order.json", ec));
+}
+
+FolderKind classify_library_folder(const fs::path& folder) {
+  std::string name = folder.filename().string();
+  if (!visible_name(name)) return FolderKind::Skipped;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return FolderKind::Skipped;
+  if (is_note_dir(folder) || repair_note_markdown_name(folder)) return FolderKind::Note;
+  if (is_stray_note_part(folder)) return FolderKind::Skipped;
+  return FolderKind::Notebook;
+}
+
 Status check_outside_notes(const fs::path& folder) {
   QUORIN_ASSIGN(fs::path root, library_root());
   for (fs::path at = folder; at != root && at.has_relative_path(); at = at.parent_path())
-    if (is_note_dir(at)) return AppError::message("笔记本不存在");
+    if (is_note_dir(at) || is_stray_note_part(at)) return AppError::message("笔记本不存在");
   return {};
 }
 

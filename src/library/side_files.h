@@ -61,6 +61,22 @@ void insert_in_order(std::vector<std::string>& list, size_t index, const std::st
 // A visible folder holding a regular file named like the folder plus ".md" (links followed).
 bool is_note_dir(const fs::path& folder);
 
+// A note folder whose Markdown file has another name: a rename of the folder killed before its
+// file was renamed, or a note folder renamed by another program. When the folder holds
+// ".note.json", no "<name>.md" and exactly one other "*.md" file, that file is renamed to
+// "<name>.md" (nothing is replaced) and the result is true: the folder is a note again.
+bool repair_note_markdown_name(const fs::path& folder);
+
+// A note's "assets" or "versions" folder left where no note is any more (its note's files were
+// removed by another program): a folder of one of those names holding neither ".notebook.json"
+// nor ".order.json", which every notebook the program touched has. It is never a notebook.
+bool is_stray_note_part(const fs::path& folder);
+
+// How the listing takes a folder of the library; a note folder whose Markdown file lost its name
+// is repaired first (repair_note_markdown_name). Every walk of the library classifies by it.
+enum class FolderKind { Skipped, Note, Notebook };
+FolderKind classify_library_folder(const fs::path& folder);
+
 // Refuses, with "笔记本不存在", a place for notes and notebooks (a folder of the library, which
 // may not exist yet) that is a note folder or lies inside one, its "assets" or "versions" say:
 // what went there would show nowhere, since the listing does not look into notes, and would go

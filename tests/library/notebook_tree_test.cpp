@@ -1,7 +1,9 @@
 // The notebook tree as list_notebooks returns it through the command driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <regex>
 
@@ -125,6 +127,49 @@ TEST(NotebookTree, ListsInDisplayOrderWithAppearanceAndTimes) {
   EXPECT_FALSE(fs::exists(gamma / "Sub/.order.json"));
   EXPECT_FALSE(fs::exists(lib / "apple/.order.json"));
   EXPECT_EQ(folder_names(gamma / "N1"), (std::vector<std::string>{".note.json", "N1.md"}));
+}
+
+// A note folder renamed by a file manager (or by a rename killed before its second step) still
+// holds "<old>.md"; a note whose files another program removed leaves "assets" and "versions".
+// The first is a note again, under its folder's name; the second's parts are never notebooks.
+TEST(NotebookTree, RepairsANoteWhoseFileLostItsNameAndNeverListsANotesPartsAsNotebooks) {
+  TempHome home;
+  const fs::path lib = home.library();
+  write_file(lib / "W" / "Ren2" / "Ren.md", "# Ren\n\ntext\n");
+  write_file(lib / "W" / "Ren2" / ".note.json", "{}");
+  fs::create_directories(lib / "W" / "Ren2" / "assets");
+  write_file(lib / "W" / "Ren2" / "versions" / "v-20260101-000000-000.md", "# old\n");
+  // Not a note: no ".note.json", or two candidates.
+  write_file(lib / "W" / "Loose" / "Other.md", "# Other\n");
+  write_file(lib / "W" / "Two" / ".note.json", "{}");
+  write_file(lib / "W" / "Two" / "a.md", "a");
+  write_file(lib / "W" / "Two" / "b.md", "b");
+  // What git left of a note: its untracked parts; and a notebook the program named "assets".
+  write_file(lib / "W" / "Gone" / "assets" / "x.png", "png");
+  write_file(lib / "W" / "Gone" / "versions" / "v-20260101-000000-000.md", "# old\n");
+  write_file(lib / "W" / "assets" / ".notebook.json", "{}");
+
+  DriverClient driver;
+  Json tree = driver.call("list_notebooks")["value"];
+  ASSERT_EQ(tree.size(), 1u) << tree.dump();
+  std::vector<std::string> notes, notebooks;
+  for (const Json& note : tree[0]["notes"]) notes.push_back(note["id"]);
+  std::function<void(const Json&)> walk = [&](const Json& nodes) {
+    for (const Json& node : nodes) {
+      notebooks.push_back(node["id"]);
+      walk(node["children"]);
+    }
+  };
+  walk(tree[0]["children"]);
+  std::sort(notebooks.begin(), notebooks.end());
+  EXPECT_EQ(notes, std::vector<std::string>{"W/Ren2"});
+  EXPECT_EQ(notebooks, (std::vector<std::string>{"W/Gone", "W/Loose", "W/Two", "W/assets"}));
+  EXPECT_EQ(folder_names(lib / "W" / "Ren2"), (std::vector<std::string>{".note.json", "Ren2.md", "assets", "versions"}));
+  EXPECT_EQ(driver.call("read_note", Json{{"path", "W/Ren2"}})["value"], "# Ren\n\ntext\n");
+  EXPECT_EQ(folder_names(lib / "W" / "Loose"), std::vector<std::string>{"Other.md"});
+  // A note's part is no place for notebooks or notes either.
+  EXPECT_EQ(error_of(driver.call("create_notebook", Json{{"preferredName", "X"}, {"parentPath", "W/Gone/versions"}})), "笔记本不存在");
+  EXPECT_EQ(error_of(driver.call("set_notebook_icon", Json{{"path", "W/Gone/assets"}, {"icon", "star"}})), "笔记本不存在");
 }
 
 TEST(NotebookTree, FollowsLinksButSkipsDanglingOnesAndCycles) {
