@@ -13,7 +13,7 @@ import { homeTab, type FollowUp, type Pane, type SplitOrientation, type SplitSta
 import { mergeNotebookTrees, sameListing, sameRecord } from "./treeMerge";
 import { PendingReveal } from "./reveal";
 import { PendingRenames } from "./pendingRenames";
-import { EditorFocus } from "./editorFocus";
+import { NotePages } from "./notePages";
 
 export interface AppState {
   notebooks: NotebookNode[];
@@ -100,8 +100,8 @@ export class AppStore {
   readonly reveal = new PendingReveal();
   /** The title renames the note pages have not sent yet; the window's close sends them. */
   readonly renames = new PendingRenames();
-  /** The focused note editor's place, handed on when its note's path changes. */
-  readonly editorFocus = new EditorFocus();
+  /** The note pages, which follow their notes' path changes. */
+  readonly notePages = new NotePages();
 
   constructor(
     private readonly api: AppBackend,
@@ -414,7 +414,7 @@ export class AppStore {
   retargetAfterPathChange(from: string, to: string, kind: PathKind): void {
     if (from === to) return;
     const change: Retarget = { from, to, kind };
-    this.editorFocus.moved(change);
+    this.notePages.moved(change);
     this.updateFavorites((keys) => retargetFavoriteKeys(keys, change));
     this.set({ ...this.retargetedPages(change), expandedNotebooks: retargetNotebookSet(this.state.expandedNotebooks, change) });
   }

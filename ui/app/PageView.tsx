@@ -7,14 +7,15 @@ import type { Pane } from "./tabs";
 
 export function PageView({ page, detached, pane }: { page: PageRef; detached: boolean; pane?: Pane }) {
   useRenderCount("PageView");
-  const { slots } = useServices();
+  const { slots, store } = useServices();
   const note = notePathOf(page);
   if (note !== null) {
     const NotePage = slots.notePage;
-    // The note page may load lazily: it carries the editor, the largest part of the page.
+    // The note page may load lazily: it carries the editor, the largest part of the page. It
+    // lives on when its note is renamed or moved.
     return (
       <Suspense fallback={null}>
-        <NotePage key={note} path={note} detached={detached} pane={pane} />
+        <NotePage key={store.notePages.keyOf(note)} path={note} detached={detached} pane={pane} />
       </Suspense>
     );
   }

@@ -64,16 +64,6 @@ export interface NoteEditorHandle {
   selectAll(): void;
   gotoOffset(offset: number): void;
   runClipboard(kind: ClipboardKind): Promise<void>;
-  /** The main selection and the scroll position while the view has the focus, else null. */
-  getPlace(): EditorPlace | null;
-  /** Puts the selection and the scroll position back (clamped to the text) and focuses the view. */
-  restorePlace(place: EditorPlace): void;
-}
-
-export interface EditorPlace {
-  anchor: number;
-  head: number;
-  scrollTop: number;
 }
 
 /** Marks the transaction through which a new `value` from the host is loaded. */
@@ -399,19 +389,6 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
           view.focus();
         }),
       runClipboard: (kind) => withView(Promise.resolve(), (view) => runClipboard(view, kind)),
-      getPlace: () =>
-        withView(null, (view) => {
-          if (!view.hasFocus) return null;
-          const { anchor, head } = view.state.selection.main;
-          return { anchor, head, scrollTop: view.scrollDOM.scrollTop };
-        }),
-      restorePlace: (place) =>
-        withView(undefined, (view) => {
-          const clamp = (pos: number) => Math.max(0, Math.min(view.state.doc.length, pos));
-          view.dispatch({ selection: EditorSelection.single(clamp(place.anchor), clamp(place.head)) });
-          view.scrollDOM.scrollTop = place.scrollTop;
-          view.focus();
-        }),
     };
   }, []);
 

@@ -1,5 +1,6 @@
-// The page of one note, in the main pane or a split pane; made anew for every path. Line 1 is
-// the note's name: it is set when the page becomes active, and a changed title renames the note
+// The page of one note, in the main pane or a split pane. It lives as long as its note is shown:
+// a rename or a move only gives it the note's new path, and the editor lives on. Line 1 is the
+// note's name: it is set when the page becomes active, and a changed title renames the note
 // 900 ms after its last change. Every edit is staged in the window's drafts and saved 600 ms
 // after the last one, when the page is next idle (never while the note reports a conflict).
 //
@@ -108,6 +109,9 @@ export default function NotePage({ path, detached }: NotePageProps) {
   const { fontSize: editorFontSize, pageBackground } = useEditorPrefs(prefs);
   const name = lastSegment(path);
   const language = useLanguage();
+  // The note's path now: a rename or a move sets it before the store's listeners run, which the
+  // page's callbacks are among; `path` follows at the next drawing.
+  const pathRef = useRef(path);
 
   // ---- the text ---------------------------------------------------------------------------
   // The text now (null until there is one), and the last text the editor reported.
@@ -159,20 +163,20 @@ export default function NotePage({ path, detached }: NotePageProps) {
   const show = useCallback(
     (next: string) => {
       if (detached) {
-        actions.stage(path, next);
+        actions.stage(pathRef.current, next);
         took(next);
       } else void store.setDraft(next);
     },
-    [actions, detached, path, store, took],
+    [actions, detached, store, took],
   );
 
   // The main pane follows the store's loaded note.
   useEffect(() => {
     if (detached) return;
-    const follow = () => took(mainTextOf(store.getState(), path));
+    const follow = () => took(mainTextOf(store.getState(), pathRef.current));
     follow();
     return store.subscribe(follow);
-  }, [detached, path, store, took]);
+  }, [detached, store, took]);
 
   useEffect(() => {
     let live = true;
@@ -188,11 +192,11 @@ export default function NotePage({ path, detached }: NotePageProps) {
   useEffect(() => {
     if (!detached) return;
     let live = true;
-    actions.open(path).then(
+    actions.open(pathRef.current).then(
       (t) => {
         if (!live) return;
-        const shown = ensureTitleLine(t, name);
-        if (shown !== t) actions.stage(path, shown);
+        const shown = ensureTitleLine(t, lastSegment(pathRef.current));
+        if (shown !== t) actions.stage(pathRef.current, shown);
         took(shown);
       },
       (e) => live && setLoadError(translateError(e)),
@@ -200,15 +204,19 @@ export default function NotePage({ path, detached }: NotePageProps) {
     return () => {
       live = false;
     };
-  }, [actions, detached, name, path, took]);
+    // Once for the page: a rename or a move keeps its text.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [actions, detached, took]);
 
   // The note's draft entry is the truth: its text is shown, and its state becomes the status.
-  // An entry that a rename or a move took to another path lives on there, and this page is
-  // about to give way to that path's page: it stays as it is, editor and focus included.
+  // An entry that a rename or a move took to another path lives on there, and this page follows
+  // it as soon as the store retargets its pages: till then it stays as it is.
   const seenEntry = useRef<Readonly<DraftEntry> | null>(null);
   const autosaveWaited = useRef(false);
+  const syncEntry = useRef(() => {});
   useEffect(() => {
     const sync = () => {
+      const path = pathRef.current;
       const entry = actions.entry(path);
       const seen = seenEntry.current;
       const movedOn = !entry && seen !== null && seen.path !== path && actions.entry(seen.path) === seen;
@@ -231,9 +239,23 @@ export default function NotePage({ path, detached }: NotePageProps) {
       setStatus(next);
       if (next === "saved") setLastSaved(nowSecond());
     };
+    syncEntry.current = sync;
     sync();
     return actions.subscribe(sync);
-  }, [actions, detached, path, store, took]);
+  }, [actions, detached, store, took]);
+
+  // A rename or a move of the note: the page follows it, with its editor.
+  useEffect(
+    () =>
+      store.notePages.register(
+        () => pathRef.current,
+        (to) => {
+          pathRef.current = to;
+          syncEntry.current();
+        },
+      ),
+    [store],
+  );
 
   // A note whose draft left the store comes back (restored from the trash, here or in another
   // window): the page takes it up again, from the disk, once the tree lists it.
@@ -254,7 +276,7 @@ export default function NotePage({ path, detached }: NotePageProps) {
   // Line 1 is the note's name when the page becomes active.
   useEffect(() => {
     if (!active || current.current === null) return;
-    const titled = setTitleLine(current.current, name);
+    const titled = setTitleLine(current.current, lastSegment(pathRef.current));
     if (titled !== current.current) show(titled);
     // Only on becoming active: later edits keep what the user typed in line 1.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -264,9 +286,9 @@ export default function NotePage({ path, detached }: NotePageProps) {
     (next: string) => {
       if (current.current === null) return;
       fromEditor.current = next;
-      show(ensureTitleLine(next, name));
+      show(ensureTitleLine(next, lastSegment(pathRef.current)));
     },
-    [name, show],
+    [show],
   );
 
   // Autosave, 600 ms after the last edit, once the page is idle: writing a long note over the
@@ -277,6 +299,7 @@ export default function NotePage({ path, detached }: NotePageProps) {
     const restart = () => {
       cancel();
       cancel = () => {};
+      const path = pathRef.current;
       const entry = actions.entry(path);
       if (!entry || entry.draft === entry.base || autosaveWaits(entry)) return;
       let stopSave = () => {};
@@ -311,7 +334,8 @@ export default function NotePage({ path, detached }: NotePageProps) {
     });
     heldTitle.current = held;
     const timer = window.setTimeout(async () => {
-      if (renaming.current) return;
+      // The note took another path meanwhile (this page follows at its next drawing).
+      if (renaming.current || pathRef.current !== path) return;
       renaming.current = true;
       try {
         try {
@@ -337,25 +361,14 @@ export default function NotePage({ path, detached }: NotePageProps) {
     [store],
   );
 
-  // A rename or a move makes this page anew for the new path: the editor that had the focus
-  // hands its place to the new page's editor, so the keys typed meanwhile and next reach it.
-  useEffect(() => store.editorFocus.register(path, () => editor.current?.getPlace() ?? null), [path, store]);
-  useEffect(() => {
-    if (!active) return;
-    const place = store.editorFocus.take(path);
-    if (place) editor.current?.restorePlace(place);
-    // Only on becoming active: the page is made anew for every path.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [active]);
-
   // Reveal from search: the pending hit of this note, taken once.
   const reveal = useCallback(() => {
     if (current.current === null) return;
-    const hit = store.reveal.take(path);
+    const hit = store.reveal.take(pathRef.current);
     if (!hit) return;
     const offset = lineStartOffset(current.current, hit.line);
     requestAnimationFrame(() => editor.current?.gotoOffset(offset));
-  }, [path, store]);
+  }, [store]);
   useEffect(reveal, [reveal, active, drawn]);
   useEffect(() => {
     window.addEventListener(REVEAL_SEARCH_EVENT, reveal);
@@ -433,7 +446,10 @@ export default function NotePage({ path, detached }: NotePageProps) {
   // The slash menu's entry runs after the key that chose it.
   const onSlashAction = useCallback((kind: string) => void window.setTimeout(() => runInsert(kind), 0), [runInsert]);
 
-  const restore = useCallback((id: string) => actions.restoreVersion(path, id, onChange).then(() => setHistoryOpen(false)), [actions, onChange, path]);
+  const restore = useCallback(
+    (id: string) => actions.restoreVersion(pathRef.current, id, onChange).then(() => setHistoryOpen(false)),
+    [actions, onChange],
+  );
 
   const transfer = slots.useNoteTransfer(path);
 
