@@ -103,9 +103,10 @@ test("line 1: a note without a heading shows its name; a changed title renames i
     await sleep(1400);
     assert.ok(!(await trace(app, main)).includes("rename_note"));
 
-    // ":" and a leading "." are never sent.
+    // ":" and a leading "." are never sent; the banner says why the note keeps its name.
     await main.keyboard.type(":b");
     await sleep(1400);
+    assert.equal(await main.$eval(".jq-banner__text", (e) => e.textContent), "名称包含 Windows 不支持的字符、保留名称或结尾空格/句点");
     await main.keyboard.press("Backspace");
     await main.keyboard.press("Backspace");
     await main.keyboard.press("Home");

@@ -5,8 +5,8 @@
 // `previewHooks` and `editorHooks` facets. Both are fixed for the view's life.
 import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef } from "react";
 import { ChangeReport } from "./changeReport";
-import { DocText, isDocString } from "./docText";
-import { Annotation, Compartment, EditorSelection, EditorState, type Extension, type Transaction } from "@codemirror/state";
+import { DocText, docStringOf } from "./docText";
+import { Annotation, ChangeSet, Compartment, EditorSelection, EditorState, Transaction, type Extension, type Text } from "@codemirror/state";
 import { EditorView, dropCursor, keymap, tooltips } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap, isolateHistory } from "@codemirror/commands";
 import { closeBrackets, closeBracketsKeymap } from "@codemirror/autocomplete";
@@ -29,6 +29,7 @@ import { editorMouseHandlers } from "./mouse";
 import { runClipboard, type ClipboardKind } from "./commands/clipboard";
 import { flushTableWrites } from "./tables/widget";
 import { currentLanguage, editorPhrases, translate } from "./i18n";
+import { isInputMethodKey } from "../rules/keys";
 import "./editor.css";
 
 export interface NoteEditorProps {
@@ -45,6 +46,9 @@ export interface NoteEditorProps {
   onSlashAction?: (action: string) => void;
   host?: Partial<EditorHost>;
   extensions?: Extension;
+  /** An input method's composition began (true) or ended (false); its text is reported once it
+   *  has ended, committed or cancelled. */
+  onComposition?: (composing: boolean) => void;
 }
 
 export interface NoteEditorHandle {
@@ -73,28 +77,22 @@ const readOnlyFilter = EditorState.transactionFilter.of((tr) =>
   tr.startState.readOnly && tr.docChanged && !tr.annotation(externalValue) ? [] : tr,
 );
 
-/** A text from the host that replaced the whole document as it was given. */
-function loadedWhole(tr: Transaction, value: string | null): value is string {
-  if (value === null || !tr.annotation(externalValue) || tr.state.doc.length !== value.length || !isDocString(value)) return false;
-  let ranges = 0;
-  let whole = false;
-  tr.changes.iterChanges((fromA, toA, fromB, toB) => {
-    ranges++;
-    whole = fromA === 0 && toA === tr.startState.doc.length && fromB === 0 && toB === value.length;
-  });
-  return ranges === 1 && whole;
-}
-
-/** The selection moved into a new text that replaces `before` whole: a place in the unchanged
- *  text before or after the part that differs keeps its place in that text (a renamed title
- *  leaves the cursor in the body where it was), a place inside it goes to that part's end. */
-function keptSelection(selection: EditorSelection, before: string, after: string): EditorSelection {
+/** The one change that turns `before` into `after`: the part between their common start and
+ *  their common end. An open composition outside that part stays open. */
+function changeBetween(before: string, after: string): { from: number; to: number; insert: string } {
   const most = Math.min(before.length, after.length);
   let prefix = 0;
   while (prefix < most && before.charCodeAt(prefix) === after.charCodeAt(prefix)) prefix++;
   let suffix = 0;
   while (suffix < most - prefix && before.charCodeAt(before.length - 1 - suffix) === after.charCodeAt(after.length - 1 - suffix)) suffix++;
-  const map = (pos: number) => (pos <= prefix ? pos : pos >= before.length - suffix ? pos - before.length + after.length : after.length - suffix);
+  return { from: prefix, to: before.length - suffix, insert: after.slice(prefix, after.length - suffix) };
+}
+
+/** The selection through that change: a place in the text before or after the changed part keeps
+ *  its place in that text (a renamed title leaves the cursor in the body where it was), a place
+ *  inside it goes to the new part's end. */
+function keptSelection(selection: EditorSelection, { from, to, insert }: { from: number; to: number; insert: string }): EditorSelection {
+  const map = (pos: number) => (pos <= from ? pos : pos >= to ? pos - to + from + insert.length : from + insert.length);
   return EditorSelection.create(
     selection.ranges.map((r) => EditorSelection.range(map(r.anchor), map(r.head))),
     selection.mainIndex,
@@ -127,6 +125,11 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
   const docText = useRef<DocText | null>(null);
   // The host's text being loaded into the view.
   const loading = useRef<string | null>(null);
+  // An open input-method composition: the document and text when it began, the edits since, and
+  // the last text the host gave meanwhile, which waits for its end (a change of the document
+  // under the composition would end it, and leave its letters in the text).
+  const composition = useRef<{ start: Text; startText: string; changes: ChangeSet; given: string | null } | null>(null);
+  const compositionEnd = useRef<ReturnType<typeof setTimeout> | null>(null);
   latest.current = props;
   const hooks = useRef<readonly EditorHooks[]>([]);
   const compartments = useRef({ theme: new Compartment(), preview: new Compartment(), hint: new Compartment(), meta: new Compartment() });
@@ -142,6 +145,40 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       hint: blankNoteHint(p.placeholder ?? ""),
       meta: source ? [] : titleMetadata(p.titleMeta),
     };
+  };
+
+  const beginComposition = (view: EditorView) => {
+    // The next word's composition right after the last one's end: one composition for the host.
+    if (compositionEnd.current !== null) {
+      clearTimeout(compositionEnd.current);
+      compositionEnd.current = null;
+    }
+    if (composition.current || !docText.current) return;
+    // What was typed before it is text: the host gets it now.
+    report.current?.flush();
+    report.current?.hold(true);
+    const start = view.state.doc;
+    composition.current = { start, startText: docText.current.textOf(start), changes: ChangeSet.empty(start.length), given: null };
+    latest.current.onComposition?.(true);
+  };
+
+  const finishComposition = (view: EditorView) => {
+    compositionEnd.current = null;
+    const ended = composition.current;
+    if (!ended) return;
+    composition.current = null;
+    report.current?.hold(false);
+    if (ended.given !== null && ended.given !== ended.startText && docText.current) {
+      // The host's text, given while the composition was open, is changed in under what was
+      // composed: the change it makes to the text at the composition's start, moved past the
+      // composition's own edits.
+      const next = docStringOf(ended.given);
+      const change = ChangeSet.of(changeBetween(ended.startText, next), ended.start.length).map(ended.changes);
+      shownText.current = ended.given;
+      view.dispatch({ changes: change, annotations: [externalValue.of(true), Transaction.addToHistory.of(false)] });
+    }
+    report.current?.flush();
+    latest.current.onComposition?.(false);
   };
 
   useEffect(() => {
@@ -199,9 +236,12 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
         const text = docText.current;
         for (const tr of update.transactions) {
           if (!tr.docChanged || !text) continue;
-          if (loadedWhole(tr, loading.current)) text.reset(tr.state.doc, loading.current);
+          const loaded = tr.annotation(externalValue) ? loading.current : null;
+          if (loaded !== null && loaded.length === tr.state.doc.length) text.reset(tr.state.doc, loaded);
           else text.change(tr.changes, tr.startState.doc, tr.state.doc);
         }
+        const composing = composition.current;
+        if (composing) for (const tr of update.transactions) if (tr.docChanged) composing.changes = composing.changes.compose(tr.changes);
         if (update.transactions.some((tr) => tr.docChanged && !tr.annotation(externalValue))) report.current?.mark();
         if (update.focusChanged && !update.view.hasFocus) report.current?.flush();
         if (update.docChanged || update.selectionSet || update.focusChanged) announceFormatMarks(marksOf(update.view));
@@ -212,13 +252,22 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
         announce: (view) => announceFormatMarks(marksOf(view)),
       }),
       hooks.current.map((h) => h.dropHandlers?.(() => latest.current.notePath ?? null) ?? []),
+      EditorView.domEventObservers({
+        compositionstart: (_event, view) => beginComposition(view),
+        // The engine's last change of the composition reaches the document just after its end.
+        compositionend: (_event, view) => {
+          if (compositionEnd.current !== null) clearTimeout(compositionEnd.current);
+          compositionEnd.current = setTimeout(() => finishComposition(view), 0);
+        },
+      }),
     ];
+    const shown = docStringOf(value);
     const view = new EditorView({
-      state: EditorState.create({ doc: value, extensions }),
+      state: EditorState.create({ doc: shown, extensions }),
       parent: parent.current!,
     });
     viewRef.current = view;
-    docText.current = new DocText(view.state.doc, value);
+    docText.current = new DocText(view.state.doc, shown);
     const changes = new ChangeReport(() => {
       const text = docText.current!.textOf(view.state.doc);
       shownText.current = text;
@@ -228,12 +277,22 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       }
     });
     report.current = changes;
+    // A key an input method takes in a panel's field (the search panel's) is the composition's:
+    // an Escape that cancels it must not close the panel as well.
+    const keepInputMethodKeys = (e: KeyboardEvent) => {
+      if (isInputMethodKey(e) && !view.contentDOM.contains(e.target as Node)) e.stopPropagation();
+    };
+    view.dom.addEventListener("keydown", keepInputMethodKeys, true);
     // A table cell's edit waits a moment for its write: whoever needs the text gets it too.
     const unregister = view.state.facet(editorHost).addPendingEdits(() => {
       flushTableWrites(view);
       changes.flush();
     });
     return () => {
+      view.dom.removeEventListener("keydown", keepInputMethodKeys, true);
+      if (compositionEnd.current !== null) clearTimeout(compositionEnd.current);
+      composition.current = null;
+      changes.hold(false);
       unregister();
       flushTableWrites(view);
       changes.flush();
@@ -257,19 +316,30 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       unanswered.current.splice(0, answered + 1);
       return;
     }
+    if (composition.current) {
+      composition.current.given = value;
+      return;
+    }
     // An edit not yet reported is newer than the value given: report it, and the owner
     // answers with that text.
     if (report.current?.flush()) return;
     // The text just reported comes back as the same string: no need to compare a long note.
-    if (value === shownText.current || docText.current?.textOf(view.state.doc) === value) return;
-    const before = docText.current?.textOf(view.state.doc) ?? view.state.doc.toString();
+    if (value === shownText.current) return;
+    // A text from elsewhere (the disk, a rename, a restore, the title rule): every report before
+    // it is answered by it, and a later text equal to one of them is new again.
+    unanswered.current = [];
     shownText.current = value;
-    loading.current = value;
+    const before = docText.current?.textOf(view.state.doc) ?? view.state.doc.toString();
+    const next = docStringOf(value);
+    if (next === before) return;
+    loading.current = next;
     try {
+      // Not an edit of the user's: undo and redo pass over it, and it keeps their steps.
+      const change = changeBetween(before, next);
       view.dispatch({
-        changes: { from: 0, to: view.state.doc.length, insert: value },
-        selection: keptSelection(view.state.selection, before, value),
-        annotations: [externalValue.of(true), isolateHistory.of("full")],
+        changes: change,
+        selection: keptSelection(view.state.selection, change),
+        annotations: [externalValue.of(true), Transaction.addToHistory.of(false), isolateHistory.of("full")],
       });
     } finally {
       loading.current = null;

@@ -24,6 +24,7 @@ export class ChangeReport {
   private idle = 0;
   private timer: ReturnType<typeof setTimeout> | null = null;
   private lastTimer = false;
+  private held = false;
 
   constructor(private readonly send: () => void) {}
 
@@ -38,10 +39,15 @@ export class ChangeReport {
     }
   }
 
+  /** While held (an input method composes), nothing is sent: its letters are not text yet. */
+  hold(held: boolean): void {
+    this.held = held;
+  }
+
   /** Sends a pending change now. True when there was one. */
   flush(): boolean {
     this.stop();
-    if (!this.pending) return false;
+    if (!this.pending || this.held) return false;
     this.pending = false;
     this.undrawn = false;
     const start = now();

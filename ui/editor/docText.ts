@@ -14,6 +14,13 @@ const joined = (doc: Text) => doc.toJSON().join("\n");
  *  which the editor would read as a break of its own. */
 export const isDocString = (text: string) => !text.includes("\r");
 
+/** The text of the document the editor makes of `text`: it reads "\r\n", a lone "\r" and "\n"
+ *  as line breaks and joins its lines with "\n"; a byte-order mark at the start is not shown. */
+export function docStringOf(text: string): string {
+  const body = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
+  return isDocString(body) ? body : body.replace(/\r\n?/g, "\n");
+}
+
 export class DocText {
   /** The last text handed out, the document it is the text of, and the edits since. */
   private text: string;

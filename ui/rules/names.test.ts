@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { isValidNoteName, isWindowsSafeName } from "./names";
+import { isValidNoteName, isWindowsSafeName, noteNameRefusal } from "./names";
 
 describe("isWindowsSafeName", () => {
   it.each([
@@ -50,5 +50,21 @@ describe("isValidNoteName", () => {
     ["trailing.", false],
   ])("%j → %s", (name, expected) => {
     expect(isValidNoteName(name)).toBe(expected);
+  });
+});
+
+describe("noteNameRefusal", () => {
+  it.each([
+    ["v2 *draft*", "名称包含 Windows 不支持的字符、保留名称或结尾空格/句点"],
+    ['"q"', "名称包含 Windows 不支持的字符、保留名称或结尾空格/句点"],
+    ["<z>", "名称包含 Windows 不支持的字符、保留名称或结尾空格/句点"],
+    ["|p", "名称包含 Windows 不支持的字符、保留名称或结尾空格/句点"],
+    ["?w", "名称包含 Windows 不支持的字符、保留名称或结尾空格/句点"],
+    ["a:b", "名称包含 Windows 不支持的字符、保留名称或结尾空格/句点"],
+    ["   ", "名称不能为空"],
+    [" .hidden", "名称不能以 . 开头"],
+    ["计划 v2", null],
+  ])("%j → %j", (name, expected) => {
+    expect(noteNameRefusal(name)).toBe(expected);
   });
 });

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { applyLanguage } from "../i18n/language";
-import { ensureTitleLine, replaceTitleKeepingWrapper, setTitleLine, stripTitleWrappers, titleFromText } from "./titles";
+import { ensureTitleLine, replaceTitleKeepingWrapper, setTitleLine, stripTitleWrappers, titleFromText, titledOnOpen } from "./titles";
 
 afterEach(() => applyLanguage("zh-CN"));
 
@@ -58,6 +58,7 @@ describe("titleFromText", () => {
     ["# ****", "****"],
     ["# ** **", null],
     ["", null],
+    ["# C5\r\rOld Mac line ends.\r", "C5"],
   ])("%j → %j", (text, expected) => {
     expect(titleFromText(text)).toBe(expected);
   });
@@ -73,6 +74,7 @@ describe("ensureTitleLine", () => {
     ["\uFEFFbody", "Plan", "# Plan\nbody"],
     ["# Other\nbody", "Plan", "# Other\nbody"],
     ["body", "", "# 未命名笔记\nbody"],
+    ["# C5\r\rOld Mac line ends.\r", "C5", "# C5\n\nOld Mac line ends.\n"],
   ])("%j titled %j → %j", (text, title, expected) => {
     expect(ensureTitleLine(text, title)).toBe(expected);
   });
@@ -85,7 +87,28 @@ describe("setTitleLine", () => {
     ["body", "New", "# New\nbody"],
     ["", "New", "# New\n"],
     ["# Old", "", "# 未命名笔记"],
+    ["# Old\r\rbody\r", "New", "# New\n\nbody\n"],
   ])("%j titled %j → %j", (text, title, expected) => {
     expect(setTitleLine(text, title)).toBe(expected);
+  });
+});
+
+describe("titledOnOpen", () => {
+  it.each([
+    // The user's own line 1 stays, whatever its title; line ends and a byte-order mark too.
+    ["# 科技爱好者周刊（第 177 期）：iPad 的真正用途\n正文", "issue-177", "# 科技爱好者周刊（第 177 期）：iPad 的真正用途\n正文"],
+    ["\uFEFF# Plan\r\nbody\r\n", "Plan", "\uFEFF# Plan\r\nbody\r\n"],
+    ["# C5\r\rOld Mac line ends.\r", "C5", "# C5\r\rOld Mac line ends.\r"],
+    ["# Plan\n\n\n", "Plan", "# Plan\n\n\n"],
+    // A title line is added only where there is none, in the text's own line ends.
+    ["## Appendix A\nText", "Notes", "# Notes\n## Appendix A\nText"],
+    ["\r\nbody\r\nmore", "Plan", "# Plan\r\nbody\r\nmore"],
+    ["\uFEFFbody", "Plan", "\uFEFF# Plan\nbody"],
+    ["", "Plan", "# Plan\n"],
+    // An empty title line gets the title.
+    ["# \nbody", "Plan", "# Plan\nbody"],
+    ["#\r\nbody", "Plan", "# Plan\r\nbody"],
+  ])("%j titled %j → %j", (text, title, expected) => {
+    expect(titledOnOpen(text, title)).toBe(expected);
   });
 });

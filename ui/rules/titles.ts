@@ -1,4 +1,5 @@
 // Line 1 of every note is its title: a "# " heading, possibly inside one inline wrapper.
+// A line ends at "\r\n", "\n" or a lone "\r" (old Mac files), as the editor reads it.
 import { translate } from "../i18n/translate";
 
 // Each wrapper matches a whole text: opening mark, a non-empty inner part, closing mark.
@@ -47,14 +48,15 @@ export function replaceTitleKeepingWrapper(headingText: string, title: string): 
   return lead + t + trail;
 }
 
+/** Line 1 without its line break, and the rest from that break on. */
 function firstLineOf(text: string): { line: string; rest: string } {
-  const i = text.indexOf("\n");
-  return i < 0 ? { line: text, rest: "" } : { line: text.slice(0, i), rest: text.slice(i) };
+  const m = /\r\n?|\n/.exec(text);
+  return m ? { line: text.slice(0, m.index), rest: text.slice(m.index) } : { line: text, rest: "" };
 }
 
 export function titleFromText(text: string): string | null {
   const body = text.startsWith("\uFEFF") ? text.slice(1) : text;
-  const line = firstLineOf(body).line.replace(/\r$/, "");
+  const line = firstLineOf(body).line;
   const m = /^#\s+(\S[\s\S]*)$/.exec(line);
   if (!m) return null;
   const title = stripTitleWrappers(m[1].trimEnd());
@@ -64,7 +66,7 @@ export function titleFromText(text: string): string | null {
 function normalise(text: string): string {
   const body = text.startsWith("\uFEFF") ? text.slice(1) : text;
   // Called on every edit of a long note: a search for "\r" costs far less than a replace.
-  return body.includes("\r") ? body.replace(/\r\n/g, "\n") : body;
+  return body.includes("\r") ? body.replace(/\r\n?/g, "\n") : body;
 }
 
 const HEADING_START = /^#\s/;
@@ -92,4 +94,20 @@ export function setTitleLine(text: string, title: string): string {
     return "# " + replaceTitleKeepingWrapper(line.replace(/^#\s+/, ""), t) + rest;
   }
   return prependTitle(normalised, t);
+}
+
+/** The text a note shows when it opens: the text as it is while line 1 is a title line with a
+ *  title, whatever the title says (the user's heading is never replaced, and the note is renamed
+ *  only when the user edits line 1); an empty title line gets the title; a text without one gets
+ *  "# " and the title above it, on a line ending as the text's own lines do. Line ends and a
+ *  byte-order mark stay as they are, so opening a note writes nothing unless it gains a title. */
+export function titledOnOpen(text: string, title: string): string {
+  const bom = text.startsWith("\uFEFF") ? "\uFEFF" : "";
+  const body = text.slice(bom.length);
+  const { line, rest } = firstLineOf(body);
+  const t = titleOrUntitled(title);
+  if (HEADING_START.test(line) || line === "#") return titleFromText(body) === null ? `${bom}# ${t}${rest}` : text;
+  if (body.trim() === "") return `# ${t}\n`;
+  const eol = /\r\n?|\n/.exec(body)?.[0] ?? "\n";
+  return `${bom}# ${t}${eol}${body.replace(/^(?:\r\n?|\n)+/, "")}`;
 }

@@ -1,7 +1,8 @@
 // The page of one note, in the main pane or a split pane. It lives as long as its note is shown:
 // a rename or a move only gives it the note's new path, and the editor lives on. Line 1 is the
-// note's name: it is set when the page becomes active, and a changed title renames the note
-// 900 ms after its last change. Every edit is staged in the window's drafts and saved 600 ms
+// note's title: a note without one gets it when the page becomes active (and nothing else of a
+// note's text changes by opening it), and a title the user changes renames the note 900 ms after
+// the last change. Every edit is staged in the window's drafts and saved 600 ms
 // after the last one, when the page is next idle (never while the note reports a conflict).
 //
 // The main pane shows the store's loaded note (`noteDraft` while `notePath` is this path); a
@@ -44,9 +45,9 @@ import { browserStorage, readKey, writeKey } from "../../app/preferences";
 import { lineStartOffset, REVEAL_SEARCH_EVENT } from "../../app/reveal";
 import { ContextMenu, type ContextMenuItem } from "../../components/ContextMenu";
 import { translate, translateError } from "../../i18n/translate";
-import { isValidNoteName } from "../../rules/names";
+import { noteNameRefusal } from "../../rules/names";
 import { lastSegment } from "../../rules/paths";
-import { ensureTitleLine, setTitleLine, titleFromText } from "../../rules/titles";
+import { ensureTitleLine, titleFromText, titledOnOpen } from "../../rules/titles";
 import type { DraftEntry } from "../../drafts/DraftStore";
 import { HistoryPanel } from "./HistoryPanel";
 import { Outline } from "./Outline";
@@ -122,8 +123,17 @@ export default function NotePage({ path, detached }: NotePageProps) {
     if (!detached) current.current = mainTextOf(store.getState(), path);
   }
   const fromEditor = useRef<string | null>(null);
+  // Main pane: the text handed to the store that its loaded note does not hold yet.
+  const staging = useRef<string | null>(null);
   const [active, setActive] = useState(current.current !== null);
-  const [title, setTitle] = useState(() => (current.current === null ? null : titleFromText(current.current)));
+  // The title of the text shown, and the one the user typed into line 1 (null until the user
+  // edits line 1, and again after line 1 changed elsewhere): only the user's edit renames the
+  // note, a title changed by another program is shown as it is.
+  const title = useRef<string | null>(current.current === null ? null : titleFromText(current.current));
+  const [typedTitle, setTypedTitle] = useState<string | null>(null);
+  // The last text the page staged from the editor.
+  const typed = useRef<string | null>(null);
+  const [composing, setComposing] = useState(false);
   const [drawn, redraw] = useReducer((n: number) => n + 1, 0);
   const [loadError, setLoadError] = useState<string | null>(null);
   // The note is gone while the page shows it; the page and the status bar say so.
@@ -154,7 +164,11 @@ export default function NotePage({ path, detached }: NotePageProps) {
     if (next === current.current) return;
     current.current = next;
     setActive(next !== null);
-    setTitle(next === null ? null : titleFromText(next));
+    const nextTitle = next === null ? null : titleFromText(next);
+    if (nextTitle !== title.current) {
+      title.current = nextTitle;
+      setTypedTitle(next !== null && next === typed.current ? nextTitle : null);
+    }
     if (next !== fromEditor.current) redraw();
     for (const listener of [...textListeners.current]) listener();
     restartAutosave.current();
@@ -165,7 +179,12 @@ export default function NotePage({ path, detached }: NotePageProps) {
       if (detached) {
         actions.stage(pathRef.current, next);
         took(next);
-      } else void store.setDraft(next);
+      } else {
+        staging.current = next;
+        void store.setDraft(next).finally(() => {
+          if (staging.current === next) staging.current = null;
+        });
+      }
     },
     [actions, detached, store, took],
   );
@@ -195,7 +214,7 @@ export default function NotePage({ path, detached }: NotePageProps) {
     actions.open(pathRef.current).then(
       (t) => {
         if (!live) return;
-        const shown = ensureTitleLine(t, lastSegment(pathRef.current));
+        const shown = titledOnOpen(t, lastSegment(pathRef.current));
         if (shown !== t) actions.stage(pathRef.current, shown);
         took(shown);
       },
@@ -231,9 +250,10 @@ export default function NotePage({ path, detached }: NotePageProps) {
       if (detached) {
         if (current.current !== null) took(entry.draft);
       } else {
-        // The text the editor just reported is on its way to the store already.
+        // A text on its way to the store already is left to arrive; any other is the note's now,
+        // even one the editor showed before (a note reverted on disk and then restored).
         const s = store.getState();
-        if (s.notePath === path && s.noteDraft !== entry.draft && entry.draft !== fromEditor.current) void store.setDraft(entry.draft);
+        if (s.notePath === path && s.noteDraft !== entry.draft && entry.draft !== staging.current) void store.setDraft(entry.draft);
       }
       const next = statusOf(entry);
       setStatus(next);
@@ -273,10 +293,11 @@ export default function NotePage({ path, detached }: NotePageProps) {
     return store.subscribe(takeUp);
   }, [actions, gone, path, store]);
 
-  // Line 1 is the note's name when the page becomes active.
+  // A note without a title line gets one when the page becomes active; nothing else of its text
+  // changes, so opening a note writes nothing unless it gains a title.
   useEffect(() => {
     if (!active || current.current === null) return;
-    const titled = setTitleLine(current.current, lastSegment(pathRef.current));
+    const titled = titledOnOpen(current.current, lastSegment(pathRef.current));
     if (titled !== current.current) show(titled);
     // Only on becoming active: later edits keep what the user typed in line 1.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -286,7 +307,9 @@ export default function NotePage({ path, detached }: NotePageProps) {
     (next: string) => {
       if (current.current === null) return;
       fromEditor.current = next;
-      show(ensureTitleLine(next, lastSegment(pathRef.current)));
+      const shown = ensureTitleLine(next, lastSegment(pathRef.current));
+      typed.current = shown;
+      show(shown);
     },
     [show],
   );
@@ -319,20 +342,30 @@ export default function NotePage({ path, detached }: NotePageProps) {
     };
   }, [actions, active, path]);
 
-  // Rename by title, 900 ms after line 1 last changed to a usable name other than the note's.
-  // The rename is held in the store meanwhile, so closing the page or the window still sends it
-  // (after saving the text), and only once. A note renamed or moved meanwhile took its draft
-  // along, and keeps the name it got.
+  // Rename by title, 900 ms after the user last changed line 1 to a title other than the note's
+  // name. The rename is held in the store meanwhile, so closing the page or the window still
+  // sends it (after saving the text), and only once. A note renamed or moved meanwhile took its
+  // draft along, and keeps the name it got. While an input method composes, its letters are not
+  // the title yet: the count starts when the composition ends. A title that cannot be a name
+  // is kept as typed, and the banner says why the note keeps its name.
   const heldTitle = useRef<HeldRename | null>(null);
   useEffect(() => {
     if (heldTitle.current) store.renames.drop(heldTitle.current);
     heldTitle.current = null;
-    if (!active || title === null || title === name || !isValidNoteName(title)) return;
+    const wanted = typedTitle;
+    if (!active || wanted === null || wanted === name) return;
+    const refusal = noteNameRefusal(wanted);
+    if (refusal !== null) {
+      if (composing) return;
+      const timer = window.setTimeout(() => store.reportError(refusal), RENAME_MS);
+      return () => window.clearTimeout(timer);
+    }
     // A failed rename is in the banner already.
     const held = store.renames.hold(async () => {
-      if (actions.entry(path)) await store.renameNote(path, title);
+      if (actions.entry(path)) await store.renameNote(path, wanted);
     });
     heldTitle.current = held;
+    if (composing) return;
     const timer = window.setTimeout(async () => {
       // The note took another path meanwhile (this page follows at its next drawing).
       if (renaming.current || pathRef.current !== path) return;
@@ -351,7 +384,7 @@ export default function NotePage({ path, detached }: NotePageProps) {
       }
     }, RENAME_MS);
     return () => window.clearTimeout(timer);
-  }, [actions, active, detached, name, path, store, title]);
+  }, [actions, active, composing, detached, name, path, store, typedTitle]);
   // A page closed inside that delay (its tab closed or left): the navigation that closed it saved
   // the typed title already.
   useEffect(
@@ -554,6 +587,7 @@ export default function NotePage({ path, detached }: NotePageProps) {
           setEditorMenu({ x, y, selection });
         }}
         onSlashAction={onSlashAction}
+        onComposition={setComposing}
         host={host}
         extensions={editorExtensions}
       />

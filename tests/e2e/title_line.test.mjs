@@ -1,0 +1,204 @@
+// The title line in the real program, typed into with the keyboard and with an input method's
+// compositions (sent over the debugging protocol as an IME sends them to the engine): the page
+// and its editor live on across a rename, a composition is not text until it ends, and the page
+// follows the disk without writing or losing a line.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+import { hasTestCommands, startWithMain, waitFor, selectNote } from "./harness.mjs";
+
+const needsTestBuild = { skip: !hasTestCommands() && "needs the test build" };
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const NOTEBOOK = "工作与计划";
+// Typing across a rename, per pane; QUORIN_E2E_RUNS raises it.
+const RUNS = Number(process.env.QUORIN_E2E_RUNS ?? 2);
+
+const state = (page, pick) => page.evaluate(`(${pick})(window.__QUORIN_TEST__.store.getState())`);
+const ready = (page) =>
+  waitFor("the tree in the store", () => page.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
+const noteFile = (app, notePath) => path.join(app.dataDir, "Notebooks", notePath, path.basename(notePath) + ".md");
+const readNote = (app, notePath) => (fs.existsSync(noteFile(app, notePath)) ? fs.readFileSync(noteFile(app, notePath), "utf8") : null);
+
+function writeNote(app, name, text) {
+  const dir = path.join(app.dataDir, "Notebooks", NOTEBOOK, name);
+  fs.mkdirSync(dir, { recursive: true });
+  fs.writeFileSync(path.join(dir, name + ".md"), text);
+  return `${NOTEBOOK}/${name}`;
+}
+
+async function trace(app, page) {
+  return (await app.invoke(page, "test_command_trace")).value.map(([, c]) => c);
+}
+
+/** The editor of a pane: "main", "left" or "right". */
+const paneSelector = (pane) =>
+  pane === "main" ? ".jq-main__body .jq-note__content" : `.jq-split__pane:${pane === "left" ? "first-child" : "last-child"} .jq-note__content`;
+
+const editorText = (page, pane = "main") =>
+  page.evaluate((sel) => [...document.querySelectorAll(`${sel} .cm-content .cm-line`)].map((l) => l.textContent).join("\n"), paneSelector(pane));
+
+async function openNote(page, notePath) {
+  await selectNote(page, notePath);
+  await waitFor("the note's editor", () => page.$(".jq-note__content .cm-content"));
+  await waitFor("the loaded note", async () => (await state(page, (s) => s.notePath)) === notePath);
+}
+
+async function toEndOfTitle(page, pane = "main") {
+  const line = await page.$(`${paneSelector(pane)} .cm-content .cm-line`);
+  const box = await line.boundingBox();
+  await page.mouse.click(box.x + box.width - 4, box.y + box.height / 2);
+  await page.keyboard.press("End");
+}
+
+/** Marks the pane's editor element, to tell later whether it is still the same one. */
+const markEditor = (page, pane) =>
+  page.evaluate((sel) => {
+    document.querySelector(`${sel} .cm-editor`).dataset.testMark = "kept";
+  }, paneSelector(pane));
+const sameEditor = (page, pane) =>
+  page.evaluate((sel) => document.querySelector(`${sel} .cm-editor`)?.dataset.testMark === "kept", paneSelector(pane));
+
+/** An input method on the page: each key is a keydown "Process" (keyCode 229), the marked text
+ *  so far, a keyup; the commit inserts the text, a cancel leaves an empty composition. */
+async function inputMethod(page) {
+  const cdp = await page.target().createCDPSession();
+  const key = (type, code) =>
+    cdp.send("Input.dispatchKeyEvent", { type, key: "Process", code, windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229 });
+  return {
+    async compose(letters, { pause = 30 } = {}) {
+      for (let i = 1; i <= letters.length; i++) {
+        const code = "Key" + letters[i - 1].toUpperCase();
+        await key("rawKeyDown", code);
+        await cdp.send("Input.imeSetComposition", { text: letters.slice(0, i), selectionStart: i, selectionEnd: i });
+        await key("keyUp", code);
+        await sleep(pause);
+      }
+    },
+    commit: (text) => cdp.send("Input.insertText", { text }),
+    cancel: () => cdp.send("Input.imeSetComposition", { text: "", selectionStart: 0, selectionEnd: 0 }),
+    /** A key the input method takes while composing, as the engine reports it. */
+    async keyWhileComposing(name, code, keyCode) {
+      await cdp.send("Input.dispatchKeyEvent", { type: "rawKeyDown", key: name, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode });
+      await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: name, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode });
+    },
+    detach: () => cdp.detach(),
+  };
+}
+
+/** Types 40 keys, one every 70 ms, after a title edit whose rename runs meanwhile; every key must
+ *  reach the file, in one and the same editor. */
+async function typeAcrossRename(app, main, pane, notePath, run) {
+  const renamed = `${notePath} 2`;
+  await toEndOfTitle(main, pane);
+  await markEditor(main, pane);
+  await main.keyboard.type(" 2");
+  await main.keyboard.press("Enter");
+  const keys = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+  for (const k of keys) {
+    await main.keyboard.type(k);
+    await sleep(70);
+  }
+  const want = `# ${path.basename(notePath)} 2\n${keys}\n\nBody.\n`;
+  await waitFor(`${pane} run ${run}: every key in the file`, () => readNote(app, renamed) === want, { timeout: 6000 }).catch(() =>
+    assert.equal(readNote(app, renamed), want, `${pane} run ${run}`),
+  );
+  assert.ok(await sameEditor(main, pane), `${pane} run ${run}: the same editor`);
+  assert.ok(await main.evaluate(() => !!document.activeElement?.closest(".cm-content")), `${pane} run ${run}: the editor has the focus`);
+  return renamed;
+}
+
+test("typing on across a rename by title, in one pane and in each pane of a split: every key in the file, in the same editor", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    for (let run = 0; run < RUNS; run++) {
+      const notePath = writeNote(app, `单栏${run}`, `# 单栏${run}\n\nBody.\n`);
+      await openNote(main, notePath);
+      await typeAcrossRename(app, main, "main", notePath, run);
+    }
+    for (let run = 0; run < RUNS; run++) {
+      const left = writeNote(app, `左栏${run}`, `# 左栏${run}\n\nBody.\n`);
+      const right = writeNote(app, `右栏${run}`, `# 右栏${run}\n\nBody.\n`);
+      await main.evaluate(async (left, right) => {
+        const store = window.__QUORIN_TEST__.store;
+        await store.closeAllTabs();
+        await store.refresh();
+        await store.select({ note: left });
+        await store.select({ note: right });
+        const tab = store.getState().tabs.find((t) => t.page.note === right);
+        await store.beginTabSplit(tab.id, "horizontal");
+      }, left, right);
+      await waitFor("two editors", async () => (await main.$$(".jq-split .cm-content")).length === 2);
+      await sleep(300);
+      await typeAcrossRename(app, main, "left", left, run);
+      await typeAcrossRename(app, main, "right", right, run);
+      await main.evaluate(() => window.__QUORIN_TEST__.store.endTabSplit());
+    }
+    assert.equal(await main.$(".jq-banner"), null);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("undo across a rename by title and from the sidebar takes back only what was typed", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const notePath = writeNote(app, "撤销", "# 撤销\n\nBody.");
+    await openNote(main, notePath);
+    const lines = await main.$$(".jq-note__content .cm-content .cm-line");
+    await lines.at(-1).click();
+    await main.keyboard.press("End");
+    await main.keyboard.type(" typed");
+    await sleep(700);
+    await toEndOfTitle(main);
+    await main.keyboard.type("2");
+    const renamed = `${NOTEBOOK}/撤销2`;
+    await waitFor("the rename", () => readNote(app, renamed) === "# 撤销2\n\nBody. typed", { timeout: 5000 }).catch(async () =>
+      assert.fail(JSON.stringify([readNote(app, notePath), readNote(app, renamed), await editorText(main), await state(main, (s) => s.error)])),
+    );
+    // Renamed from the sidebar's store action as another window would: line 1 is set, not typed.
+    const again = await main.evaluate((p) => window.__QUORIN_TEST__.store.renameNote(p, "撤销三"), renamed);
+    await waitFor("the second rename", async () => (await editorText(main)).startsWith("撤销三\n"));
+    // The typed "2" is gone with the title the rename set, which is no step of the user's: undo
+    // takes back what was typed before, and the note keeps its name.
+    await main.keyboard.down("Control");
+    await main.keyboard.press("z");
+    await main.keyboard.up("Control");
+    assert.equal(await editorText(main), "撤销三\n\nBody.");
+    await waitFor("the undone text saved", () => readNote(app, again) === "# 撤销三\n\nBody.", { timeout: 5000 });
+    await sleep(1200);
+    assert.equal(await state(main, (s) => s.notePath), again);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("opening a note writes nothing unless it lacks a title line; its own heading and line ends stay", needsTestBuild, async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const rows = [
+      ["issue-177", "# 科技爱好者周刊（第 177 期）：iPad 的真正用途\n\n这是正文。\n", null],
+      ["crlf", "# crlf\r\nWindows line ends.\r\n", null],
+      ["bom", "\uFEFF# bom\nWith a byte-order mark.\n", null],
+      ["C5", "# C5\r\rOld Mac line ends.\r", null],
+      ["appendix", "## Appendix A\nText.\n", "# appendix\n## Appendix A\nText.\n"],
+    ];
+    for (const [name, text, want] of rows) {
+      const notePath = writeNote(app, name, text);
+      await openNote(main, notePath);
+      const last = text.trim().split(/\r\n?|\n/).at(-1);
+      await waitFor(`${name}: shown`, async () => (await editorText(main)).includes(last));
+      await sleep(1500);
+      assert.equal(readNote(app, notePath), want ?? text, name);
+    }
+    assert.ok(!(await trace(app, main)).includes("rename_note"));
+    // Lone CR line ends read as line ends: the note shows three lines.
+    await openNote(main, `${NOTEBOOK}/C5`);
+    assert.equal(await editorText(main), "C5\n\nOld Mac line ends.\n");
+  } finally {
+    await app.stop();
+  }
+});

@@ -1,0 +1,54 @@
+// Browser tests: the texts a host gives the editor (a change on disk, a rename's title, the disk
+// version chosen) are not the user's edits, and the title line stays a title line.
+import assert from "node:assert/strict";
+
+export default function ({ test, page, mount, marked, press }) {
+  const text = () => page.evaluate(() => window.editorPage.text());
+  const setValue = (v) => page.evaluate((v) => window.editorPage.setValue(v), v);
+  const nextFrame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 20))));
+
+  test("a text from the host is no undo step: undo takes back the user's edit around it, and redo brings it again", async () => {
+    const lines = Array.from({ length: 60 }, (_, i) => `line ${i}`);
+    await mount(`# T\n${lines.join("\n")}|`);
+    await page.keyboard.type(" mine");
+    await nextFrame();
+    const changed = [...lines];
+    changed[1] = "line 1 changed elsewhere";
+    await setValue(`# T\n${changed.join("\n")} mine`);
+    await press("Control+z");
+    assert.equal(await text(), `# T\n${changed.join("\n")}`);
+    await press("Control+y");
+    assert.equal(await text(), `# T\n${changed.join("\n")} mine`);
+    await nextFrame();
+    // A title the host sets (a rename) is not undone either.
+    await setValue(`# Renamed\n${changed.join("\n")} mine`);
+    await press("Control+z");
+    assert.equal(await text(), `# Renamed\n${changed.join("\n")}`);
+  });
+
+  test("a text from the host with other line ends maps the cursor into it and throws nothing", async () => {
+    const rows = [
+      ["CRLF, the same text", "# T\nabc\ndef|", "# T\r\nabc\r\ndef", "# T\nabc\ndef|"],
+      ["CRLF, a line added", "# T\nabc\ndef|", "# T\r\nabc\r\ndef\r\nmore\r\n", "# T\nabc\ndef|\nmore\n"],
+      ["lone CR", "# T\nab|c", "# T\rabc\rnew", "# T\nab|c\nnew"],
+      ["a byte-order mark", "# T\nab|c", "\uFEFF# T\r\nabc", "# T\nab|c"],
+    ];
+    for (const [name, before, value, want] of rows) {
+      await mount(before);
+      await setValue(value);
+      assert.equal(await marked(), want, name);
+    }
+  });
+
+  test("a text from the host equal to one the editor reported earlier is shown again", async () => {
+    await mount("# T\nbody|", { holdAnswers: true });
+    await page.keyboard.type(" X");
+    await nextFrame();
+    assert.equal(await page.evaluate(() => window.editorPage.changes.at(-1)), "# T\nbody X");
+    // Another program reverts the note, then restores it.
+    await setValue("# T\nbody reverted");
+    assert.equal(await text(), "# T\nbody reverted");
+    await setValue("# T\nbody X");
+    assert.equal(await text(), "# T\nbody X");
+  });
+}
