@@ -14,19 +14,22 @@ import { SaveGuard } from "./SaveGuard";
 import { SplitView } from "./SplitView";
 import { TabBar } from "./TabBar";
 import { dragRegionMouseDown } from "./windows";
+import { isInputMethodKey } from "../rules/keys";
 
 export const TREE_LISTED_MARK = "jq-tree-listed";
 
 // Not drawn again as the text changes: the box holds what is typed, and the store's text is
 // written to it only when it differs (cleared by Escape or by a chosen hit), so a key draws
-// nothing of the top bar.
+// nothing of the top bar. An input method's composition is not a query yet: the tree and the
+// results follow the box when it ends, and the store leaves the box alone meanwhile.
 function SearchBox() {
   const store = useStore();
   const input = useRef<HTMLInputElement>(null);
+  const composing = useRef(false);
   useLayoutEffect(() => {
     const follow = () => {
       const text = store.getState().searchText;
-      if (input.current && input.current.value !== text) input.current.value = text;
+      if (input.current && !composing.current && input.current.value !== text) input.current.value = text;
     };
     follow();
     return store.subscribe(follow);
@@ -40,9 +43,18 @@ function SearchBox() {
         aria-label={translate("搜索笔记")}
         placeholder={translate("搜索")}
         defaultValue={store.getState().searchText}
-        onChange={(e) => store.setSearchText(e.target.value)}
+        onChange={(e) => {
+          if (!composing.current) store.setSearchText(e.target.value);
+        }}
+        onCompositionStart={() => {
+          composing.current = true;
+        }}
+        onCompositionEnd={(e) => {
+          composing.current = false;
+          store.setSearchText(e.currentTarget.value);
+        }}
         onKeyDown={(e) => {
-          if (e.key === "Escape") store.setSearchText("");
+          if (e.key === "Escape" && !isInputMethodKey(e)) store.setSearchText("");
         }}
       />
     </label>

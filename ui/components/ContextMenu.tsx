@@ -2,6 +2,7 @@
 // places itself inside the window, opens nested submenus, and runs a chosen entry only after it
 // has closed, so an entry that opens a dialog or another menu is not closed with it.
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { isInputMethodKey } from "../rules/keys";
 
 export interface ContextMenuItem {
   id: string;
@@ -68,7 +69,7 @@ export function ContextMenu({ x, y, anchorLeft, items, onClose }: ContextMenuPro
   useEffect(() => {
     if (!isRoot) return;
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") {
+      if (e.key === "Escape" && !isInputMethodKey(e)) {
         e.preventDefault();
         onClose();
       }

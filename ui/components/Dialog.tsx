@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { translate } from "../i18n/translate";
 import { keepTabInside } from "../rules/focus";
+import { isInputMethodKey } from "../rules/keys";
 
 export function DialogFrame({ onCancel, className, children }: { onCancel: () => void; className?: string; children: ReactNode }) {
   const frame = useRef<HTMLDivElement>(null);
@@ -49,7 +50,7 @@ export function ConfirmDialog({ title, message, confirmLabel, cancelLabel, dange
     // Escape and Enter answer the dialog wherever the focus is; Enter on the cancel button (where
     // an irreversible question starts, and which Tab reaches) cancels.
     const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape" && e.key !== "Enter") return;
+      if ((e.key !== "Escape" && e.key !== "Enter") || isInputMethodKey(e)) return;
       if (e.key === "Enter" && cancelRef.current && document.activeElement === cancelRef.current) return;
       e.preventDefault();
       e.stopPropagation();
@@ -114,7 +115,7 @@ export function PromptDialog({ title, label, initialValue, confirmLabel, onConfi
           if (trimmed) onConfirm(trimmed);
         }}
         onKeyDown={(e) => {
-          if (e.key === "Escape") {
+          if (e.key === "Escape" && !isInputMethodKey(e)) {
             e.preventDefault();
             onCancel();
           }

@@ -6,6 +6,7 @@ import { translate } from "../i18n/translate";
 import { DialogFrame } from "../components/Dialog";
 import { LibraryIcon } from "../components/LibraryIcon";
 import { pngWithin } from "../app/imageFit";
+import { isInputMethodKey } from "../rules/keys";
 
 export const ICON_ACCEPT = "image/png,image/svg+xml,image/jpeg,image/webp,image/x-icon,.ico";
 export const ICON_SIDE = 128;
@@ -24,7 +25,7 @@ export function IconPicker({ kind, title, current, onCancel, onPick }: IconPicke
   useEffect(() => {
     live.current = true;
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") {
+      if (e.key === "Escape" && !isInputMethodKey(e)) {
         e.preventDefault();
         onCancel();
       }

@@ -5,6 +5,7 @@ import { translate } from "../i18n/translate";
 import { DialogFrame } from "../components/Dialog";
 import { LibraryIcon } from "../components/LibraryIcon";
 import { notebookChoices } from "./treeRules";
+import { isInputMethodKey } from "../rules/keys";
 
 export interface MoveNoteDialogProps {
   title: string;
@@ -25,7 +26,7 @@ export function MoveNoteDialog({ title, notebooks, exclude, onConfirm, onCancel 
   }, []);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") {
+      if (e.key === "Escape" && !isInputMethodKey(e)) {
         e.preventDefault();
         onCancel();
       }

@@ -4,6 +4,7 @@
 import { BuiltinIconSet } from "../../icons";
 import { translate } from "../../i18n";
 import "./callouts.css";
+import { isInputMethodKey } from "../../rules/keys";
 
 export interface IconPopoverRequest {
   /** The head button that opened it. */
@@ -93,7 +94,7 @@ export function openCalloutIconPopover(request: IconPopoverRequest): void {
     close();
   };
   const key = (e: KeyboardEvent) => {
-    if (e.key !== "Escape") return;
+    if (e.key !== "Escape" || isInputMethodKey(e)) return;
     e.preventDefault();
     e.stopPropagation();
     close();

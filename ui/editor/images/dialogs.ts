@@ -7,6 +7,7 @@ import type { CropRect } from "./alt";
 import { centredRatioCrop, cropRatios, dragCrop, FULL_CROP, ratioValue, type CropGrip, type CropRatio } from "./crop";
 import { iconButton, lucideIcon } from "./icons";
 import { keepTabInside } from "../../rules/focus";
+import { isInputMethodKey } from "../../rules/keys";
 import { ImageRules, imageAcceptList, isSupportedImageFile } from "../../rules/images";
 import "./images.css";
 
@@ -179,7 +180,7 @@ export function InsertImageDialog(
   };
   submit.addEventListener("click", submitAddress);
   address.addEventListener("keydown", (e) => {
-    if (e.key !== "Enter" || e.isComposing) return;
+    if (e.key !== "Enter" || isInputMethodKey(e)) return;
     e.preventDefault();
     if (!submit.disabled) submitAddress();
   });

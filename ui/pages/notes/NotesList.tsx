@@ -13,6 +13,7 @@ import { TransferLine } from "../../components/TransferLine";
 import { useAppState, useRenderCount, useStore, type NotebookPageProps } from "../../app/context";
 import { useTransferRunner } from "../../app/transfer";
 import { NOTE_SORTS, NOTE_SORT_EVENT, NOTE_SORT_KEY, NOTE_SORT_LABELS, isNoteSort, noteCollator, notesOf, readNoteSort, sortNotes, storeNoteSort, type NoteSort } from "./noteSort";
+import { isInputMethodKey } from "../../rules/keys";
 
 /** The sort, following this window's other lists and the other windows. */
 function useNoteSort(): [NoteSort, (sort: NoteSort) => void] {
@@ -97,7 +98,7 @@ function ImportFooter({ notebookPath }: { notebookPath: string }) {
     const close = (e: MouseEvent) => {
       if (!footer.current?.contains(e.target as Node)) setOpen(false);
     };
-    const onKey = (e: KeyboardEvent) => e.key === "Escape" && setOpen(false);
+    const onKey = (e: KeyboardEvent) => e.key === "Escape" && !isInputMethodKey(e) && setOpen(false);
     document.addEventListener("mousedown", close);
     document.addEventListener("keydown", onKey);
     return () => {

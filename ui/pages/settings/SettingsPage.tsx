@@ -14,6 +14,7 @@ import { DEFAULT_BRAND, DEFAULT_LOGO, limitNameEdit, saveBrand, useWorkspaceBran
 import { useTransferRunner } from "../../app/transfer";
 import { TransferLine } from "../../components/TransferLine";
 import { logoDataUrl } from "./logoUpload";
+import { isInputMethodKey } from "../../rules/keys";
 
 const DEFAULT_FONT_SIZE = 13;
 
@@ -53,7 +54,7 @@ function BrandSection() {
     if (field !== brand.name) save({ name: field });
   };
   const onKey = (e: KeyboardEvent<HTMLInputElement>) => {
-    if (e.key === "Enter") {
+    if (e.key === "Enter" && !isInputMethodKey(e)) {
       e.preventDefault();
       saveName();
     }
