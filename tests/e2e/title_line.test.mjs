@@ -77,10 +77,11 @@ async function inputMethod(page) {
     },
     commit: (text) => cdp.send("Input.insertText", { text }),
     cancel: () => cdp.send("Input.imeSetComposition", { text: "", selectionStart: 0, selectionEnd: 0 }),
-    /** A key the input method takes while composing, as the engine reports it. */
-    async keyWhileComposing(name, code, keyCode) {
-      await cdp.send("Input.dispatchKeyEvent", { type: "rawKeyDown", key: name, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode });
-      await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: name, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode });
+    /** A key the input method takes while composing, as the engine reports it: its own name
+     *  with keyCode 229. */
+    async keyWhileComposing(name, code) {
+      await cdp.send("Input.dispatchKeyEvent", { type: "rawKeyDown", key: name, code, windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229 });
+      await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: name, code, windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229 });
     },
     detach: () => cdp.detach(),
   };
@@ -198,6 +199,82 @@ test("opening a note writes nothing unless it lacks a title line; its own headin
     // Lone CR line ends read as line ends: the note shows three lines.
     await openNote(main, `${NOTEBOOK}/C5`);
     assert.equal(await editorText(main), "C5\n\nOld Mac line ends.\n");
+  } finally {
+    await app.stop();
+  }
+});
+
+test("compositions on line 1: a title composed then Enter and a body composed within a second; one held open; a cancel; the search box", needsTestBuild, async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const ime = await inputMethod(main);
+    const plan = writeNote(app, "草稿", "# 草稿\n");
+    await openNote(main, plan);
+    // The editor receives the compositions as an input method sends them.
+    await main.evaluate(() => {
+      window.__compositions = [];
+      const content = document.querySelector(".jq-note__content .cm-content");
+      for (const type of ["compositionstart", "compositionupdate", "compositionend"]) content.addEventListener(type, () => window.__compositions.push(type));
+    });
+    await toEndOfTitle(main);
+    await main.keyboard.press("Backspace");
+    await main.keyboard.press("Backspace");
+    await ime.compose("gongzuojihua");
+    await ime.commit("工作计划");
+    const seen = await main.evaluate(() => window.__compositions);
+    assert.deepEqual([seen[0], seen.at(-1), seen.filter((t) => t === "compositionupdate").length >= 12], ["compositionstart", "compositionend", true]);
+    await main.keyboard.press("Enter");
+    await ime.compose("jintiankaihui");
+    await ime.commit("今天开会。");
+    const renamed = `${NOTEBOOK}/工作计划`;
+    await waitFor("the title's rename and the body", () => readNote(app, renamed) === "# 工作计划\n今天开会。\n", { timeout: 6000 }).catch(() =>
+      assert.equal(readNote(app, renamed), "# 工作计划\n今天开会。\n"),
+    );
+
+    // Held open on line 1 for 1.5 s: not a title yet.
+    const held = writeNote(app, "草稿一", "# 草稿一\n\n正文\n");
+    await openNote(main, held);
+    await trace(app, main);
+    await toEndOfTitle(main);
+    await ime.compose("xin");
+    await sleep(1500);
+    assert.ok(!(await trace(app, main)).includes("rename_note"), "no rename while composing");
+    assert.equal(readNote(app, held), "# 草稿一\n\n正文\n");
+    await ime.commit("心得");
+    await waitFor("the committed title's rename", () => readNote(app, `${NOTEBOOK}/草稿一心得`) === "# 草稿一心得\n\n正文\n", { timeout: 5000 });
+
+    // Cancelled: nothing to rename.
+    const cancelled = writeNote(app, "取消标题", "# 取消标题\n\n正文\n");
+    await openNote(main, cancelled);
+    await trace(app, main);
+    await toEndOfTitle(main);
+    await ime.compose("abc");
+    await ime.cancel();
+    await sleep(1500);
+    assert.ok(!(await trace(app, main)).includes("rename_note"), "no rename after a cancel");
+    assert.equal(await editorText(main), "取消标题\n\n正文\n");
+    assert.equal(readNote(app, cancelled), "# 取消标题\n\n正文\n");
+
+    // The search box filters on committed text; an Escape the input method takes clears nothing.
+    await main.click(".jq-detail-search input");
+    await ime.compose("meiz");
+    await sleep(300);
+    assert.equal(await state(main, (s) => s.searchText), "");
+    await ime.commit("没做");
+    await waitFor("the committed query", async () => (await state(main, (s) => s.searchText)) === "没做");
+    await main.evaluate(() => {
+      window.__keys = [];
+      document.querySelector(".jq-detail-search input").addEventListener("keydown", (e) => window.__keys.push([e.key, e.keyCode, e.isComposing]));
+    });
+    await ime.compose("abc");
+    await ime.keyWhileComposing("Escape", "Escape");
+    await ime.cancel();
+    assert.deepEqual(await main.evaluate(() => window.__keys.at(-1)), ["Escape", 229, true]);
+    assert.equal(await state(main, (s) => s.searchText), "没做");
+    assert.equal(await main.$eval(".jq-detail-search input", (e) => e.value), "没做");
+    await ime.detach();
+    assert.equal(await main.$(".jq-banner"), null);
   } finally {
     await app.stop();
   }

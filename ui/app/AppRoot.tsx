@@ -54,7 +54,10 @@ function SearchBox() {
           store.setSearchText(e.currentTarget.value);
         }}
         onKeyDown={(e) => {
-          if (e.key === "Escape" && !isInputMethodKey(e)) store.setSearchText("");
+          if (e.key !== "Escape") return;
+          // The engine clears a search field on an Escape even while it cancels a composition.
+          if (isInputMethodKey(e)) e.preventDefault();
+          else store.setSearchText("");
         }}
       />
     </label>
