@@ -8,9 +8,9 @@ QUORIN_PACKAGES=(
   xdg-utils fonts-noto-cjk fonts-wqy-microhei
 )
 # What the test suites need besides: GoogleTest, the PDF checks, the tray test's display and tray
-# host, and the editor's browser tests.
+# host, the editor's browser tests, and the kill tests' fault injection.
 QUORIN_TEST_PACKAGES=(
-  git libgtest-dev libgmock-dev poppler-utils xvfb xauth trayer chromium
+  git libgtest-dev libgmock-dev poppler-utils xvfb xauth trayer chromium strace
 )
 
 # Installs whatever is missing of the given lists; a no-op when everything is there.

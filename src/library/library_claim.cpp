@@ -9,6 +9,7 @@
 #include "library/files.h"
 #include "library/outside_temporaries.h"
 #include "library/paths.h"
+#include "library/staged_moves.h"
 #include "platform/platform.h"
 
 namespace quorin {
@@ -61,7 +62,11 @@ void remove_leftovers(const fs::path& data) {
     if (it->is_regular_file(type_error) && !it->is_symlink(type_error) && is_write_temp_name(name))
       staging.push_back(it->path());
   }
-  for (const fs::path& path : staging) fs::remove_all(path, ec);  // a link is removed as a link
+  for (const fs::path& path : staging) {
+    // A killed import or restore may have moved part of its staging into the library.
+    if (fs::is_directory(fs::symlink_status(path, ec))) roll_back_staged_moves(data, path);
+    fs::remove_all(path, ec);  // a link is removed as a link
+  }
   remove_outside_leftovers(data);
 }
 

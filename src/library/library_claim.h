@@ -4,7 +4,8 @@
 // driver on the same data folder cannot interleave its writes with ours (the storage lock only
 // orders the commands of one process). Once the lock is held, the leftovers of earlier runs
 // that were killed mid-operation are removed: no other process can still be using them. The
-// staging folders go at once; the temporary files of atomic writes, which can be anywhere in
+// staging folders go at once, after the moves of a killed import or restore into the library are
+// undone (staged_moves.h); the temporary files of atomic writes, which can be anywhere in
 // the library, are looked for afterwards, a few folders at a time (sweep_write_temps), so the
 // walk never stands between the program's start and its first listing.
 

@@ -73,21 +73,24 @@ Status move_into_trash(const fs::path& folder, const std::string& original_path,
   std::string id = new_uuid_v4();
   QUORIN_ASSIGN(fs::path entry, trash_entry_path(id));
   QUORIN_TRY(create_folder_chain(entry));
-  fs::path payload = entry / std::string(kTrashPayload);
-  if (auto moved = platform::rename_no_replace(folder, payload); !moved.ok()) {
-    std::error_code ignored;
-    fs::remove(entry, ignored);  // still empty
-    return moved;
-  }
+  // The record first: a run killed between the two steps leaves the item in the library and an
+  // entry without a payload in the trash, never a trashed item without its record, which no
+  // listing would show again.
   TrashMeta meta{id, kind, original_path, path_to_display(folder.filename()), TimePoint::now(), created};
   fs::path record = entry / std::string(kTrashRecord);
   std::string bytes = serialize_trash_meta(meta);
   Status written = write_record ? write_record(record, bytes) : write_atomic(record, bytes);
-  if (!written.ok() && platform::rename_no_replace(payload, folder).ok()) {
-    std::error_code ignored;
-    fs::remove(entry, ignored);
+  std::error_code ignored;
+  if (!written.ok()) {
+    fs::remove_all(entry, ignored);
+    return written;
   }
-  return written;
+  fs::path payload = entry / std::string(kTrashPayload);
+  if (auto moved = platform::rename_no_replace(folder, payload); !moved.ok()) {
+    fs::remove_all(entry, ignored);  // the record only
+    return moved;
+  }
+  return {};
 }
 
 std::string serialize_trash_meta(const TrashMeta& meta) {

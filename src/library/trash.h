@@ -38,9 +38,9 @@ Result<fs::path> checked_trash_root();
 // result never leaves the trash.
 Result<fs::path> trash_entry_path(std::string_view id);
 
-// Moves a note or notebook folder into a new entry and writes its record with `write_record`
-// (write_atomic when null; tests pass a failing one). When the record cannot be written the folder is moved
-// back, so a trashed item never lacks its record.
+// Writes the record of a new entry with `write_record` (write_atomic when null; tests pass a
+// failing one), then moves a note or notebook folder into it, so a trashed item never lacks its
+// record.
 using RecordWriter = Status (*)(const fs::path& target, std::string_view data);
 Status move_into_trash(const fs::path& folder, const std::string& original_path, const std::string& kind,
                        RecordWriter write_record = nullptr);

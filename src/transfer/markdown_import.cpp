@@ -12,6 +12,7 @@
 #include "library/files.h"
 #include "library/image_links.h"
 #include "library/paths.h"
+#include "library/staged_moves.h"
 #include "library/text.h"
 #include "library/tree_copy.h"
 #include "platform/platform.h"
@@ -215,12 +216,20 @@ bool is_library_note(const fs::path& folder) {
          fs::is_regular_file(note_markdown_file(folder), ec);
 }
 
+// One move of the merge: a staged note or sub-notebook to its free name in the library, a
+// staged note's Markdown file renamed first when its folder's name changes.
+struct MergeMove {
+  fs::path from, to;
+  std::string note_name;  // a staged note: its name in the staging, else empty
+};
+
 // The first name free in the library folder: anything there, a dangling link too, takes it, and
-// the file system decides whether letter case tells names apart.
-std::string free_name_in(const fs::path& folder, const std::string& name) {
+// the file system decides whether letter case tells names apart. Names the plan has given away
+// already count as taken.
+std::string free_name_in(const fs::path& folder, const std::string& name, const std::unordered_set<std::string>& planned) {
   auto taken = [&](const std::string& candidate) {
     std::error_code ec;
-    return fs::exists(fs::symlink_status(folder / candidate, ec));
+    return planned.count((folder / candidate).native()) > 0 || fs::exists(fs::symlink_status(folder / candidate, ec));
   };
   if (!taken(name)) return name;
   for (unsigned long n = 2;; ++n) {
@@ -229,10 +238,11 @@ std::string free_name_in(const fs::path& folder, const std::string& name) {
   }
 }
 
-// `staged_notes` holds the folders of the notes built in the staging; every other folder there is
-// a sub-notebook.
-Status merge_into_notebook(const fs::path& staged, const fs::path& library_folder,
-                           const std::unordered_set<std::string>& staged_notes, std::vector<fs::path>& moved) {
+// Plans the merge of a staged folder into a library folder, all of it before anything moves, so
+// the moves can be recorded first (staged_moves.h). `staged_notes` holds the folders of the notes
+// built in the staging; every other folder there is a sub-notebook.
+Status plan_merge(const fs::path& staged, const fs::path& library_folder, const std::unordered_set<std::string>& staged_notes,
+                  std::unordered_set<std::string>& planned, std::vector<MergeMove>& moves) {
   std::error_code ec;
   // The entries keep the type the listing gave, so most need no status call of their own.
   std::vector<fs::directory_entry> children;
@@ -262,16 +272,26 @@ Status merge_into_notebook(const fs::path& staged, const fs::path& library_folde
       if (fs::exists(existing_status)) {
         if (fs::is_symlink(existing_status)) return AppError::message(std::string(kLinkOrSpecialFile));
         if (fs::is_directory(existing_status) && !is_library_note(existing)) {
-          QUORIN_TRY(merge_into_notebook(child, existing, staged_notes, moved));
+          QUORIN_TRY(plan_merge(child, existing, staged_notes, planned, moves));
           continue;
         }
       }
     }
-    std::string free = free_name_in(library_folder, name);
-    if (staged_note && free != name)
-      QUORIN_TRY(platform::rename_no_replace(note_markdown_file(child, name), note_markdown_file(child, free)));
-    QUORIN_TRY(platform::rename_no_replace(child, library_folder / free));
-    moved.push_back(library_folder / free);
+    fs::path to = library_folder / free_name_in(library_folder, name, planned);
+    planned.insert(to.native());
+    moves.push_back({child, std::move(to), staged_note ? name : std::string()});
+  }
+  return {};
+}
+
+// Does the planned moves in order; `moved` receives each place filled.
+Status do_merge(const std::vector<MergeMove>& moves, std::vector<fs::path>& moved) {
+  for (const MergeMove& move : moves) {
+    std::string free = move.to.filename().string();
+    if (!move.note_name.empty() && free != move.note_name)
+      QUORIN_TRY(platform::rename_no_replace(note_markdown_file(move.from, move.note_name), note_markdown_file(move.from, free)));
+    QUORIN_TRY(platform::rename_no_replace(move.from, move.to));
+    moved.push_back(move.to);
   }
   return {};
 }
@@ -329,8 +349,17 @@ Result<Json> import_markdown(const std::vector<std::string>& paths, const std::s
 
   std::unordered_set<std::string> staged_notes;
   for (const NotePlan& plan : plans) staged_notes.insert(plan.folder.native());
+  std::unordered_set<std::string> planned;
+  std::vector<MergeMove> plan;
+  QUORIN_TRY(plan_merge(staged_notebook, target, staged_notes, planned, plan));
+  std::vector<StagedMove> recorded_moves;
+  recorded_moves.reserve(plan.size());
+  for (const MergeMove& move : plan) recorded_moves.emplace_back(move.from, move.to);
+  QUORIN_ASSIGN(StagedMoves recorded, StagedMoves::record(staging.path(), recorded_moves));
+
   std::vector<fs::path> moved;
-  auto merged = merge_into_notebook(staged_notebook, target, staged_notes, moved);
+  auto merged = do_merge(plan, moved);
+  if (merged.ok()) merged = recorded.finish();
   if (!merged.ok()) {
     for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
       std::error_code ignored;

@@ -14,6 +14,7 @@
 #include "library/folders.h"
 #include "library/names.h"
 #include "library/paths.h"
+#include "library/staged_moves.h"
 #include "library/text.h"
 #include "library/times.h"
 #include "library/trash.h"
@@ -333,8 +334,11 @@ Result<Json> restore_entries(const std::function<Status(Stager&, bool& retry)>& 
     moves.emplace_back(entry, live_trash / id);
   }
 
-  QUORIN_TRY(platform::sync_filesystem(staging.path()));
   QUORIN_ASSIGN(fs::path live_notebook, resolve_library_path(name));
+  moves.insert(moves.begin(), {staged_library, live_notebook});
+  QUORIN_ASSIGN(StagedMoves recorded, StagedMoves::record(staging.path(), moves));
+  moves.erase(moves.begin());
+  QUORIN_TRY(platform::sync_filesystem(staging.path()));
   QUORIN_TRY(platform::rename_no_replace(staged_library, live_notebook));
   for (size_t i = 0; i < moves.size(); ++i) {
     auto moved = platform::rename_no_replace(moves[i].first, moves[i].second);
@@ -343,6 +347,13 @@ Result<Json> restore_entries(const std::function<Status(Stager&, bool& retry)>& 
       remove_tree(live_notebook);
       return std::move(moved).error();
     }
+  }
+  // Done: a later start must not take it back. Should the list stay, nothing is lost yet, but
+  // the answer would not hold.
+  if (auto finished = recorded.finish(); !finished.ok()) {
+    for (const auto& move : moves) remove_tree(move.second);
+    remove_tree(live_notebook);
+    return std::move(finished).error();
   }
   Json result = Json::object();
   result["path"] = name;
