@@ -269,6 +269,10 @@ std::optional<Json> read(std::string_view bytes) {
 
 Result<Json> parse_strict(std::string_view bytes, std::vector<Span>* spans) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return AppError::json("expected value", std::pair<size_t, size_t>{1, 1});
+  // Neither reader goes past a NUL byte (both take it for the end of the text), and JSON has no
+  // place for one: raw in a string it is a control character, elsewhere it is no white space.
+  if (size_t nul = bytes.find('\0'); nul != std::string_view::npos)
+    return AppError::json("syntax error: unexpected NUL byte", line_column_at(bytes, nul + 1));
   if (!spans) {
     if (auto quick = quick::read(bytes)) return std::move(*quick);
   }

@@ -60,6 +60,36 @@ TEST(StrictJson, RefusesBomDuplicatesAndTrailingText) {
   }
 }
 
+// A NUL byte is no white space and no character of a string: nothing after it may go unread.
+TEST(StrictJson, RefusesNulBytesWhereverTheyStand) {
+  using namespace std::string_literals;
+  const std::string cases[] = {
+      "{\"a\":1}\0xyz"s,                          // after the value
+      "[8\0\"9\"]"s,                               // inside an array
+      "{\"command\":\"library_root_path\"}\0"s,   // a request, then nothing
+      "\0{}"s,                                     // before the value
+      "{\"a\":\"x\0y\"}"s,                        // raw inside a string
+      "{\"a\":1} \0 "s,                           // among trailing white space
+  };
+  for (const std::string& text : cases) {
+    for (auto read : {+[](std::string_view t) { return parse_json_strict(t).ok(); },
+                      +[](std::string_view t) { return parse_json_document(t).ok(); }})
+      EXPECT_FALSE(read(text)) << testing::PrintToString(text);
+    auto value = parse_json_strict(text);
+    ASSERT_FALSE(value.ok());
+    EXPECT_EQ(value.error().kind(), AppError::Kind::Json);
+  }
+  // An escaped NUL is a character like any other.
+  auto escaped = parse_json_strict(R"({"a":"x\u0000y"})");
+  ASSERT_TRUE(escaped.ok());
+  EXPECT_EQ((*escaped)["a"].get<std::string>(), "x\0y"s);
+
+  test::TempHome home;
+  test::DriverClient driver;
+  Json answer = driver.exchange_line("{\"command\":\"library_root_path\"}\0garbage"s).back();
+  EXPECT_EQ(answer["ok"], false) << answer.dump();
+}
+
 // Deeper nesting would overflow the stack when the value is copied or destroyed.
 TEST(StrictJson, RefusesNestingDeeperThanTheBound) {
   auto nested = [](size_t depth, char open, const char* close) {
