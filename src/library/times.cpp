@@ -132,6 +132,11 @@ std::optional<TimePoint> parse_rfc3339(std::string_view text) {
   if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
   long long whole = static_cast<long long>(sys_days(date).time_since_epoch().count()) * 86400 + hour * 3600 +
                     minute * 60 + second - offset_minutes * 60;
+  // Only the years 0000 to 9999 can be written back, so an offset that carries a moment past
+  // either end is refused here, where it is read.
+  constexpr long long kFirst = static_cast<long long>(sys_days(std::chrono::year(0) / 1 / 1).time_since_epoch().count()) * 86400;
+  constexpr long long kLast = static_cast<long long>(sys_days(std::chrono::year(9999) / 12 / 31).time_since_epoch().count()) * 86400 + 86399;
+  if (whole < kFirst || whole > kLast) return std::nullopt;
   return TimePoint(whole, static_cast<long>(nanos));
 }
 

@@ -70,6 +70,15 @@ TEST(Rfc3339, EveryWritableYearRoundTrips) {
   EXPECT_LT(*parse_rfc3339("1600-01-01T00:00:00Z"), *parse_rfc3339("2999-01-01T00:00:00Z"));
 }
 
+// A moment its offset carries out of the years 0000 to 9999 could not be written back.
+TEST(Rfc3339, RefusesMomentsOutsideTheWritableYears) {
+  for (const char* beyond : {"9999-12-31T23:59:59-23:59", "9999-12-31T23:00:00-01:00", "9999-12-31T23:59:60Z",
+                             "0000-01-01T00:00:00+00:01", "0000-01-01T05:00:00.5+08:00"})
+    EXPECT_EQ(parse_rfc3339(beyond), std::nullopt) << beyond;
+  EXPECT_EQ(format_rfc3339_utc(*parse_rfc3339("9999-12-31T23:59:59.999999999Z"), true), "9999-12-31T23:59:59.999999999Z");
+  EXPECT_EQ(format_rfc3339_utc(*parse_rfc3339("0000-01-01T08:00:00+08:00"), true), "0000-01-01T00:00:00Z");
+}
+
 // Sets a file's last-write time past what a 64-bit nanosecond count holds.
 void set_mtime_seconds(const fs::path& file, long long seconds) {
   struct timespec times[2] = {{seconds, 0}, {seconds, 0}};

@@ -229,6 +229,26 @@ TEST(Restore, RefusesTamperedBackupsAndLeavesEverythingAsItWas) {
   EXPECT_TRUE(transfer(driver, "restore", {(home.base() / "good.jqvbackup").string()})["ok"].get<bool>());
 }
 
+// What a restore would write but the trash could not read back, or a document with more after
+// it, restores nothing.
+TEST(Restore, RefusesTrashTimesBeyondYear9999AndTextAfterANulByte) {
+  TempHome home;
+  make_library(home);
+  DriverClient driver;
+  auto library_before = snapshot_tree(home.data());
+  Json late = valid_document();
+  std::string meta = std::string("{\"id\":\"x\",\"kind\":\"note\",\"originalPath\":\"B/N\",\"title\":\"N\",") +
+                     "\"trashedAt\":\"9999-12-31T23:59:59-23:59\"}";
+  late["entries"][4]["data"] = base64_encode(meta);
+  late["entries"][4]["sha256"] = sha256_hex(meta);
+  fs::path file = home.base() / "late.jqvbackup";
+  write_file(file, to_compact_json(late));
+  EXPECT_EQ(error_of(transfer(driver, "restore", {file.string()})).rfind("invalid value: string \"9999-12-31T23:59:59-23:59\"", 0), 0u);
+  write_file(file, to_compact_json(valid_document()) + std::string("\0", 1) + "anything");
+  EXPECT_FALSE(transfer(driver, "restore", {file.string()})["ok"].get<bool>());
+  EXPECT_EQ(snapshot_tree(home.data()), library_before);
+}
+
 // Shape faults are placed like syntax faults, whichever reader meets them first.
 TEST(Restore, ShapeErrorsCarryTheirLineAndColumn) {
   TempHome home;
