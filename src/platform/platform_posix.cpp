@@ -304,7 +304,29 @@ Status ExistingFile::close() { return close_fd(fd_); }
 
 namespace {
 
-// Reads what is left of an open file into `out`; returns 0 or the error number.
+// More than any file the program reads whole (a backup is at most 512 MiB): a file that keeps
+// growing while it is read is refused rather than read until memory runs out.
+constexpr size_t kWholeFileReadLimit = size_t{1} << 30;
+
+// Opens a file for reading whole: only a regular file (links followed). O_NONBLOCK, so that a
+// pipe put in its place is refused at once instead of waiting for a writer (the flag means
+// nothing for a regular file); a device, a pipe or a socket fails with ENOTSUP, a folder with
+// EISDIR. Returns the descriptor, or -1 with errno set.
+int open_regular(int dir, const char* name, int flags = 0) {
+  int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int err = st.st_mode == 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+// Reads what is left of an open file into `out`; returns 0 or the error number (EFBIG past
+// kWholeFileReadLimit).
 int read_to_end(int fd, std::string& out, std::optional<size_t> size_hint = std::nullopt) {
   // A buffer of the file's size plus one byte reads it in one go and sees the end without
   // regrowing; a fixed slack per file would make every small read a large allocation. A file
@@ -316,7 +338,10 @@ int read_to_end(int fd, std::string& out, std::optional<size_t> size_hint = std:
   out.resize(size_hint && *size_hint > 0 ? *size_hint + 1 : 65536);
   size_t used = 0;
   for (;;) {
-    if (used == out.size()) out.resize(out.size() * 2);
+    if (used == out.size()) {
+      if (used > kWholeFileReadLimit) return EFBIG;
+      out.resize(std::min(out.size() * 2, kWholeFileReadLimit + 1));
+    }
     ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -338,7 +363,7 @@ bool is_plain(int dir, const char* name, bool folder) {
 }  // namespace
 
 Result<std::string> read_whole_file(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_regular(AT_FDCWD, path.c_str());
   if (fd < 0) return AppError::io(errno);
   std::string out;
   int err = read_to_end(fd, out);
@@ -366,7 +391,7 @@ bool read_plain_note(const fs::path& folder, const std::string& markdown_name, s
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dir < 0) return false;
   bool plain = is_plain(dir, "assets", true) && is_plain(dir, "versions", true) && is_plain(dir, ".note.json", false);
-  int fd = plain ? ::openat(dir, markdown_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+  int fd = plain ? open_regular(dir, markdown_name.c_str(), O_NOFOLLOW) : -1;
   ::close(dir);
   if (fd < 0) return false;
   struct stat st{};
@@ -568,7 +593,7 @@ Status Folder::create_folder(std::string_view name) const {
 Result<std::string> Folder::read_file(std::string_view name, std::optional<size_t> size_hint) const {
   auto entry = entry_name(name);
   if (!entry) return AppError::io(EINVAL);
-  OwnedFd fd(::openat(fd_, entry->c_str(), O_RDONLY | O_CLOEXEC));
+  OwnedFd fd(open_regular(fd_, entry->c_str()));
   if (fd.get() < 0) return AppError::io(errno);
   std::string out;
   if (int err = read_to_end(fd.get(), out, size_hint)) return AppError::io(err);
