@@ -34,6 +34,18 @@ Status write_list(const fs::path& file, const std::vector<std::string>& paths) {
   return write_atomic(file, to_pretty_json(Json(paths)));
 }
 
+// An entry this program could have written: an absolute path without a NUL byte (the system
+// would stop reading it there, at another item than the name says) and without "." or ".."
+// steps.
+bool is_entry_we_write(const std::string& entry) {
+  if (entry.find('\0') != std::string::npos) return false;
+  const fs::path path(entry);
+  if (!path.is_absolute() || !path.has_filename()) return false;
+  for (const fs::path& part : path)
+    if (part == "." || part == "..") return false;
+  return true;
+}
+
 // The item at the path when it bears one of the program's temporary names and is of its kind.
 bool is_own_temporary(const fs::path& path) {
   const std::string name = path.filename().string();
@@ -50,13 +62,16 @@ bool is_own_temporary(const fs::path& path) {
 }  // namespace
 
 Result<OutsideTemporary> OutsideTemporary::enter(fs::path path) {
-  if (!claim_library().ok()) return OutsideTemporary(fs::path());
-  QUORIN_ASSIGN(fs::path data, data_dir());
-  const fs::path file = data / std::string(kOutsideTemporariesFile);
+  // Only the clean-up after a kill needs the entry, the operation itself needs nothing of the
+  // data folder: a list that cannot be written (a full or read-only disk holds the data folder, a
+  // folder has the list's name) leaves the item unentered and the operation goes on.
+  auto data = data_dir();
+  if (!data.ok() || !claim_library().ok()) return OutsideTemporary(fs::path());
+  const fs::path file = *data / std::string(kOutsideTemporariesFile);
   std::lock_guard<std::mutex> lock(g_list_mutex);
   std::vector<std::string> paths = read_list(file);
   paths.push_back(path.string());
-  QUORIN_TRY(write_list(file, paths));
+  if (!write_list(file, paths).ok()) return OutsideTemporary(fs::path());
   return OutsideTemporary(std::move(path));
 }
 
@@ -82,9 +97,10 @@ void remove_outside_leftovers(const fs::path& data) {
   const fs::path file = data / std::string(kOutsideTemporariesFile);
   std::lock_guard<std::mutex> lock(g_list_mutex);
   for (const std::string& entry : read_list(file)) {
+    if (!is_entry_we_write(entry)) continue;
     const fs::path path(entry);
     std::error_code ignored;
-    if (path.is_absolute() && is_own_temporary(path)) fs::remove_all(path, ignored);  // a link is never followed
+    if (is_own_temporary(path)) fs::remove_all(path, ignored);  // a link is never followed
   }
   std::error_code ignored;
   fs::remove(file, ignored);

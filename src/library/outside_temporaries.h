@@ -28,7 +28,8 @@ inline constexpr std::string_view kPdfTempPrefix = ".jqv-pdf-";
 class OutsideTemporary {
  public:
   // Enters the path before the caller makes it. When another process holds the library, nothing is
-  // entered: the list is that process's.
+  // entered: the list is that process's. Nor when the list cannot be written: the operation goes
+  // on, and only a kill would leave the item behind.
   static Result<OutsideTemporary> enter(std::filesystem::path path);
   OutsideTemporary(OutsideTemporary&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
   OutsideTemporary& operator=(OutsideTemporary&&) = delete;

@@ -10,6 +10,7 @@
 #include "library/library_claim.h"
 #include "support/driver_client.h"
 #include "support/library_fixture.h"
+#include "support/tree_snapshot.h"
 
 namespace quorin {
 namespace {
@@ -63,6 +64,48 @@ TEST(OutsideTemporaries, TheStartRemovesWhatTheListNamesOfOurOwnNamesAndKinds) {
   EXPECT_EQ(read_file(folder_named_like_a_file / "x"), "the user's");
   EXPECT_EQ(read_file(pointed_at / "keep.md"), "the user's");
   EXPECT_FALSE(fs::exists(list_file(home)));
+}
+
+// The name test reads the text after the last "/", the system reads a path up to a NUL byte: an
+// entry with one would name our temporary and remove the user's folder or file before it.
+TEST(OutsideTemporaries, EntriesTheProgramCouldNotHaveWrittenRemoveNothing) {
+  TempHome home;
+  const fs::path dest = home.base() / "chosen";
+  write_file(dest / "Thesis" / "chapter.md", "the user's");
+  write_file(dest / "thesis.docx", "the user's");
+  write_file(dest / "sub" / "x", "the user's");
+  const std::string nul(1, '\0');
+  Json entries = Json::array({(dest / "Thesis").string() + nul + "/.jqv-export-" + kUuid,
+                              (dest / "thesis.docx").string() + nul + "/.jqv-write-0123456789abcdef01234567-1",
+                              (dest / "sub" / ".." / ("sub"  + nul) / (".jqv-export-" + kUuid)).string(),
+                              (dest / "sub" / "..").string(),
+                              "chosen/.jqv-export-" + kUuid});
+  write_file(list_file(home), to_pretty_json(entries));
+  auto before = test::snapshot_tree(dest);
+  ASSERT_TRUE(claim_library().ok());
+  EXPECT_EQ(test::snapshot_tree(dest), before);
+  EXPECT_FALSE(fs::exists(list_file(home)));
+}
+
+// The data folder's disk may be full or read-only, or a folder may have the list's name: the
+// export needs only its destination, and goes on unentered.
+TEST(OutsideTemporaries, AListThatCannotBeWrittenLeavesTheExportsGoingOn) {
+  TempHome home;
+  write_file(home.library() / "B" / "N" / "N.md", "# N\n");
+  write_file(list_file(home) / "x", "");  // a folder in the list's place
+  const fs::path dest = home.base() / "chosen";
+  fs::create_directories(dest);
+  DriverClient driver;
+  const Json runs[] = {
+      {{"operation", "backup"}, {"paths", {(dest / "b.jqvbackup").string()}}},
+      {{"operation", "export-note"}, {"paths", {(dest / "N").string(), "B/N"}}},
+  };
+  for (const Json& run : runs) {
+    Json answer = driver.call("transfer_library", run);
+    EXPECT_TRUE(answer["ok"].get<bool>()) << run.dump() << " -> " << answer.dump();
+  }
+  EXPECT_EQ(folder_names(dest), (List{"N", "b.jqvbackup"}));
+  EXPECT_TRUE(fs::is_directory(list_file(home)));
 }
 
 TEST(OutsideTemporaries, AnEntryLastsFromBeforeTheItemIsMadeUntilItIsGone) {
