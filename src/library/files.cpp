@@ -58,6 +58,27 @@ Status finish_write(PendingWrite& write, Replace replace, Sync sync) {
   return sync == Sync::Now ? write.folder->sync() : Status{};
 }
 
+// finish_write for a target that must still hold `expected`.
+Status finish_write_if_unchanged(PendingWrite& write, std::string_view expected, std::string_view conflict) {
+  QUORIN_TRY(write.file->sync());
+  QUORIN_ASSIGN(bool swapped, write.folder->exchange(write.temp, write.target));
+  if (!swapped) return finish_write(write, Replace::Allowed, Sync::Now);
+  // The temporary name now holds what was the target.
+  auto replaced = write.folder->read_file(write.temp, expected.size());
+  if (!replaced.ok() || *replaced != expected) {
+    auto back = write.folder->exchange(write.temp, write.target);
+    if (!back.ok() || !*back) {
+      write.temp.clear();  // it holds the other program's file now: never removed
+      return back.ok() ? AppError::message("cannot swap the files back") : std::move(back).error();
+    }
+    return AppError::message(std::string(conflict));  // our file goes with the temporary name
+  }
+  write.folder->remove_file(write.temp);
+  write.temp.clear();
+  QUORIN_TRY(write.file->close());
+  return write.folder->sync();
+}
+
 // The folder a target by path is written in.
 Result<platform::Folder> open_target_folder(const fs::path& target) {
   fs::path parent = target.parent_path();
@@ -90,8 +111,16 @@ Status write_atomic(const FileIn& target, std::string_view data) {
   return finish_write(write, Replace::Allowed, Sync::Now);
 }
 
-Status write_atomic_in_order(const FileIn& first, std::string_view first_data, const FileIn& second,
-                             std::string_view second_data) {
+namespace {
+
+// write_atomic_in_order; with `check` the second file replaces its target only while the target
+// holds the expected text.
+struct UnchangedCheck {
+  std::string_view expected, conflict;
+};
+
+Status write_both_in_order(const FileIn& first, std::string_view first_data, const FileIn& second,
+                           std::string_view second_data, const UnchangedCheck* check) {
   PendingWrite one, two;
   QUORIN_TRY(begin_write(one, first, first_data));
   QUORIN_TRY(begin_write(two, second, second_data));
@@ -101,7 +130,29 @@ Status write_atomic_in_order(const FileIn& first, std::string_view first_data, c
   two.file->start_writeback();
   // The first is durable (its data and its rename) before the second replaces anything.
   QUORIN_TRY(finish_write(one, Replace::Allowed, Sync::Now));
+  if (check) return finish_write_if_unchanged(two, check->expected, check->conflict);
   return finish_write(two, Replace::Allowed, Sync::Now);
+}
+
+}  // namespace
+
+Status write_atomic_in_order(const FileIn& first, std::string_view first_data, const FileIn& second,
+                             std::string_view second_data) {
+  return write_both_in_order(first, first_data, second, second_data, nullptr);
+}
+
+Status write_atomic_if_unchanged(const FileIn& target, std::string_view data, std::string_view expected,
+                                 std::string_view conflict) {
+  PendingWrite write;
+  QUORIN_TRY(begin_write(write, target, data));
+  return finish_write_if_unchanged(write, expected, conflict);
+}
+
+Status write_atomic_in_order_if_unchanged(const FileIn& first, std::string_view first_data, const FileIn& second,
+                                          std::string_view second_data, std::string_view expected,
+                                          std::string_view conflict) {
+  const UnchangedCheck check{expected, conflict};
+  return write_both_in_order(first, first_data, second, second_data, &check);
 }
 
 Status write_atomic_new(const fs::path& target, std::string_view data) {

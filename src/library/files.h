@@ -45,6 +45,18 @@ Status write_atomic(const FileIn& target, std::string_view data);
 Status write_atomic_in_order(const FileIn& first, std::string_view first_data, const FileIn& second,
                              std::string_view second_data);
 
+// write_atomic for a target that must still hold `expected` when it is replaced, whatever
+// another program writes meanwhile: the new file and the target are swapped in one step and the
+// file swapped out is compared with `expected`. When it differs, the swap is undone (the other
+// program's file is back in place) and the write fails with `conflict`. Where the file system
+// cannot swap, a plain replacing rename is done.
+Status write_atomic_if_unchanged(const FileIn& target, std::string_view data, std::string_view expected,
+                                 std::string_view conflict);
+// The same after writing `first` as write_atomic_in_order does.
+Status write_atomic_in_order_if_unchanged(const FileIn& first, std::string_view first_data, const FileIn& second,
+                                          std::string_view second_data, std::string_view expected,
+                                          std::string_view conflict);
+
 // Like write_atomic, but the target must not exist: the final step is a rename that never replaces
 // anything, so a file that appeared at the target meanwhile is left untouched (the rename fails).
 Status write_atomic_new(const fs::path& target, std::string_view data);

@@ -150,16 +150,23 @@ void prune_snapshots(const SnapshotPlan& plan) {
 // the replaced text as a snapshot when it differs beyond white space at the ends. The snapshot
 // is durable before the note's file is replaced; when it cannot be written, the note keeps its
 // text.
+// `checked`: the file is replaced only while it still holds `old_text`; a change another program
+// makes after it was read fails the write with the save conflict (kSaveConflict).
 Status write_over(NoteFiles& note, const std::optional<std::string>& old_text, std::string_view text,
-                  SnapshotPolicy policy) {
+                  SnapshotPolicy policy, bool checked = false) {
   if (old_text && *old_text != text && trimmed_view(*old_text) != trimmed_view(text)) {
     QUORIN_ASSIGN(std::optional<SnapshotPlan> snapshot, plan_snapshot(note, policy));
     if (snapshot) {
-      QUORIN_TRY(write_atomic_in_order({snapshot->versions, snapshot->file}, *old_text, note.markdown_file(), text));
+      const FileIn snapshot_file{snapshot->versions, snapshot->file};
+      if (checked)
+        QUORIN_TRY(write_atomic_in_order_if_unchanged(snapshot_file, *old_text, note.markdown_file(), text, *old_text, kSaveConflict));
+      else
+        QUORIN_TRY(write_atomic_in_order(snapshot_file, *old_text, note.markdown_file(), text));
       prune_snapshots(*snapshot);
       return {};
     }
   }
+  if (checked && old_text) return write_atomic_if_unchanged(note.markdown_file(), text, *old_text, kSaveConflict);
   return write_atomic(note.markdown_file(), text);
 }
 
@@ -212,7 +219,7 @@ Result<Json> write_note(const Text& path, const Text& content, const Text& expec
   QUORIN_ASSIGN(std::string current, note.read());
   if (current == content) return Json(nullptr);  // before the conflict test: a stale page still succeeds
   if (current != expected_content) return AppError::message(std::string(kSaveConflict));
-  QUORIN_TRY(write_over(note, current, content, SnapshotPolicy::Coalesce));
+  QUORIN_TRY(write_over(note, current, content, SnapshotPolicy::Coalesce, true));
   return Json(nullptr);
 }
 

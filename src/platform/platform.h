@@ -134,6 +134,9 @@ class Folder {
   Result<NewFile> create_file(std::string_view name) const;
   // As rename_replace and rename_no_replace, both names inside this folder.
   Status rename(std::string_view from, std::string_view to, bool replace) const;
+  // Swaps the two entries in one step (renameat2 with RENAME_EXCHANGE). False, with nothing
+  // changed, where the file system cannot swap.
+  Result<bool> exchange(std::string_view a, std::string_view b) const;
   bool remove_file(std::string_view name) const;
   // Flushes the folder's entries, as sync_dir does.
   Status sync() const;

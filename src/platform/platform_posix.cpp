@@ -615,6 +615,14 @@ Status Folder::rename(std::string_view from, std::string_view to, bool replace) 
   return {};
 }
 
+Result<bool> Folder::exchange(std::string_view a, std::string_view b) const {
+  auto first = entry_name(a), second = entry_name(b);
+  if (!first || !second) return AppError::io(EINVAL);
+  if (::renameat2(fd_, first->c_str(), fd_, second->c_str(), RENAME_EXCHANGE) == 0) return true;
+  if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return false;
+  return AppError::io(errno);
+}
+
 bool Folder::remove_file(std::string_view name) const {
   auto entry = entry_name(name);
   return entry && ::unlinkat(fd_, entry->c_str(), 0) == 0;

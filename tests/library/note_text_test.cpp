@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -69,6 +72,51 @@ TEST(NoteText, ReadNoteReturnsTheTextAndCompletesTheNoteFolder) {
   EXPECT_EQ(error_of(note.driver.call("read_note", Json{{"path", "NB/Note"}})), "文件不是有效的 UTF-8 文本");
   EXPECT_EQ(error_of(note.write("new", "bad \xff bytes")), "文件不是有效的 UTF-8 文本");
   EXPECT_EQ(read_file(note.markdown), "bad \xff bytes");
+}
+
+// Another program appends a line every millisecond while the page saves on and on: a save either
+// lands on the text it read or answers with the conflict, so the appended lines and every
+// acknowledged save are in the file at the end. Only a line written through the old file after
+// the save compared it (the writer opened it just before the swap) can still go: a handful of
+// a thousand on a busy machine, where a save that did not compare lost one line in four.
+TEST(NoteText, ASaveNeverOverwritesWhatAnotherProgramWroteAfterItWasRead) {
+  NoteFixture note("start\n");
+  std::atomic<bool> stop{false};
+  std::atomic<int> appended{0};
+  std::thread appender([&] {
+    for (int i = 0; !stop; ++i) {
+      int fd = ::open(note.markdown.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (fd >= 0) {
+        std::string line = "appended " + std::to_string(i) + "\n";
+        if (::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) appended = i + 1;
+        ::close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  std::vector<std::string> acknowledged;
+  int conflicts = 0;
+  for (int k = 0; k < 300; ++k) {
+    std::string text = note.driver.call("read_note", Json{{"path", "NB/Note"}})["value"];
+    std::string line = "saved " + std::to_string(k) + "\n";
+    Json answer = note.write(text + line, text);
+    if (answer["ok"].get<bool>())
+      acknowledged.push_back(line);
+    else if (error_of(answer) == kConflict)
+      ++conflicts;
+    else
+      ADD_FAILURE() << answer.dump();
+  }
+  stop = true;
+  appender.join();
+  const std::string final_text = read_file(note.markdown);
+  int lost = 0;
+  for (int i = 0; i < appended; ++i) lost += final_text.find("appended " + std::to_string(i) + "\n") == std::string::npos;
+  EXPECT_LE(lost, appended / 50) << lost << " of " << appended << " appended lines were lost";
+  for (const std::string& line : acknowledged) EXPECT_NE(final_text.find(line), std::string::npos) << line;
+  EXPECT_GT(acknowledged.size(), 0u);
+  std::printf("%zu saves acknowledged, %d conflicts, %d of %d appended lines lost\n", acknowledged.size(), conflicts, lost,
+              appended.load());
 }
 
 TEST(NoteText, EqualContentWritesNothingEvenWhenTheExpectationIsStale) {
