@@ -25,6 +25,10 @@
 namespace quorin {
 namespace {
 
+// The backup holds names that differ only in letter case (made on a file system that tells them
+// apart), and the data folder's file system does not: the backup itself is sound.
+constexpr std::string_view kNamesDifferOnlyInCase = "恢复位置的文件系统不区分大小写，无法同时保存备份中仅大小写不同的名称";
+
 namespace fs = std::filesystem;
 
 // Views into the backup's text (or its parsed document, which outlives them).
@@ -236,7 +240,15 @@ class Stager {
     }
     // Whatever the file system holds there already: a folder an earlier entry made, or, where
     // letter case does not tell names apart, a file whose path differs only in case.
-    if (exists_through_links(target)) return AppError::message("备份中的文件路径冲突");
+    if (exists_through_links(target)) {
+      // No item bears the exact name: the file system found one whose name differs in case only.
+      bool exact = false;
+      (void)platform::list_folder(target.parent_path(), [&](std::string_view name, platform::EntryKind) {
+        exact = exact || name == target.filename().native();
+      });
+      if (!exact) return AppError::message(std::string(kNamesDifferOnlyInCase));
+      return AppError::message("备份中的文件路径冲突");
+    }
     std::string_view text = *entry.data;
     if (encoded_total_ + text.size() > kBackupMaxFileBytes) return AppError::message("备份超过大小限制");
     if (!base64_decode_strict_into(text, bytes_)) return AppError::message("备份数据损坏");

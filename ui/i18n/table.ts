@@ -93,6 +93,7 @@ export const translationRows: ReadonlyArray<readonly [string, string]> = [
   ["不支持的备份格式", "Unsupported backup format."],
   ["备份路径无效或重复", "The backup contains an invalid or duplicate path."],
   ["备份中的文件路径冲突", "The backup contains conflicting file paths."],
+  ["恢复位置的文件系统不区分大小写，无法同时保存备份中仅大小写不同的名称", "The file system of the restore location ignores letter case and cannot hold names in the backup that differ only in case."],
   ["备份超过大小限制", "The backup exceeds the size limit."],
   ["备份数据损坏", "The backup data is damaged."],
   ["备份超过 256 MB 限制", "The backup exceeds the 256 MB limit."],
