@@ -14,3 +14,5 @@ export { parseCalloutHead, parseCalloutSpec, setCalloutIcon, type CalloutHead, t
 export { findMathRanges, type MathRange } from "./code/math";
 export { readOpeningLine, closesFence, type OpeningLine } from "./code/fenceLines";
 export { isRuleLine } from "./syntax/lineShapes";
+export { isMathSpan } from "./syntax/mathSpans";
+export { normalizeLabel } from "./syntax/linkReferences";

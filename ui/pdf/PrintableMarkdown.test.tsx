@@ -36,18 +36,18 @@ describe("block rules", () => {
   test.each([
     ["# Title", ["h2.jq-md-heading.h1"]],
     ["## A\n### B\n#### C\n##### D\n###### E", ["h3.jq-md-heading.h2", "h4.jq-md-heading.h3", "h5.jq-md-heading.h4", "h5.jq-md-heading.h5", "h5.jq-md-heading.h6"]],
-    ["# ", ["div.jq-md-p"]],
+    ["# ", ["h2.jq-md-heading.h1"]],
     ["#no space", ["div.jq-md-p"]],
     ["a\n\n\n\nb\n", ["div.jq-md-p", "div.jq-md-blank-line", "div.jq-md-blank-line", "div.jq-md-blank-line", "div.jq-md-p"]],
     ["---\n***\n___  ", ["hr.jq-md-hr", "hr.jq-md-hr", "hr.jq-md-hr"]],
     ["- a\n- b\n1. c", ["ul.jq-md-list.is-bullet", "ol.jq-md-list.is-ordered"]],
-    ["- a\n  - indented\n- b", ["ul.jq-md-list.is-bullet", "div.jq-md-p", "ul.jq-md-list.is-bullet"]],
+    ["- a\n  - indented\n- b", ["ul.jq-md-list.is-bullet"]],
     ["$$x+1\ny", ["div.jq-md-p", "div.jq-md-p"]],
     ["$$x+1$$\n$$\na\n$$\ntext", ["div.jq-md-math-block-wrap", "div.jq-md-math-block-wrap", "div.jq-md-p"]],
     ["> q\n> [!note] not a head", ["blockquote.jq-md-quote"]],
     ["line one\nline two\n# head", ["div.jq-md-p", "div.jq-md-p", "h2.jq-md-heading.h1"]],
     ['<div align="center">\n**mid**\n</div>\nafter', ["div.jq-md-align.is-center", "div.jq-md-p"]],
-    ["a | b\n--- | x\n| 1 | 2 |", ["pre.jq-md-codeblock"]],
+    ["a | b\n--- | x\n| 1 | 2 |", ["div.jq-md-p", "div.jq-md-p", "div.jq-md-p"]],
     ["| a | b |\n|---|---|\n| 1 | 2 |\n<!-- jq-table %7B%7D -->\nafter", ["div.jq-md-table-wrap", "div.jq-md-p"]],
   ])("%j", (source, expected) => {
     expect(shape(print(source))).toEqual(expected);
@@ -100,16 +100,44 @@ describe("block rules", () => {
     ["an info string that is no word", "```{pip-cli}\npip install x\n```\nafter", ["code: pip install x", "div: after"]],
     ["a word after spaces, then attributes", '```  py title="a.py"\nx = 1\n```', ["code py: x = 1"]],
     ["a word with more stuck to it", "```js{1,3}\nlet a;\n```", ["code: let a;"]],
-    ["a backtick in a backtick fence's info string", "```a`b\nx\n```\nrest", ["div: ``ab", "div: x", "code: rest"]],
+    ["a backtick in a backtick fence's info string", "```a`b\nx\n```\nrest", ["div: ```a`b", "div: x", "code: rest"]],
     ["backticks in a tilde fence's info string", "~~~ sh `x`\nls\n~~~\nafter", ["code sh: ls", "div: after"]],
     ["a closing line with text is code", "```\nx\n``` y\n```\nafter", ["code: x\n``` y", "div: after"]],
     ["a closing line indented four columns is code", "```\nx\n    ```\n   ```  \nafter", ["code: x\n    ```", "div: after"]],
-    ["a fence in a quote stays quote text", "> ```js\n> x\nafter", ["blockquote: ```jsx", "div: after"]],
+    ["a fence in a quote is code in the quote", "> ```js\n> x\nafter", ["blockquote: x", "div: after"]],
     ["spaced rules", "* * *\n- - -\n_ _ _\n -\t- -  \n**  *", ["rule", "rule", "rule", "rule", "rule"]],
-    ["a rule ends a list; a list item is no rule", "- a\n- - -\n* * x\n- b", ["ul: a", "rule", "ul: * xb"]],
+    ["a rule ends a list; a list item is no rule", "- a\n- - -\n* * x\n- b", ["ul: a", "rule", "ul: x", "ul: b"]],
     ["mixed marks are no rule", "-*-\n-_-", ["div: -*-", "div: -_-"]],
   ])("%s", (_name, source, expected) => {
     expect(read(source)).toEqual(expected);
+  });
+});
+
+describe("what the editor's grammar reads in quotes and lists", () => {
+  test("a fenced block in a quote prints as code, without its fences or quote marks; a heading in a quote as a heading", () => {
+    const el = print("> ```rust\n> let greeting_file = File::open(\"a\").unwrap_or_else(|e| e);\n> ```\n> #### Recoverable\n> text_with_underscores");
+    const quote = el.querySelector("blockquote.jq-md-quote")!;
+    const code = quote.querySelector("pre.jq-md-codeblock")!;
+    expect(code.getAttribute("data-lang")).toBe("rust");
+    expect(code.textContent).toBe('let greeting_file = File::open("a").unwrap_or_else(|e| e);');
+    expect(quote.querySelector("h5.jq-md-heading.h4")!.textContent).toBe("Recoverable");
+    expect(quote.textContent).not.toContain("#");
+    expect(quote.textContent).not.toContain("```");
+    expect(quote.textContent!.endsWith("text_with_underscores")).toBe(true);
+  });
+
+  test("a reference link takes its note's definition, which does not print; an undefined one stays as typed", () => {
+    const el = print("[x][r] and [y][nope]\n\n[r]: https://r.org", false);
+    expect([...el.querySelectorAll("a")].map((a) => a.getAttribute("href"))).toEqual(["https://r.org"]);
+    expect(el.textContent).toBe("x and [y][nope]");
+  });
+
+  test("a list item holds its nested list and code; a lazy line joins its paragraph", () => {
+    const el = print("1. one\n   ```sh\n   make all\n   ```\n2. two\n   - inner\nlazy");
+    const items = el.querySelectorAll("ol > li");
+    expect(items).toHaveLength(2);
+    expect(items[0].querySelector("pre")!.textContent).toBe("make all");
+    expect(items[1].querySelector("ul li")!.textContent).toBe("inner\nlazy");
   });
 });
 
@@ -197,7 +225,7 @@ describe("tables", () => {
 describe("inline rules", () => {
   test.each([
     ["**bold** and *em*", "<strong>bold</strong> and <em>em</em>"],
-    ["***both***", "<strong><em>both</em></strong>"],
+    ["***both***", "<em><strong>both</strong></em>"],
     ["*a **b** c*", "<em>a <strong>b</strong> c</em>"],
     ["__u__ _e_", "<strong>u</strong> <em>e</em>"],
     ["~~gone~~ ~~ ~~", "<del>gone</del> ~~ ~~"],
@@ -207,8 +235,14 @@ describe("inline rules", () => {
     ["<span style=\"color:red;background:url(x)\">r</span>", '<span class="jq-md-color" style="color:red">r</span>'],
     ['<mark style="background-color: #ff0">m</mark>', '<mark class="jq-md-mark" style="background-color:#ff0">m</mark>'],
     ["\\$5 and \\$6", "$5 and $6"],
-    ["**x** then https://a.example/p?q=1.", '<strong>x</strong> then <a class="jq-md-link" href="https://a.example/p?q=1." target="_blank" rel="noreferrer">https://a.example/p?q=1.</a>'],
-    ["see https://a.example **bold**", 'see https://a.example <strong>bold</strong>'],
+    ["**x** then https://a.example/p?q=1.", '<strong>x</strong> then <a class="jq-md-link" href="https://a.example/p?q=1" target="_blank" rel="noreferrer">https://a.example/p?q=1</a>.'],
+    ["see https://a.example **bold**", 'see <a class="jq-md-link" href="https://a.example" target="_blank" rel="noreferrer">https://a.example</a> <strong>bold</strong>'],
+    // Read by the grammar: underscores inside words, escapes, prices and addresses as link text.
+    ["snake_case_name lezer_markdown_README hello_world.rs", "snake_case_name lezer_markdown_README hello_world.rs"],
+    ["\\_\\_proto\\_\\_ and \\*not\\*", "__proto__ and *not*"],
+    ["it costs $5 and $10 today", "it costs $5 and $10 today"],
+    ["[www.example.com](https://example.com)", '<a class="jq-md-link" href="https://example.com" target="_blank" rel="noreferrer">www.example.com</a>'],
+    ["[optional] and array[0]", "[optional] and array[0]"],
     ["mail <mailto:me@x.org>", 'mail <a class="jq-md-link" href="mailto:me@x.org" target="_blank" rel="noreferrer">mailto:me@x.org</a>'],
     ["end <https://x.org/a>", 'end <a class="jq-md-link" href="https://x.org/a" target="_blank" rel="noreferrer">https://x.org/a</a>'],
     ["[*t*](https://x.org)", '<a class="jq-md-link" href="https://x.org" target="_blank" rel="noreferrer"><em>t</em></a>'],

@@ -1,26 +1,25 @@
-// A note's text as a static printable document. Line based: each line, or run of lines, is
-// taken by the first block rule that applies, in a fixed order; every line yields output or
-// is consumed by a block, so the renderer always reaches the end of the text.
-import type { CSSProperties, ReactNode } from "react";
+// A note's text as a static printable document, read from the note's syntax tree with the
+// editor's grammar: what is printed is what the editor shows, block by block. Quotes, lists
+// and alignment blocks hold blocks of their own; HTML, comments and blocks the page has no
+// drawing for print as typed, so every part of the text yields output or is a mark.
+import { Fragment, type CSSProperties, type ReactNode } from "react";
+import type { SyntaxNode } from "@lezer/common";
 import {
-  closesFence,
   findAlignmentBlocksInText,
   headRowCount,
-  isRuleLine,
-  isTableStart,
+  noteMarkdownParser,
   parseCalloutSpec,
   parseMarkdownTable,
   parseMetaLine,
   readOpeningLine,
   type AlignmentBlock,
-  type OpeningLine,
   type TableMeta,
   type TableModel,
 } from "../editor/parse";
 import { translate } from "../i18n";
 import { usePrintEnv, type PrintEnv } from "./env";
 import { HighlightedCode } from "./HighlightedCode";
-import { renderInline } from "./inline";
+import { inlineContext, renderInline, renderRange, type InlineContext } from "./inline";
 import { MathSpan } from "./MathSpan";
 
 export interface PrintableMarkdownProps {
@@ -31,225 +30,293 @@ export interface PrintableMarkdownProps {
   preserveLineSpacing?: boolean;
 }
 
-interface Options {
-  notePath: string | null;
-  libraryRootPath: string | null;
+// Children of a container that are its marks, not its blocks.
+const containerMarks = new Set(["QuoteMark", "ListMark"]);
+const metaCommentLine = /^<!--\s*jq-table\s+.+?\s*-->\s*$/;
+const calloutHead = /^\[!([A-Za-z]+)((?::[^\]]*)*)\](.*)$/;
+const headingTags: Record<number, "h2" | "h3" | "h4" | "h5"> = { 1: "h2", 2: "h3", 3: "h4", 4: "h5", 5: "h5", 6: "h5" };
+
+interface Cx {
+  inline: InlineContext;
+  text: string;
+  aligned: readonly AlignmentBlock[];
   preserveLineSpacing: boolean;
   titleMeta?: { timeLabel: string };
   env: PrintEnv;
 }
 
-const blank = (line: string) => line.trim() === "";
-const metaCommentLine = /^<!--\s*jq-table\s+.+?\s*-->\s*$/;
-const isMetaComment = (line: string) => metaCommentLine.test(line.trim());
-// Fence and rule lines are read as the editor reads them; the renderer knows no indented
-// code, so an indented rule is a rule all the same.
-const isRule = (line: string) => isRuleLine(line.trim());
-const headingLine = /^(#{1,6})\s+(\S.*)$/;
-const bulletItem = /^[-*+]\s/;
-const numberedItem = /^(\d+[.)])\s/;
-const quoteStart = /^\s*>/;
-const calloutHead = /^\[!([A-Za-z]+)((?::[^\]]*)*)\](.*)$/;
-const taskBox = /^\[([ xX])\]\s+/;
+const lineStartOf = (text: string, pos: number) => text.lastIndexOf("\n", pos - 1) + 1;
+const lineEndOf = (text: string, pos: number) => {
+  const i = text.indexOf("\n", pos);
+  return i < 0 ? text.length : i;
+};
 
-type ListKind = "bullet" | "ordered";
-const listKind = (line: string): ListKind | null => (bulletItem.test(line) ? "bullet" : numberedItem.test(line) ? "ordered" : null);
-
-/** The fence a line opens; a quoted fence stays quote text. */
-export function openingFence(line: string): OpeningLine | null {
-  const open = readOpeningLine(line);
-  return open && open.depth === 0 ? open : null;
+function headingLevel(name: string): number {
+  const m = /^(?:ATX|Setext)Heading(\d)$/.exec(name);
+  return m ? Number(m[1]) : 0;
 }
 
-/** Where a paragraph stops: a line that another block rule would take. */
-function startsOtherBlock(lines: string[], i: number, aligned: Map<number, AlignmentBlock>): boolean {
-  const line = lines[i];
-  const t = line.trim();
-  return (
-    blank(line) ||
-    aligned.has(i) ||
-    /^#{1,6}\s/.test(line) ||
-    listKind(line) !== null ||
-    line.startsWith(">") ||
-    t.startsWith("```") ||
-    t.startsWith("~~~") ||
-    t.startsWith("$$") ||
-    isRule(line) ||
-    isMetaComment(line) ||
-    isTableStart(line, lines[i + 1])
-  );
+/** The lines of [from, to) without the container marks that begin them (quote marks and
+ *  the indentation up to `column`), as a fenced block's or a table's own text. */
+function ownLines(text: string, from: number, to: number, column: number): string[] {
+  return text
+    .slice(from, to)
+    .split("\n")
+    .map((line) => {
+      let i = 0;
+      while (i < column && i < line.length && (line[i] === " " || line[i] === "\t" || line[i] === ">")) i++;
+      return line.slice(i);
+    });
 }
 
-function decodeMeta(line: string | undefined): TableMeta | null {
-  if (line === undefined) return null;
-  return parseMetaLine(line);
-}
-
-/** The blocks of `text`; `base` is its offset in the note, for the headings' outline offsets. */
-function renderBlocks(text: string, base: number, o: Options): ReactNode[] {
-  const lines = text.split("\n");
-  const offsets: number[] = [];
-  for (let i = 0, at = base; i < lines.length; i++) {
-    offsets.push(at);
-    at += lines[i].length + 1;
+/** The places where a paragraph's text breaks into printed lines: line breaks outside every
+ *  inline node and formula. */
+function paragraphLines(cx: Cx, node: SyntaxNode): [number, number][] {
+  const { text } = cx;
+  const out: [number, number][] = [];
+  let from = node.from;
+  for (let i = text.indexOf("\n", node.from); i >= 0 && i < node.to; i = text.indexOf("\n", i + 1)) {
+    let inside = false;
+    for (let c = node.firstChild; c; c = c.nextSibling) {
+      if (c.from <= i && i < c.to && c.name !== "QuoteMark") {
+        inside = true;
+        break;
+      }
+      if (c.from > i) break;
+    }
+    if (inside || cx.inline.math.some((m) => m.from < i && i < m.to)) continue;
+    out.push([from, i]);
+    from = i + 1;
   }
-  const aligned = new Map<number, AlignmentBlock>();
-  if (text.includes("<")) for (const b of findAlignmentBlocksInText(text)) if (!aligned.has(b.openLine - 1)) aligned.set(b.openLine - 1, b);
-  const inline = (s: string) => renderInline(s, o.notePath, o.libraryRootPath);
+  out.push([from, node.to]);
+  // Each printed line starts at its text: the quote marks and indentation before it go.
+  return out.map(([a, b]) => {
+    let at = a;
+    for (;;) {
+      while (at < b && (text[at] === " " || text[at] === "\t")) at++;
+      const mark = node.childAfter(at);
+      if (mark && mark.name === "QuoteMark" && mark.from === at) at = mark.to;
+      else break;
+    }
+    return [at, b] as [number, number];
+  });
+}
+
+/** The blocks of a container (the document, a quote, a list item, an alignment block's
+ *  stretch), in order; `top` for the levels where blank lines become spacers. */
+function renderBlocks(cx: Cx, blocks: SyntaxNode[], from: number, to: number, top: boolean, inQuote: boolean): ReactNode[] {
+  const { text } = cx;
   const out: ReactNode[] = [];
-  const push = (node: ReactNode) => out.push(node);
-  let i = 0;
-  while (i < lines.length) {
-    const line = lines[i];
-    const t = line.trim();
-    const key = i;
-
-    if (blank(line)) {
-      if (o.preserveLineSpacing && i < lines.length - 1) push(<div key={key} className="jq-md-blank-line" aria-hidden="true" />);
-      i++;
-      continue;
-    }
-    if (isMetaComment(line)) {
-      i++;
-      continue;
-    }
-    if (isRule(line)) {
-      push(<hr key={key} className="jq-md-hr" />);
-      i++;
-      continue;
-    }
-    const block = aligned.get(i);
-    if (block) {
-      const close = block.closeLine - 1;
-      const innerLines = lines.slice(i + 1, close);
-      const inner = innerLines.join("\n");
-      push(
-        <div key={key} className={`jq-md-align is-${block.align}`} style={{ textAlign: block.align }}>
-          {/\S/.test(inner) ? <div className="jq-md">{renderBlocks(inner, offsets[i + 1] ?? base, { ...o, titleMeta: undefined })}</div> : <br />}
+  const spacers = (a: number, b: number, leading: boolean) => {
+    if (!top || !cx.preserveLineSpacing) return;
+    let breaks = 0;
+    for (let i = a; i < b; i++) if (text[i] === "\n") breaks++;
+    // A blank line between blocks or after the last one (never the text's last line) is a spacer.
+    const n = leading ? breaks : Math.max(0, breaks - 1);
+    for (let k = 0; k < n; k++) out.push(<div key={`s${a}-${k}`} className="jq-md-blank-line" aria-hidden="true" />);
+  };
+  let pos = from;
+  for (let i = 0; i < blocks.length; i++) {
+    const node = blocks[i];
+    spacers(pos, node.from, i === 0 && pos === 0);
+    const block = node.name === "AlignmentBoundary" ? cx.aligned.find((b) => b.from === lineStartOf(text, node.from)) : undefined;
+    const close = block ? blocks.findIndex((b, j) => j > i && b.name === "AlignmentBoundary" && lineStartOf(text, b.from) === lineStartOf(text, block.to)) : -1;
+    if (block && close > i) {
+      const inner = blocks.slice(i + 1, close);
+      const innerText = text.slice(node.to, blocks[close].from);
+      out.push(
+        <div key={node.from} className={`jq-md-align is-${block.align}`} style={{ textAlign: block.align }}>
+          {/\S/.test(innerText) && inner.length ? (
+            <div className="jq-md">{renderBlocks({ ...cx, titleMeta: undefined }, inner, lineEndOf(text, node.to) + 1, blocks[close].from, top, inQuote)}</div>
+          ) : (
+            <br />
+          )}
         </div>,
       );
-      i = close + 1;
+      pos = blocks[close].to;
+      i = close;
       continue;
     }
-    if (isTableStart(line, lines[i + 1])) {
-      let end = i + 1;
-      while (end < lines.length && lines[end].includes("|")) end++;
-      const raw = lines.slice(i, end);
-      const model = parseMarkdownTable(raw.join("\n"));
-      let meta: TableMeta | null = null;
-      if (end < lines.length && isMetaComment(lines[end])) {
-        meta = decodeMeta(lines[end]);
-        end++;
-      }
-      push(model ? <PrintTable key={key} model={model} meta={meta} inline={inline} /> : <pre key={key} className="jq-md-codeblock"><code>{raw.join("\n")}</code></pre>);
-      i = end;
-      continue;
-    }
-    const fence = openingFence(line);
-    if (fence) {
-      let end = i + 1;
-      while (end < lines.length && !closesFence(lines[end], fence)) end++;
-      const code = lines.slice(i + 1, end).join("\n");
-      push(
-        <pre key={key} className="jq-md-codeblock" data-lang={fence.word || undefined}>
-          <HighlightedCode code={code} language={fence.word} />
-        </pre>,
-      );
-      i = Math.min(end + 1, lines.length);
-      continue;
-    }
-    if (t.startsWith("$$")) {
-      let tex: string | null = null;
-      let next = i + 1;
-      if (t === "$$") {
-        let end = i + 1;
-        while (end < lines.length && lines[end].trim() !== "$$") end++;
-        tex = lines.slice(i + 1, end).join("\n");
-        next = Math.min(end + 1, lines.length);
-      } else if (t.length > 4 && t.endsWith("$$")) {
-        tex = t.slice(2, -2);
-      }
-      if (tex !== null) {
-        push(
-          <div key={key} className="jq-md-math-block-wrap">
-            <MathSpan tex={tex} display />
-          </div>,
-        );
-        i = next;
-        continue;
-      }
-    }
-    const heading = headingLine.exec(line);
-    if (heading) {
-      const level = heading[1].length;
-      const Tag = level === 1 ? "h2" : level === 2 ? "h3" : level === 3 ? "h4" : "h5";
-      push(
-        <Tag key={key} className={`jq-md-heading h${level}`} data-outline-offset={offsets[i]}>
-          {inline(heading[2])}
-        </Tag>,
-      );
-      if (o.titleMeta && level === 1 && i === 0 && base === 0) {
-        push(
-          <div key={`${key}-meta`} className="jq-md-title-meta">
-            <span className="jq-md-title-meta__time">{o.titleMeta.timeLabel}</span>
-          </div>,
-        );
-      }
+    out.push(...renderBlock(cx, node, blocks[i + 1], inQuote));
+    if (node.name === "Table" && blocks[i + 1] && isMetaComment(text, blocks[i + 1])) {
       i++;
+      pos = blocks[i].to;
       continue;
     }
-    const kind = listKind(line);
-    if (kind) {
-      let end = i;
-      while (end < lines.length && listKind(lines[end]) === kind && !isRule(lines[end])) end++;
-      push(<PrintList key={key} kind={kind} lines={lines.slice(i, end)} preserve={o.preserveLineSpacing} inline={inline} />);
-      i = end;
-      continue;
-    }
-    if (quoteStart.test(line)) {
-      let end = i;
-      while (end < lines.length && quoteStart.test(lines[end])) end++;
-      const body = lines.slice(i, end).map((l) => l.replace(/^\s*>\s?/, ""));
-      push(<PrintQuote key={key} lines={body} inline={inline} env={o.env} />);
-      i = end;
-      continue;
-    }
-    let end = i + 1;
-    while (end < lines.length && !startsOtherBlock(lines, end, aligned)) end++;
-    for (let j = i; j < end; j++) {
-      push(
-        <div key={j} className="jq-md-p">
-          {inline(lines[j])}
-        </div>,
-      );
-    }
-    i = end;
+    pos = node.to;
   }
+  spacers(pos, to, blocks.length === 0 && pos === 0);
   return out;
+}
+
+const isMetaComment = (text: string, node: SyntaxNode) =>
+  (node.name === "CommentBlock" || node.name === "HTMLBlock") && metaCommentLine.test(text.slice(node.from, node.to).trim());
+
+/** The block children of a container node. */
+function blocksOf(node: SyntaxNode): SyntaxNode[] {
+  const out: SyntaxNode[] = [];
+  for (let c = node.firstChild; c; c = c.nextSibling) if (!containerMarks.has(c.name) && c.name !== "LinkReference") out.push(c);
+  return out;
+}
+
+function renderBlock(cx: Cx, node: SyntaxNode, next: SyntaxNode | undefined, inQuote: boolean): ReactNode[] {
+  const { text } = cx;
+  const key = node.from;
+  const name = node.name;
+  const level = headingLevel(name);
+  if (level) {
+    const marks = node.getChildren("HeaderMark");
+    let from = name.startsWith("ATX") && marks[0] ? marks[0].to : node.from;
+    let to = node.to;
+    const last = marks[marks.length - 1];
+    if (last && last.from > from) to = last.from;
+    while (from < to && /\s/.test(text[from])) from++;
+    while (to > from && /\s/.test(text[to - 1])) to--;
+    const Tag = headingTags[level];
+    const out: ReactNode[] = [
+      <Tag key={key} className={`jq-md-heading h${level}`} data-outline-offset={lineStartOf(text, node.from)}>
+        {renderRange(cx.inline, node, from, to)}
+      </Tag>,
+    ];
+    if (cx.titleMeta && level === 1 && node.from === 0) {
+      out.push(
+        <div key={`${key}-meta`} className="jq-md-title-meta">
+          <span className="jq-md-title-meta__time">{cx.titleMeta.timeLabel}</span>
+        </div>,
+      );
+    }
+    return out;
+  }
+  switch (name) {
+    case "Paragraph":
+      return paragraphLines(cx, node).map(([from, to]) => {
+        const math = cx.inline.math.find((m) => m.display && m.from === from && m.to === to);
+        if (math && !inQuote) {
+          return (
+            <div key={from} className="jq-md-math-block-wrap">
+              <MathSpan tex={math.tex} display />
+            </div>
+          );
+        }
+        return (
+          <div key={from} className={inQuote ? undefined : "jq-md-p"}>
+            {renderRange(cx.inline, node, from, to)}
+          </div>
+        );
+      });
+    case "HorizontalRule":
+      return [<hr key={key} className="jq-md-hr" />];
+    case "BulletList":
+    case "OrderedList":
+      return [<PrintList key={key} cx={cx} node={node} />];
+    case "Blockquote":
+      return [<PrintQuote key={key} cx={cx} node={node} />];
+    case "FencedCode": {
+      const open = readOpeningLine(text.slice(lineStartOf(text, node.from), lineEndOf(text, node.from)));
+      const marks = node.getChildren("CodeMark");
+      const closed = marks.length > 1 && lineStartOf(text, marks[marks.length - 1].from) > lineStartOf(text, node.from);
+      const bodyFrom = lineEndOf(text, node.from) + 1;
+      const bodyTo = closed ? lineStartOf(text, marks[marks.length - 1].from) - 1 : node.to;
+      const column = node.from - lineStartOf(text, node.from);
+      const code = bodyFrom <= bodyTo ? ownLines(text, bodyFrom, bodyTo, column).join("\n") : "";
+      const word = open?.word ?? "";
+      return [
+        <pre key={key} className="jq-md-codeblock" data-lang={word || undefined}>
+          <HighlightedCode code={code} language={word} />
+        </pre>,
+      ];
+    }
+    case "CodeBlock": {
+      const column = node.from - lineStartOf(text, node.from);
+      const code = ownLines(text, lineStartOf(text, node.from), node.to, column).join("\n");
+      return [
+        <pre key={key} className="jq-md-codeblock">
+          <code>{code}</code>
+        </pre>,
+      ];
+    }
+    case "Table": {
+      const column = node.from - lineStartOf(text, node.from);
+      const raw = ownLines(text, lineStartOf(text, node.from), node.to, column);
+      const model = parseMarkdownTable(raw.join("\n"));
+      const meta = next && isMetaComment(text, next) ? parseMetaLine(text.slice(next.from, next.to).trim()) : null;
+      return [
+        model ? (
+          <PrintTable key={key} model={model} meta={meta} inline={(s) => renderInline(s, cx.inline.notePath, cx.inline.libraryRootPath)} />
+        ) : (
+          <pre key={key} className="jq-md-codeblock">
+            <code>{raw.join("\n")}</code>
+          </pre>
+        ),
+      ];
+    }
+    default: {
+      if (isMetaComment(text, node) || name === "LinkReference") return [];
+      // HTML, comments, an unpaired alignment line and any other block: as typed.
+      const column = node.from - lineStartOf(text, node.from);
+      return ownLines(text, node.from, node.to, inQuote ? column : 0).map((line, n) => (
+        <div key={`${key}-${n}`} className={inQuote ? undefined : "jq-md-p"}>
+          {line}
+        </div>
+      ));
+    }
+  }
 }
 
 type Inline = (s: string) => ReactNode[];
 
-function PrintList({ kind, lines, preserve, inline }: { kind: ListKind; lines: string[]; preserve: boolean; inline: Inline }) {
-  const items = lines.map((line) => {
-    const marker = kind === "ordered" ? numberedItem.exec(line)![1] : "";
-    const afterMarker = kind === "ordered" ? line.slice(marker.length) : line.slice(1);
-    let content = preserve ? afterMarker.replace(/^[ \t]/, "") : afterMarker.replace(/^\s+/, "");
-    const box = taskBox.exec(content);
-    if (box) content = content.slice(box[0].length);
-    return { marker, content, task: box ? (box[1] === " " ? "open" : "checked") : null };
+/** A list item's first line: its box when it is a task, and the text after the marker. */
+function itemHead(cx: Cx, item: SyntaxNode): { task: "open" | "checked" | null; content: ReactNode[]; rest: SyntaxNode[] } {
+  const { text } = cx;
+  const blocks = blocksOf(item);
+  const first = blocks[0];
+  const mark = item.getChild("ListMark");
+  if (!first) return { task: null, content: [], rest: [] };
+  if (first.name === "Task") {
+    const box = first.getChild("TaskMarker");
+    const checked = box ? /x/i.test(text.slice(box.from, box.to)) : false;
+    let from = box ? box.to : first.from;
+    if (text[from] === " " || text[from] === "\t") from++;
+    if (!cx.preserveLineSpacing) while (from < first.to && /[ \t]/.test(text[from])) from++;
+    return { task: checked ? "checked" : "open", content: lineJoined(cx, first, from, first.to), rest: blocks.slice(1) };
+  }
+  if (first.name !== "Paragraph") return { task: null, content: [], rest: blocks };
+  // In the line-spacing mode the spaces after the marker's own one print as typed.
+  const lead = cx.preserveLineSpacing && mark ? text.slice(Math.min(mark.to + 1, first.from), first.from) : "";
+  const content = lineJoined(cx, first, first.from, first.to);
+  return { task: null, content: /^[ \t]*$/.test(lead) && lead ? [lead, ...content] : content, rest: blocks.slice(1) };
+}
+
+/** A paragraph's printed lines joined by line breaks, for a list item's one content span. */
+function lineJoined(cx: Cx, node: SyntaxNode, from: number, to: number): ReactNode[] {
+  const lines = paragraphLines(cx, node).filter(([a, b]) => b > from && a < to);
+  const out: ReactNode[] = [];
+  lines.forEach(([a, b], n) => {
+    if (n) out.push("\n");
+    out.push(<Fragment key={a}>{renderRange(cx.inline, node, Math.max(a, from), Math.min(b, to))}</Fragment>);
   });
-  const ordered = kind === "ordered";
+  return out;
+}
+
+function PrintList({ cx, node }: { cx: Cx; node: SyntaxNode }) {
+  const { text } = cx;
+  const ordered = node.name === "OrderedList";
+  const preserve = cx.preserveLineSpacing;
+  const items = node.getChildren("ListItem").map((item) => {
+    const mark = item.getChild("ListMark");
+    return { item, marker: mark ? text.slice(mark.from, mark.to) : "", ...itemHead(cx, item) };
+  });
   const style: CSSProperties | undefined =
     ordered && preserve ? ({ "--jq-pdf-marker-width": `${Math.max(1, ...items.map((x) => x.marker.length))}ch` } as CSSProperties) : undefined;
-  const children = items.map((item, n) => (
+  const children = items.map((x) => (
     <li
-      key={n}
-      className={item.task ? (item.task === "checked" ? "jq-md-task is-checked" : "jq-md-task") : undefined}
-      data-pdf-marker={ordered && preserve ? item.marker : undefined}
+      key={x.item.from}
+      className={x.task ? (x.task === "checked" ? "jq-md-task is-checked" : "jq-md-task") : undefined}
+      data-pdf-marker={ordered && preserve ? x.marker : undefined}
     >
-      {item.task && <span className="jq-md-taskbox" aria-hidden="true" />}
-      <span className="jq-md-list-content">{inline(item.content)}</span>
+      {x.task && <span className="jq-md-taskbox" aria-hidden="true" />}
+      <span className="jq-md-list-content">{x.content}</span>
+      {x.rest.length > 0 && renderBlocks(cx, x.rest, x.rest[0].from, x.item.to, false, false)}
     </li>
   ));
   return ordered ? (
@@ -261,30 +328,29 @@ function PrintList({ kind, lines, preserve, inline }: { kind: ListKind; lines: s
   );
 }
 
-function PrintQuote({ lines, inline, env }: { lines: string[]; inline: Inline; env: PrintEnv }) {
-  const head = calloutHead.exec(lines[0].trim());
+function PrintQuote({ cx, node }: { cx: Cx; node: SyntaxNode }) {
+  const { text } = cx;
+  const blocks = blocksOf(node);
+  const first = blocks[0];
+  const firstLines = first && first.name === "Paragraph" ? paragraphLines(cx, first) : [];
+  const head = firstLines.length ? calloutHead.exec(text.slice(firstLines[0][0], firstLines[0][1]).trim()) : null;
   if (!head) {
     return (
       <blockquote className="jq-md-quote">
-        <div className="jq-md-quote__body">
-          {lines.map((l, n) => (
-            <div key={n}>{inline(l)}</div>
-          ))}
-        </div>
+        <div className="jq-md-quote__body">{renderBlocks(cx, blocks, node.from, node.to, false, true)}</div>
       </blockquote>
     );
   }
   const callout = parseCalloutSpec(head[2]);
   const title = head[3].trim();
-  const body = title && title !== "提示" ? [title, ...lines.slice(1)] : lines.slice(1);
+  const body: ReactNode[] = [];
+  if (title && title !== "提示") body.push(<div key="title">{renderInline(title, cx.inline.notePath, cx.inline.libraryRootPath)}</div>);
+  for (const [a, b] of firstLines.slice(1)) body.push(<div key={a}>{renderRange(cx.inline, first, a, b)}</div>);
+  body.push(...renderBlocks(cx, blocks.slice(1), first.to, node.to, false, true));
   return (
     <aside className="jq-md-callout is-note" style={{ "--jq-callout-bg": callout.color } as CSSProperties}>
-      <span className="jq-md-callout__icon" aria-hidden="true" dangerouslySetInnerHTML={{ __html: env.iconSvg(callout.icon) }} />
-      <div className="jq-md-callout__body">
-        {body.map((l, n) => (
-          <div key={n}>{inline(l)}</div>
-        ))}
-      </div>
+      <span className="jq-md-callout__icon" aria-hidden="true" dangerouslySetInnerHTML={{ __html: cx.env.iconSvg(callout.icon) }} />
+      <div className="jq-md-callout__body">{body}</div>
     </aside>
   );
 }
@@ -339,10 +405,28 @@ function PrintTable({ model, meta, inline }: { model: TableModel; meta: TableMet
   );
 }
 
+/** The language words of the note's fenced blocks, as the printed page reads them. */
+export function codeLanguageWords(source: string): string[] {
+  const text = source.replace(/\r\n/g, "\n");
+  const words = new Set<string>();
+  noteMarkdownParser.parse(text).iterate({
+    enter: (node) => {
+      if (node.name !== "FencedCode") return;
+      const word = readOpeningLine(text.slice(lineStartOf(text, node.from), lineEndOf(text, node.from)))?.word;
+      if (word) words.add(word);
+    },
+  });
+  return [...words];
+}
+
 /** The printable document of a note's text; "暂无内容" when nothing in it prints. */
 export function PrintableMarkdown({ source, notePath = null, libraryRootPath = null, titleMeta, preserveLineSpacing = false }: PrintableMarkdownProps) {
   const env = usePrintEnv();
-  const blocks = renderBlocks(source.replace(/\r\n/g, "\n"), 0, { notePath, libraryRootPath, preserveLineSpacing, titleMeta, env });
+  const text = source.replace(/\r\n/g, "\n");
+  const tree = noteMarkdownParser.parse(text);
+  const aligned = text.includes("<") ? findAlignmentBlocksInText(text) : [];
+  const cx: Cx = { inline: inlineContext(text, tree, notePath, libraryRootPath), text, aligned, preserveLineSpacing, titleMeta, env };
+  const blocks = renderBlocks(cx, blocksOf(tree.topNode), 0, text.length, true, false);
   if (blocks.length === 0) return <p className="jq-muted">{translate("暂无内容")}</p>;
   return <div className="jq-md">{blocks}</div>;
 }

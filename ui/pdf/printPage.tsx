@@ -12,7 +12,7 @@ import { findCodeLanguage } from "../editor/parse";
 import { translate } from "../i18n";
 import { lastSegment } from "../rules/paths";
 import { defaultPrintEnv, PrintEnvContext, type PrintEnv } from "./env";
-import { openingFence, PrintableMarkdown } from "./PrintableMarkdown";
+import { codeLanguageWords, PrintableMarkdown } from "./PrintableMarkdown";
 
 export const STAGING_WAIT_MS = 20_000;
 
@@ -73,12 +73,11 @@ async function frames(n: number): Promise<void> {
 }
 
 /** The language supports that the note's fences name, loaded all at once: the language words
- *  of the lines the printable document opens fences on. */
+ *  of the fenced blocks the printable document draws. */
 function loadCodeLanguages(source: string): Promise<unknown> {
   const found = new Set<NonNullable<ReturnType<typeof findCodeLanguage>>>();
-  for (const line of source.split(/\r?\n/)) {
-    const word = openingFence(line)?.word;
-    const desc = word ? findCodeLanguage(word) : null;
+  for (const word of codeLanguageWords(source)) {
+    const desc = findCodeLanguage(word);
     if (desc) found.add(desc);
   }
   return Promise.all([...found].map((d) => d.load()));
