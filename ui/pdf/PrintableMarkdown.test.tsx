@@ -130,6 +130,8 @@ describe("what the editor's grammar reads in quotes and lists", () => {
     const el = print("[x][r] and [y][nope]\n\n[r]: https://r.org", false);
     expect([...el.querySelectorAll("a")].map((a) => a.getAttribute("href"))).toEqual(["https://r.org"]);
     expect(el.textContent).toBe("x and [y][nope]");
+    const cell = print("| a |\n|---|\n| [JSON modules][] |\n\n[json modules]: https://j.org", false).querySelector("td a");
+    expect(cell?.getAttribute("href")).toBe("https://j.org");
   });
 
   test("a list item holds its nested list and code; a lazy line joins its paragraph", () => {

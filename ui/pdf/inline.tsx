@@ -346,9 +346,16 @@ function renderLink(cx: InlineContext, node: SyntaxNode, key: number): ReactNode
   return link(safeLinkTarget(destination), inner, key);
 }
 
-/** The inline content of a piece of text on its own, such as a table cell's. */
-export function renderInline(text: string, notePath: string | null = null, libraryRootPath: string | null = null): ReactNode[] {
+/** The inline content of a piece of text on its own, such as a table cell's; `definitions`
+ *  are the note's, which its references use. */
+export function renderInline(
+  text: string,
+  notePath: string | null = null,
+  libraryRootPath: string | null = null,
+  definitions?: ReadonlyMap<string, string>,
+): ReactNode[] {
   const tree = noteMarkdownParser.parse(text);
   const cx = inlineContext(text, tree, notePath, libraryRootPath);
+  if (definitions) for (const [label, dest] of definitions) if (!cx.definitions.has(label)) (cx.definitions as Map<string, string>).set(label, dest);
   return renderRange(cx, tree.topNode, 0, text.length);
 }
