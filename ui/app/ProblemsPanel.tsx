@@ -2,16 +2,15 @@
 // resolved on its own; the destructive choices ask first.
 import { useState, type ReactNode } from "react";
 import type { OrphanDraft } from "../drafts/mirror";
+import { waitsForUser } from "../drafts/DraftStore";
 import type { TrashItem } from "../records/backend";
 import { translate, translateError } from "../i18n/translate";
 import { useAppState, useServices } from "./context";
 
 /** The trash holds the note at this path: trashed itself, or with a notebook it was in. */
-export function trashHolds(trash: readonly TrashItem[], path: string): boolean {
+function trashHolds(trash: readonly TrashItem[], path: string): boolean {
   return trash.some((t) => t.originalPath === path || (t.kind === "notebook" && path.startsWith(t.originalPath + "/")));
 }
-
-const inConflict = (e: { external?: string; error?: string }) => e.external !== undefined || (e.error?.includes("CONFLICT:") ?? false);
 
 interface Props {
   message: string;
@@ -117,7 +116,7 @@ export function ProblemsPanel({ message, setMessage, orphans, setOrphans }: Prop
                   {action(translate("重试保存"), () => run(() => drafts.save(entry.path)))}
                   {saveCopy}
                   {confirmed(translate("使用磁盘版本"), translate("放弃此未保存草稿，使用磁盘版本？"), () => run(() => drafts.useDisk(entry.path)))}
-                  {inConflict(entry) &&
+                  {waitsForUser(entry) &&
                     action(translate(diskShown.has(entry.path) ? "收起磁盘版本" : "查看磁盘版本"), () => {
                       toggleDisk(entry.path);
                       // A refused write does not say what the disk holds; the check reads it.
