@@ -44,6 +44,9 @@ Status publish_printed_file(const fs::path& temporary, const fs::path& destinati
   QUORIN_ASSIGN(platform::ExistingFile file, platform::ExistingFile::open_read_write(temporary));
   QUORIN_ASSIGN(std::string head, file.read_exact(5));
   if (head != "%PDF-") return AppError::message(std::string(kPdfNotValid));
+  // The web view writes it for its owner only; a file made to be shared follows the umask, as
+  // every other file the program writes does.
+  QUORIN_TRY(file.use_default_mode());
   QUORIN_TRY(file.sync());
   QUORIN_TRY(file.close());
   return platform::hard_link(temporary, destination);

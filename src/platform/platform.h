@@ -166,6 +166,9 @@ class ExistingFile {
   Result<std::string> read_exact(size_t size);
   // Reads up to `size` bytes at the current position; 0 at the end.
   Result<size_t> read_some(char* buffer, size_t size);
+  // Gives the file the mode a file this process creates gets (0666 less the umask), for a file
+  // that another component made private.
+  Status use_default_mode();
   Status sync();
   Status close();
 

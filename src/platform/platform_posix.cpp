@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <atomic>
 #include <mutex>
 #include <cerrno>
@@ -296,6 +297,17 @@ Result<size_t> ExistingFile::read_some(char* buffer, size_t size) {
     if (n >= 0) return static_cast<size_t>(n);
     if (errno != EINTR) return AppError::io(errno);
   }
+}
+
+Status ExistingFile::use_default_mode() {
+  // The umask is read where the kernel reports it: setting it to learn it would change it for
+  // the other threads meanwhile.
+  mode_t mask = 022;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Umask:", 0) == 0) mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  if (::fchmod(fd_, 0666 & ~mask) != 0) return AppError::io(errno);
+  return {};
 }
 
 Status ExistingFile::sync() { return sync_fd(fd_); }

@@ -61,6 +61,10 @@ test("a staged page becomes an A4 PDF with its background inside white margins",
   assert.deepEqual(await savePdf(main, file), { ok: true, value: null });
   assert.equal(fs.readFileSync(file).subarray(0, 5).toString(), "%PDF-");
   assert.deepEqual(leftovers(), []);
+  // A file made to be shared gets the mode any new file gets here (0644 under the usual umask).
+  const probe = path.join(app.home, "mode-probe");
+  fs.writeFileSync(probe, "");
+  assert.equal((fs.statSync(file).mode & 0o777).toString(8), (fs.statSync(probe).mode & 0o777).toString(8));
 
   const info = execFileSync("pdfinfo", [file]).toString();
   const size = /^Page size:\s+([\d.]+) x ([\d.]+) pts \(A4\)$/m.exec(info);
