@@ -4,7 +4,7 @@ QUORIN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libsimdjson-dev libpcre2-dev libicu-dev libssl-dev libcurl4-openssl-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev
-  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-tools-dev
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-tools-dev libxcb1-dev
   xdg-utils fonts-noto-cjk fonts-wqy-microhei
 )
 # What the test suites need besides: GoogleTest, the PDF checks, the tray test's display and tray

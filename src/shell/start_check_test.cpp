@@ -4,13 +4,22 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 namespace quorin::shell {
 namespace {
 
 StartFacts on_desktop() {
   StartFacts facts;
-  facts.display = true;
+  facts.x_display = ":0";
+  facts.x_answers = true;
+  facts.platforms_installed = {"eglfs", "minimal", "offscreen", "vnc", "xcb"};
   return facts;
+}
+
+void no_display(StartFacts& f) {
+  f.x_display.clear();
+  f.x_answers = false;
 }
 
 TEST(StartCheck, StopsWithWhatToDoOnlyWhereTheEngineOrQtWouldRefuse) {
@@ -25,12 +34,20 @@ TEST(StartCheck, StopsWithWhatToDoOnlyWhereTheEngineOrQtWouldRefuse) {
       {"root with the sandbox off", [](StartFacts& f) { f.root = true, f.sandbox_off = true; }, nullptr},
       {"no user namespace", [](StartFacts& f) { f.user_namespaces = false; }, "user namespaces"},
       {"no user namespace, sandbox off", [](StartFacts& f) { f.user_namespaces = false, f.sandbox_off = true; }, nullptr},
-      {"no display", [](StartFacts& f) { f.display = false; }, "QT_QPA_PLATFORM=offscreen"},
-      {"no display, xcb asked for", [](StartFacts& f) { f.display = false, f.platform = "xcb"; }, "no display"},
-      {"no display, wayland then xcb", [](StartFacts& f) { f.display = false, f.platform = "wayland;xcb"; }, "no display"},
-      {"no display, offscreen", [](StartFacts& f) { f.display = false, f.platform = "offscreen"; }, nullptr},
-      {"no display, xcb then offscreen", [](StartFacts& f) { f.display = false, f.platform = "xcb;offscreen"; }, nullptr},
-      {"root, no display: the root comes first", [](StartFacts& f) { f.root = true, f.display = false; }, "as root"},
+      {"no display", [](StartFacts& f) { no_display(f); }, "QT_QPA_PLATFORM=offscreen"},
+      {"no display, xcb asked for", [](StartFacts& f) { no_display(f), f.platform = "xcb"; }, "no display"},
+      {"no display, wayland then xcb", [](StartFacts& f) { no_display(f), f.platform = "wayland;xcb"; }, "no display"},
+      {"no display, offscreen", [](StartFacts& f) { no_display(f), f.platform = "offscreen"; }, nullptr},
+      {"no display, xcb then offscreen", [](StartFacts& f) { no_display(f), f.platform = "xcb;offscreen"; }, nullptr},
+      {"an X display that does not answer", [](StartFacts& f) { f.x_display = ":97", f.x_answers = false; }, "DISPLAY=:97 (no X server answers"},
+      {"it does not answer, offscreen asked for", [](StartFacts& f) { f.x_answers = false, f.platform = "offscreen"; }, nullptr},
+      {"it does not answer, xcb then offscreen", [](StartFacts& f) { f.x_answers = false, f.platform = "xcb;offscreen"; }, nullptr},
+      {"only a Wayland display, no Wayland plugin", [](StartFacts& f) { no_display(f), f.wayland_display = "wayland-0", f.wayland_answers = true; }, "Wayland support is not installed"},
+      {"a Wayland display that does not answer", [](StartFacts& f) { no_display(f), f.wayland_display = "wayland-9", f.platforms_installed.push_back("wayland"); }, "WAYLAND_DISPLAY=wayland-9 (no Wayland compositor"},
+      {"a Wayland display that answers", [](StartFacts& f) { no_display(f), f.wayland_display = "wayland-0", f.wayland_answers = true, f.platforms_installed.push_back("wayland"); }, nullptr},
+      {"a platform Qt does not have", [](StartFacts& f) { f.platform = "bogus"; }, "QT_QPA_PLATFORM=bogus names no window system that Qt has here (it has eglfs, minimal, offscreen, vnc, xcb)"},
+      {"a platform with options, in capitals", [](StartFacts& f) { f.platform = "OffScreen:fontengine=freetype"; }, nullptr},
+      {"root, no display: the root comes first", [](StartFacts& f) { f.root = true, no_display(f); }, "as root"},
   };
   for (const Case& c : cases) {
     StartFacts facts = on_desktop();
@@ -43,6 +60,21 @@ TEST(StartCheck, StopsWithWhatToDoOnlyWhereTheEngineOrQtWouldRefuse) {
       EXPECT_NE(problem->find(c.said), std::string::npos) << c.what << ": " << *problem;
     }
   }
+}
+
+// The facts as read from this machine: its plugins, and a display no server runs at.
+TEST(StartCheck, FindsQtsPlatformPluginsAndADisplayThatDoesNotAnswer) {
+  setenv("DISPLAY", ":97", 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  StartFacts facts = read_start_facts();
+  unsetenv("DISPLAY");
+  unsetenv("QT_QPA_PLATFORM");
+  EXPECT_NE(std::find(facts.platforms_installed.begin(), facts.platforms_installed.end(), "offscreen"), facts.platforms_installed.end());
+  EXPECT_NE(std::find(facts.platforms_installed.begin(), facts.platforms_installed.end(), "xcb"), facts.platforms_installed.end());
+  EXPECT_FALSE(facts.x_answers);
+  facts.root = false, facts.sandbox_off = true;  // whoever runs the test
+  ASSERT_TRUE(start_problem(facts).has_value());
+  EXPECT_NE(start_problem(facts)->find("DISPLAY=:97"), std::string::npos);
 }
 
 // The engine turns its sandbox off for QTWEBENGINE_DISABLE_SANDBOX with any value, even empty,

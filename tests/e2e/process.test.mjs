@@ -88,6 +88,31 @@ test("as root with the sandbox on, the start says what to do and exits 1, every 
   }
 });
 
+test("a display that is set but does not answer, or a platform Qt lacks, is told and ends with 1, not in Qt's abort", async () => {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "quorin-e2e-"));
+  try {
+    const base = testEnvironment(home, await freePort());
+    delete base.QT_QPA_PLATFORM;
+    delete base.WAYLAND_DISPLAY;
+    const cases = [
+      [{ DISPLAY: ":97" }, /cannot be shown at DISPLAY=:97 \(no X server answers/],
+      [{ DISPLAY: ":97", QT_QPA_PLATFORM: "xcb" }, /DISPLAY=:97/],
+      [{ WAYLAND_DISPLAY: "wayland-97" }, /WAYLAND_DISPLAY=wayland-97/],
+      [{ QT_QPA_PLATFORM: "bogus" }, /QT_QPA_PLATFORM=bogus names no window system that Qt has here \(it has [^)]*offscreen/],
+    ];
+    for (const [extra, said] of cases) {
+      const env = { ...base, ...extra };
+      if (!("DISPLAY" in extra)) delete env.DISPLAY;
+      const { code, signal, stderr } = await runToExit([], env);
+      assert.deepEqual({ code, signal }, { code: 1, signal: null }, `${JSON.stringify(extra)}: ${stderr}`);
+      assert.match(stderr, said, JSON.stringify(extra));
+      assert.doesNotMatch(stderr, /Reinstalling the application/, JSON.stringify(extra));
+    }
+  } finally {
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
 test("the program takes no arguments: odd ones are named and ignored, and the window opens", async () => {
   const args = ["--no-sandbox", "-platform", "nope", "--webEngineArgs", "--single-process", "-style", "", "ü"];
   const app = await startApp({ args });
