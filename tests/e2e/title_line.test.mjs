@@ -279,3 +279,49 @@ test("compositions on line 1: a title composed then Enter and a body composed wi
     await app.stop();
   }
 });
+
+test("the page follows the disk: a CRLF save by another editor with the caret at the end, a revert and restore, and line 1 changed outside, which renames nothing", needsTestBuild, async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const lines = Array.from({ length: 12 }, (_, i) => `Line ${i}.`);
+    const notePath = writeNote(app, "外部", `# 外部\n${lines.join("\n")}\n`);
+    await openNote(main, notePath);
+    const all = await main.$$(".jq-note__content .cm-content .cm-line");
+    await all.at(-2).click();
+    await main.keyboard.press("End");
+    // Saved by a Windows editor: CRLF line ends, one line changed.
+    const crlf = `# 外部\r\n${lines.map((l, i) => (i === 2 ? "Line 2 from Windows." : l)).join("\r\n")}\r\n`;
+    fs.writeFileSync(noteFile(app, notePath), crlf);
+    await waitFor("the CRLF text shown", async () => (await editorText(main)).includes("Line 2 from Windows."), { timeout: 6000 });
+    assert.ok(await main.$(".jq-note__content .cm-editor"), "the page still stands");
+    assert.equal(readNote(app, notePath), crlf, "nothing written");
+    await main.keyboard.type(" X-typed");
+    await waitFor("the typing saved", () => readNote(app, notePath)?.includes("Line 11. X-typed"), { timeout: 5000 });
+
+    // Reverted by another tool, then restored (git stash, git stash pop).
+    const typed = readNote(app, notePath);
+    fs.writeFileSync(noteFile(app, notePath), `# 外部\n${lines.join("\n")}\n`);
+    await waitFor("the reverted text shown", async () => !(await editorText(main)).includes("X-typed"), { timeout: 6000 });
+    fs.writeFileSync(noteFile(app, notePath), typed);
+    await waitFor("the restored text shown", async () => (await editorText(main)).includes("X-typed"), { timeout: 6000 });
+    await main.keyboard.type("!");
+    await waitFor("the next key saved over the restored text", () => {
+      const text = readNote(app, notePath);
+      return text?.includes("X-typed") && text.includes("!") && !text.includes("\r");
+    }, { timeout: 5000 });
+
+    // Line 1 changed by another program: shown as it is, and the note keeps its name and folder.
+    await trace(app, main);
+    const outside = readNote(app, notePath).replace("# 外部", "# 别处改的标题");
+    fs.writeFileSync(noteFile(app, notePath), outside);
+    await waitFor("the outside title shown", async () => (await editorText(main)).startsWith("别处改的标题\n"), { timeout: 6000 });
+    await main.keyboard.type("?");
+    await sleep(1500);
+    assert.ok(!(await trace(app, main)).includes("rename_note"), "no rename");
+    const after = readNote(app, notePath);
+    assert.ok(after.startsWith("# 别处改的标题\n") && after.includes("?"), after.slice(0, 40));
+  } finally {
+    await app.stop();
+  }
+});

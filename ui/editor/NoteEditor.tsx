@@ -15,7 +15,7 @@ import { deleteMarkupBackward, insertNewlineContinueMarkupCommand } from "@codem
 import { noteMarkdown } from "./syntax/markdownSyntax";
 import { livePreview } from "./preview/livePreview";
 import { backspaceEmptyTask, continueQuotedCode, openLineAboveItem, programKeyRules } from "./commands/keyRules";
-import { blankNoteHint, selectAllRule, titleMetadata, titleSelectionRule, type TitleMeta } from "./titleRules";
+import { blankNoteHint, selectAllRule, titleLineRule, titleMetadata, titleSelectionRule, type TitleMeta } from "./titleRules";
 import { editorTheme, isDarkAppearance } from "./theme";
 import { runFormatCommand } from "./commands/format/runFormatCommand";
 import { announceFormatMarks, readFormatMarks } from "./commands/format/marks";
@@ -232,6 +232,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       // far away from the cursor.
       tooltips({ parent: document.body }),
       EditorState.transactionFilter.of((tr) => (isSource() ? tr : titleSelectionRule(tr))),
+      EditorState.transactionFilter.of((tr) => (tr.annotation(externalValue) ? tr : titleLineRule(tr, isSource()))),
       EditorView.updateListener.of((update) => {
         const text = docText.current;
         for (const tr of update.transactions) {

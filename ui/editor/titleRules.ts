@@ -3,15 +3,16 @@
 import {
   EditorSelection,
   EditorState,
+  Transaction,
+  type Text,
   Facet,
   StateField,
   type Extension,
   type Range,
-  type Transaction,
   type TransactionSpec,
 } from "@codemirror/state";
 import { Decoration, EditorView, WidgetType, type DecorationSet } from "@codemirror/view";
-import { titleEnd } from "./syntax/lineShapes";
+import { isTitleLine, titleEnd } from "./syntax/lineShapes";
 
 export function selectAllRule(view: EditorView, sourceMode: boolean): boolean {
   const { state } = view;
@@ -36,6 +37,62 @@ export function titleSelectionRule(tr: Transaction): TransactionSpec | readonly 
   });
   if (!changed) return tr;
   return [tr, { selection: EditorSelection.create(ranges, tr.selection.mainIndex) }];
+}
+
+// --- the title's mark and its line break ------------------------------------------
+
+/** The end of the title's "#" and the white space after it, when line 1 is a title line. */
+function titleMarkEnd(doc: Text): number | null {
+  const first = doc.line(1);
+  if (!isTitleLine(first.text)) return null;
+  return /^#[ \t]*/.exec(first.text)![0].length;
+}
+
+/** The title line holds:
+ *  - a deletion from a cursor never takes the line break after the title, whatever the key (the
+ *    word and line deletions as well as Delete and Backspace), so line 2 never joins the title;
+ *  - outside source mode, where the title's "# " is hidden, no edit of the user's reaches into
+ *    it (what is typed before it goes after it, a deletion over it keeps it), and no cursor or
+ *    selection end stands before it.
+ *  Undo and redo go back to states these rules made, and a text from the host is its own. */
+export function titleLineRule(tr: Transaction, sourceMode: boolean): TransactionSpec | readonly TransactionSpec[] {
+  const start = tr.startState;
+  const mark = titleMarkEnd(start.doc);
+  if (mark === null) return tr;
+  const own = tr.docChanged && (tr.isUserEvent("input") || tr.isUserEvent("delete") || tr.isUserEvent("move"));
+  if (own && tr.isUserEvent("delete") && start.doc.lines > 1 && start.selection.ranges.every((r) => r.empty)) {
+    const lineBreak = start.doc.line(1).to;
+    let joins = false;
+    tr.changes.iterChangedRanges((fromA, toA) => {
+      if (fromA <= lineBreak && toA > lineBreak) joins = true;
+    });
+    if (joins) return [];
+  }
+  if (sourceMode) return tr;
+  if (own) {
+    let reaches = false;
+    tr.changes.iterChangedRanges((fromA) => {
+      if (fromA < mark) reaches = true;
+    });
+    if (reaches) {
+      const specs: { from: number; to: number; insert: Text }[] = [];
+      tr.changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
+        specs.push({ from: Math.max(fromA, mark), to: Math.max(toA, mark), insert: inserted });
+      });
+      const changes = start.changes(specs);
+      const head = changes.mapPos(start.selection.main.head, 1);
+      return { changes, selection: EditorSelection.cursor(head), userEvent: tr.annotation(Transaction.userEvent), scrollIntoView: true };
+    }
+  }
+  if (!tr.selection) return tr;
+  const after = titleMarkEnd(tr.newDoc);
+  if (after === null || !tr.selection.ranges.some((r) => r.from < after)) return tr;
+  const clamp = (pos: number) => Math.max(pos, after);
+  const selection = EditorSelection.create(
+    tr.selection.ranges.map((r) => EditorSelection.range(clamp(r.anchor), clamp(r.head))),
+    tr.selection.mainIndex,
+  );
+  return [tr, { selection, sequential: true }];
 }
 
 // --- blank-note hint ---------------------------------------------------------------

@@ -51,4 +51,39 @@ export default function ({ test, page, mount, marked, press }) {
     await setValue("# T\nbody X");
     assert.equal(await text(), "# T\nbody X");
   });
+
+  test("the title line holds: no deletion joins line 2 into it, nothing goes before its hidden mark, undo brings it back whole", async () => {
+    const rows = [
+      ["Ctrl+Delete at the title's end", "# CtlDel|\nbody", ["Control+Delete"], "# CtlDel|\nbody"],
+      ["Delete at the title's end", "# CtlDel|\nbody", ["Delete"], "# CtlDel|\nbody"],
+      ["Ctrl+Backspace at line 2's start", "# Title\n|body", ["Control+Backspace"], "# Title\n|body"],
+      ["Ctrl+Home, then typing", "# replay\nbo|dy", ["Control+Home", "D", "r"], "# Dr|replay\nbody"],
+      ["the title selected from its end and deleted", "# Title|\n\nFirst paragraph.", ["Shift+Home", "Shift+Home", "Backspace"], "# |\n\nFirst paragraph."],
+    ];
+    for (const [name, before, keys, want] of rows) {
+      await mount(before);
+      await press(...keys);
+      assert.equal(await marked(), want, name);
+    }
+    // A selection from the title's end to the very start, as a drag makes it, then Backspace: the
+    // mark stays, and undo gives the title back.
+    await mount("# Title\n\nFirst paragraph.");
+    await page.evaluate(() => window.editorPage.view().dispatch({ selection: { anchor: 7, head: 0 }, userEvent: "select.pointer" }));
+    await press("Backspace");
+    assert.equal(await text(), "# \n\nFirst paragraph.");
+    await press("Control+z");
+    assert.equal(await text(), "# Title\n\nFirst paragraph.");
+  });
+
+  test("undo back to an empty body keeps the redo steps", async () => {
+    await mount("# 撤销细节2\n|");
+    await page.keyboard.sendCharacter("你好");
+    await new Promise((r) => setTimeout(r, 700));
+    await page.keyboard.sendCharacter("世界");
+    await nextFrame();
+    await press("Control+z", "Control+z", "Control+z");
+    assert.equal(await text(), "# 撤销细节2\n");
+    await press("Control+y", "Control+y");
+    assert.equal(await text(), "# 撤销细节2\n你好世界");
+  });
 }
