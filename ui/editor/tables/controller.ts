@@ -95,6 +95,13 @@ function visibleBand(el: HTMLElement): { top: number; bottom: number } {
   return { top, bottom };
 }
 
+/** A cell's alignment; right-aligned text keeps clear of the cell's "⋯" button, which sits
+ *  over the cell's top right corner. */
+function alignCell(cell: HTMLElement, align: TableAlign): void {
+  cell.style.textAlign = align;
+  cell.classList.toggle("is-align-right", align === "right");
+}
+
 export class TableController {
   readonly dom: HTMLDivElement;
   /** The note text this display stands for; the table's range is its length from `start`. */
@@ -177,7 +184,7 @@ export class TableController {
     const rows = [model.header, ...model.rows];
     rows.forEach((cells, r) => {
       const tr = (r < headRows ? head : body).insertRow();
-      cells.forEach((_text, c) => {
+      cells.slice(0, model.header.length).forEach((_text, c) => {
         if (cellRecord(this.meta, r, c)?.hidden) return;
         tr.appendChild(this.drawCell(r, c, r === 0 ? "th" : "td"));
       });
@@ -201,7 +208,7 @@ export class TableController {
     if (r + spans.rows > this.model!.rows.length) cell.classList.add("is-last-row");
     if (spans.cols > 1) cell.colSpan = spans.cols;
     if (spans.rows > 1) cell.rowSpan = spans.rows;
-    cell.style.textAlign = this.alignOf(r, c);
+    alignCell(cell, this.alignOf(r, c));
     const record = cellRecord(this.meta, r, c);
     let text = this.textAt(r, c);
     if (record) {
@@ -411,9 +418,9 @@ export class TableController {
     if (command.type === "align") {
       if (command.align !== "left" && command.align !== "center" && command.align !== "right") return;
       this.meta = setCellAlign({ model: this.model!, meta: this.meta }, r, c, command.align).meta;
-      this.cells.get(key)!.style.textAlign = command.align;
+      alignCell(this.cells.get(key)!, command.align);
     } else if (inlineFormats.has(command.type)) {
-      if (editor.state.selection.main.empty) editor.dispatch({ selection: EditorSelection.single(0, editor.state.doc.length) });
+      // As in the note: with nothing selected the format starts at the caret.
       runFormatCommand(editor, command);
     } else return;
     this.cancelWrites();
@@ -462,15 +469,14 @@ export class TableController {
     return this.model ? writeTableText(this.model, this.meta) : null;
   }
 
-  write(keepCaret: boolean, keepDisplay: boolean): void {
+  write(keepCaret: boolean, keepDisplay: boolean, moved?: Caret): void {
     if (this.destroyed || this.readOnly || this.composing()) return;
     const text = this.text();
     const range = this.range();
     if (text === null || !range || text === this.raw) return;
     const editor = keepCaret && this.selected ? this.editors.get(this.selected) : undefined;
-    const caret: Caret | null = editor
-      ? { key: this.selected!, anchor: editor.state.selection.main.anchor, head: editor.state.selection.main.head }
-      : null;
+    const caret: Caret | null =
+      moved ?? (editor ? { key: this.selected!, anchor: editor.state.selection.main.anchor, head: editor.state.selection.main.head } : null);
     this.pendingText = keepDisplay ? text : null;
     this.view.dispatch({
       changes: changeBetween(range.from, this.raw, text),
@@ -524,7 +530,9 @@ export class TableController {
   }
 
   /** A structural change: applied to the working table and written at once, redrawn. */
-  private change(op: (grid: Grid) => Grid | null): void {
+  /** A structural change, written at once; `caret` is where the caret goes when the change
+   *  took away the cell that held it. */
+  private change(op: (grid: Grid) => Grid | null, caret?: Caret): void {
     if (!this.model || this.readOnly) return;
     const next = op({ model: this.model, meta: this.meta });
     this.closeMenus();
@@ -532,7 +540,7 @@ export class TableController {
     this.model = next.model;
     this.meta = next.meta;
     this.cancelWrites();
-    this.write(true, false);
+    this.write(true, false, caret);
   }
 
   // --- keys that leave a cell ---------------------------------------------------------------
@@ -608,6 +616,20 @@ export class TableController {
     menu.className = "cm-lp-table-menu";
     menu.setAttribute("role", "menu");
     menu.addEventListener("mousedown", (e) => e.preventDefault());
+    // After a row or column is deleted the caret stays in the cell it was in, wherever that
+    // cell moved; when it went, the caret goes to the end of the cell now in its place (the
+    // one before, when it was the last). The menu's own cell is not where the caret was.
+    const end = Number.MAX_SAFE_INTEGER;
+    const caretAfter = (action: MenuAction): Caret | undefined => {
+      const focused = [...this.editors].find(([, e]) => e.hasFocus);
+      const [fr, fc] = focused ? parseCellKey(focused[0])! : [r, c];
+      const at = focused?.[1].state.selection.main;
+      const keep = (row: number, col: number): Caret => ({ key: cellKey(row, col), anchor: at?.anchor ?? end, head: at?.head ?? end });
+      const gone = (row: number, col: number): Caret => ({ key: cellKey(row, col), anchor: end, head: end });
+      if (action === "deleteRow") return fr === r ? gone(Math.min(r, this.model!.rows.length - 1), fc) : keep(fr > r ? fr - 1 : fr, fc);
+      if (action === "deleteColumn") return fc === c ? gone(fr, Math.min(c, this.model!.header.length - 2)) : keep(fr, fc > c ? fc - 1 : fc);
+      return undefined;
+    };
     const ops: Record<MenuAction, (g: Grid) => Grid | null> = {
       mergeRight: (g) => mergeRight(g, r, c),
       mergeDown: (g) => mergeDown(g, r, c),
@@ -624,7 +646,7 @@ export class TableController {
       item.textContent = translate(label);
       item.disabled = !enabled[action];
       item.addEventListener("click", () => {
-        if (!item.disabled) this.change(ops[action]);
+        if (!item.disabled) this.change(ops[action], caretAfter(action));
       });
       menu.appendChild(item);
     }

@@ -2,13 +2,13 @@ import { describe, expect, it } from "vitest";
 import { cellAtOffset, isTableStart, parseMarkdownTable, writeMarkdownTable, type TableModel } from "./markdown";
 
 describe("reading a table", () => {
-  it("reads alignments, pads short rows and cuts long ones", () => {
+  it("reads alignments, pads short rows and keeps the cells of long ones beyond the header", () => {
     expect(parseMarkdownTable("| a | b |\n|---|:---:|\n| 1 |\n| x | y | z |")).toEqual({
       header: ["a", "b"],
       aligns: ["left", "center"],
       rows: [
         ["1", ""],
-        ["x", "y"],
+        ["x", "y", "z"],
       ],
     });
     expect(parseMarkdownTable("a | b | c\r\n:--- | ---: | :---:\r\n\r\n1|2|3  ")).toEqual({
@@ -36,6 +36,12 @@ describe("reading a table", () => {
 });
 
 describe("writing a table", () => {
+  it("writes back the cells beyond the header when another cell changed", () => {
+    const model = parseMarkdownTable("| a | b |\n| --- | --- |\n| 1 | 2 | extra cell |\n| 3 | 4 |")!;
+    model.rows[1][0] = "three";
+    expect(writeMarkdownTable(model)).toBe("| a | b |\n| --- | --- |\n| 1 | 2 | extra cell |\n| three | 4 |");
+  });
+
   it("writes aligned delimiters, padded rows and escaped cells", () => {
     const model: TableModel = { header: ["a", "b", "c"], aligns: ["center", "right"], rows: [["x|y", "1\n2"]] };
     expect(writeMarkdownTable(model)).toBe("| a | b | c |\n| :---: | ---: | --- |\n| x\\|y | 1<br>2 |  |");

@@ -10,6 +10,8 @@ export type TableAlign = "left" | "center" | "right";
 export interface TableModel {
   header: string[];
   aligns: TableAlign[];
+  /** Body rows, each at least as long as the header. Cells beyond the header's count (a stray
+   *  "|" makes them) are not shown, but stay in the row and are written back as they were. */
   rows: string[][];
 }
 
@@ -97,6 +99,12 @@ function alignOf(cell: string): TableAlign {
   return "left";
 }
 
+function padded<T>(list: T[], length: number, fill: T): T[] {
+  const out = list.slice();
+  while (out.length < length) out.push(fill);
+  return out;
+}
+
 function fit<T>(list: T[], length: number, fill: T): T[] {
   const out = list.slice(0, length);
   while (out.length < length) out.push(fill);
@@ -118,7 +126,7 @@ export function parseMarkdownTable(text: string): TableModel | null {
   return {
     header,
     aligns: fit(delimiter.map(alignOf), width, "left"),
-    rows: lines.slice(2).map((l) => fit(splitRow(l).map(unescapeCell), width, "")),
+    rows: lines.slice(2).map((l) => padded(splitRow(l).map(unescapeCell), width, "")),
   };
 }
 
@@ -128,7 +136,7 @@ const delimiterText: Record<TableAlign, string> = { left: "---", center: ":---:"
 export function writeMarkdownTable(model: TableModel): string {
   const width = model.header.length;
   if (width === 0) return "";
-  const row = (cells: string[]) => "| " + fit(cells, width, "").map(escapeCell).join(" | ") + " |";
+  const row = (cells: string[]) => "| " + padded(cells, width, "").map(escapeCell).join(" | ") + " |";
   const aligns = fit<TableAlign>(model.aligns, width, "left").map((a) => delimiterText[a] ?? "---");
   return [row(model.header), "| " + aligns.join(" | ") + " |", ...model.rows.map(row)].join("\n");
 }

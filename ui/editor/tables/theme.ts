@@ -108,6 +108,8 @@ export const tableTheme = EditorView.baseTheme({
   ".cm-lp-table thead th.is-selected, .cm-lp-table thead th:focus-within": { backgroundImage: `${accentLayer(7)}, ${headLayer}` },
   ".cm-lp-cell-editor": { display: "block", minHeight: "1.5em", textAlign: "inherit" },
   ".cm-lp-cell-editor.is-editing": { contain: "size layout style" },
+  // The "⋯" button is 18 px wide at 3 px from the corner, more than the cell's own padding.
+  ".cm-lp-table .is-align-right > .cm-lp-cell-editor": { paddingRight: "12px" },
   ".cm-lp-cell-static": {
     whiteSpace: "pre-wrap",
     wordBreak: "break-word",

@@ -10,6 +10,7 @@ import { previewHooks } from "../preview/hooks";
 import { editorHost } from "../host";
 import { tableTheme } from "./theme";
 import { isolateGrids } from "./gridIsolation";
+import { tableEdges } from "./edges";
 
 export class TableWidget extends WidgetType {
   private readonly metaText: string;
@@ -111,7 +112,7 @@ class TableTracker implements TableRegistry {
 const tableTracker = ViewPlugin.fromClass(TableTracker);
 
 /** The tables' part of the note editor (with the live preview). */
-export const tableSupport = (): Extension => [tableTracker, tableTheme];
+export const tableSupport = (): Extension => [tableTracker, tableTheme, tableEdges()];
 
 /** Writes every table's pending cell edit into the note now. */
 export function flushTableWrites(view: EditorView): void {

@@ -58,6 +58,109 @@ export default function tableTests({ test, page }) {
     });
   }
 
+  const caret = () => page.evaluate(() => window.editorPage.selection().head);
+  /** Clicks right of the grid, clear of its wrapper, at a fraction of its height. */
+  async function clickBeside(fraction) {
+    const wrap = await (await page.$(".cm-lp-table-wrap")).boundingBox();
+    const grid = await (await page.$(".cm-lp-table")).boundingBox();
+    await page.mouse.click(wrap.x + wrap.width + 8, grid.y + grid.height * fraction);
+  }
+  const apply = (command) => page.evaluate((c) => window.editorPage.handle().applyFormat(c), command);
+
+  test("beside a grid the caret stands on the line above or below it, where keys and commands act", async () => {
+    const value = `# T\n\nAbove.\n\n${table3}\n\n> Note: a quote\n`;
+    const below = value.indexOf("\n\n> Note") + 1;
+    const above = value.indexOf("\n\n| Name") + 1;
+    for (const [fraction, at] of [[0.1, above], [0.5, above], [0.8, below], [0.97, below]]) {
+      await mount(value);
+      await clickBeside(fraction);
+      assert.equal(await caret(), at, `click at ${fraction} of the grid`);
+    }
+    await clickBeside(0.9);
+    await page.keyboard.press("Enter");
+    assert.equal(await text(), value.replace("|\n\n> Note", "|\n\n\n> Note"), "Enter under the grid");
+    await mount(value);
+    await clickBeside(0.9);
+    await apply({ type: "insert", kind: "hr" });
+    assert.ok((await text()).startsWith(`# T\n\nAbove.\n\n${table3}\n\n`), "a rule goes under the grid");
+    assert.ok(await page.$(".cm-lp-table-wrap"), "still a table");
+    // Arrow keys step over the grid, down and up.
+    await mount(value);
+    await page.evaluate((at) => window.editorPage.view().dispatch({ selection: { anchor: at } }), above - 1);
+    await page.evaluate(() => window.editorPage.view().focus());
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    assert.equal(await caret(), below, "down past the grid");
+    await page.keyboard.press("ArrowUp");
+    assert.equal(await caret(), above, "up past the grid");
+    // Backspace under the grid and Delete above it never join a line to a row.
+    await page.keyboard.press("Delete");
+    assert.equal(await text(), value, "Delete above the grid");
+    await page.evaluate((at) => window.editorPage.view().dispatch({ selection: { anchor: at } }), below);
+    await page.keyboard.press("Backspace");
+    await page.keyboard.press("Backspace");
+    assert.equal(await text(), value.replace("|\n\n> Note", "|\n> Note"), "Backspace under the grid");
+    assert.equal(await page.$$eval(".cm-lp-table tr", (rows) => rows.length), 3, "no row joined");
+  });
+
+  test("text typed on the line under a table stays together there, the quote below stays a quote, and undo takes it back", async () => {
+    const value = `# T\n\n${table3}\n\n> Note: a quote\n`;
+    await mount(value);
+    await clickBeside(0.9);
+    await page.keyboard.type("hello world", { delay: 20 });
+    await sleep(300);
+    assert.equal(await text(), `# T\n\n${table3}\n\nhello world\n> Note: a quote\n`);
+    assert.equal(await tableText(), table3);
+    for (let i = 0; i < 20 && (await text()) !== value; i++) await page.keyboard.down("Control"), await page.keyboard.press("z"), await page.keyboard.up("Control");
+    assert.equal(await text(), value, "undo returns the text before the keys");
+    // At the end of the note too, and a typed "|" does not start a row under the grid.
+    await mount(`# T\n\n${table3}`);
+    await clickBeside(0.9);
+    await page.keyboard.type("| kiwi |");
+    assert.equal(await text(), `# T\n\n${table3}\n\n| kiwi |`);
+  });
+
+  test("a body row with more cells than the header keeps them when another cell is edited", async () => {
+    const table = "| a | b |\n| --- | --- |\n| 1 | 2 | extra cell |\n| 3 | 4 |";
+    await mount(note(table));
+    assert.equal(await page.$$eval('[data-cell^="1:"]', (cells) => cells.length), 2, "the grid shows the header's columns");
+    await clickCell("2:0");
+    await page.keyboard.type("x");
+    await sleep(300);
+    assert.equal(await tableText(), "| a | b |\n| --- | --- |\n| 1 | 2 | extra cell |\n| 3x | 4 |");
+  });
+
+  test("the cell's button keeps clear of right-aligned text, and typing after a row is deleted goes on where the caret was", async () => {
+    await mount(note("| Name | Qty |\n| --- | ---: |\n| apple | 1234 |\n| pear | 3 |\n| fig | 8 |"));
+    await clickCell("1:1");
+    const overlap = await page.evaluate(() => {
+      const cell = document.querySelector('[data-cell="1:1"]');
+      const line = cell.querySelector(".cm-line");
+      const range = document.createRange();
+      range.selectNodeContents(line);
+      const text = [...range.getClientRects()].at(-1);
+      const button = cell.querySelector(".cm-lp-table-cell-trigger").getBoundingClientRect();
+      return text.right > button.left && text.top < button.bottom;
+    });
+    assert.equal(overlap, false, "the last digit is not under the button");
+    // Typing in one cell, a row below deleted from its own menu: the caret stays where it was.
+    await clickCell("1:0");
+    await openMenu("2:1");
+    await clickMenu("2:1", "deleteRow");
+    await page.waitForFunction(() => document.activeElement?.closest("[data-cell]")?.dataset.cell === "1:0");
+    await page.keyboard.type("K");
+    await sleep(300);
+    assert.equal(await tableText(), "| Name | Qty |\n| --- | ---: |\n| appleK | 1234 |\n| fig | 8 |");
+    // The row holding the caret deleted: the caret goes to the end of the cell in its place.
+    await clickCell("1:0");
+    await openMenu("1:0");
+    await clickMenu("1:0", "deleteRow");
+    await page.waitForFunction(() => document.activeElement?.closest("[data-cell]")?.dataset.cell === "1:0");
+    await page.keyboard.type("s");
+    await sleep(300);
+    assert.equal(await tableText(), "| Name | Qty |\n| --- | ---: |\n| figs | 8 |");
+  });
+
   test("typing in a cell writes the note 120 ms after the last key, and one undo in the note takes it back", async () => {
     await mount(note());
     const before = await text();

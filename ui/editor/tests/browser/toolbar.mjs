@@ -305,9 +305,11 @@ export default function toolbarTests({ test, page, press }) {
     await page.waitForFunction(() => document.querySelector('.jq-md-tb [title="加粗"]').getAttribute("aria-pressed") === "true");
     await clickCell("1:1");
     assert.equal(await pressed(), "false");
+    // With nothing selected in the cell, bold starts at the caret, as in the note.
     await clickTitle("加粗");
+    await page.keyboard.type("z");
     await page.evaluate(() => window.editorPage.flushTables());
-    assert.ok((await page.evaluate(() => window.editorPage.text())).includes("| **x** | **y** |"));
+    assert.ok((await page.evaluate(() => window.editorPage.text())).includes("| **x** | y**z** |"));
     await page.waitForFunction(() => document.querySelector('.jq-md-tb [title="加粗"]').getAttribute("aria-pressed") === "true", { timeout: 3000 });
   });
 

@@ -1,0 +1,93 @@
+// The note's text around a table's grid. The grid covers whole lines, so its first and last
+// positions lie in a row's text: a caret there is drawn beside the grid but a key would write
+// into the table. And in the grammar a table takes in the line right under its last row, so a
+// letter typed on the blank line below would become a row. Three rules keep the table and its
+// neighbours apart:
+// - a caret that lands on a grid's edge (a click beside it, an arrow key, a jump) goes to the
+//   line above or below it, where it is drawn, and the keys act there;
+// - an edit that puts text on the line right under a table, or joins a line to its last row,
+//   gets a line break before that text, so the text stays what it was (rows are added in the
+//   grid, which would cover a row typed under it after its first key);
+// - Delete at the end of the line right above a table does nothing, so the first row never
+//   joins that line.
+import { EditorSelection, EditorState, Prec, type Extension, type Transaction, type TransactionSpec } from "@codemirror/state";
+import { keymap, type EditorView } from "@codemirror/view";
+import { syntaxTree } from "@codemirror/language";
+import type { SyntaxNode } from "@lezer/common";
+import { tableRange } from "./preview";
+
+interface Span {
+  from: number;
+  /** The end of the last row. */
+  rowsEnd: number;
+  /** The end of the grid: its comment line's end when one belongs to it. */
+  to: number;
+}
+
+/** The top-level tables whose grids touch [from, to]. */
+function tablesNear(state: EditorState, from: number, to: number): Span[] {
+  const out: Span[] = [];
+  const top = syntaxTree(state).topNode;
+  for (let n: SyntaxNode | null = top.childBefore(from) ?? top.firstChild; n && n.from <= to + 1; n = n.nextSibling) {
+    if (n.name !== "Table") continue;
+    const r = tableRange({ state }, n);
+    if (r && r.to >= from - 1) out.push({ from: r.from, rowsEnd: r.tableEnd, to: r.to });
+  }
+  return out;
+}
+
+function caretBesideGrid(tr: Transaction): TransactionSpec | readonly TransactionSpec[] {
+  if (!tr.selection || tr.isUserEvent("input.type.compose")) return tr;
+  const sel = tr.selection.main;
+  if (!sel.empty || tr.selection.ranges.length > 1) return tr;
+  const state = tr.state;
+  const head = sel.head;
+  // Only the edges: a caret inside the grid's text is one that a command put into a cell.
+  const grid = tablesNear(state, head, head).find((t) => head === t.from || head === t.to);
+  if (!grid) return tr;
+  const before = tr.changes.mapPos(tr.startState.selection.main.head);
+  const pointer = tr.isUserEvent("select.pointer");
+  const down = !pointer && before < grid.from ? true : !pointer && before > grid.to ? false : head === grid.to;
+  const doc = state.doc;
+  if (!down && grid.from > 0) return [tr, { selection: EditorSelection.cursor(grid.from - 1), sequential: true }];
+  if (grid.to < doc.length) return [tr, { selection: EditorSelection.cursor(grid.to + 1), sequential: true }];
+  // The grid ends the note: the line under it is made.
+  return [tr, { changes: { from: doc.length, insert: "\n" }, selection: EditorSelection.cursor(doc.length + 1), sequential: true }];
+}
+
+function keepLineUnderTable(tr: Transaction): TransactionSpec | readonly TransactionSpec[] {
+  if (!tr.docChanged || tr.isUserEvent("undo") || tr.isUserEvent("redo") || tr.isUserEvent("input.type.compose")) return tr;
+  const breaks: number[] = [];
+  tr.changes.iterChangedRanges((fromA, toA) => {
+    for (const t of tablesNear(tr.startState, fromA, toA)) {
+      // Only edits from the end of the last row on: the grid's own writes replace the table.
+      if (fromA < t.rowsEnd || t.to !== t.rowsEnd) continue;
+      const end = tr.changes.mapPos(t.rowsEnd, -1);
+      // The table now takes in text it did not hold, or is read as something else (a "---"
+      // under it makes it a Setext heading).
+      let table: SyntaxNode | null = syntaxTree(tr.state).resolveInner(end, -1);
+      while (table && table.name !== "Table") table = table.parent;
+      if (!table || table.to > end) breaks.push(end);
+    }
+  });
+  if (!breaks.length) return tr;
+  return [tr, { changes: [...new Set(breaks)].map((at) => ({ from: at, insert: "\n" })), sequential: true }];
+}
+
+function deleteAboveTable(view: EditorView): boolean {
+  const { state } = view;
+  const sel = state.selection.main;
+  if (!sel.empty) return false;
+  const line = state.doc.lineAt(sel.head);
+  if (sel.head !== line.to || line.to >= state.doc.length) return false;
+  return tablesNear(state, line.to + 1, line.to + 1).some((t) => t.from === line.to + 1);
+}
+
+export function tableEdges(): Extension {
+  return [
+    // Filters run from the last given to the first: the caret rule sees the kept line.
+    EditorState.transactionFilter.of(caretBesideGrid),
+    EditorState.transactionFilter.of(keepLineUnderTable),
+    Prec.high(keymap.of([{ key: "Delete", run: deleteAboveTable }])),
+  ];
+}
