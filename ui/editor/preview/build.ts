@@ -18,7 +18,7 @@ import { ListBulletWidget, TaskBoxWidget, taskLine } from "../widgets/lists";
 import { currentAlignment, isBoundaryLine, type AlignmentBlock } from "../commands/format/alignment";
 import { isMathSpan } from "../syntax/mathSpans";
 import { isLink } from "../syntax/linkReferences";
-import { isRuleLine } from "../syntax/lineShapes";
+import { containerPrefixLength, isRuleLine } from "../syntax/lineShapes";
 
 export interface BuildInput {
   state: EditorState;
@@ -62,8 +62,10 @@ export function ruleLineUnderCursor(state: EditorState): number | null {
   const { main } = state.selection;
   if (!main.empty) return null;
   const line = state.doc.lineAt(main.head);
-  if (!isRuleLine(line.text)) return null;
-  const marksFrom = line.from + (line.text.length - line.text.trimStart().length);
+  // The rule may stand in a quote or a list item ("> ***" after italic on "> *").
+  const inner = isRuleLine(line.text) ? 0 : containerPrefixLength(line.text);
+  if (!isRuleLine(line.text.slice(inner))) return null;
+  const marksFrom = line.from + inner + (line.text.slice(inner).length - line.text.slice(inner).trimStart().length);
   const marksTo = line.from + line.text.trimEnd().length;
   return main.head > marksFrom && main.head < marksTo ? line.from : null;
 }

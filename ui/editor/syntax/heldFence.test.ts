@@ -22,6 +22,10 @@ describe("heldFenceLine", () => {
     ["the end of the run", "~~~~|", null],
     ["after the indentation, before the run", "  |~~~~", null],
     ["a run with a language word", "~~|~~js", null],
+    ["a run at the start of a numbered item's text", "2. ~~|~~第二步", "2. ~~~~第二步"],
+    ["a run in an empty bullet item", "- ~~|~~", "- ~~~~"],
+    ["a run at the start of a quoted line, with a word after it", "> ~~|~~quoted", "> ~~~~quoted"],
+    ["a run with text after it", "~~|~~第二步", "~~~~第二步"],
     ["two tildes", "~|~", null],
     ["backticks", "``|``", null],
   ])("%s: %j holds %j", (_, marked, want) => {

@@ -12,6 +12,7 @@ import { ChangeSet, EditorState, Facet, type EditorSelection, type StateEffectTy
 import { Language, ParseContext, syntaxTree } from "@codemirror/language";
 import { Parser, TreeFragment, type Input, type PartialParse, type Tree } from "@lezer/common";
 import type { MarkdownConfig } from "@lezer/markdown";
+import { containerPrefixLength } from "./lineShapes";
 
 /** A whole line, from its start to its end. */
 export interface HeldLine {
@@ -22,16 +23,24 @@ export interface HeldLine {
 /** Whether an editor reads held lines as text: the live preview does, the source view not. */
 export const holdFenceLines = Facet.define<boolean, boolean>({ combine: (values) => values.some(Boolean) });
 
-const bareTildes = /^(\s*)(~{3,})\s*$/;
+// After any quote marks and list markers too, and with text after the run: strikethrough at
+// the start of "2. 第二步" writes "2. ~~~~第二步", which would open a fence in the item with
+// the item's text as its info string.
+const tildeRun = /^([ \t]*)(~{3,})/;
 
-/** The line of bare tildes whose run holds the main cursor strictly inside, or null. */
+/** The line whose tilde run at the start of its text holds the main cursor strictly inside,
+ *  or null. */
 export function heldFenceLine(doc: Text, selection: EditorSelection): HeldLine | null {
   const { main } = selection;
   if (!main.empty) return null;
   const line = doc.lineAt(main.head);
-  const m = bareTildes.exec(line.text);
+  const inner = containerPrefixLength(line.text);
+  const m = tildeRun.exec(line.text.slice(inner));
   if (!m) return null;
-  const runFrom = line.from + m[1].length;
+  // A top-level run with a language word after it is a fence the user typed ("~~~~js").
+  const after = line.text.slice(inner + m[0].length);
+  if (inner === 0 && /^[\w+-]+\s*$/.test(after)) return null;
+  const runFrom = line.from + inner + m[1].length;
   return main.head > runFrom && main.head < runFrom + m[2].length ? { from: line.from, to: line.to } : null;
 }
 

@@ -18,6 +18,10 @@ export const isRuleLine = (text: string) => ruleLine.test(text);
 
 // White space in the shapes below is what the grammar takes for it: spaces and tabs. A full-width
 // space (U+3000, typed by input methods) after "-" or "#" makes plain text, as the preview shows.
+/** The length of a line's container marks: quote marks and list markers, nested in any order. */
+export const containerPrefixLength = (text: string) =>
+  /^(?:[ \t]*(?:>[ \t]?|(?:[-*+]|\d{1,9}[.)])[ \t]+))*/.exec(text)![0].length;
+
 export const headingPrefix = (text: string) => /^[ \t]*#{1,6}[ \t]+/.exec(text)?.[0] ?? null;
 export const quotePrefix = (text: string) => /^[ \t]*>+[ \t]*/.exec(text)?.[0] ?? null;
 /** The quote marks alone ("> > " of a nested quote), without the indentation of what they hold. */

@@ -10,7 +10,7 @@ export function headingEdit(state: EditorState, level: number): TransactionSpec 
   const changes: ChangeSpec[] = [];
   const underlines = new Set<number>();
   const marker = level > 0 ? "#".repeat(level) + " " : "";
-  for (const n of blockLines(state)) {
+  for (const n of blockLines(state, true)) {
     if (underlines.has(n)) continue;
     const current = headingLevel(state, n);
     if (current === null) continue;

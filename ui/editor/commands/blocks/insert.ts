@@ -3,7 +3,7 @@ import { EditorSelection, type EditorState, type TransactionSpec } from "@codemi
 import { isolateHistory } from "@codemirror/commands";
 import type { EditorView } from "@codemirror/view";
 import { stripBlockPrefixes } from "../format/lineFacts";
-import { blockLines, bodyLineRange, titleLineOf } from "./blockLines";
+import { blockLines, bodyLineRange, codeLineSet, titleLineOf } from "./blockLines";
 import { translate } from "../../i18n";
 import { editorHost, type ImageStore } from "../../host";
 import { cleanImageLabel } from "../../images/alt";
@@ -24,8 +24,12 @@ export function calloutEdit(state: EditorState, colour?: string): TransactionSpe
   const [first, last] = range;
   const from = state.doc.line(first).from;
   const to = state.doc.line(last).to;
+  const code = codeLineSet(state, first, last);
   const lines: string[] = [];
-  for (let n = first; n <= last; n++) lines.push(stripBlockPrefixes(state.doc.line(n).text));
+  for (let n = first; n <= last; n++) {
+    const text = state.doc.line(n).text;
+    lines.push(code.has(n) ? text : stripBlockPrefixes(text));
+  }
   const content = lines.some((l) => l.trim() !== "") ? lines.join("\n") : translate("在这里输入内容");
   const text = head + content.replace(/\n/g, "\n> ");
   return { changes: { from, to, insert: text }, selection: EditorSelection.single(from + head.length, from + text.length) };

@@ -37,7 +37,7 @@ export function listEdit(state: EditorState, type: "todo" | "ul" | "ol"): Transa
   const doc = state.doc;
   const lines: { from: number; to: number; text: string; next: string }[] = [];
   // Numbers count the rewritten lines, so a blank line kept between items does not skip one.
-  blockLines(state).forEach((n, i) => {
+  blockLines(state, true).forEach((n, i) => {
     const line = doc.line(n);
     const indent = /^\s*/.exec(line.text)![0];
     const next = indent + rewrite(type, line.text.slice(indent.length), i + 1);

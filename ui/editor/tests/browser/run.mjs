@@ -494,6 +494,39 @@ test("strikethrough with nothing selected on an empty line: the typed text lands
   assert.ok((await codeLines()) > 0);
 });
 
+test("a pair command with nothing selected at the start of a list item or quote: the typed text lands between the marks", async () => {
+  const rows = [
+    ["strike at the start of a numbered item", "# T\n1. 第一步\n2. |第二步", "Control+Shift+x", "新", "# T\n1. 第一步\n2. ~~新|~~第二步"],
+    ["strike on an empty item", "# T\n- a\n- |", "Control+Shift+x", "例题", "# T\n- a\n- ~~例题|~~"],
+    ["strike at the start of a quote", "# T\n> |quoted", "Control+Shift+x", "新", "# T\n> ~~新|~~quoted"],
+    ["bold on an empty item", "# T\n- a\n- |", "Control+b", "粗", "# T\n- a\n- **粗|**"],
+    ["italic after a lone star in a quote", "# T\n> *|", "Control+i", "abc", "# T\n> **abc|*"],
+  ];
+  const failures = [];
+  for (const [name, before, key, typed, after] of rows) {
+    await mount(before);
+    await press(key);
+    await page.keyboard.type(typed);
+    const got = await marked();
+    if (got !== after || (await codeLines())) failures.push(`${name}: ${JSON.stringify(got)}, want ${JSON.stringify(after)}; ${await codeLines()} code lines`);
+  }
+  assert.deepEqual(failures, []);
+});
+
+test("block commands never make code lines or fences into list items or split a fenced block from its quote", async () => {
+  await mount("# T\n«a\n```\n- x\n```\nb»");
+  await apply({ type: "ol" });
+  assert.equal((await marked()).replace(/[«»|]/g, ""), "# T\n1. a\n```\n- x\n```\n2. b");
+  await mount("# T\npara«graph\n```\nco»de\n```\nafter");
+  await apply({ type: "insert", kind: "callout" });
+  const text = (await marked()).replace(/[«»|]/g, "");
+  const lines = text.split("\n");
+  const fences = lines.filter((l) => l.includes("```"));
+  assert.equal(fences.length, 2, text);
+  assert.ok(fences.every((l) => l.startsWith(">")) || fences.every((l) => !l.startsWith(">")), text);
+  assert.equal(lines.at(-1), "after", text);
+});
+
 test("a tilde fence typed as one is still a code block", async () => {
   const rows = [
     ["~~~ and Enter", "~~~", ["Enter"], "# T\n~~~\n|"],
