@@ -176,7 +176,8 @@ export function InsertImageDialog(
   const submitAddress = () => {
     const text = address.value.trim();
     if (!/^https?:\/\//i.test(text)) return showError(translate("请输入有效的 http 或 https 图片地址"));
-    void run(text);
+    // A scheme is the same in any case; the store downloads only what it reads as a web address.
+    void run(text.replace(/^https?:/i, (scheme) => scheme.toLowerCase()));
   };
   submit.addEventListener("click", submitAddress);
   address.addEventListener("keydown", (e) => {

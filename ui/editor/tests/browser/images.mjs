@@ -323,7 +323,8 @@ export default function imageTests({ test, page, errors }) {
       await page.type(".jq-media-dialog input[type=url]", " HTTPS://example.org/a.png ");
       await page.keyboard.press("Enter");
       await page.waitForFunction(() => !document.querySelector(".jq-media-dialog"));
-      assert.deepEqual(await page.evaluate(() => window.inserted), ["HTTPS://example.org/a.png"]);
+      // The scheme goes on in small letters: the store downloads only what it reads as a web address.
+      assert.deepEqual(await page.evaluate(() => window.inserted), ["https://example.org/a.png"]);
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }
@@ -352,7 +353,8 @@ export default function imageTests({ test, page, errors }) {
       view.dispatch({ selection: { anchor: view.state.doc.length } });
       window.editorPage.handle().openImageDialog();
     });
-    await page.type(".jq-media-dialog input[type=url]", "https://example.org/a.png");
+    // A scheme in capitals is a web address too, handed on as one.
+    await page.type(".jq-media-dialog input[type=url]", "HTTPS://example.org/a.png");
     await page.keyboard.press("Enter");
     await page.waitForFunction(() => !document.querySelector(".jq-media-dialog"));
     assert.deepEqual(await page.evaluate(() => window.stored), [
