@@ -5,9 +5,9 @@
 // neighbours apart:
 // - a caret that lands on a grid's edge (a click beside it, an arrow key, a jump) goes to the
 //   line above or below it, where it is drawn, and the keys act there;
-// - an edit that puts text on the line right under a table, or joins a line to its last row,
-//   gets a line break before that text, so the text stays what it was (rows are added in the
-//   grid, which would cover a row typed under it after its first key);
+// - an edit on the line right under a table, or one that joins a line to its last row, that
+//   leaves text there gets a line break before that text, so the text stays what it was
+//   (rows are added in the grid, which would cover a row typed under it after its first key);
 // - Delete at the end of the line right above a table does nothing, so the first row never
 //   joins that line.
 import { EditorSelection, EditorState, Prec, type Extension, type Transaction, type TransactionSpec } from "@codemirror/state";
@@ -24,14 +24,17 @@ interface Span {
   to: number;
 }
 
-/** The top-level tables whose grids touch [from, to]. */
+/** The top-level tables whose grids, or the lines right under them, touch [from, to]. */
 function tablesNear(state: EditorState, from: number, to: number): Span[] {
   const out: Span[] = [];
   const top = syntaxTree(state).topNode;
   for (let n: SyntaxNode | null = top.childBefore(from) ?? top.firstChild; n && n.from <= to + 1; n = n.nextSibling) {
     if (n.name !== "Table") continue;
     const r = tableRange({ state }, n);
-    if (r && r.to >= from - 1) out.push({ from: r.from, rowsEnd: r.tableEnd, to: r.to });
+    if (!r) continue;
+    // The line under the grid counts: a key anywhere on it may make it a row.
+    const under = r.to < state.doc.length ? state.doc.lineAt(r.to + 1).to : r.to;
+    if (under >= from - 1) out.push({ from: r.from, rowsEnd: r.tableEnd, to: r.to });
   }
   return out;
 }
@@ -56,18 +59,22 @@ function caretBesideGrid(tr: Transaction): TransactionSpec | readonly Transactio
 }
 
 function keepLineUnderTable(tr: Transaction): TransactionSpec | readonly TransactionSpec[] {
-  if (!tr.docChanged || tr.isUserEvent("undo") || tr.isUserEvent("redo") || tr.isUserEvent("input.type.compose")) return tr;
+  // The grid's own writes ("input.table") put its comment line right under the last row.
+  const skip = ["undo", "redo", "input.type.compose", "input.table"];
+  if (!tr.docChanged || skip.some((event) => tr.isUserEvent(event))) return tr;
   const breaks: number[] = [];
   tr.changes.iterChangedRanges((fromA, toA) => {
     for (const t of tablesNear(tr.startState, fromA, toA)) {
-      // Only edits from the end of the last row on: the grid's own writes replace the table.
       if (fromA < t.rowsEnd || t.to !== t.rowsEnd) continue;
+      // Read from the text, not the tree: the parse of the new state may not have reached
+      // the line yet. The line under the last row holds no text after the edit: a letter
+      // there is a row, a "---" a Setext underline, and even a quote or heading marker is
+      // one Backspace away from being taken in.
       const end = tr.changes.mapPos(t.rowsEnd, -1);
-      // The table now takes in text it did not hold, or is read as something else (a "---"
-      // under it makes it a Setext heading).
-      let table: SyntaxNode | null = syntaxTree(tr.state).resolveInner(end, -1);
-      while (table && table.name !== "Table") table = table.parent;
-      if (!table || table.to > end) breaks.push(end);
+      const doc = tr.newDoc;
+      const joined = end < doc.lineAt(end).to;
+      const under = !joined && end < doc.length ? doc.lineAt(end + 1) : null;
+      if (joined || (under && under.text.trim() !== "")) breaks.push(end);
     }
   });
   if (!breaks.length) return tr;

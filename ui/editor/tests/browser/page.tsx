@@ -167,6 +167,33 @@ const editorPage = {
     ensureSyntaxTree(view.state, Math.min(pos, view.state.doc.length), 20000);
     view.dispatch({});
   },
+  /** The note's top-level blocks as the whole parse reads them (lists and quotes as one each). */
+  blocks: () => {
+    const state = editorPage.view().state;
+    const tree = ensureSyntaxTree(state, state.doc.length, 20000) ?? syntaxTree(state);
+    const out: { name: string; from: number; to: number }[] = [];
+    for (let n = tree.topNode.firstChild; n; n = n.nextSibling) out.push({ name: n.name, from: n.from, to: n.to });
+    return out;
+  },
+  /** Whether the main selection's head stands in code (a code block, its fences, inline code). */
+  inCode: () => {
+    const state = editorPage.view().state;
+    for (let n: { name: string; parent: unknown } | null = syntaxTree(state).resolveInner(state.selection.main.head, -1); n; n = n.parent as typeof n)
+      if (/^(FencedCode|CodeBlock|InlineCode)$/.test(n.name)) return true;
+    return false;
+  },
+  /** Whether the caret is drawn at the main selection's head: on a text line of the editor
+   *  (not inside a widget), at the height of that line. */
+  caretDrawn: () => {
+    const view = editorPage.view();
+    const head = view.state.selection.main.head;
+    const { node } = view.domAtPos(head);
+    const line = (node instanceof Element ? node : node.parentElement)?.closest(".cm-line");
+    const at = view.coordsAtPos(head);
+    if (!line || !at || line.closest(".cm-lp-table-wrap")) return false;
+    const box = line.getBoundingClientRect();
+    return at.top >= box.top - 1 && at.bottom <= box.bottom + 1;
+  },
   /** The completion list's state: "pending" while its source is due to run. */
   completionStatus: () => completionStatus(editorPage.view().state),
   selection: () => {

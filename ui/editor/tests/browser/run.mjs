@@ -674,6 +674,7 @@ test("an inserted link shows its source with the address selected: typing replac
 (await import("./callouts.mjs")).default({ test, page, mount, marked, press });
 (await import("./asWritten.mjs")).default({ test, page, mount });
 (await import("./toolbar.mjs")).default({ test, page, press });
+(await import("./randomEdits.mjs")).default({ test, page, press });
 (await import("./titleLine.mjs")).default({ test, page, mount, marked, press });
 
 // --- run --------------------------------------------------------------------------------

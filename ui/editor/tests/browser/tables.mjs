@@ -99,7 +99,7 @@ export default function tableTests({ test, page }) {
     await page.evaluate((at) => window.editorPage.view().dispatch({ selection: { anchor: at } }), below);
     await page.keyboard.press("Backspace");
     await page.keyboard.press("Backspace");
-    assert.equal(await text(), value.replace("|\n\n> Note", "|\n> Note"), "Backspace under the grid");
+    assert.equal(await text(), value, "Backspace under the grid");
     assert.equal(await page.$$eval(".cm-lp-table tr", (rows) => rows.length), 3, "no row joined");
   });
 
@@ -473,11 +473,13 @@ export default function tableTests({ test, page }) {
     assert.deepEqual(await widths(), meta.cols);
   });
 
-  test("bold from the toolbar with a cell selected and no selection in it makes the whole cell bold", async () => {
+  test("bold from the toolbar with a cell selected and no selection in it starts bold at the caret", async () => {
     await mount(note());
     await clickCell("2:2");
     await page.evaluate(() => window.editorPage.handle().applyFormat({ type: "bold" }));
-    assert.ok((await tableText()).includes("| **ripe** |"), await tableText());
+    await page.keyboard.type("st");
+    await page.evaluate(() => window.editorPage.flushTables());
+    assert.ok((await tableText()).includes("| ripe**st** |"), await tableText());
     await page.evaluate(() => window.editorPage.handle().applyFormat({ type: "align", align: "right" }));
     assert.deepEqual(await metaOf(), { cells: { "2:2": { align: "right" } } });
     assert.equal(await page.$eval('[data-cell="2:2"]', (c) => c.style.textAlign), "right");
