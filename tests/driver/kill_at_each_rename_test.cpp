@@ -64,16 +64,20 @@ struct Scenario {
   std::function<bool(const Listed&)> whole_or_none;
 };
 
-// Runs the scenario's command killed at rename 1, 2, … until it runs to its answer; returns the
-// number of kills.
-int kill_at_each_rename(const Scenario& s) {
+// strace counts each system call apart: the replacing renames of atomic writes (renameat) and
+// the renames that never replace (renameat2) are stepped through one kind at a time.
+const char* const kRenameCalls[] = {"rename,renameat", "renameat2"};
+
+// Runs the scenario's command killed at the k-th rename call of one kind, k = 1, 2, … until it
+// runs to its answer; returns the number of kills.
+int kill_at_each_rename(const Scenario& s, const std::string& calls) {
   for (int k = 1;; ++k) {
     TempHome home;
     s.prepare(home);
     bool answered = false;
     {
       DriverClient driver({"strace", "-f", "-o", "/dev/null", "-e",
-                           "inject=rename,renameat,renameat2:signal=KILL:when=" + std::to_string(k)},
+                           "inject=" + calls + ":signal=KILL:when=" + std::to_string(k)},
                           {});
       try {
         Json answer = driver.call(s.command, s.args(home));
@@ -90,7 +94,7 @@ int kill_at_each_rename(const Scenario& s) {
       return k - 1;
     }
     if (::testing::Test::HasFailure()) {
-      ADD_FAILURE() << s.name << " killed at rename " << k;
+      ADD_FAILURE() << s.name << " killed at " << calls << " call " << k;
       return k;
     }
     if (k > 2000) {
@@ -229,8 +233,9 @@ TEST(KillAtEachRename, EveryCommandThatRenamesMoreThanOneThingIsWholeOrUndoneAft
        }},
   };
   for (const Scenario& s : scenarios) {
-    int kills = kill_at_each_rename(s);
-    EXPECT_GT(kills, 0) << s.name;
+    int kills = 0;
+    for (const char* calls : kRenameCalls) kills += kill_at_each_rename(s, calls);
+    EXPECT_GT(kills, 1) << s.name;
     if (HasFailure()) break;
   }
 }

@@ -108,9 +108,12 @@ TEST(RandomKills, EveryAcknowledgedChangeSurvivesKillsAtRandomRenames) {
   for (int run = 0; run < 40 && !HasFailure(); ++run) {
     std::optional<Step> cut_short;
     {
-      int kill_at = std::uniform_int_distribution<int>(1, 30)(random);
+      // strace counts each call apart: a run is killed at a replacing rename (an atomic write) or
+      // at one that never replaces (a folder moved or renamed).
+      int kill_at = std::uniform_int_distribution<int>(1, 20)(random);
+      const char* calls = std::uniform_int_distribution<int>(0, 1)(random) ? "renameat2" : "rename,renameat";
       DriverClient driver({"strace", "-f", "-o", "/dev/null", "-e",
-                           "inject=rename,renameat,renameat2:signal=KILL:when=" + std::to_string(kill_at)},
+                           std::string("inject=") + calls + ":signal=KILL:when=" + std::to_string(kill_at)},
                           {});
       for (int i = 0; i < 25; ++i) {
         Step step = random_step(random, model, counter);
