@@ -14,6 +14,7 @@
 #include "shell/asset_scheme.h"
 #include "shell/local_file_scheme.h"
 #include "shell/random_hex.h"
+#include "shell/scene_graph.h"
 #include "shell/single_instance.h"
 #include "shell/start_check.h"
 #include "platform/platform.h"
@@ -124,6 +125,7 @@ int run_app(int argc, char** argv, decltype(ShellHooks::extra_command) extra_com
 
   SingleInstance instance;
   if (!instance.acquire()) return 0;
+  apply_scene_graph();
 
   int code;
   {
