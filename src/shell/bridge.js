@@ -16,6 +16,7 @@
   const KEY = "@QUORIN_KEY@";
   const LABEL = "@QUORIN_LABEL@";
   const PLATFORM = "@QUORIN_PLATFORM@";
+  const CARET_BLINK_MS = Number("@QUORIN_CARET_BLINK_MS@");
   const TEST_HOOKS = "@QUORIN_TEST_HOOKS@" === "on"; // only the test build says "on"
   const transport = window.qt && window.qt.webChannelTransport;
   if (!transport) return;
@@ -296,6 +297,7 @@
   const shell = {
     windowLabel: LABEL,
     platform: PLATFORM,
+    caretBlinkMs: CARET_BLINK_MS,
     invoke(command, args) {
       if (typeof command !== "string") return Promise.reject("a command name is a string");
       return call("invoke", { command, args: args === undefined ? {} : args });

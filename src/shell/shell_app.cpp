@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWindow>
+#include <algorithm>
 #include <utility>
 
 #include "shell/asset_scheme.h"
@@ -48,6 +50,25 @@ QString profile_storage_dir() {
 QString profile_cache_dir() {
   return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/QtWebEngine/QuorinNoteEditor";
 }
+
+// The engine reads the caret's blink once, when a page's contents are made. The editor draws
+// the caret of its text itself, at the desktop's rate and only while the user is at work; the
+// engine's caret under it is transparent, and it must not blink, since a transparent caret that
+// blinks still makes the window compose a frame at each blink. Other fields of the pages keep a
+// caret that shows and does not blink.
+class EngineCaretStill {
+ public:
+  EngineCaretStill() : desktop_ms_(QGuiApplication::styleHints()->cursorFlashTime()) {
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+  }
+  ~EngineCaretStill() { QGuiApplication::styleHints()->setCursorFlashTime(desktop_ms_); }
+  EngineCaretStill(const EngineCaretStill&) = delete;
+  EngineCaretStill& operator=(const EngineCaretStill&) = delete;
+  int desktop_ms() const { return desktop_ms_; }
+
+ private:
+  int desktop_ms_;
+};
 
 }  // namespace
 
@@ -163,11 +184,13 @@ void ShellApp::start() {
 ShellWindow* ShellApp::create_window(const WindowConfig& wc, const QString& url) {
   static const QString templ = read_resource(QStringLiteral(":/shell/bridge.js"));
   static const QString channel_js = read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  EngineCaretStill still_caret;
   QString script = templ;
   script.replace(QStringLiteral("// @QWEBCHANNEL_JS@"), channel_js)
       .replace(QStringLiteral("@QUORIN_KEY@"), js_string_body(key_))
       .replace(QStringLiteral("@QUORIN_LABEL@"), js_string_body(wc.label))
       .replace(QStringLiteral("@QUORIN_PLATFORM@"), QStringLiteral("linux"))
+      .replace(QStringLiteral("@QUORIN_CARET_BLINK_MS@"), QString::number(std::max(0, still_caret.desktop_ms())))
       .replace(QStringLiteral("@QUORIN_TEST_HOOKS@"), hooks_.extra_command ? QStringLiteral("on") : QStringLiteral("off"));
 
   auto* w = new ShellWindow(*this, wc.label, profile_, script);

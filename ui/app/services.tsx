@@ -50,6 +50,7 @@ export function editorHostOf({ api, drafts }: Services): EditorHost {
     localFileUrl: (path) => api.toLocalFileUrl(path),
     addPendingEdits: (flush) => drafts.addPendingEdits(flush),
     pickImage: api.insideShell() ? () => pickImageFile(api.dialogs.open) : null,
+    caretBlinkMs: api.caretBlinkMs(),
   };
 }
 

@@ -23,7 +23,8 @@ import { activeFormatTarget, setActiveFormatTarget } from "./commands/format/tar
 import { insertCalloutBlock, insertImageMarkdown } from "./commands/blocks/insert";
 import type { FormatCommand, FormatMarks } from "./commands/format/types";
 import { editorHooksOf, type EditorHooks } from "./editorHooks";
-import { editorHost, type EditorHost } from "./host";
+import { detachedHost, editorHost, type EditorHost } from "./host";
+import { editorCaret } from "./caret";
 import { InsertImageDialog } from "./images/dialogs";
 import { editorMouseHandlers } from "./mouse";
 import { runClipboard, type ClipboardKind } from "./commands/clipboard";
@@ -201,6 +202,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       readOnlyFilter,
       history(),
       dropCursor(),
+      editorCaret(readOnly ? 0 : { ...detachedHost, ...props.host }.caretBlinkMs),
       closeBrackets(),
       noteMarkdown(),
       keymap.of([

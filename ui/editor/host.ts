@@ -20,6 +20,8 @@ export interface EditorHost {
   /** The system's image picker (a path, or null when cancelled); null where there is none, and
    *  the image dialog uses the page's own file input. */
   pickImage: (() => Promise<string | null>) | null;
+  /** The desktop's caret blink, a full cycle in milliseconds; 0 where the caret does not blink. */
+  caretBlinkMs: number;
 }
 
 export type ImageStore = Pick<EditorHost, "storeImage">;
@@ -32,6 +34,7 @@ export const detachedHost: EditorHost = {
   localFileUrl: pathToFileUrl,
   addPendingEdits: () => () => {},
   pickImage: null,
+  caretBlinkMs: 1200,
 };
 
 /** The first host given wins; what it leaves out comes from the detached host. */

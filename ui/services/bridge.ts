@@ -44,6 +44,13 @@ export function currentWindowLabel(): string {
   return shell()?.windowLabel ?? "main";
 }
 
+/** The desktop's caret blink as the shell read it (a full cycle in ms, 0: no blink); outside the
+ *  shell, the usual 1200 ms. */
+export function caretBlinkMs(): number {
+  const ms = shell()?.caretBlinkMs;
+  return typeof ms === "number" && Number.isFinite(ms) && ms >= 0 ? ms : 1200;
+}
+
 /** Registers a handler for an event addressed to this window; skipped outside the shell. */
 export async function listenBackendEvent<P = unknown>(
   event: string,

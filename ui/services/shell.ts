@@ -34,6 +34,9 @@ export interface ShellEvent {
 export interface QuorinShell {
   readonly windowLabel: string;
   readonly platform: "linux" | "windows" | "macos";
+  /** The desktop's caret blink, a full cycle in milliseconds; 0 where the caret does not blink.
+   *  The engine's own caret never blinks in the program's pages: the editor draws the one that does. */
+  readonly caretBlinkMs?: number;
   /** Present (true) only in the test build of the program. */
   readonly testHooks?: true;
   invoke(command: string, args: unknown): Promise<unknown>;

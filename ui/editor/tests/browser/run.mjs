@@ -676,6 +676,7 @@ test("an inserted link shows its source with the address selected: typing replac
 (await import("./toolbar.mjs")).default({ test, page, press });
 (await import("./randomEdits.mjs")).default({ test, page, press });
 (await import("./titleLine.mjs")).default({ test, page, mount, marked, press });
+(await import("./caret.mjs")).default({ test, page, mount, press });
 
 // --- run --------------------------------------------------------------------------------
 
