@@ -107,6 +107,12 @@ export function processTree(pid) {
 
 const TICKS_PER_SECOND = 100;
 
+/** User and system CPU seconds in a /proc stat line. */
+export function statCpu(stat) {
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND;
+}
+
 /** User and system CPU seconds of the whole tree so far. */
 export function treeCpuSeconds(pid) {
   let ticks = 0;

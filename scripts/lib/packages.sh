@@ -8,9 +8,11 @@ QUORIN_PACKAGES=(
   xdg-utils fonts-noto-cjk fonts-wqy-microhei
 )
 # What the test suites need besides: GoogleTest, the PDF checks, the tray test's display and tray
-# host, the editor's browser tests, and the kill tests' fault injection.
+# host, the editor's browser tests, the kill tests' fault injection, and the frame benchmarks'
+# keys and screen on that display.
 QUORIN_TEST_PACKAGES=(
   git libgtest-dev libgmock-dev poppler-utils xvfb xauth trayer chromium strace
+  libx11-dev libxdamage-dev libxtst-dev zlib1g-dev
 )
 
 # Installs whatever is missing of the given lists; a no-op when everything is there.
