@@ -28,13 +28,14 @@ const loads = [load()];
 const xvfb = await startXvfb();
 const targets = [];
 const times = new Map();
+let software;
 try {
   let place = 0;
   for (const [name, program] of Object.entries(programs)) {
     targets.push(await startOursOnX(name, program, xvfb.display, place, TEXT));
     place += 1220;
   }
-  const software = await startFloorOnX(xvfb.display, place, TEXT, { software: true });
+  software = await startFloorOnX(xvfb.display, place, TEXT, { software: true });
   targets.push(software, await startFloorOnX(xvfb.display, place + 1220, TEXT));
   for (const t of targets) await t.begin();
   await sleep(5000);
