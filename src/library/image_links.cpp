@@ -71,7 +71,8 @@ std::optional<std::string> percent_decode_image_path(std::string_view destinatio
 }
 
 Result<std::string> rewrite_markdown_images(std::string_view markdown, const fs::path& source_file,
-                                            const fs::path& root, const fs::path& note_dir, uint64_t& total) {
+                                            const fs::path& root, const fs::path& note_dir, uint64_t& total,
+                                            std::vector<std::string>* missing) {
   QUORIN_ASSIGN(MarkdownImageScan scan, scan_markdown_images(markdown));
   const fs::path base = source_file.parent_path();
   std::map<fs::path, std::string> copied;  // canonical source → link text
@@ -94,6 +95,11 @@ Result<std::string> rewrite_markdown_images(std::string_view markdown, const fs:
     std::replace(relative.begin(), relative.end(), '\\', '/');
     std::error_code ec;
     fs::path canonical = fs::canonical(base / relative, ec);
+    std::error_code absent;  // only nothing there is a dead link; an unreadable folder still fails
+    if (ec && missing && fs::symlink_status(base / relative, absent).type() == fs::file_type::not_found) {
+      missing->push_back(destination);
+      continue;
+    }
     if (ec) return AppError::message("图片不存在：" + quoted_prefix(destination));
     if (!is_within(canonical, root)) return AppError::message("图片超出所选目录：" + quoted_prefix(destination));
     struct stat st{};

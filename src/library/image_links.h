@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/app_error.h"
 
@@ -19,8 +20,12 @@ namespace fs = std::filesystem;
 // source_file: the file the text is taken to come from (relative links resolve from its folder;
 // it is never read). root: canonical folder that every image must lie in. note_dir: the
 // destination note folder. total: the operation's running byte total (see tree_copy.h).
+// missing: null, and an image that does not exist fails the call ("图片不存在：…"); else such an
+// image keeps its link as written and its destination is appended here (an import of old notes
+// is not stopped by one dead link).
 Result<std::string> rewrite_markdown_images(std::string_view markdown, const fs::path& source_file,
-                                            const fs::path& root, const fs::path& note_dir, uint64_t& total);
+                                            const fs::path& root, const fs::path& note_dir, uint64_t& total,
+                                            std::vector<std::string>* missing = nullptr);
 
 // Percent-decodes an image destination ("%" and two hexadecimal digits); a "%" among the last two
 // bytes stays. None when the two bytes after a "%" are not hexadecimal.

@@ -101,8 +101,9 @@ size_t find_run(std::string_view text, size_t from, size_t limit, char c, size_t
 
 using Span = std::pair<size_t, size_t>;
 
-// Math spans of one block's source: "$$…$$", and "$…$" whose opener is not followed and whose
-// closer is not preceded by white space. Backslash escapes and code spans are stepped over.
+// Math spans of one block's source, as the editor reads them: "$$…$$", and "$…$" on one line
+// whose opener is not followed and whose closer is not preceded by white space nor followed by
+// a digit ("$5 and $10" is no formula). Backslash escapes and code spans are stepped over.
 std::vector<Span> math_spans(std::string_view text, size_t begin, size_t limit) {
   std::vector<Span> spans;
   for (size_t i = begin; i < limit;) {
@@ -118,13 +119,16 @@ std::vector<Span> math_spans(std::string_view text, size_t begin, size_t limit) 
       size_t close = kNone;
       if (run <= 2) {
         for (size_t j = i + run; j < limit; ++j) {
+          if (run == 1 && (is_line_end(text[j]) || (text[j] == '\\' && j + 1 < limit && is_line_end(text[j + 1]))))
+            break;
           if (text[j] == '\\') {
             ++j;
             continue;
           }
           if (text[j] != '$') continue;
           size_t closing = run_length(text, j, limit, '$');
-          if (closing == run && (run == 2 || !is_white(text[j - 1]))) {
+          bool before_digit = j + 1 < limit && text[j + 1] >= '0' && text[j + 1] <= '9';
+          if (closing == run && (run == 2 || (!is_white(text[j - 1]) && !before_digit))) {
             close = j;
             break;
           }
@@ -296,6 +300,20 @@ bool is_that_image(std::string_view text, size_t start, const ImageSyntax& synta
     document += "\n";
   }
   return parses_as_one_image(document, url, title);
+}
+
+// Whether the label of a reference-form image is defined in the document to give `url`: cmark
+// takes "![x]" for an image only then, so a written "![x]" that no definition makes an image is
+// not the image the parser reported, whatever is_that_image says with its own definition.
+bool label_resolves(std::string_view text, const ImageSyntax& syntax, const std::string& url,
+                    const std::string& title) {
+  std::string label = without_line_prefixes(text.substr(syntax.label_start, syntax.label_end - syntax.label_start));
+  std::replace_if(label.begin(), label.end(), is_line_end, ' ');
+  Node doc = parse("[" + label + "]\n\n" + std::string(text));
+  cmark_node* paragraph = cmark_node_first_child(doc.get());
+  cmark_node* link = paragraph ? cmark_node_first_child(paragraph) : nullptr;
+  return link && cmark_node_get_type(link) == CMARK_NODE_LINK && !cmark_node_next(link) &&
+         str(cmark_node_get_url(link)) == url && str(cmark_node_get_title(link)) == title;
 }
 
 std::string shape_token(cmark_node* node) {
@@ -476,6 +494,13 @@ Result<MarkdownImageScan> scan_markdown_images(std::string_view markdown) {
     BlockState& block = block_of(image);
     size_t hint = offset_of(cmark_node_get_start_line(image), cmark_node_get_start_column(image));
     if (hint == kNone) hint = block.next_free;
+    // An image written inside math (or cut by it) is no image.
+    auto in_math = [&](size_t start, size_t end) {
+      return std::any_of(block.math.begin(), block.math.end(), [&](const Span& math) {
+        bool inside_description = math.first > start && math.second <= end;
+        return math.first < end && start < math.second && !inside_description;
+      });
+    };
     // The reported start is only a hint: take the nearest place where exactly this image is written.
     size_t best_start = kNone, best_end = 0, best_distance = kNone;
     auto first = std::lower_bound(block.candidates.begin(), block.candidates.end(), block.next_free);
@@ -483,25 +508,23 @@ Result<MarkdownImageScan> scan_markdown_images(std::string_view markdown) {
       size_t start = *it;
       size_t distance = start > hint ? start - hint : hint - start;
       if (start > hint && distance >= best_distance) break;
+      if (distance >= best_distance) continue;
       auto syntax = scan_image_syntax(text, start, block.limit);
       if (!syntax || !is_that_image(text, start, *syntax, url, title)) continue;
-      if (distance < best_distance) {
-        best_start = start;
-        best_end = syntax->end;
-        best_distance = distance;
-      }
+      // Taken for an image in math, this one would be left alone: it must really be that image.
+      if (syntax->kind != TailKind::Inline && in_math(start, syntax->end) &&
+          !label_resolves(text, *syntax, url, title))
+        continue;
+      best_start = start;
+      best_end = syntax->end;
+      best_distance = distance;
     }
     ImageOccurrence occurrence{url, kNone, kNone};
     if (best_start != kNone) {
       occurrence.start = best_start;
       occurrence.end = best_end;
       block.next_free = best_end;
-      // An image written inside math (or cut by it) is no image.
-      bool in_math = std::any_of(block.math.begin(), block.math.end(), [&](const Span& math) {
-        bool inside_description = math.first > occurrence.start && math.second <= occurrence.end;
-        return math.first < occurrence.end && occurrence.start < math.second && !inside_description;
-      });
-      if (in_math) continue;
+      if (in_math(occurrence.start, occurrence.end)) continue;
     }
     scan.images.push_back(std::move(occurrence));
     scan.image_shape_index.push_back(shape_index);

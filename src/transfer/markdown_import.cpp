@@ -32,6 +32,13 @@ struct ImportEntry {
   fs::path base;
 };
 
+// A link kept as written because nothing is where it points.
+struct MissingImage {
+  const ImportEntry* entry;
+  std::string image;
+};
+constexpr size_t kMissingImagesListed = 5;
+
 AppError io_or_missing(const std::error_code& ec) {
   return AppError::io(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
 }
@@ -142,6 +149,7 @@ NotePlan plan_note(const ImportEntry& entry, const fs::path& staged_notebook) {
 // copied, up to where it stopped) and its outcome.
 struct NoteOutcome {
   uint64_t file_bytes = 0, bytes = 0;
+  std::vector<std::string> missing_images;  // destinations kept as written: nothing is there
   Status status;
   std::exception_ptr fault;
 };
@@ -161,7 +169,7 @@ Status build_note(const ImportEntry& entry, const NotePlan& plan, NoteOutcome& o
   auto exists_error = [&] { return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists)); };
   if (!fs::create_directory(note / "assets", ec)) return exists_error();
   if (!fs::create_directory(note / "versions", ec)) return exists_error();
-  QUORIN_ASSIGN(std::string rewritten, rewrite_markdown_images(text, entry.file, entry.base, note, out.bytes));
+  QUORIN_ASSIGN(std::string rewritten, rewrite_markdown_images(text, entry.file, entry.base, note, out.bytes, &out.missing_images));
   // Flushed once for the whole staging, before the merge moves anything into the library.
   QUORIN_TRY(write_staged_file(note_markdown_file(note, plan.name), rewritten, Writeback::WithTheFlush));
   return write_staged_file(note / ".note.json", kFixedNoteMeta, Writeback::WithTheFlush);
@@ -170,7 +178,8 @@ Status build_note(const ImportEntry& entry, const NotePlan& plan, NoteOutcome& o
 // Builds every planned note on a few threads (the work is mostly file system calls, which run
 // side by side), then reports as one thread going through the entries in order would have: the
 // first entry whose own failure, or whose bytes on top of those before it, stops the import.
-Status build_notes(const std::vector<ImportEntry>& entries, const std::vector<NotePlan>& plans) {
+// Returns the links to missing images, in entry order.
+Result<std::vector<MissingImage>> build_notes(const std::vector<ImportEntry>& entries, const std::vector<NotePlan>& plans) {
   std::vector<NoteOutcome> outcomes(entries.size());
   std::atomic<size_t> next{0}, first_failure{entries.size()};
   auto work = [&] {
@@ -204,10 +213,13 @@ Status build_notes(const std::vector<ImportEntry>& entries, const std::vector<No
     if (past_limit(out.file_bytes)) return AppError::message(std::string(kImportTooLarge));
     if (past_limit(out.bytes)) return AppError::message(std::string(kOperationTooLarge));  // among its images
     if (out.fault) std::rethrow_exception(out.fault);
-    if (!out.status.ok()) return out.status;
+    if (!out.status.ok()) return out.status.error();
     total += out.bytes;
   }
-  return {};
+  std::vector<MissingImage> missing;
+  for (size_t i = 0; i < entries.size(); ++i)
+    for (const std::string& image : outcomes[i].missing_images) missing.push_back({&entries[i], image});
+  return missing;
 }
 
 bool is_library_note(const fs::path& folder) {
@@ -343,7 +355,7 @@ Result<Json> import_markdown(const std::vector<std::string>& paths, const std::s
   std::vector<NotePlan> plans;
   plans.reserve(entries.size());
   for (const ImportEntry& entry : entries) plans.push_back(plan_note(entry, staged_notebook));
-  QUORIN_TRY(build_notes(entries, plans));
+  QUORIN_ASSIGN(std::vector<MissingImage> missing, build_notes(entries, plans));
 
   QUORIN_TRY(platform::sync_filesystem(staging.path()));
 
@@ -370,6 +382,16 @@ Result<Json> import_markdown(const std::vector<std::string>& paths, const std::s
   Json result = Json::object();
   result["path"] = target_notebook_path;
   result["noteCount"] = entries.size();
+  if (missing.empty()) return result;
+  // The user is told which notes hold dead image links: the first few, and how many in all.
+  Json listed = Json::array();
+  for (size_t i = 0; i < missing.size() && i < kMissingImagesListed; ++i) {
+    auto relative = relative_inside(missing[i].entry->file, missing[i].entry->base);
+    std::string file = relative.ok() ? relative->generic_string() : missing[i].entry->file.filename().string();
+    listed.push_back(Json{{"file", file}, {"image", missing[i].image}});
+  }
+  result["missingImages"] = std::move(listed);
+  result["missingImageCount"] = missing.size();
   return result;
 }
 

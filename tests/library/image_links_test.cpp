@@ -91,6 +91,12 @@ TEST(RewriteMarkdownImages, ByteExactCorpus) {
       {"$![a](a.png)$ and $$\n![b](a.png)\n$$ and ![c](a.png) costs $5 or $6",
        "$![a](a.png)$ and $$\n![b](a.png)\n$$ and ![c](assets/#1.png) costs $5 or $6"},
       {"![the $x$ value](a.png)", "![the $x$ value](assets/#1.png)"},
+      // After an image whose address is on the next line, "![x]" in a formula is not the image.
+      {"![a](\nb.png)\n$![x]$ ![c](a.png)", "![a](assets/#1.png)\n$![x]$ ![c](assets/#2.png)"},
+      {"$![r]$ ![c](a.png)\n\n[r]: b.png\n", "$![r]$ ![c](assets/#1.png)\n\n[r]: b.png\n"},
+      // Prices and a dollar on another line make no formula: the images between them are images.
+      {"$5 ![p](a.png) or x$10", "$5 ![p](assets/#1.png) or x$10"},
+      {"$a\n![q](a.png) b$", "$a\n![q](assets/#1.png) b$"},
       {"<img src=\"a.png\">\n\n<div>\n![a](a.png)\n</div>\n", "<img src=\"a.png\">\n\n<div>\n![a](a.png)\n</div>\n"},
       {"---\ncover: ![a](a.png)\n---\n![b](a.png)\n", "---\ncover: ![a](a.png)\n---\n![b](assets/#1.png)\n"},
       {"\\![a](a.png)", "\\![a](a.png)"},
@@ -116,6 +122,20 @@ TEST(RewriteMarkdownImages, ByteExactCorpus) {
     RewriteFixture f;
     EXPECT_EQ(f.rewrite(c.input), c.expected) << c.input;
   }
+}
+
+TEST(RewriteMarkdownImages, AnImportKeepsALinkToNothingAndNamesIt) {
+  RewriteFixture f;
+  std::vector<std::string> missing;
+  auto out = rewrite_markdown_images("![m](moon.jpg) ![a](a.png) ![g](gone/x%20y.png)", f.root / "n.md", f.root, f.dest,
+                                     f.total, &missing);
+  ASSERT_TRUE(out.ok()) << out.error().text();
+  EXPECT_EQ(out->substr(0, 22), "![m](moon.jpg) ![a](as");
+  EXPECT_NE(out->find(" ![g](gone/x%20y.png)"), std::string::npos);
+  EXPECT_EQ(missing, (std::vector<std::string>{"moon.jpg", "gone/x%20y.png"}));
+  // A picture that is there but outside the root is still refused.
+  auto outside = rewrite_markdown_images("![o](../outside.png)", f.root / "n.md", f.root, f.dest, f.total, &missing);
+  EXPECT_EQ(outside.ok() ? std::string() : outside.error().text(), "图片超出所选目录：../outside.png");
 }
 
 TEST(RewriteMarkdownImages, CopiesEachPictureOnceAndCountsIt) {

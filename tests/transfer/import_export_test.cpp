@@ -108,6 +108,37 @@ TEST(Import, LeadingDotsAreDroppedFromTheNoteName) {
   EXPECT_EQ(driver.call("search_notes", {{"query", "needle"}})["value"][0]["path"], "N/hidden 2");
 }
 
+// Years of notes are not stopped by a few dead image links: every note comes in, a link to
+// nothing stays as written, and the answer names the first few with the count.
+TEST(Import, ADeadImageLinkIsKeptAsWrittenAndReported) {
+  TempHome home;
+  make_notebook(home);
+  fs::path picked = home.base() / "picked";
+  write_file(picked / "img" / "sun.png", "SUN");
+  write_file(picked / "a.md", "![moon](moon.jpg) ![sun](img/sun.png)\n");
+  for (int i = 0; i < 6; ++i) write_file(picked / "sub" / ("n" + std::to_string(i) + ".md"), "![m](../gone/moon.jpg)\n");
+  write_file(picked / "z.md", "plain\n");
+  DriverClient driver;
+  Json answer = import(driver, {picked.string()}, "N");
+  ASSERT_TRUE(answer["ok"].get<bool>()) << answer.dump();
+  const Json& value = answer["value"];
+  EXPECT_EQ(value["noteCount"], 8);
+  EXPECT_EQ(value["missingImageCount"], 7);
+  EXPECT_EQ(value["missingImages"], (Json{{{"file", "a.md"}, {"image", "moon.jpg"}},
+                                          {{"file", "sub/n0.md"}, {"image", "../gone/moon.jpg"}},
+                                          {{"file", "sub/n1.md"}, {"image", "../gone/moon.jpg"}},
+                                          {{"file", "sub/n2.md"}, {"image", "../gone/moon.jpg"}},
+                                          {{"file", "sub/n3.md"}, {"image", "../gone/moon.jpg"}}}));
+  fs::path n = home.library() / "N";
+  auto assets = folder_names(n / "a" / "assets");
+  ASSERT_EQ(assets.size(), 1u);
+  EXPECT_EQ(read_file(n / "a" / "a.md"), "![moon](moon.jpg) ![sun](assets/" + assets[0] + ")\n");
+  EXPECT_EQ(read_file(n / "sub" / "n5" / "n5.md"), "![m](../gone/moon.jpg)\n");
+  // Without dead links the answer is the plain one.
+  Json plain = import(driver, {(picked / "z.md").string()}, "N");
+  EXPECT_EQ(plain["value"], (Json{{"path", "N"}, {"noteCount", 1}}));
+}
+
 TEST(Import, RefusesWithoutChangingTheLibrary) {
   TempHome home;
   make_notebook(home);

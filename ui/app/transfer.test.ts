@@ -1,6 +1,6 @@
 import { afterEach, expect, test, vi } from "vitest";
 import type { TransferResult } from "../records/backend";
-import { runTransfer, TransferRunner, transferStamp, type TransferDeps } from "./transfer";
+import { missingImagesNote, runTransfer, TransferRunner, transferStamp, type TransferDeps } from "./transfer";
 
 afterEach(() => vi.useRealTimers());
 
@@ -111,6 +111,28 @@ test("runner: a second run while busy is ignored; the message lives 5 s after th
   expect(runner.snapshot().message).not.toBe("");
   vi.advanceTimersByTime(1);
   expect(runner.snapshot().message).toBe("");
+});
+
+test("runner: an import that kept links to missing images names the first ones and the count, and the note stays", async () => {
+  vi.useFakeTimers();
+  const result: TransferResult = {
+    path: "Work",
+    noteCount: 1059,
+    missingImages: [
+      { file: "2019/trip.md", image: "moon.jpg" },
+      { file: "2020/a.md", image: "img/x.png" },
+    ],
+    missingImageCount: 4,
+  };
+  const runner = new TransferRunner(async () => result, async () => {});
+  await runner.run("folder", "Work");
+  expect(runner.snapshot().message).toBe(
+    "已导入 1059 篇笔记到「Work」 · 4 处图片链接指向不存在的图片，已按原样保留：2019/trip.md → moon.jpg, 2020/a.md → img/x.png, …",
+  );
+  vi.advanceTimersByTime(60_000);
+  expect(runner.snapshot().message).not.toBe("");
+  expect(missingImagesNote({ path: "W", noteCount: 1 })).toBe("");
+  vi.useRealTimers();
 });
 
 test("runner: a cancel ends quietly, a failure stays until the next run", async () => {

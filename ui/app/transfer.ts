@@ -101,6 +101,16 @@ export interface TransferStatus {
 
 export const MESSAGE_LIFETIME_MS = 5000;
 
+/** What an import says of the links it kept because their images are not there: how many,
+ *  and the first few as "file → link"; empty when there are none. */
+export function missingImagesNote(result: TransferResult): string {
+  const listed = result.missingImages ?? [];
+  const count = Math.max(result.missingImageCount ?? 0, listed.length);
+  if (count === 0) return "";
+  const shown = listed.map((m) => `${m.file} → ${m.image}`).join(", ") + (count > listed.length ? ", …" : "");
+  return translate("{0} 处图片链接指向不存在的图片，已按原样保留：{1}", count, shown);
+}
+
 /** A place's runner without React: the guard, the status and the message's 5 s life. */
 export class TransferRunner {
   private status: TransferStatus = { busy: false, message: "", error: "" };
@@ -135,6 +145,8 @@ export class TransferRunner {
     this.set({ busy: true, message: "", error: "" });
     let message = "";
     let error = "";
+    // A list of dead links stays until the next run: five seconds are too few to read it.
+    let lasting = false;
     try {
       const result = await this.start(kind, target);
       if (result) {
@@ -143,13 +155,18 @@ export class TransferRunner {
           kind === "files" || kind === "folder"
             ? translate("已导入 {0} 篇笔记到「{1}」", result.noteCount, result.path)
             : translate("已完成，{0} 篇笔记 · {1}", result.noteCount, result.path);
+        const missing = missingImagesNote(result);
+        if (missing) {
+          message += " · " + missing;
+          lasting = true;
+        }
       }
     } catch (e) {
       error = translateError(e);
     } finally {
       this.running = false;
       this.set({ busy: false, message, error });
-      if (message) this.messageTimer = setTimeout(() => this.set({ message: "" }), MESSAGE_LIFETIME_MS);
+      if (message && !lasting) this.messageTimer = setTimeout(() => this.set({ message: "" }), MESSAGE_LIFETIME_MS);
     }
   };
 

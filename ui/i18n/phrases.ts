@@ -3,6 +3,7 @@ export const singularRows: ReadonlyArray<readonly [string, string]> = [
   ["{0} 篇笔记", "{0} note"],
   ["已导入 {0} 篇笔记到「{1}」", "Imported {0} note into “{1}”"],
   ["已完成，{0} 篇笔记 · {1}", "Done, {0} note · {1}"],
+  ["{0} 处图片链接指向不存在的图片，已按原样保留：{1}", "{0} image link points to a missing image and was kept as written: {1}"],
 ];
 
 // The editor's own English phrases (search panel, go-to-line, completions, control characters)

@@ -11,6 +11,7 @@ export const translationRows: ReadonlyArray<readonly [string, string]> = [
   ["确定将笔记本「{0}」及其全部内容移到回收站？", "Move notebook “{0}” and all its contents to Trash?"],
   ["已导入 {0} 篇笔记到「{1}」", "Imported {0} notes into “{1}”"],
   ["已完成，{0} 篇笔记 · {1}", "Done, {0} notes · {1}"],
+  ["{0} 处图片链接指向不存在的图片，已按原样保留：{1}", "{0} image links point to missing images and were kept as written: {1}"],
   ["{0} 冲突副本", "{0} conflict copy"],
   ["{0} 恢复草稿", "{0} recovered draft"],
   ["草稿恢复缓存写入失败：{0}", "Cannot cache the draft for recovery: {0}"],

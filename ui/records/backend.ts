@@ -54,6 +54,16 @@ export interface NoteVersionInfo {
 export interface TransferResult {
   path: string;
   noteCount: number;
+  /** An import's links to images that are not there, kept as written: the first few… */
+  missingImages?: MissingImageLink[];
+  /** …and how many there are in all. */
+  missingImageCount?: number;
+}
+
+/** A link to a missing image in an imported file (its path below the picked folder). */
+export interface MissingImageLink {
+  file: string;
+  image: string;
 }
 
 export type TransferOperation = "import" | "export-note" | "backup" | "restore";
