@@ -5,37 +5,14 @@
 // READMEs under node_modules. Prints, per file, the count and the first lines found, each with
 // the hidden runs in ⟦ ⟧; --all prints every line.
 import { createServer } from "vite";
-import { readFileSync, readdirSync, statSync } from "node:fs";
-import { join } from "node:path";
+import { readFileSync } from "node:fs";
+import { realMarkdownFiles } from "../../test/realMarkdownFiles.mjs";
 
 const args = process.argv.slice(2);
 const all = args.includes("--all");
 let files = args.filter((a) => a !== "--all");
 
-function find(dir, match, depth, out) {
-  let names;
-  try {
-    names = readdirSync(dir);
-  } catch {
-    return;
-  }
-  for (const name of names) {
-    const path = join(dir, name);
-    let st;
-    try {
-      st = statSync(path);
-    } catch {
-      continue;
-    }
-    if (st.isDirectory() && depth > 0) find(path, match, depth - 1, out);
-    else if (st.isFile() && match(name) && st.size > 200 && st.size < 400_000) out.push(path);
-  }
-}
-
-if (!files.length) {
-  find("/usr/share/doc", (n) => /\.md$/i.test(n), 4, files);
-  find("node_modules", (n) => /^readme\.md$/i.test(n), 3, files);
-}
+if (!files.length) files = realMarkdownFiles();
 
 const server = await createServer({ configFile: false, logLevel: "error", server: { middlewareMode: true }, appType: "custom" });
 try {

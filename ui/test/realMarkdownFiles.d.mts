@@ -1,0 +1,1 @@
+export function realMarkdownFiles(maxSize?: number): string[];
