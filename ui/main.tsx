@@ -26,9 +26,9 @@ void start();
 
 async function start(): Promise<void> {
   startLanguage();
-  // The tree is listed while the drafts are recovered.
+  // The tree's first screen is listed while the drafts are recovered; the store asks for the rest.
   const listing = firstListing({
-    listNotebooks: () => bridge.invoke<NotebookNode[]>("list_notebooks"),
+    listNotebooks: () => bridge.invoke<NotebookNode[]>("list_notebooks", { firstScreen: true }),
     listTrash: () => bridge.invoke<TrashItem[]>("list_trash"),
   });
   listing.then(() => performance.mark("jq-boot-listed"), () => {}); // the store reports a failure when it takes it

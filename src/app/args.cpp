@@ -43,6 +43,13 @@ Result<bool> ArgReader::boolean(const char* key) const {
   return value->get<bool>();
 }
 
+Result<std::optional<bool>> ArgReader::optional_boolean(const char* key) const {
+  Json* value = find(key);
+  if (!value || value->is_null()) return std::optional<bool>{};
+  if (!value->is_boolean()) return invalid(key, mismatch(*value, "a boolean"));
+  return std::optional<bool>(value->get<bool>());
+}
+
 Result<std::vector<std::string>> ArgReader::string_list(const char* key) const {
   Json* value = find(key);
   if (!value) return missing(key);

@@ -20,6 +20,8 @@ class ArgReader {
   // Absent and null alike mean "absent".
   Result<std::optional<std::string>> optional_string(const char* key) const;
   Result<bool> boolean(const char* key) const;
+  // Absent and null alike mean "absent".
+  Result<std::optional<bool>> optional_boolean(const char* key) const;
   Result<std::vector<std::string>> string_list(const char* key) const;
 
  private:

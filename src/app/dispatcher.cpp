@@ -48,8 +48,9 @@ using namespace commands;
 // Arguments are decoded in the order of the table; the first failure ends decoding.
 const std::unordered_map<std::string, Command>& command_table() {
   static const std::unordered_map<std::string, Command> table = {
-      {"list_notebooks", {Runs::CommandThread, Lock::Storage, [](const ArgReader&, const CommandContext&) -> Result<Bound> {
-         return Bound([] { return list_notebooks(); });
+      {"list_notebooks", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+         ARG(first_screen, r.optional_boolean("firstScreen"));
+         return Bound([first_screen] { return list_notebooks(first_screen.value_or(false)); });
        }}},
       {"read_note", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
          ARG(path, r.string("path"));

@@ -8,11 +8,24 @@
 namespace quorin {
 namespace {
 
-constexpr const char* kListings[] = {"list_notebooks", "list_trash"};
+// The page's first requests: the tree's first screen (the rest follows as the page asks for it)
+// and the trash.
+struct Listing {
+  const char* command;
+  bool first_screen;
+};
+constexpr Listing kListings[] = {{"list_notebooks", true}, {"list_trash", false}};
 
-bool is_listing(const std::string& command) {
-  for (const char* name : kListings)
-    if (command == name) return true;
+Json args_of(const Listing& listing) {
+  Json args = Json::object();
+  if (listing.first_screen) args["firstScreen"] = true;
+  return args;
+}
+
+bool is_listing(const std::string& command, const Json& args) {
+  const Json given = args.is_null() ? Json::object() : args;
+  for (const Listing& listing : kListings)
+    if (command == listing.command && given == args_of(listing)) return true;
   return false;
 }
 
@@ -20,17 +33,15 @@ bool is_listing(const std::string& command) {
 
 void FirstListing::read(AppHandle& app) {
   std::map<std::string, Json> answers;
-  for (const char* name : kListings) {
+  for (const Listing& listing : kListings) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!open_) return;
     }
-    dispatch_command({app, window_}, name, Json::object(), [&answers, name](bool ok, Json value) {
+    const std::string name = listing.command;
+    dispatch_command({app, window_}, name, args_of(listing), [&answers, name](bool ok, Json value) {
       // Kept as its text (see answer_to), so answering costs no conversion of a large tree.
-      if (ok) {
-        std::string text = to_compact_json(value);
-        answers[name] = Json::binary(std::vector<std::uint8_t>(text.begin(), text.end()));
-      }
+      if (ok) answers[name] = value.is_binary() ? std::move(value) : json_text_value(to_compact_json(value));
     });
   }
   std::lock_guard<std::mutex> lock(mutex_);
@@ -41,8 +52,7 @@ void FirstListing::read(AppHandle& app) {
 bool FirstListing::claim(const std::string& window, const std::string& command, const Json& args) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!open_) return false;
-  const bool without_args = args.is_null() || (args.is_object() && args.empty());
-  if (window == window_ && is_listing(command) && without_args) return true;
+  if (window == window_ && is_listing(command, args)) return true;
   open_ = false;
   return false;
 }

@@ -1,5 +1,7 @@
 #include "core/json.h"
 
+#include <cstdint>
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -353,6 +355,14 @@ AppError JsonDocument::error_at_end(const Json& container, std::string descripti
 std::string to_pretty_json(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
 
 std::string to_compact_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Json json_text_value(std::string_view text) { return Json::binary(std::vector<std::uint8_t>(text.begin(), text.end())); }
+
+std::string answer_json_text(const Json& value) {
+  if (!value.is_binary()) return to_compact_json(value);
+  const auto& bytes = value.get_binary();
+  return std::string(bytes.begin(), bytes.end());
+}
 
 std::string describe_json_value(const Json& value) {
   switch (value.type()) {

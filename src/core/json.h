@@ -62,6 +62,12 @@ std::string to_pretty_json(const Json& value);
 // The compact form of replies, backups and one-line metadata.
 std::string to_compact_json(const Json& value);
 
+// An answer that is JSON text already written (a large listing kept as text), carried as a binary
+// value so that nothing converts it again.
+Json json_text_value(std::string_view text);
+// The compact JSON text of an answer: a json_text_value's text as it is, any other value written.
+std::string answer_json_text(const Json& value);
+
 // How a JSON value is described in a type mismatch ("integer `5`", "string \"x\"", "map" …).
 std::string describe_json_value(const Json& value);
 

@@ -5,7 +5,9 @@
 
 namespace quorin::commands {
 
-Result<Json> list_notebooks();
+// With `first_screen`, only what the sidebar shows at start: the top-level notebooks with their
+// notes and child notebooks, and those child notebooks without their notes and children.
+Result<Json> list_notebooks(bool first_screen = false);
 Result<Json> read_note(const Text& path);
 Result<Json> write_note(const Text& path, const Text& content, const Text& expected_content);
 Result<Json> list_note_versions(const Text& path);

@@ -7,6 +7,7 @@
 
 #include "library/library_check.h"
 #include "library/library_commands.h"
+#include "library/listing_cache.h"
 #include "library/names.h"
 #include "library/paths.h"
 #include "library/side_files.h"
@@ -20,42 +21,11 @@ constexpr std::string_view kUntitled = "untitled";
 
 std::string raw_name(const fs::path& path) { return path.filename().string(); }
 
-// A folder name as the page sees it; names that are not valid UTF-8 cannot be shown or sent.
-std::string display_name(const fs::path& path) {
-  std::string name = raw_name(path);
-  return is_valid_utf8(name) ? name : std::string(kUntitled);
-}
+std::string display_name(const fs::path& path) { return tree_display_name(raw_name(path)); }
 
 std::string order_key(const fs::path& path) {
   std::string name = raw_name(path);
   return is_valid_utf8(name) ? name : std::string();
-}
-
-// One enumeration of a folder, split into its notebooks and its notes. Hidden entries, plain
-// files and entries whose metadata cannot be read (dangling links) are dropped.
-struct FolderEntries {
-  std::vector<fs::path> notebooks;
-  std::vector<fs::path> notes;
-};
-
-Result<FolderEntries> read_folder_entries(const fs::path& folder) {
-  FolderEntries out;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::path& path = it->path();
-    std::string name = raw_name(path);
-    if (!name.empty() && name.front() == '.' && is_valid_utf8(name)) continue;
-    std::error_code entry_error;
-    if (!it->is_directory(entry_error)) continue;
-    switch (classify_library_folder(path)) {
-      case FolderKind::Note: out.notes.push_back(path); break;
-      case FolderKind::Notebook: out.notebooks.push_back(path); break;
-      case FolderKind::Skipped: break;
-    }
-  }
-  if (ec) return AppError::io(ec);
-  return out;
 }
 
 std::vector<NoteSummary> summarize_notes(std::vector<fs::path> notes, const std::vector<std::string>& order,
@@ -63,22 +33,7 @@ std::vector<NoteSummary> summarize_notes(std::vector<fs::path> notes, const std:
   sort_by_order_list(notes, order);
   std::vector<NoteSummary> out;
   out.reserve(notes.size());
-  for (const fs::path& folder : notes) {
-    NoteSummary note;
-    note.title = display_name(folder);
-    note.id = notebook_id + "/" + note.title;
-    note.notebook_path = notebook_id;
-    if (detail == TreeDetail::Names) {
-      out.push_back(std::move(note));
-      continue;
-    }
-    NoteMeta meta = read_note_meta(folder);
-    note.icon = std::move(meta.icon);
-    note.color_hex = std::move(meta.color_hex);
-    note.modified_at = file_modified_time(note_markdown_file(folder, raw_name(folder)));
-    note.created_at = file_birth_time(folder);
-    out.push_back(std::move(note));
-  }
+  for (const fs::path& folder : notes) out.push_back(summarize_note(folder, notebook_id, detail));
   return out;
 }
 
@@ -86,9 +41,12 @@ std::vector<NoteSummary> summarize_notes(std::vector<fs::path> notes, const std:
 // into one of them is noticed.
 using Ancestors = std::vector<platform::FileId>;
 
+// Levels below which notebooks are listed without their notes and children; none: all of them.
+constexpr int kAllLevels = -1;
+
 Result<std::vector<NotebookNode>> scan_children(FolderEntries entries, const OrderFile& order,
                                                 const std::optional<std::string>& parent_id, Ancestors& ancestors,
-                                                TreeDetail detail) {
+                                                TreeDetail detail, int levels = kAllLevels) {
   sort_by_order_list(entries.notebooks, order.notebooks);
   std::vector<NotebookNode> out;
   out.reserve(entries.notebooks.size());
@@ -96,21 +54,18 @@ Result<std::vector<NotebookNode>> scan_children(FolderEntries entries, const Ord
     std::optional<platform::FileId> identity = platform::file_id(folder);
     if (identity && std::find(ancestors.begin(), ancestors.end(), *identity) != ancestors.end()) continue;
 
-    NotebookNode node;
-    node.name = display_name(folder);
-    node.id = parent_id ? *parent_id + "/" + node.name : node.name;
-    node.parent_path = parent_id;
-    if (detail == TreeDetail::Full) {
-      NotebookMeta meta = read_notebook_meta(folder);
-      node.icon = std::move(meta.icon);
-      node.color_hex = std::move(meta.color_hex);
+    NotebookNode node = describe_notebook(folder, parent_id, detail);
+    if (levels == 0) {
+      out.push_back(std::move(node));
+      continue;
     }
 
     QUORIN_ASSIGN(FolderEntries inner, read_folder_entries(folder));
     OrderFile inner_order = read_order_file(folder);
     node.notes = summarize_notes(std::move(inner.notes), inner_order.notes, node.id, detail);
     if (identity) ancestors.push_back(*identity);
-    auto children = scan_children(std::move(inner), inner_order, node.id, ancestors, detail);
+    auto children = scan_children(std::move(inner), inner_order, node.id, ancestors, detail,
+                                  levels == kAllLevels ? kAllLevels : levels - 1);
     if (identity) ancestors.pop_back();
     if (!children.ok()) return std::move(children).error();
     node.children = std::move(children).value();
@@ -123,7 +78,9 @@ Json time_json(const std::optional<TimePoint>& moment) {
   return moment ? Json(format_rfc3339_utc(*moment)) : Json(nullptr);
 }
 
-Json note_json(const NoteSummary& note) {
+}  // namespace
+
+Json note_summary_json(const NoteSummary& note) {
   Json out = Json::object();
   out["id"] = note.id;
   out["title"] = note.title;
@@ -135,7 +92,68 @@ Json note_json(const NoteSummary& note) {
   return out;
 }
 
-}  // namespace
+Json notebook_fields_json(const NotebookNode& node) {
+  Json item = Json::object();
+  item["id"] = node.id;
+  item["name"] = node.name;
+  item["parentPath"] = node.parent_path ? Json(*node.parent_path) : Json(nullptr);
+  item["icon"] = node.icon;
+  item["colorHex"] = serialize_color_hex_field(node.color_hex);
+  return item;
+}
+
+std::string tree_display_name(std::string_view raw) {
+  return is_valid_utf8(raw) ? std::string(raw) : std::string(kUntitled);
+}
+
+Result<FolderEntries> read_folder_entries(const fs::path& folder) {
+  FolderEntries out;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path& path = it->path();
+    std::string name = raw_name(path);
+    if (!name.empty() && name.front() == '.' && is_valid_utf8(name)) continue;
+    std::error_code link_error;
+    if (it->is_symlink(link_error)) out.links.push_back(path);
+    std::error_code entry_error;
+    if (!it->is_directory(entry_error)) continue;
+    switch (classify_library_folder(path)) {
+      case FolderKind::Note: out.notes.push_back(path); break;
+      case FolderKind::Notebook: out.notebooks.push_back(path); break;
+      case FolderKind::Skipped: out.note_parts.push_back(path); break;
+    }
+  }
+  if (ec) return AppError::io(ec);
+  return out;
+}
+
+NoteSummary summarize_note(const fs::path& folder, const std::string& notebook_id, TreeDetail detail) {
+  NoteSummary note;
+  note.title = display_name(folder);
+  note.id = notebook_id + "/" + note.title;
+  note.notebook_path = notebook_id;
+  if (detail == TreeDetail::Names) return note;
+  NoteMeta meta = read_note_meta(folder);
+  note.icon = std::move(meta.icon);
+  note.color_hex = std::move(meta.color_hex);
+  note.modified_at = file_modified_time(note_markdown_file(folder, raw_name(folder)));
+  note.created_at = file_birth_time(folder);
+  return note;
+}
+
+NotebookNode describe_notebook(const fs::path& folder, const std::optional<std::string>& parent_id, TreeDetail detail) {
+  NotebookNode node;
+  node.name = display_name(folder);
+  node.id = parent_id ? *parent_id + "/" + node.name : node.name;
+  node.parent_path = parent_id;
+  if (detail == TreeDetail::Full) {
+    NotebookMeta meta = read_notebook_meta(folder);
+    node.icon = std::move(meta.icon);
+    node.color_hex = std::move(meta.color_hex);
+  }
+  return node;
+}
 
 void sort_by_order_list(std::vector<fs::path>& paths, const std::vector<std::string>& order) {
   std::unordered_map<std::string_view, size_t> rank_of;
@@ -187,20 +205,16 @@ Result<std::vector<NotebookNode>> scan_notebook_dir(const fs::path& folder, cons
 Result<std::vector<NotebookNode>> list_notebooks_tree(TreeDetail detail) {
   QUORIN_TRY(ensure_library());
   QUORIN_ASSIGN(fs::path root, library_root());
+  if (detail == TreeDetail::Names) return listing_cache().names_tree(root);
   return scan_notebook_dir(root, std::nullopt, detail);
 }
 
 Json serialize_notebook_nodes(const std::vector<NotebookNode>& nodes) {
   Json out = Json::array();
   for (const NotebookNode& node : nodes) {
-    Json item = Json::object();
-    item["id"] = node.id;
-    item["name"] = node.name;
-    item["parentPath"] = node.parent_path ? Json(*node.parent_path) : Json(nullptr);
-    item["icon"] = node.icon;
-    item["colorHex"] = serialize_color_hex_field(node.color_hex);
+    Json item = notebook_fields_json(node);
     Json notes = Json::array();
-    for (const NoteSummary& note : node.notes) notes.push_back(note_json(note));
+    for (const NoteSummary& note : node.notes) notes.push_back(note_summary_json(note));
     item["notes"] = std::move(notes);
     item["children"] = serialize_notebook_nodes(node.children);
     out.push_back(std::move(item));
@@ -210,9 +224,19 @@ Json serialize_notebook_nodes(const std::vector<NotebookNode>& nodes) {
 
 namespace commands {
 
-Result<Json> list_notebooks() {
-  QUORIN_ASSIGN(std::vector<NotebookNode> tree, list_notebooks_tree());
-  return serialize_notebook_nodes(tree);
+Result<Json> list_notebooks(bool first_screen) {
+  QUORIN_TRY(ensure_library());
+  QUORIN_ASSIGN(fs::path root, library_root());
+  if (first_screen) {
+    // A fresh walk of two levels: costs what those levels hold, whatever lies below.
+    QUORIN_ASSIGN(FolderEntries entries, read_folder_entries(root));
+    Ancestors ancestors;
+    if (auto identity = platform::file_id(root)) ancestors.push_back(*identity);
+    QUORIN_ASSIGN(std::vector<NotebookNode> top,
+                  scan_children(std::move(entries), read_order_file(root), std::nullopt, ancestors, TreeDetail::Full, 1));
+    return serialize_notebook_nodes(top);
+  }
+  return listing_cache().listing(root);
 }
 
 }  // namespace commands

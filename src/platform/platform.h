@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/app_error.h"
 
@@ -234,6 +236,43 @@ std::optional<FileTime> birth_time(const fs::path& path);
 std::optional<FileTime> modified_time(const fs::path& path);
 
 std::optional<FileId> file_id(const fs::path& path);
+
+// What a look-up of the item a path names found; `follow`: a link's target instead of the link.
+std::optional<ItemInfo> item_info(const fs::path& path, bool follow);
+
+// Change notifications for folders (inotify on Linux). A watched folder reports what happens to
+// its own entries (a name created, removed, renamed, written, its attributes changed) and to the
+// folder itself (removed or moved). The system queues a change while the call that makes it runs,
+// so `take_changes` right after a write, by this process or another, sees it. Nothing waits and
+// no thread runs: changes wait in the system's queue until they are taken. One owner at a time.
+class FolderWatcher {
+ public:
+  FolderWatcher();
+  ~FolderWatcher();
+  FolderWatcher(const FolderWatcher&) = delete;
+  FolderWatcher& operator=(const FolderWatcher&) = delete;
+
+  // A handle for the folder (links followed), or none when it cannot be watched: no
+  // notifications on this system, the user's limit of watches reached, or an unreadable folder.
+  // The caller then has to look at the folder's times itself. One folder reached by two paths
+  // gives one handle; every successful `add` is matched by one `remove`.
+  std::optional<int> add(const fs::path& folder);
+  void remove(int watch);
+
+  struct Change {
+    int watch;
+    std::string name;           // the entry inside the folder; empty for the folder itself
+    bool content_only = false;  // only written or changed in its attributes
+    bool gone = false;          // the folder itself was removed: its handle no longer reports
+  };
+  // Appends the changes since the last call. False when the system dropped some (its queue ran
+  // over): then anything watched may have changed.
+  bool take_changes(std::vector<Change>& out);
+
+ private:
+  int fd_ = -1;
+  std::unordered_map<int, int> uses_;  // handle -> number of adds not yet removed
+};
 
 // Loads a shared library by its file name (the system's search path); null when it cannot be
 // loaded. It stays loaded for the rest of the process.

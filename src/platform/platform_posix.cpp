@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -680,6 +681,66 @@ std::optional<FileId> file_id(const fs::path& path) {
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileId{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+std::optional<ItemInfo> item_info(const fs::path& path, bool follow) {
+  struct stat st{};
+  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return std::nullopt;
+  return item_info(st);
+}
+
+namespace {
+
+constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
+                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+}  // namespace
+
+FolderWatcher::FolderWatcher() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+FolderWatcher::~FolderWatcher() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<int> FolderWatcher::add(const fs::path& folder) {
+  if (fd_ < 0) return std::nullopt;
+  int watch = ::inotify_add_watch(fd_, folder.c_str(), kWatchedEvents);
+  if (watch < 0) return std::nullopt;
+  ++uses_[watch];
+  return watch;
+}
+
+void FolderWatcher::remove(int watch) {
+  auto it = uses_.find(watch);
+  if (it == uses_.end()) return;
+  if (--it->second > 0) return;
+  uses_.erase(it);
+  ::inotify_rm_watch(fd_, watch);  // fails harmlessly when the system already dropped it
+}
+
+bool FolderWatcher::take_changes(std::vector<Change>& out) {
+  if (fd_ < 0) return true;
+  alignas(struct inotify_event) char buffer[64 * 1024];
+  bool complete = true;
+  for (;;) {
+    ssize_t length = ::read(fd_, buffer, sizeof buffer);
+    if (length < 0 && errno == EINTR) continue;
+    if (length <= 0) break;  // EAGAIN: nothing more queued
+    for (ssize_t at = 0; at < length;) {
+      const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+      if (event->mask & IN_Q_OVERFLOW) {
+        complete = false;
+        continue;
+      }
+      if (event->wd < 0) continue;
+      Change change{event->wd, event->len ? std::string(event->name) : std::string()};
+      change.content_only = !change.name.empty() && !(event->mask & ~(IN_MODIFY | IN_ATTRIB | IN_ISDIR));
+      change.gone = (event->mask & (IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT)) != 0;
+      out.push_back(std::move(change));
+    }
+  }
+  return complete;
 }
 
 void* load_shared_library(const char* name) { return ::dlopen(name, RTLD_NOW | RTLD_LOCAL); }

@@ -105,9 +105,8 @@ Answer answer_to(ShellWindow& window, QString token, int id, std::shared_ptr<Ans
   // The store lives as long as the program, past the command thread that may answer.
   AnswerStore* store = &window.app().answers();
   return [target, token, id, batch, keep, store, label = window.label()](bool ok, Json value) {
-    // Converted here, on the answering thread, so the event loop only passes the text on. A
-    // binary value is an answer already converted (the first listing, read at start).
-    std::string json = value.is_binary() ? std::string(value.get_binary().begin(), value.get_binary().end()) : to_compact_json(value);
+    // Converted here, on the answering thread, so the event loop only passes the text on.
+    std::string json = answer_json_text(value);
     const bool large = qsizetype(json.size()) >= kStoredAnswerMin;
     const std::string keep_key = keep && ok && large ? keep->key : std::string();
     const bool same = !keep_key.empty() && store->same_as_kept(label, token, *keep, json);

@@ -1,5 +1,6 @@
-// The listing read at start answers the main page's first list_notebooks and list_trash as a
-// fresh read would, once each, and never after a request that may have changed the library.
+// The listing read at start answers the main page's first list_notebooks (its first screen) and
+// list_trash as a fresh read would, once each, and never after a request that may have changed
+// the library.
 #include "app/first_listing.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,13 @@ namespace {
 using test::FakeApp;
 using test::TempHome;
 
-std::string fresh(FakeApp& app, const std::string& command) {
+const Json kFirstScreen = {{"firstScreen", true}};
+
+std::string fresh(FakeApp& app, const std::string& command, const Json& args = Json::object()) {
   std::string text;
-  dispatch_command({app, "main"}, command, Json::object(), [&text](bool ok, Json value) {
+  dispatch_command({app, "main"}, command, args, [&text](bool ok, Json value) {
     EXPECT_TRUE(ok) << value.dump();
-    text = to_compact_json(value);
+    text = answer_json_text(value);
   });
   return text;
 }
@@ -35,11 +38,11 @@ TEST(FirstListing, AnswersTheMainPagesFirstListingsOnceEach) {
   check_library_at_start();  // the sample notebooks
   FirstListing first("main");
   first.read(app);
-  EXPECT_TRUE(first.claim("main", "list_notebooks", Json::object()));
+  EXPECT_TRUE(first.claim("main", "list_notebooks", kFirstScreen));
   EXPECT_TRUE(first.claim("main", "list_trash", Json(nullptr)));
-  EXPECT_EQ(text_of(first.take("list_notebooks")), fresh(app, "list_notebooks"));
+  EXPECT_EQ(text_of(first.take("list_notebooks")), fresh(app, "list_notebooks", kFirstScreen));
   EXPECT_EQ(text_of(first.take("list_trash")), fresh(app, "list_trash"));
-  EXPECT_TRUE(first.claim("main", "list_notebooks", Json::object()));
+  EXPECT_TRUE(first.claim("main", "list_notebooks", kFirstScreen));
   EXPECT_EQ(first.take("list_notebooks"), std::nullopt) << "a later listing is read again";
 }
 
@@ -51,8 +54,9 @@ TEST(FirstListing, AnyOtherRequestFirstEndsTheOffer) {
   const Case cases[] = {
       {"main", "create_notebook", {{"name", "新笔记本"}}},
       {"main", "read_note", {{"path", "学习与记录/欢迎使用"}}},
-      {"content-x1-ab12", "list_notebooks", Json::object()},
-      {"main", "list_notebooks", {{"extra", 1}}},
+      {"content-x1-ab12", "list_notebooks", kFirstScreen},
+      {"main", "list_notebooks", Json::object()},  // the whole tree: read when asked for
+      {"main", "list_notebooks", {{"firstScreen", true}, {"extra", 1}}},
   };
   TempHome home;
   FakeApp app;
@@ -62,7 +66,7 @@ TEST(FirstListing, AnyOtherRequestFirstEndsTheOffer) {
     FirstListing first("main");
     first.read(app);
     EXPECT_FALSE(first.claim(c.window, c.command, c.args));
-    EXPECT_FALSE(first.claim("main", "list_notebooks", Json::object()));
+    EXPECT_FALSE(first.claim("main", "list_notebooks", kFirstScreen));
     EXPECT_EQ(first.take("list_notebooks"), std::nullopt);
     // A request before the listing is read: it is not read at all.
     FirstListing early("main");

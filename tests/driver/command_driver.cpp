@@ -36,10 +36,12 @@ using quorin::Json;
 
 std::mutex g_out_mutex;
 
-void print_line(const Json& value) {
+void print_text_line(const std::string& text) {
   std::lock_guard<std::mutex> lock(g_out_mutex);
-  std::cout << quorin::to_compact_json(value) << '\n' << std::flush;
+  std::cout << text << '\n' << std::flush;
 }
+
+void print_line(const Json& value) { print_text_line(quorin::to_compact_json(value)); }
 
 class DriverApp : public quorin::AppHandle {
  public:
@@ -91,6 +93,12 @@ Json answer_line(bool ok, const Json& value) {
   line["ok"] = ok;
   line[ok ? "value" : "error"] = value;
   return line;
+}
+
+// The answer's line; a value that is JSON text already (a listing) is written as it is.
+std::string answer_line_text(bool ok, const Json& value) {
+  if (!value.is_binary()) return quorin::to_compact_json(answer_line(ok, value));
+  return std::string(ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":") + quorin::answer_json_text(value) + "}";
 }
 
 std::vector<std::string> split_labels(const std::string& text) {
@@ -206,7 +214,7 @@ int main(int argc, char** argv) {
       answer(false, Json(quorin::command_not_found_text(name)));
     }
     Reply got = reply->take();
-    print_line(answer_line(got.ok, got.value));
+    print_text_line(answer_line_text(got.ok, got.value));
     while (quorin::sweep_leftovers_step()) {
     }
   }

@@ -172,6 +172,49 @@ TEST(NotebookTree, RepairsANoteWhoseFileLostItsNameAndNeverListsANotesPartsAsNot
   EXPECT_EQ(error_of(driver.call("set_notebook_icon", Json{{"path", "W/Gone/assets"}, {"icon", "star"}})), "笔记本不存在");
 }
 
+TEST(NotebookTree, TheFirstScreenIsTheTopLevelWithItsNotesAndChildNotebooks) {
+  TempHome home;
+  const fs::path lib = home.library();
+  write_file(lib / "Work/.order.json", R"({"notebooks": ["Sub", "Other"], "notes": ["B"]})");
+  write_file(lib / "Work/A/A.md", "a");
+  write_file(lib / "Work/B/B.md", "b");
+  write_file(lib / "Work/Sub/.notebook.json", R"({"icon": "star", "colorHex": null})");
+  write_file(lib / "Work/Sub/Deep/Deep.md", "deep");
+  write_file(lib / "Work/Sub/Inner/Leaf/Leaf.md", "leaf");
+  fs::create_directories(lib / "Work/Other");
+  fs::create_directories(lib / "Empty");
+
+  DriverClient driver;
+  Json whole = listed(driver);
+  Json first = driver.call("list_notebooks", {{"firstScreen", true}});
+  ASSERT_TRUE(first["ok"].get<bool>()) << first.dump();
+  // The whole tree with the child notebooks' contents left out.
+  for (Json& top : whole)
+    for (Json& child : top["children"]) child["notes"] = child["children"] = Json::array();
+  EXPECT_EQ(first["value"], whole);
+  EXPECT_EQ(ids(first["value"]), (std::vector<std::string>{"Empty", "Work", "Work/B", "Work/A", "Work/Sub", "Work/Other"}));
+}
+
+TEST(NotebookTree, ChangesMadeByOtherProgramsShowInTheNextListing) {
+  TempHome home;
+  const fs::path lib = home.library();
+  write_file(lib / "Work/A/A.md", "a");
+  DriverClient driver;
+  ASSERT_EQ(ids(listed(driver)), (std::vector<std::string>{"Work", "Work/A"}));
+
+  write_file(lib / "Work/B/B.md", "b");                                     // a note made
+  fs::rename(lib / "Work/A", lib / "Work/C");                               // one renamed, without its file
+  write_file(lib / "Work/.order.json", R"({"notebooks": [], "notes": ["B"]})");
+  EXPECT_EQ(ids(listed(driver)), (std::vector<std::string>{"Work", "Work/B", "Work/C"}));
+
+  const auto moment = std::chrono::sys_seconds(std::chrono::seconds(1709283600));
+  set_mtime(lib / "Work/B/B.md", moment);
+  write_file(lib / "Work/B/.note.json", R"({"icon": "book", "colorHex": null})");
+  const Json note = listed(driver)[0]["notes"][0];
+  EXPECT_EQ(note["modifiedAt"], "2024-03-01T09:00:00+00:00");
+  EXPECT_EQ(note["icon"], "book");
+}
+
 TEST(NotebookTree, FollowsLinksButSkipsDanglingOnesAndCycles) {
   TempHome home;
   const fs::path lib = home.library();

@@ -167,6 +167,28 @@ describe("tree merge", () => {
     expect(store.getState().notebooks).toBe(tree);
   });
 
+  test("a first screen is shown, then the whole tree; a drop waits for it to write the destination's order", async () => {
+    const { store, api } = setup();
+    const firstScreen = [notebook("A", ["one", "two"], [notebook("A/Sub", [])]), notebook("B", [])];
+    let release = () => {};
+    const whole = api.listNotebooks;
+    const held = new Promise<void>((r) => (release = r));
+    api.listNotebooks = async () => (await held, whole());
+    const ordered: Array<[string, string[]]> = [];
+    Object.assign(api, {
+      moveNote: async (path: string, to: string) => `${to}/${path.slice(path.lastIndexOf("/") + 1)}`,
+      reorderNotes: async (notebookPath: string, names: string[]) => void ordered.push([notebookPath, names]),
+    });
+    await store.bootstrap(Promise.resolve([firstScreen, []]));
+    expect(store.getState().notebooks).toEqual(firstScreen);
+    const dropped = store.moveNoteToNotebook("A/one", "A/Sub", null);
+    await Promise.resolve();
+    expect(ordered).toEqual([]);
+    release();
+    await dropped;
+    expect(ordered).toEqual([["A/Sub", ["three", "one"]]]);
+  });
+
   test("refresh of an unchanged library notifies nobody", async () => {
     const { store } = setup();
     await store.bootstrap();

@@ -173,7 +173,9 @@ export class AppStore {
 
   // ---- the tree -------------------------------------------------------------------------------
 
-  /** The first listing. `early` is one the page's start already sent, while the drafts loaded. */
+  /** The first listing. `early` is one the page's start already sent, while the drafts loaded: the
+   *  tree's first screen only (the top-level notebooks with what they hold, their child notebooks
+   *  still empty), which draws at once however large the library; the whole tree follows. */
   bootstrap = async (early?: Promise<FirstListing>): Promise<void> => {
     this.set({ loading: true, error: null });
     try {
@@ -185,10 +187,14 @@ export class AppStore {
         expandedNotebooks: new Set(notebooks.map((nb) => nb.id)),
         loading: false,
       });
+      if (early) this.wholeTree = this.refresh().catch((e) => this.report(e));
     } catch (e) {
       this.set({ loading: false, error: translateError(e) });
     }
   };
+
+  /** Settles once the tree holds the whole library (after the first screen, the rest arrives). */
+  private wholeTree: Promise<void> = Promise.resolve();
 
   /** The listing the tree was last refreshed from, and the tree that came of it. */
   private lastRefresh: { listed: NotebookNode[]; notebooks: NotebookNode[] } | null = null;
@@ -577,6 +583,8 @@ export class AppStore {
 
   moveNoteToNotebook = (path: string, notebookPath: string, beforeNotePath?: string | null) =>
     this.run(async () => {
+      // The destination's order is written from its notes: never from a first screen's empty list.
+      await this.wholeTree;
       const tree = this.state.notebooks;
       const source = findNotebook(tree, path.slice(0, path.lastIndexOf("/")));
       const note = source?.notes.find((n) => n.id === path);

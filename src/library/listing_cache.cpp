@@ -1,0 +1,400 @@
+#include "library/listing_cache.h"
+
+#include <algorithm>
+#include <chrono>
+#include <initializer_list>
+#include <string_view>
+#include <unordered_map>
+
+#include "library/side_files.h"
+
+namespace quorin {
+namespace {
+
+constexpr std::string_view kOrderFile = ".order.json";
+constexpr std::string_view kNotebookMetaFile = ".notebook.json";
+constexpr std::string_view kNoteMetaFile = ".note.json";
+
+bool same_identity(const std::optional<platform::FileId>& a, const std::optional<platform::FileId>& b) {
+  return a && b && *a == *b;
+}
+
+bool is_ancestor(const std::vector<platform::FileId>& ancestors, const std::optional<platform::FileId>& identity) {
+  return identity && std::find(ancestors.begin(), ancestors.end(), *identity) != ancestors.end();
+}
+
+// An item compared by its times before each answer; an empty name is the folder itself.
+struct Polled {
+  std::string name;
+  std::optional<platform::ItemInfo> info;
+  bool recent = false;  // changed just before it was looked at: see look_at
+};
+
+// An item's times as they are now. File times advance in ticks of the system's coarse clock: a
+// second change within the tick of the first leaves the same times, so an item changed less than
+// a second before it was looked at is read again next time too, until its times are older.
+Polled look_at(std::string name, const fs::path& item) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const platform::FileTime recent_since{std::chrono::duration_cast<std::chrono::seconds>(now).count() - 1, 0};
+  auto info = platform::item_info(item, true);
+  const bool recent = info && (info->changed >= recent_since || info->modified >= recent_since);
+  return {std::move(name), std::move(info), recent};
+}
+
+}  // namespace
+
+// A folder of the tree as last read. `dirty`: something it lists may have changed since; `gone`:
+// the folder it was read from was removed, so a folder now under its name is another one.
+struct ListingCache::Record {
+  virtual ~Record() = default;
+  std::string raw;  // the folder's name as the file system has it
+  std::optional<platform::FileId> identity;
+  std::optional<int> watch;
+  Folder* parent = nullptr;
+  std::vector<Polled> polled;
+  bool is_note = false;
+  bool dirty = false;
+  bool gone = false;
+};
+
+// The library root or a notebook, its lists in display order.
+struct ListingCache::Folder : Record {
+  std::string id;          // empty for the root
+  std::string head_json;   // the notebook's members before "notes", without the closing brace
+  std::vector<std::unique_ptr<Folder>> children;
+  std::vector<std::unique_ptr<Note>> notes;
+};
+
+struct ListingCache::Note : Record {
+  std::string json;  // its NoteSummary as the listing writes it
+};
+
+ListingCache::ListingCache(bool use_notifications) : use_notifications_(use_notifications) { reset(); }
+
+ListingCache::~ListingCache() = default;
+
+void ListingCache::reset() {
+  root_.reset();
+  answer_.reset();
+  owners_.clear();
+  polled_.clear();
+  any_dirty_ = false;
+  // A new watcher drops every watch of the old one at once.
+  watcher_ = use_notifications_ ? std::make_unique<platform::FolderWatcher>() : nullptr;
+}
+
+fs::path ListingCache::path_of(const Record& record) const {
+  std::vector<const std::string*> names;
+  for (const Record* at = &record; at->parent; at = at->parent) names.push_back(&at->raw);
+  fs::path out = root_path_;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) out /= **it;
+  return out;
+}
+
+void ListingCache::watch(Record& record, const fs::path& path) {
+  if (watcher_) record.watch = watcher_->add(path);
+  if (record.watch) owners_.emplace(*record.watch, &record);
+}
+
+void ListingCache::track(Record& record, const fs::path& path, std::initializer_list<std::string_view> read_files) {
+  // Taken before the folder is read, so a change during the read shows as a difference next time.
+  record.polled.clear();
+  if (!record.watch) record.polled.push_back(look_at(std::string(), path));
+  for (std::string_view name : read_files) {
+    fs::path item = path / name;
+    // A change to a link's target reaches no watch of this folder.
+    if (!record.watch || platform::is_link(item)) record.polled.push_back(look_at(std::string(name), item));
+  }
+  if (record.polled.empty())
+    polled_.erase(&record);
+  else
+    polled_.insert(&record);
+}
+
+void ListingCache::forget(Record& record) {
+  if (record.watch) {
+    auto [from, to] = owners_.equal_range(*record.watch);
+    for (auto it = from; it != to; ++it) {
+      if (it->second == &record) {
+        owners_.erase(it);
+        break;
+      }
+    }
+    watcher_->remove(*record.watch);
+  }
+  polled_.erase(&record);
+}
+
+void ListingCache::forget_tree(Folder& folder) {
+  for (auto& note : folder.notes) forget(*note);
+  for (auto& child : folder.children) forget_tree(*child);
+  forget(folder);
+}
+
+void ListingCache::mark(Record& record, const platform::FolderWatcher::Change& change) {
+  if (change.name.empty()) {
+    // The folder itself: removed, moved or changed in its attributes; its place in its parent
+    // is looked at again too (a link's target that went, for one, reaches no other watch).
+    record.dirty = true;
+    if (change.gone) record.gone = true;
+    if (record.parent) record.parent->dirty = true;
+    any_dirty_ = true;
+    return;
+  }
+  if (change.content_only) {
+    // Written files matter only where the listing reads them.
+    const bool read = record.is_note ? change.name == record.raw + ".md" || change.name == kNoteMetaFile
+                                     : change.name == kOrderFile || change.name == kNotebookMetaFile;
+    if (!read) return;
+  }
+  record.dirty = true;
+  any_dirty_ = true;
+}
+
+void ListingCache::check_polled() {
+  for (Record* record : polled_) {
+    const fs::path path = path_of(*record);
+    for (const Polled& item : record->polled) {
+      if (!item.recent && platform::item_info(item.name.empty() ? path : path / item.name, true) == item.info) continue;
+      record->dirty = true;
+      if (item.name.empty() && record->parent) record->parent->dirty = true;
+      any_dirty_ = true;
+    }
+  }
+}
+
+std::unique_ptr<ListingCache::Note> ListingCache::build_note(const fs::path& path, Folder* parent) {
+  auto note = std::make_unique<Note>();
+  note->is_note = true;
+  note->raw = path.filename().string();
+  note->parent = parent;
+  note->identity = platform::file_id(path);
+  watch(*note, path);
+  refresh_note(*note, path);
+  return note;
+}
+
+void ListingCache::refresh_note(Note& note, const fs::path& path) {
+  const std::string markdown = note.raw + ".md";
+  track(note, path, {markdown, kNoteMetaFile});
+  note.json = note_summary_json(summarize_note(path, note.parent->id, TreeDetail::Full)).dump();
+  note.dirty = false;
+}
+
+Result<std::unique_ptr<ListingCache::Folder>> ListingCache::build_folder(const fs::path& path, Folder* parent,
+                                                                         const std::optional<platform::FileId>& identity,
+                                                                         std::vector<platform::FileId>& ancestors) {
+  auto folder = std::make_unique<Folder>();
+  folder->raw = path.filename().string();
+  folder->parent = parent;
+  folder->identity = identity;
+  folder->dirty = true;
+  if (identity) ancestors.push_back(*identity);
+  Status read = reread(*folder, path, ancestors, /*first=*/true);
+  if (identity) ancestors.pop_back();
+  if (!read.ok()) {
+    forget_tree(*folder);
+    return std::move(read).error();
+  }
+  return folder;
+}
+
+Status ListingCache::reread(Folder& folder, const fs::path& path, std::vector<platform::FileId>& ancestors, bool first) {
+  const bool is_root = folder.parent == nullptr;
+  if (first) watch(folder, path);  // before the read, so that no change after it is missed
+  if (is_root)
+    track(folder, path, {kOrderFile});
+  else
+    track(folder, path, {kOrderFile, kNotebookMetaFile});
+
+  QUORIN_ASSIGN(FolderEntries entries, read_folder_entries(path));
+  for (const fs::path& link : entries.links) folder.polled.push_back(look_at(link.filename().string(), link));
+  for (const fs::path& part : entries.note_parts)  // its times change with what it holds
+    folder.polled.push_back(look_at(part.filename().string(), part));
+  if (!folder.polled.empty()) polled_.insert(&folder);
+  OrderFile order = read_order_file(path);
+  if (!is_root) {
+    std::optional<std::string> parent_id;
+    if (folder.parent->parent) parent_id = folder.parent->id;
+    NotebookNode node = describe_notebook(path, parent_id, TreeDetail::Full);
+    folder.id = node.id;
+    folder.head_json = notebook_fields_json(node).dump();
+    folder.head_json.pop_back();
+  }
+  sort_by_order_list(entries.notebooks, order.notebooks);
+  sort_by_order_list(entries.notes, order.notes);
+
+  // Kept: what is still there under its name and is the same folder; the rest is read anew.
+  std::vector<std::unique_ptr<Folder>> old_children = std::move(folder.children);
+  std::vector<std::unique_ptr<Note>> old_notes = std::move(folder.notes);
+  auto index_of = [](const auto& list) {
+    std::unordered_map<std::string_view, size_t> out;
+    for (size_t i = 0; i < list.size(); ++i) out.emplace(list[i]->raw, i);
+    return out;
+  };
+  const auto old_child_at = index_of(old_children);
+  const auto old_note_at = index_of(old_notes);
+  auto take_old = [](auto& list, const auto& at, const std::string& raw, const std::optional<platform::FileId>& identity) {
+    using Item = typename std::decay_t<decltype(list)>::value_type;
+    auto found = at.find(raw);
+    if (found == at.end()) return Item();
+    Item& item = list[found->second];
+    if (!item || item->gone || !same_identity(item->identity, identity)) return Item();
+    return std::move(item);
+  };
+
+  folder.notes.clear();
+  for (const fs::path& entry : entries.notes) {
+    const std::string raw = entry.filename().string();
+    auto identity = platform::file_id(entry);
+    std::unique_ptr<Note> note = take_old(old_notes, old_note_at, raw, identity);
+    folder.notes.push_back(note ? std::move(note) : build_note(entry, &folder));
+  }
+  Status status;
+  folder.children.clear();
+  for (const fs::path& entry : entries.notebooks) {
+    auto identity = platform::file_id(entry);
+    if (is_ancestor(ancestors, identity)) continue;  // a link back into its own ancestors
+    std::unique_ptr<Folder> child = take_old(old_children, old_child_at, entry.filename().string(), identity);
+    if (!child) {
+      auto built = build_folder(entry, &folder, identity, ancestors);
+      if (!built.ok()) {
+        status = std::move(built).error();
+        break;
+      }
+      child = std::move(built).value();
+    }
+    folder.children.push_back(std::move(child));
+  }
+  for (auto& note : old_notes)
+    if (note) forget(*note);
+  for (auto& child : old_children)
+    if (child) forget_tree(*child);
+  folder.dirty = false;
+  return status;
+}
+
+Status ListingCache::visit(Folder& folder, const fs::path& path, std::vector<platform::FileId>& ancestors) {
+  // A changed entry may no longer be what the folder listed it as (a note that lost its Markdown
+  // file, a link whose target went): then the folder itself is read again.
+  auto still = [](const Record& record, const fs::path& at, FolderKind kind) {
+    return !record.gone && same_identity(platform::file_id(at), record.identity) && classify_library_folder(at) == kind;
+  };
+  for (auto& child : folder.children)
+    if (!folder.dirty && child->dirty && !still(*child, path / child->raw, FolderKind::Notebook)) folder.dirty = true;
+  for (auto& note : folder.notes)
+    if (!folder.dirty && note->dirty && !still(*note, path / note->raw, FolderKind::Note)) folder.dirty = true;
+  if (folder.dirty) QUORIN_TRY(reread(folder, path, ancestors, /*first=*/false));
+  for (auto& note : folder.notes)
+    if (note->dirty) refresh_note(*note, path / note->raw);
+  for (auto& child : folder.children) {
+    if (child->identity) ancestors.push_back(*child->identity);
+    Status status = visit(*child, path / child->raw, ancestors);
+    if (child->identity) ancestors.pop_back();
+    QUORIN_TRY(status);
+  }
+  return {};
+}
+
+Status ListingCache::bring_up_to_date(const fs::path& root) {
+  const auto identity = platform::file_id(root);
+  bool afresh = !root_ || root_path_ != root || !same_identity(identity, root_->identity) || root_->gone;
+  if (!afresh && watcher_) {
+    std::vector<platform::FolderWatcher::Change> changes;
+    if (!watcher_->take_changes(changes)) afresh = true;  // the system dropped some
+    for (const auto& change : changes) {
+      auto [from, to] = owners_.equal_range(change.watch);
+      for (auto it = from; it != to; ++it) mark(*it->second, change);
+    }
+  }
+  if (!afresh) check_polled();
+  if (!afresh && root_->gone) afresh = true;
+
+  std::vector<platform::FileId> ancestors;
+  if (!afresh) {
+    if (!any_dirty_) return {};
+    any_dirty_ = false;
+    answer_.reset();
+    if (identity) ancestors.push_back(*identity);
+    if (visit(*root_, root, ancestors).ok()) return {};
+    // A read failed: the walk from the top says which failure a fresh listing meets first.
+    ancestors.clear();
+  }
+
+  reset();
+  root_path_ = root;
+  auto built = build_folder(root, nullptr, identity, ancestors);
+  if (!built.ok()) {
+    reset();
+    return std::move(built).error();
+  }
+  root_ = std::move(built).value();
+  return {};
+}
+
+namespace {
+
+void append_folder_json(const auto& folder, std::string& out) {
+  out += folder.head_json;
+  out += ",\"notes\":[";
+  for (size_t i = 0; i < folder.notes.size(); ++i) {
+    if (i) out += ',';
+    out += folder.notes[i]->json;
+  }
+  out += "],\"children\":[";
+  for (size_t i = 0; i < folder.children.size(); ++i) {
+    if (i) out += ',';
+    append_folder_json(*folder.children[i], out);
+  }
+  out += "]}";
+}
+
+void add_names(const auto& folder, std::vector<NotebookNode>& out, const std::optional<std::string>& parent_id) {
+  out.reserve(folder.children.size());
+  for (const auto& child : folder.children) {
+    NotebookNode node;
+    node.id = child->id;
+    node.name = tree_display_name(child->raw);
+    node.parent_path = parent_id;
+    node.notes.reserve(child->notes.size());
+    for (const auto& note : child->notes) {
+      NoteSummary summary;
+      summary.title = tree_display_name(note->raw);
+      summary.id = child->id + "/" + summary.title;
+      summary.notebook_path = child->id;
+      node.notes.push_back(std::move(summary));
+    }
+    add_names(*child, node.children, child->id);
+    out.push_back(std::move(node));
+  }
+}
+
+}  // namespace
+
+Result<Json> ListingCache::listing(const fs::path& root) {
+  QUORIN_TRY(bring_up_to_date(root));
+  if (!answer_) {
+    std::string out = "[";
+    for (size_t i = 0; i < root_->children.size(); ++i) {
+      if (i) out += ',';
+      append_folder_json(*root_->children[i], out);
+    }
+    out += ']';
+    answer_ = json_text_value(out);
+  }
+  return *answer_;
+}
+
+Result<std::vector<NotebookNode>> ListingCache::names_tree(const fs::path& root) {
+  QUORIN_TRY(bring_up_to_date(root));
+  std::vector<NotebookNode> out;
+  add_names(*root_, out, std::nullopt);
+  return out;
+}
+
+ListingCache& listing_cache() {
+  static ListingCache cache;
+  return cache;
+}
+
+}  // namespace quorin

@@ -1,0 +1,79 @@
+#pragma once
+// The notebook tree kept between listings, so that a listing costs what changed since the last
+// one instead of a walk of the whole library (the page lists it every few seconds, and a walk of
+// 100,000 notes takes seconds). Every answer equals what a fresh walk (scan_notebook_dir) would
+// give at that moment:
+// - every folder the tree holds is watched for changes (FolderWatcher); the system queues a
+//   change while the call that makes it runs, so changes by this program and by others alike are
+//   taken before each answer, and only the folders they touch are read again;
+// - where no notification reaches (a folder that cannot be watched, a side file or Markdown file
+//   reached through a link), the items' times are compared before each answer instead;
+// - when the system dropped changes, or any read fails, everything is read afresh, and a failure
+//   is answered as the fresh walk answers it.
+// Threads: one caller at a time; the library's callers hold the storage lock.
+
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/app_error.h"
+#include "core/json.h"
+#include "library/notebook_tree.h"
+#include "platform/platform.h"
+
+namespace quorin {
+
+class ListingCache {
+ public:
+  // Without notifications every folder is checked by its times, as where they cannot reach.
+  explicit ListingCache(bool use_notifications = true);
+  ~ListingCache();
+
+  // The answer of list_notebooks for the library root: its compact JSON text (json_text_value),
+  // kept until something changes.
+  Result<Json> listing(const fs::path& root);
+  // The tree with names and ids only (TreeDetail::Names), as the search walks it.
+  Result<std::vector<NotebookNode>> names_tree(const fs::path& root);
+
+ private:
+  struct Record;
+  struct Folder;
+  struct Note;
+
+  Status bring_up_to_date(const fs::path& root);
+  void reset();
+  Status visit(Folder& folder, const fs::path& path, std::vector<platform::FileId>& ancestors);
+  Status reread(Folder& folder, const fs::path& path, std::vector<platform::FileId>& ancestors, bool first);
+  Result<std::unique_ptr<Folder>> build_folder(const fs::path& path, Folder* parent,
+                                               const std::optional<platform::FileId>& identity,
+                                               std::vector<platform::FileId>& ancestors);
+  std::unique_ptr<Note> build_note(const fs::path& path, Folder* parent);
+  void refresh_note(Note& note, const fs::path& path);
+  void watch(Record& record, const fs::path& path);
+  void track(Record& record, const fs::path& path, std::initializer_list<std::string_view> read_files);
+  void forget(Record& record);
+  void forget_tree(Folder& folder);
+  void mark(Record& record, const platform::FolderWatcher::Change& change);
+  void check_polled();
+  fs::path path_of(const Record& record) const;
+
+  const bool use_notifications_;
+  std::unique_ptr<platform::FolderWatcher> watcher_;
+  fs::path root_path_;
+  std::unique_ptr<Folder> root_;
+  std::unordered_multimap<int, Record*> owners_;  // watch handle -> records it reports for
+  std::unordered_set<Record*> polled_;            // records with items checked by their times
+  bool any_dirty_ = false;
+  std::optional<Json> answer_;
+};
+
+// The process's cache; its callers hold the storage lock.
+ListingCache& listing_cache();
+
+}  // namespace quorin
