@@ -120,9 +120,17 @@ function eagerCommonJs(): Plugin {
 // The program's web view is Chromium 102: everything is compiled down to it.
 export default defineConfig({
   base: "/",
+  // The table of every file written (some 190 lines) only when asked: QUORIN_BUNDLE_REPORT=1.
+  logLevel: process.env.QUORIN_BUNDLE_REPORT === "1" ? "info" : "warn",
   plugins: [inlineAppearanceStart(), startLoadsNoEditor(), preloadFrame(), start.plugin, eagerCommonJs()],
   build: {
     rolldownOptions: {
+      // lucide-react marks its modules "use client", a directive of server rendering that a page's
+      // bundle has no use for: the warning that the bundler drops it says nothing to act on.
+      onwarn(warning, warn) {
+        if (warning.code === "MODULE_LEVEL_DIRECTIVE" && warning.message.includes('"use client"')) return;
+        warn(warning);
+      },
       output: {
         // A script with any character past ASCII is decoded into two-byte text, which the web
         // view decodes, hashes and parses markedly slower on the page's main thread.

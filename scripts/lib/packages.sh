@@ -8,11 +8,11 @@ QUORIN_PACKAGES=(
   xdg-utils fonts-noto-cjk fonts-wqy-microhei
 )
 # What the test suites need besides: GoogleTest, the PDF checks, the tray test's display and tray
-# host, the editor's browser tests, the kill tests' fault injection, and the frame benchmarks'
-# keys and screen on that display.
+# host, the editor's browser tests, the kill tests' fault injection, the frame benchmarks' keys and
+# screen on that display, and the C++ formatting check (tests/format/check).
 QUORIN_TEST_PACKAGES=(
   git libgtest-dev libgmock-dev poppler-utils xvfb xauth trayer chromium strace
-  libx11-dev libxdamage-dev libxtst-dev zlib1g-dev
+  libx11-dev libxdamage-dev libxtst-dev zlib1g-dev clang-format
 )
 
 # Installs whatever is missing of the given lists; a no-op when everything is there.
@@ -34,10 +34,17 @@ quorin_install_packages() {
     echo "Installing failed: apt-get update could not read the package lists (see above)." >&2
     return 1
   fi
-  if ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
-    echo "Installing failed: apt-get install ${missing[*]} (see above)." >&2
-    return 1
+  # dpkg's lines for every package unpacked and set up (hundreds on a new machine) are shown only
+  # when the install fails.
+  local log status=0
+  log=$(mktemp)
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 "$log" >&2
+    echo "Installing failed: apt-get install ${missing[*]} (its last lines above)." >&2
   fi
+  rm -f "$log"
+  return "$status"
 }
 
 # The front end's tools support Node.js 20.19 or newer in 20, 22.12 or newer in 22, and 24 on

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -92,6 +93,15 @@ void set_engine_flags() {
   if (!qEnvironmentVariableIsSet("force_s3tc_enable")) qputenv("force_s3tc_enable", "true");
 }
 
+// The engine reports its graphics set-up and passing faults of its GPU process (a context lost and
+// made again) to the terminal, none of which a user can act on. QUORIN_ENGINE_LOG=1 lets them
+// through; QT_LOGGING_RULES and the engine's own --log-level still override this.
+void quiet_engine() {
+  if (qEnvironmentVariable("QUORIN_ENGINE_LOG") == QStringLiteral("1")) return;
+  add_engine_flag("--log-level", "3");  // fatal errors only
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+}
+
 }  // namespace
 
 int run_app(int argc, char** argv, decltype(ShellHooks::extra_command) extra_command) {
@@ -114,6 +124,7 @@ int run_app(int argc, char** argv, decltype(ShellHooks::extra_command) extra_com
 
   register_schemes();
   set_engine_flags();
+  quiet_engine();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(qt_argc, argv);
   // Qt keeps per-application files under the application name: never the data folder's own name.

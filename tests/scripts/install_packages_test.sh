@@ -72,6 +72,6 @@ check "a name inside another installed name is still missing" \
 check "apt-get update fails: the step is named and the script stops" \
   "" "" "update" 1 "[update -qq]" "apt-get update could not read the package lists" -- a
 check "apt-get install fails: the packages are named and the script stops" \
-  "a" "" "install" 1 "[update -qq][$install b]" "apt-get install b" -- a b
+  "a" "" "install" 100 "[update -qq][$install b]" "apt-get install b" -- a b
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }

@@ -6,7 +6,9 @@ import { markSelection, parseSelection } from "../selection.mjs";
 
 const { page, errors, close } = await openEditorPage();
 const tests = [];
-const test = (name, fn) => tests.push({ name, fn });
+// The file a test is written in, as `run <file>` names it.
+let file = "run.mjs";
+const test = (name, fn) => tests.push({ name, fn, file });
 
 async function mount(marked, options = {}) {
   const { doc, anchor, head } = parseSelection(marked);
@@ -668,22 +670,44 @@ test("an inserted link shows its source with the address selected: typing replac
   assert.deepEqual(await lineTexts(), ["T", "see docs here"]);
 });
 
-(await import("./images.mjs")).default({ test, page, errors });
-(await import("./tables.mjs")).default({ test, page, errors });
-(await import("./codeMath.mjs")).default({ test, page, mount, marked, press });
-(await import("./callouts.mjs")).default({ test, page, mount, marked, press });
-(await import("./asWritten.mjs")).default({ test, page, mount });
-(await import("./toolbar.mjs")).default({ test, page, press });
-(await import("./randomEdits.mjs")).default({ test, page, press });
-(await import("./titleLine.mjs")).default({ test, page, mount, marked, press });
-(await import("./caret.mjs")).default({ test, page, mount, press });
+const files = {
+  "images.mjs": { test, page, errors },
+  "tables.mjs": { test, page, errors },
+  "codeMath.mjs": { test, page, mount, marked, press },
+  "callouts.mjs": { test, page, mount, marked, press },
+  "asWritten.mjs": { test, page, mount },
+  "toolbar.mjs": { test, page, press },
+  "randomEdits.mjs": { test, page, press },
+  "titleLine.mjs": { test, page, mount, marked, press },
+  "caret.mjs": { test, page, mount, press },
+};
+for (const [name, helpers] of Object.entries(files)) {
+  file = name;
+  (await import(`./${name}`)).default(helpers);
+}
 
 // --- run --------------------------------------------------------------------------------
 
-// `run <text>` runs the tests whose names hold the text.
-const only = process.argv[2];
+// `run [file.mjs…] [text…]`: the tests of the files named (all files by default) whose names hold
+// one of the texts (any name by default). A run that selects none fails.
+const args = process.argv.slice(2);
+const known = ["run.mjs", ...Object.keys(files)];
+const chosenFiles = args.filter((a) => a.endsWith(".mjs")).map((a) => a.split("/").pop());
+const texts = args.filter((a) => !a.endsWith(".mjs"));
+const unknown = chosenFiles.filter((f) => !known.includes(f));
+const chosen = tests.filter(
+  (t) => (chosenFiles.length === 0 || chosenFiles.includes(t.file)) && (texts.length === 0 || texts.some((x) => t.name.includes(x))),
+);
+if (unknown.length || chosen.length === 0) {
+  await close();
+  console.error(
+    unknown.length
+      ? `no browser test file ${unknown.join(", ")}; the files are ${known.join(", ")}`
+      : `no browser test matches ${args.join(" ")}`,
+  );
+  process.exit(1);
+}
 let failed = 0;
-const chosen = tests.filter((t) => !only || t.name.includes(only));
 for (const t of chosen) {
   errors.length = 0;
   try {
