@@ -22,6 +22,4 @@ Result<StorageGuard> lock_storage() {
   return StorageGuard(std::move(lock));
 }
 
-bool storage_lock_broken() { return g_broken; }
-
 }  // namespace quorin

@@ -27,6 +27,4 @@ class StorageGuard {
 // Waits without a time limit for the lock. Not re-entrant: a holder never calls it again.
 Result<StorageGuard> lock_storage();
 
-bool storage_lock_broken();
-
 }  // namespace quorin

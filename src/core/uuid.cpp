@@ -28,17 +28,34 @@ std::string new_uuid_v4() {
   return out;
 }
 
-bool is_uuid_text(std::string_view text) {
+namespace {
+
+bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool is_hex(char c) { return is_lower_hex(c) || (c >= 'A' && c <= 'F'); }
+
+bool is_hyphenated(std::string_view text, bool (*digit)(char)) {
   if (text.size() != 36) return false;
   for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != '-') return false;
-    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
-      return false;
-    }
+    bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen_place ? text[i] != '-' : !digit(text[i])) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool is_uuid_text(std::string_view text) { return is_hyphenated(text, is_lower_hex); }
+
+bool is_uuid_text_any_form(std::string_view text) {
+  if (is_hyphenated(text, is_hex)) return true;
+  if (text.size() == 32) {
+    for (char c : text)
+      if (!is_hex(c)) return false;
+    return true;
+  }
+  if (text.size() == 38 && text.front() == '{' && text.back() == '}') return is_hyphenated(text.substr(1, 36), is_hex);
+  constexpr std::string_view urn = "urn:uuid:";
+  return text.size() == 45 && text.starts_with(urn) && is_hyphenated(text.substr(urn.size()), is_hex);
 }
 
 }  // namespace quorin

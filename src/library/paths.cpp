@@ -163,8 +163,6 @@ Status validate_name(std::string_view name) {
   return {};
 }
 
-fs::path join_path_string(const fs::path& base, std::string name) { return base / std::move(name); }
-
 std::string last_path_segment(std::string_view path) {
   size_t slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));

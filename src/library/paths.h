@@ -54,7 +54,6 @@ Status validate_name(std::string_view name);
 
 bool is_valid_windows_name(std::string_view name);
 
-fs::path join_path_string(const fs::path& base, std::string name);
 std::string last_path_segment(std::string_view path);
 std::string replace_last_segment(std::string_view path, std::string_view name);
 

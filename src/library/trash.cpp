@@ -10,24 +10,6 @@
 namespace quorin {
 namespace {
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-bool is_hyphenated_uuid(std::string_view text) {
-  if (text.size() != 36) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
-    if (hyphen_place ? text[i] != '-' : !is_hex(text[i])) return false;
-  }
-  return true;
-}
-
-bool is_simple_uuid(std::string_view text) {
-  if (text.size() != 32) return false;
-  for (char c : text)
-    if (!is_hex(c)) return false;
-  return true;
-}
-
 constexpr std::string_view kRecordType = "struct TrashMeta";
 
 Result<std::string> text_field(const JsonDocument& doc, const char* key) {
@@ -48,12 +30,7 @@ Result<TimePoint> time_value(const JsonDocument& doc, const Json& value) {
 
 }  // namespace
 
-bool is_trash_id(std::string_view id) {
-  if (is_hyphenated_uuid(id) || is_simple_uuid(id)) return true;
-  if (id.size() == 38 && id.front() == '{' && id.back() == '}') return is_hyphenated_uuid(id.substr(1, 36));
-  constexpr std::string_view urn = "urn:uuid:";
-  return id.size() == 45 && id.substr(0, urn.size()) == urn && is_hyphenated_uuid(id.substr(urn.size()));
-}
+bool is_trash_id(std::string_view id) { return is_uuid_text_any_form(id); }
 
 Result<fs::path> checked_trash_root() {
   QUORIN_ASSIGN(fs::path trash, trash_root());

@@ -26,8 +26,8 @@ struct TrashMeta {
   std::optional<TimePoint> created_at;
 };
 
-// True for UUID text in one of the standard forms, hex digits in either case: hyphenated,
-// 32 digits, hyphenated in braces, or "urn:uuid:" and the hyphenated form.
+// A trash entry's id as a command may name it: UUID text in any standard form, either case
+// (is_uuid_text_any_form); the entries this program makes are named in lower case.
 bool is_trash_id(std::string_view id);
 
 // "<data folder>/Trash", refused when it is a link: every entry is written, moved or deleted

@@ -122,7 +122,9 @@ TEST(BackupRestore, RoundTripAddsOneNotebookAndReidentifiedTrashEntries) {
   Json second = transfer(driver, "restore", {out.string()});
   ASSERT_TRUE(second["ok"].get<bool>()) << second.dump();
   std::string second_name = second["value"]["path"];
-  if (second_name.rfind(name, 0) == 0) EXPECT_EQ(second_name, name + " 2");  // same second
+  if (second_name.rfind(name, 0) == 0) {  // same second
+    EXPECT_EQ(second_name, name + " 2");
+  }
   for (const auto& e : fs::directory_iterator(home.data()))
     EXPECT_NE(e.path().filename().string().rfind(".jqv-stage-", 0), 0u);
 }
