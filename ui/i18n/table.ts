@@ -113,6 +113,7 @@ export const translationRows: ReadonlyArray<readonly [string, string]> = [
   ["无效导入路径", "Invalid import path."],
   ["导入内容超过 256 MB", "The import exceeds 256 MB."],
   ["无效笔记路径", "Invalid note path."],
+  ["无效路径", "Invalid path."],
   ["重定向次数过多", "Too many redirects."],
   ["无法解析主机名", "Cannot resolve the host name."],
   ["无法连接服务器", "Cannot connect to the server."],
