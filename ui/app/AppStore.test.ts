@@ -242,6 +242,29 @@ describe("navigation", () => {
     expect(store.getState().error).toBe("保存失败，已保留当前编辑：CONFLICT: 笔记已被其他窗口或软件修改，原文件未覆盖");
   });
 
+  test("a banner goes when the operation it reports succeeds later, and stays for another's success", async () => {
+    const { store, api, failFlush } = setup();
+    const rename = api.renameNote;
+    api.renameNote = async (path: string, title: string) => {
+      if (title.length > 255) throw "File name too long (os error 36)";
+      return rename(path, title);
+    };
+    await expect(store.renameNote("A/one", "长".repeat(300))).rejects.toBe("File name too long (os error 36)");
+    expect(store.getState().error).toBe("File name too long (os error 36)");
+    await store.renameNotebook("B", "C");
+    await store.renameNote("A/two", "2");
+    expect(store.getState().error).toBe("File name too long (os error 36)");
+    await store.renameNote("A/one", "短");
+    expect(store.getState().error).toBeNull();
+
+    failFlush("CONFLICT: 笔记已被其他窗口或软件修改，原文件未覆盖");
+    await store.select("trash");
+    expect(store.getState().error).not.toBeNull();
+    failFlush(null);
+    await store.select("trash");
+    expect(store.getState()).toMatchObject({ selected: "trash", error: null });
+  });
+
   test("closing the active tab shows the primary pane's last tab", async () => {
     const { store } = setup();
     await store.select({ note: "A/one" });

@@ -93,6 +93,9 @@ export function insertName(names: readonly string[], name: string, before: strin
 
 const lastSegment = (path: string) => path.slice(path.lastIndexOf("/") + 1);
 
+/** The banner's source for a failed save of the window's drafts before a navigation. */
+const SAVE_DRAFTS = "save-drafts";
+
 export class AppStore {
   private state: AppState;
   private readonly listeners = new Set<() => void>();
@@ -142,8 +145,23 @@ export class AppStore {
     for (const listener of [...this.listeners]) listener();
   }
 
-  private report(error: unknown): void {
-    this.set({ error: translateError(error) });
+  /** The operation the banner's error came from, when one is named: its later success means the
+   *  problem is gone, and the banner goes with it. */
+  private errorSource: string | null = null;
+
+  private report(error: unknown, source: string | null = null, patch: Partial<AppState> = {}): void {
+    this.showError(translateError(error), source, patch);
+  }
+
+  private showError(text: string, source: string | null, patch: Partial<AppState> = {}): void {
+    this.errorSource = source;
+    this.set({ ...patch, error: text });
+  }
+
+  private succeeded(source: string): void {
+    if (this.errorSource !== source) return;
+    this.errorSource = null;
+    if (this.state.error !== null) this.set({ error: null });
   }
 
   private tabState(): TabState {
@@ -155,9 +173,10 @@ export class AppStore {
   private async flushBeforeNavigation(): Promise<boolean> {
     try {
       await this.api.flushDrafts();
+      this.succeeded(SAVE_DRAFTS);
       return true;
     } catch (e) {
-      this.set({ error: translate("保存失败，已保留当前编辑：{0}", translateError(e)) });
+      this.showError(translate("保存失败，已保留当前编辑：{0}", translateError(e)), SAVE_DRAFTS);
       return false;
     }
   }
@@ -177,6 +196,7 @@ export class AppStore {
    *  tree's first screen only (the top-level notebooks with what they hold, their child notebooks
    *  still empty), which draws at once however large the library; the whole tree follows. */
   bootstrap = async (early?: Promise<FirstListing>): Promise<void> => {
+    this.errorSource = null;
     this.set({ loading: true, error: null });
     try {
       const [notebooks, trash] = await (early ?? firstListing(this.api));
@@ -189,7 +209,7 @@ export class AppStore {
       });
       if (early) this.wholeTree = this.refresh().catch((e) => this.report(e));
     } catch (e) {
-      this.set({ loading: false, error: translateError(e) });
+      this.report(e, null, { loading: false });
     }
   };
 
@@ -247,7 +267,7 @@ export class AppStore {
       const text = await this.api.openNote(note);
       if (samePage(this.state.selected, page)) this.set({ notePath: note, noteDraft: text, loading: false });
     } catch (e) {
-      this.set({ loading: false, error: translateError(e) });
+      this.report(e, null, { loading: false });
     }
   }
 
@@ -389,6 +409,7 @@ export class AppStore {
   reportError = (error: unknown): void => this.report(error);
 
   clearError = (): void => {
+    this.errorSource = null;
     if (this.state.error !== null) this.set({ error: null });
   };
 
@@ -504,11 +525,19 @@ export class AppStore {
   // ---- library actions --------------------------------------------------------------------------
 
   /** Runs a library action: a failure goes to the banner, and with `rethrow` also to the caller. */
-  private async run<T>(action: () => Promise<T>, rethrow: boolean): Promise<T | undefined> {
+  private run<T>(action: () => Promise<T>, rethrow: boolean): Promise<T | undefined> {
+    return this.runAs(null, rethrow, action);
+  }
+
+  /** `run`, with `source` naming the action and what it acts on ("rename-note:A/one"): when the
+   *  banner shows that action's failure, the action's later success clears it. */
+  private async runAs<T>(source: string | null, rethrow: boolean, action: () => Promise<T>): Promise<T | undefined> {
     try {
-      return await action();
+      const result = await action();
+      if (source !== null) this.succeeded(source);
+      return result;
     } catch (e) {
-      this.report(e);
+      this.report(e, source);
       if (rethrow) throw e;
       return undefined;
     }
@@ -532,7 +561,7 @@ export class AppStore {
     }, false);
 
   renameNote = (path: string, title: string) =>
-    this.run(async () => {
+    this.runAs(`rename-note:${path}`, true, async () => {
       const to = await this.api.renameNote(path, title);
       this.retargetAfterPathChange(path, to, "note");
       await this.refresh();
@@ -545,14 +574,14 @@ export class AppStore {
         else this.set({ notePath: to, noteDraft: await this.api.openNote(to) });
       }
       return to;
-    }, true) as Promise<string>;
+    }) as Promise<string>;
 
   renameNotebook = (path: string, name: string) =>
-    this.run(async () => {
+    this.runAs(`rename-notebook:${path}`, false, async () => {
       const to = await this.api.renameNotebook(path, name);
       this.retargetAfterPathChange(path, to, "notebook");
       await this.refresh();
-    }, false);
+    });
 
   setNotebookAppearance = (path: string, icon: string, colorHex: string | null = null) =>
     this.run(async () => {
