@@ -25,6 +25,7 @@ import type { FormatCommand, FormatMarks } from "./commands/format/types";
 import { editorHooksOf, type EditorHooks } from "./editorHooks";
 import { detachedHost, editorHost, type EditorHost } from "./host";
 import { editorCaret } from "./caret";
+import type { SlashAction } from "./slash/slashMenu";
 import { InsertImageDialog } from "./images/dialogs";
 import { editorMouseHandlers } from "./mouse";
 import { runClipboard, type ClipboardKind } from "./commands/clipboard";
@@ -34,18 +35,34 @@ import { isInputMethodKey } from "../rules/keys";
 import "./editor.css";
 
 export interface NoteEditorProps {
+  /** The note's text. Each edit is reported through `onChange` and expected back here; any other
+   *  text is a change from outside, taken in without an undo step. */
   value: string;
+  /** The whole text after each edit. */
   onChange: (text: string) => void;
+  /** The text's size in pixels (15). */
   fontSize?: number;
+  /** Shows the Markdown as written, without the live preview. */
   sourceMode?: boolean;
+  /** Refuses every edit; the text can still be selected and copied. */
   readOnly?: boolean;
+  /** The note's library path: its relative images load from its folder, and dropped images go there. */
   notePath?: string | null;
+  /** The library folder's absolute path, from which the note's own images load. */
   libraryRootPath?: string | null;
+  /** The hint on line 2 of a note that holds only its title line. */
   placeholder?: string;
+  /** What the title line shows beside the title (the time of the last change). */
   titleMeta?: TitleMeta;
+  /** A right click, with its place and the text then selected; without it the engine's own menu opens. */
   onContextMenu?: (request: { x: number; y: number; selection: string }) => void;
-  onSlashAction?: (action: string) => void;
+  /** A slash-menu entry that the host carries out (the image entry opens the image dialog). */
+  onSlashAction?: (action: SlashAction) => void;
+  /** The program's services: links, images, file addresses, pending text (host.ts). Fixed for the
+   *  view's life. */
   host?: Partial<EditorHost>;
+  /** The constructs that plug in through the `previewHooks` and `editorHooks` facets. Fixed for
+   *  the view's life. */
   extensions?: Extension;
   /** An input method's composition began (true) or ended (false); its text is reported once it
    *  has ended, committed or cancelled. */

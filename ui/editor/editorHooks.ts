@@ -8,9 +8,10 @@
 // (`notePath` reads the note's current path) and extensions that live only in live preview (the
 // inline math preview). An empty slot leaves the editor without that part.
 import { EditorState, Facet, type Extension } from "@codemirror/state";
+import type { SlashAction } from "./slash/slashMenu";
 
 export interface EditorHooks {
-  slashMenu?(onAction: (action: string) => void): Extension;
+  slashMenu?(onAction: (action: SlashAction) => void): Extension;
   dropHandlers?(notePath: () => string | null): Extension;
   previewExtras?(): Extension[];
 }

@@ -23,6 +23,8 @@ import { insideMath } from "../code/mathPreview";
 
 /** What an entry does: writes a snippet (cursor counted from its start), runs a command, or asks the host. */
 type SlashEffect = { snippet: () => [text: string, cursor: number] } | { command: FormatCommand } | { action: "image" };
+/** What a slash-menu entry asks its host to do, where the editor cannot do it alone. */
+export type SlashAction = Extract<SlashEffect, { action: string }>["action"];
 
 interface SlashEntry {
   label: string;
@@ -101,7 +103,7 @@ export function slashEdit(state: EditorState, effect: Exclude<SlashEffect, { act
   return { ...edit, changes: removal.compose(removed.changes(edit.changes)) };
 }
 
-function option(entry: SlashEntry, onAction: (action: string) => void): Completion {
+function option(entry: SlashEntry, onAction: (action: SlashAction) => void): Completion {
   const { effect } = entry;
   return {
     label: translate(entry.label),
@@ -120,7 +122,7 @@ function option(entry: SlashEntry, onAction: (action: string) => void): Completi
 }
 
 /** The slash menu for the note's main editor; `onAction` gets "image" for the image entry. */
-export function slashMenu(onAction: (action: string) => void): Extension {
+export function slashMenu(onAction: (action: SlashAction) => void): Extension {
   const source = (context: CompletionContext): CompletionResult | null => {
     const found = slashQuery(context.state, context.pos);
     if (!found || inCodeOrMath(context.state, found.from)) return null;
