@@ -16,7 +16,7 @@ export interface ContextMenuItem {
   onSelect?: () => void;
 }
 
-export interface ContextMenuProps {
+interface ContextMenuProps {
   x: number;
   y: number;
   anchorLeft?: number;
@@ -24,7 +24,7 @@ export interface ContextMenuProps {
   onClose: () => void;
 }
 
-export const MENU_MARGIN = 8;
+const MENU_MARGIN = 8;
 const SUBMENU_GAP = 6;
 
 /** Where a menu of this size goes: at the pointer, moved or flipped to stay inside the window. */

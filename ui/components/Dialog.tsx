@@ -29,7 +29,7 @@ export function DialogFrame({ onCancel, className, children }: { onCancel: () =>
   );
 }
 
-export interface ConfirmDialogProps {
+interface ConfirmDialogProps {
   title: string;
   message: string;
   confirmLabel?: string;
@@ -85,7 +85,7 @@ export function ConfirmDialog({ title, message, confirmLabel, cancelLabel, dange
   );
 }
 
-export interface PromptDialogProps {
+interface PromptDialogProps {
   title: string;
   label?: string;
   initialValue: string;

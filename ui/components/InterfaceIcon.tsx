@@ -46,11 +46,11 @@ export const InterfaceIconTable = {
   "x-mark": X,
 } satisfies Record<string, LucideIcon>;
 
-export type InterfaceIconName = keyof typeof InterfaceIconTable;
+type InterfaceIconName = keyof typeof InterfaceIconTable;
 
 export const INTERFACE_ICON_STROKE = 1.8;
 
-export interface InterfaceIconProps {
+interface InterfaceIconProps {
   name: InterfaceIconName;
   size?: number;
   className?: string;

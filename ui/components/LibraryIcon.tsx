@@ -3,7 +3,7 @@ import type { CSSProperties } from "react";
 import { findBuiltinIcon, isIconImageSource } from "../icons";
 import { translate } from "../i18n/translate";
 
-export interface LibraryIconProps {
+interface LibraryIconProps {
   id: string | null | undefined;
   size?: number;
   className?: string;
