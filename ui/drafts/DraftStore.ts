@@ -30,10 +30,10 @@ export interface DraftTransport {
 
 /** Receives the entries with unsaved edits; throws when they cannot be kept. `flush` hands on
  *  anything it holds back, before the window closes. */
-export type DraftPersist = ((unsaved: DraftEntry[]) => void) & { flush?: () => void };
+type DraftPersist = ((unsaved: DraftEntry[]) => void) & { flush?: () => void };
 
-export const NOTE_MISSING = "笔记不存在或已移到回收站";
-export const READ_FAILED_PREFIX = "无法读取笔记：";
+const NOTE_MISSING = "笔记不存在或已移到回收站";
+const READ_FAILED_PREFIX = "无法读取笔记：";
 export const MIRROR_FAILED_PREFIX = "草稿恢复缓存写入失败：";
 export const EXTERNAL_CONFLICT = "CONFLICT: 检测到外部修改，你的编辑仍保留在草稿中";
 export const RECOVERED_NOTICE = "发现上次未保存的草稿";

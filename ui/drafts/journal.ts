@@ -28,7 +28,7 @@ export interface JournalBackend {
 /** Local storage reaches the disk within about 1 s of a write (5 s without the shell's flag). */
 export const SETTLE_MS = 10_000;
 /** A read at start-up never holds the page longer than this. */
-export const READ_TIMEOUT_MS = 1500;
+const READ_TIMEOUT_MS = 1500;
 /** Failures without a successful write between them after which the journal is given up. */
 const MAX_FAILURES = 3;
 
@@ -245,7 +245,7 @@ function request<T>(r: IDBRequest<T>): Promise<T> {
 }
 
 /** The journal's database: one store of strings keyed by mirror key. */
-export async function openIndexedDbJournal(factory: IDBFactory): Promise<JournalBackend> {
+async function openIndexedDbJournal(factory: IDBFactory): Promise<JournalBackend> {
   let db: IDBDatabase | null = null;
   const connect = async (): Promise<IDBDatabase> => {
     if (db) return db;

@@ -13,7 +13,7 @@ import type { DraftJournal } from "./journal";
 import type { ListItem } from "./journalLists";
 import { whenIdle } from "./idle";
 
-export const MIRROR_PREFIX = "quorinnote-editor.drafts.";
+const MIRROR_PREFIX = "quorinnote-editor.drafts.";
 
 export const mirrorKey = (windowLabel: string) => MIRROR_PREFIX + windowLabel;
 

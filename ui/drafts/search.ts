@@ -3,7 +3,7 @@ import { lastSegment } from "../rules/paths";
 import type { SearchHit } from "../records/backend";
 import type { DraftEntry } from "./DraftStore";
 
-export const SEARCH_LIMIT = 500;
+const SEARCH_LIMIT = 500;
 const EXCERPT_LENGTH = 150;
 
 export function mergeDraftHits(
