@@ -25,7 +25,7 @@ export function HighlightedCode({ code, language }: { code: string; language: st
   return <code>{tokens.length ? drawTokens(code, tokens) : code}</code>;
 }
 
-export function drawTokens(code: string, tokens: readonly CodeToken[]): ReactNode[] {
+function drawTokens(code: string, tokens: readonly CodeToken[]): ReactNode[] {
   const out: ReactNode[] = [];
   let at = 0;
   for (const t of tokens) {

@@ -2,7 +2,7 @@
 // exception falls back to the source with its dollar signs.
 import katex from "katex";
 
-export function typesetMath(tex: string, display: boolean): string | null {
+function typesetMath(tex: string, display: boolean): string | null {
   try {
     return katex.renderToString(tex, { throwOnError: false, displayMode: display, strict: "ignore", output: "html" });
   } catch {

@@ -22,7 +22,7 @@ import { HighlightedCode } from "./HighlightedCode";
 import { inlineContext, renderInline, renderRange, type InlineContext } from "./inline";
 import { MathSpan } from "./MathSpan";
 
-export interface PrintableMarkdownProps {
+interface PrintableMarkdownProps {
   source: string;
   notePath?: string | null;
   libraryRootPath?: string | null;

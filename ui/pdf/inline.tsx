@@ -70,7 +70,7 @@ function attribute(attrs: string, name: string): string | null {
 }
 
 /** A property of a style value, at its start or after ";", up to the next ";", trimmed. */
-export function styleProperty(style: string | null, name: string): string | undefined {
+function styleProperty(style: string | null, name: string): string | undefined {
   if (!style) return undefined;
   for (const part of style.split(";")) {
     const colon = part.indexOf(":");

@@ -14,7 +14,7 @@ import { lastSegment } from "../rules/paths";
 import { defaultPrintEnv, PrintEnvContext, type PrintEnv } from "./env";
 import { codeLanguageWords, PrintableMarkdown } from "./PrintableMarkdown";
 
-export const STAGING_WAIT_MS = 20_000;
+const STAGING_WAIT_MS = 20_000;
 
 /** What the page hands the PDF run: its back-end calls and the editor's font size. */
 export interface PdfPageDeps {
