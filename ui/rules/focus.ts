@@ -4,7 +4,7 @@
 const FOCUSABLE = "button, input, select, textarea, a[href], [tabindex]";
 
 /** The controls Tab reaches inside `root`, in document order. */
-export function tabStops(root: Element): HTMLElement[] {
+function tabStops(root: Element): HTMLElement[] {
   return [...root.querySelectorAll<HTMLElement>(FOCUSABLE)].filter(
     (el) => el.tabIndex >= 0 && !el.matches(":disabled") && el.getClientRects().length > 0,
   );
@@ -13,7 +13,7 @@ export function tabStops(root: Element): HTMLElement[] {
 /** The control Tab (or Shift-Tab, `back`) moves to: past the last one it comes round to the
  *  first, and from outside the dialog it enters at the first (or the last). Null leaves the move
  *  to the engine, which stays inside. */
-export function nextTabStop(stops: readonly HTMLElement[], current: Element | null, back: boolean): HTMLElement | null {
+function nextTabStop(stops: readonly HTMLElement[], current: Element | null, back: boolean): HTMLElement | null {
   if (stops.length === 0) return null;
   const at = current ? stops.indexOf(current as HTMLElement) : -1;
   if (at < 0) return back ? stops[stops.length - 1] : stops[0];

@@ -1,6 +1,6 @@
 import { translate } from "../i18n/translate";
 
-export type Platform = "macos" | "windows" | "other";
+type Platform = "macos" | "windows" | "other";
 
 type NavigatorWithUAData = Navigator & { userAgentData?: { platform?: string } };
 
