@@ -40,7 +40,7 @@ export function heldNoteReads(shellBridge: Pick<typeof bridge, "invokeText" | "r
   };
 }
 
-export type NoteReads = ReturnType<typeof heldNoteReads>;
+type NoteReads = ReturnType<typeof heldNoteReads>;
 
 /** How the draft store reads and writes a note's text. */
 export function noteTextTransport(invoke: typeof bridge.invoke, reads?: NoteReads): DraftTransport {

@@ -1,7 +1,7 @@
 // The object the desktop shell injects into every page of the program's own origin
 // (docs/shell-bridge.md). Outside the program it is absent.
 
-export type DialogFilter = { name: string; extensions: string[] };
+type DialogFilter = { name: string; extensions: string[] };
 
 export interface OpenDialogOptions {
   title?: string;

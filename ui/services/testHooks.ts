@@ -5,7 +5,7 @@ import type { DraftStore } from "../drafts/DraftStore";
 import type { OrphanDraft } from "../drafts/mirror";
 import { shell } from "./shell";
 
-export interface QuorinTestHooks {
+interface QuorinTestHooks {
   drafts: DraftStore;
   findOrphanDrafts(): Promise<OrphanDraft[]>;
   /** The window's application state, to read what the frame shows. */
