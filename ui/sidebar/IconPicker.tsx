@@ -8,10 +8,10 @@ import { LibraryIcon } from "../components/LibraryIcon";
 import { pngWithin } from "../app/imageFit";
 import { isInputMethodKey } from "../rules/keys";
 
-export const ICON_ACCEPT = "image/png,image/svg+xml,image/jpeg,image/webp,image/x-icon,.ico";
-export const ICON_SIDE = 128;
+const ICON_ACCEPT = "image/png,image/svg+xml,image/jpeg,image/webp,image/x-icon,.ico";
+const ICON_SIDE = 128;
 
-export interface IconPickerProps {
+interface IconPickerProps {
   kind: "note" | "notebook";
   title: string;
   current: string | null;

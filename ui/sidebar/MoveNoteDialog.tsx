@@ -7,7 +7,7 @@ import { LibraryIcon } from "../components/LibraryIcon";
 import { notebookChoices } from "./treeRules";
 import { isInputMethodKey } from "../rules/keys";
 
-export interface MoveNoteDialogProps {
+interface MoveNoteDialogProps {
   title: string;
   notebooks: readonly NotebookNode[];
   exclude?: readonly string[];

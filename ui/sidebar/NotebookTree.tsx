@@ -24,13 +24,13 @@ import {
   type TreeRow,
 } from "./treeRules";
 
-export const TREE_FIRST_ROW_MARK = "jq-tree-first-row";
+const TREE_FIRST_ROW_MARK = "jq-tree-first-row";
 const INDENT = 16;
 
 /** A row's height at an interface font size: 7 px above and below a line 3 px taller than the type
  *  (sidebar.css's compact row); 30 px at the default 13 px. The slots take it from the tree's
  *  `--jq-tree-row-height`, so the virtualiser and the drawing use one number. */
-export const treeRowHeight = (fontSize: number) => fontSize + 17;
+const treeRowHeight = (fontSize: number) => fontSize + 17;
 
 export interface TreeRowEvents {
   /** A context-menu click on a row, at the pointer. */

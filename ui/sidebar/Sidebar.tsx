@@ -22,7 +22,7 @@ import { SidebarRow } from "./SidebarRow";
 import { SidebarResizer } from "./SidebarResizer";
 import { lastSegment, notebookSiblings, shiftedOrder, type TreeRow } from "./treeRules";
 
-export const COLLAPSED_WIDTH = 56;
+const COLLAPSED_WIDTH = 56;
 
 type MenuState = { x: number; y: number; row: TreeRow };
 type IconState = { kind: "note" | "notebook"; path: string; current: string };

@@ -1,7 +1,7 @@
 // One row of the sidebar: the home, trash and settings rows and every row of the tree.
 import type { HTMLAttributes, ReactNode } from "react";
 
-export interface SidebarRowProps extends Omit<HTMLAttributes<HTMLButtonElement>, "title"> {
+interface SidebarRowProps extends Omit<HTMLAttributes<HTMLButtonElement>, "title"> {
   icon: ReactNode;
   title?: string;
   count?: number;

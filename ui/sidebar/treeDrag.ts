@@ -12,10 +12,10 @@ import {
   type TreeDropTarget,
 } from "./treeRules";
 
-export const DRAG_START_DISTANCE = 5;
-export const DRAGGING_BODY_CLASS = "jq-tree-dragging";
+const DRAG_START_DISTANCE = 5;
+const DRAGGING_BODY_CLASS = "jq-tree-dragging";
 
-export interface DragView {
+interface DragView {
   /** The dragged row's path and the drop shown; null when no drag is active. */
   show(state: { path: string; drop: DropState | null } | null): void;
   /** The tree as it stands now, unfiltered. */

@@ -24,7 +24,7 @@ export function noteCount(nb: NotebookNode): number {
 const fold = (text: string) => text.toLowerCase();
 
 /** The trimmed, lower-cased filter text; empty keeps everything. */
-export const filterQuery = (text: string) => fold(text.trim());
+const filterQuery = (text: string) => fold(text.trim());
 
 // Every key of the filter walks the whole tree again, so what a notebook's rows need is made once
 // per notebook object and kept: its names folded for the filter and the rows of its notes. The
@@ -287,7 +287,7 @@ export function shiftedOrder(siblings: readonly NotebookNode[], path: string, de
   return names;
 }
 
-export interface NotebookChoice {
+interface NotebookChoice {
   path: string;
   name: string;
   icon: string;
