@@ -18,7 +18,7 @@ import { FormatToolbarReveal } from "./toolbar/FormatToolbarReveal";
 import { useNoteTransfer } from "./app/transfer";
 
 /** What the start made before the frame: the window's drafts, the services over them and the store. */
-export type StartedPage = Pick<Services, "api" | "drafts" | "store" | "prefs" | "bootstrapped">;
+type StartedPage = Pick<Services, "api" | "drafts" | "store" | "prefs" | "bootstrapped">;
 
 export function renderFrame(started: StartedPage): void {
   const { api, drafts, store } = started;

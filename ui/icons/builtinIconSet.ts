@@ -18,7 +18,7 @@ export function iconSvg(body: string): string {
 }
 
 /** The folder in three parts; "currentColor" for all three gives the plain folder. */
-export function folderSvg(front: string, tab: string, back: string): string {
+function folderSvg(front: string, tab: string, back: string): string {
   return iconSvg(
     `<path d="M3 7a1.5 1.5 0 0 1 1.5-1.5h15A1.5 1.5 0 0 1 21 7v10.5a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z" fill="${back}"/>` +
       `<path d="M3 5.5A1.5 1.5 0 0 1 4.5 4h4.4a1.5 1.5 0 0 1 1.1.5l1.5 1.7H3z" fill="${tab}"/>` +

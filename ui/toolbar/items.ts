@@ -83,8 +83,8 @@ export const ALIGN_ENTRIES = [
   ["右对齐", "right"],
 ] as const;
 
-export const ITEM_GAP = 2;
-export const MORE_RESERVE = 78;
+const ITEM_GAP = 2;
+const MORE_RESERVE = 78;
 
 /** How many leading items the bar shows, given each item's width and the tools area's width. */
 export function visibleCount(widths: readonly number[], available: number): number {
