@@ -1,12 +1,11 @@
-// Waits until the program's main window, reached over its debugging port, shows the home page
-// with the sample library, and saves a screenshot of it.
-//   node window_up.mjs UI_FOLDER PORT SCREENSHOT TIMEOUT_SECONDS
+// Whether the program's main window, reached over its debugging port, shows the home page with
+// the sample library (exit status 0, and a screenshot of it saved) or not yet (1).
+//   node window_up.mjs UI_FOLDER PORT SCREENSHOT
 // UI_FOLDER is a built clone's ui/ (puppeteer-core comes from its node_modules).
 import { createRequire } from "node:module";
 import path from "node:path";
 
-const [uiFolder, port, screenshot, timeoutSeconds = "3600"] = process.argv.slice(2);
-const end = Date.now() + Number(timeoutSeconds) * 1000;
+const [uiFolder, port, screenshot] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The sample library's first notebook, as the sidebar shows it.
@@ -31,13 +30,7 @@ async function look() {
   }
 }
 
-for (;;) {
-  if (Date.now() > end) {
-    console.error(`the main window did not show the sample library within ${timeoutSeconds} s`);
-    process.exit(1);
-  }
-  // A page still starting can hold a look for good: each gets 10 s.
-  const seen = await Promise.race([look().catch(() => false), sleep(10000).then(() => false)]);
-  if (seen) process.exit(0);
-  await sleep(1000);
-}
+// One look per process: a long-lived one keeps what failed to load while the clone was still
+// installing its packages.
+const seen = await Promise.race([look().catch(() => false), sleep(10000).then(() => false)]);
+process.exit(seen ? 0 : 1);
