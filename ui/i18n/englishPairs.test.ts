@@ -131,7 +131,8 @@ describe("English pairs", () => {
     expect(cppLiterals(`// "注释"\nf("一", '"', R"x(二"三)x"); /* "四" */ g("a\\"五");`)).toEqual(["一", '二"三', 'a\\"五']);
   });
 
+  // It reads some 500 files: seconds on a busy machine.
   it("every Chinese text of src/ and ui/ outside tests has an English row", () => {
     expect(textsWithoutEnglish()).toEqual([]);
-  });
+  }, 60_000);
 });
