@@ -20,8 +20,13 @@ namespace {
 
 constexpr int kRuns = 3;
 
-const char* const kLines[] = {"## 会议记录", "- 讨论了 release 计划", "1. 完成 search 改进", "> 引用：今天的问题",
-                              "```\ncode block\n```", "| a | b |\n|---|---|\n| 1 | 2 |", "普通段落，带 **粗体** 和 `代码`。",
+const char* const kLines[] = {"## 会议记录",
+                              "- 讨论了 release 计划",
+                              "1. 完成 search 改进",
+                              "> 引用：今天的问题",
+                              "```\ncode block\n```",
+                              "| a | b |\n|---|---|\n| 1 | 2 |",
+                              "普通段落，带 **粗体** 和 `代码`。",
                               "Plain English paragraph with a [link](https://example.com)."};
 
 void build_folder(const fs::path& folder, int files) {
@@ -54,9 +59,11 @@ Json expect_ok(const Json& answer, const char* what) {
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come
-  std::printf("import of one flat folder of 2 KB Markdown files vs cp -r of it, medians of %d runs taking turns\n",
-              kRuns);
-  std::printf("%8s %12s %14s %12s %8s\n", "files", "import ms", "import us/file", "cp -r ms", "ratio");
+  std::printf(
+      "import of one flat folder of 2 KB Markdown files vs cp -r of it, medians of %d runs taking turns\n",
+      kRuns);
+  std::printf("%8s %12s %14s %12s %8s\n", "files", "import ms", "import us/file", "cp -r ms",
+              "ratio");
   // Nothing is removed until every figure is taken: this file system passes over the inodes freed
   // in the last half minute when it makes new ones, so removing each run's notes and copies
   // would slow the runs after it, the more the larger they are.
@@ -71,10 +78,11 @@ int main() {
     // from an empty folder.
     std::string target;
     auto import = [&] {
-      Json imported = expect_ok(driver.call("transfer_library", {{"operation", "import"},
-                                                                 {"paths", Json::array({source.string()})},
-                                                                 {"targetNotebookPath", target}}),
-                                "import");
+      Json imported =
+          expect_ok(driver.call("transfer_library", {{"operation", "import"},
+                                                     {"paths", Json::array({source.string()})},
+                                                     {"targetNotebookPath", target}}),
+                    "import");
       if (imported["noteCount"] != files) {
         std::fprintf(stderr, "imported %s notes\n", imported["noteCount"].dump().c_str());
         std::exit(1);
@@ -84,7 +92,8 @@ int main() {
     auto cp = [&] { run_ok("cp -r '" + source.string() + "' '" + copy.string() + "'"); };
     std::vector<double> import_ms, cp_ms;
     for (int run = 0; run <= kRuns; ++run) {
-      target = expect_ok(driver.call("create_notebook", {{"preferredName", "导入 " + std::to_string(round++)}}),
+      target = expect_ok(driver.call("create_notebook",
+                                     {{"preferredName", "导入 " + std::to_string(round++)}}),
                          "create_notebook")
                    .get<std::string>();
       copy = home.base() / ("copy-" + std::to_string(round));

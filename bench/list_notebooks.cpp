@@ -27,7 +27,8 @@ void build_library(const fs::path& root) {
   for (int b = 0; b < kNotebooks; ++b) {
     std::string notebook_name = "笔记本 " + std::to_string(b);
     // Ten top-level groups with nested notebooks, so the walk also descends.
-    fs::path notebook = b < 10 ? root / notebook_name : root / ("笔记本 " + std::to_string(b % 10)) / notebook_name;
+    fs::path notebook =
+        b < 10 ? root / notebook_name : root / ("笔记本 " + std::to_string(b % 10)) / notebook_name;
     if (b < 10) top.notebooks.push_back(notebook_name);
     fs::create_directories(notebook);
     (void)write_notebook_meta(notebook, NotebookMeta{});
@@ -38,7 +39,8 @@ void build_library(const fs::path& root) {
       fs::create_directories(note / "assets");
       fs::create_directories(note / "versions");
       test::write_file(note / (title + ".md"), "# " + title + "\n\n正文。\n");
-      test::write_file(note / ".note.json", "{\n  \"icon\": \"document\",\n  \"colorHex\": null\n}");
+      test::write_file(note / ".note.json",
+                       "{\n  \"icon\": \"document\",\n  \"colorHex\": null\n}");
       order.notes.push_back(title);
     }
     (void)write_order_file(notebook, order);
@@ -49,8 +51,8 @@ void build_library(const fs::path& root) {
 size_t plain_walk(const fs::path& root) {
   size_t count = 0;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(root, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     std::error_code stat_error;
     if (fs::status(it->path(), stat_error).type() != fs::file_type::none) ++count;
   }
@@ -82,7 +84,8 @@ int main() {
   size_t entries = 0;
   double walk = bench::median_ms(kRuns, [&] { entries = plain_walk(home.library()); });
 
-  std::printf("library: %d notebooks, %zu notes listed, %zu entries on disk\n", kNotebooks, notes, entries);
+  std::printf("library: %d notebooks, %zu notes listed, %zu entries on disk\n", kNotebooks, notes,
+              entries);
   std::printf("list_notebooks (command driver), median of %d: %.1f ms\n", kRuns, listing);
   std::printf("plain walk with a stat per entry, median of %d: %.1f ms\n", kRuns, walk);
   std::printf("ratio: %.2f\n", listing / walk);

@@ -27,9 +27,10 @@ constexpr int kRuns = 7;
 const char* const kQuery = "Quixotic 不存在的词";
 
 const std::vector<std::string> kWords = {
-    "meeting", "project", "Summary", "design", "review", "the", "and", "Search", "note", "library", "会议", "项目",
-    "总结", "设计", "评审", "笔记本", "搜索", "目录", "图片", "版本", "今天", "计划", "完成", "问题", "需要",
-    "release", "TODO", "数据", "接口", "测试"};
+    "meeting", "project", "Summary", "design", "review", "the",  "and",  "Search",
+    "note",    "library", "会议",    "项目",   "总结",   "设计", "评审", "笔记本",
+    "搜索",    "目录",    "图片",    "版本",   "今天",   "计划", "完成", "问题",
+    "需要",    "release", "TODO",    "数据",   "接口",   "测试"};
 
 std::string note_text(std::mt19937& random, const std::string& title, size_t bytes) {
   std::string text = "# " + title + "\n\n";
@@ -49,7 +50,8 @@ size_t build_library(const fs::path& root, int notebooks, size_t note_bytes) {
   size_t bytes = 0;
   for (int b = 0; b < notebooks; ++b) {
     std::string notebook_name = "笔记本 " + std::to_string(b);
-    fs::path notebook = b < 10 ? root / notebook_name : root / ("笔记本 " + std::to_string(b % 10)) / notebook_name;
+    fs::path notebook =
+        b < 10 ? root / notebook_name : root / ("笔记本 " + std::to_string(b % 10)) / notebook_name;
     fs::create_directories(notebook);
     (void)write_notebook_meta(notebook, NotebookMeta{});
     for (int n = 0; n < kNotesPerNotebook; ++n) {
@@ -60,7 +62,8 @@ size_t build_library(const fs::path& root, int notebooks, size_t note_bytes) {
       std::string text = note_text(random, title, note_bytes);
       bytes += text.size();
       test::write_file(note / (title + ".md"), text);
-      test::write_file(note / ".note.json", "{\n  \"icon\": \"document\",\n  \"colorHex\": null\n}");
+      test::write_file(note / ".note.json",
+                       "{\n  \"icon\": \"document\",\n  \"colorHex\": null\n}");
     }
   }
   return bytes;
@@ -87,7 +90,8 @@ std::function<void()> search_step(test::DriverClient& driver) {
   return [&driver] {
     Json answer = driver.call("search_notes", {{"query", kQuery}});
     if (!answer.value("ok", false) || !answer["value"].empty()) {
-      std::fprintf(stderr, "search_notes did not answer an empty list: %s\n", answer.dump().c_str());
+      std::fprintf(stderr, "search_notes did not answer an empty list: %s\n",
+                   answer.dump().c_str());
       std::exit(1);
     }
   };
@@ -100,8 +104,8 @@ std::function<void()> grep_step(const Library& library) {
 }
 
 std::function<void()> rg_step(const Library& library) {
-  std::string command = std::string("rg --no-config -i -F -l '") + kQuery + "' '" + library.home.library().string() +
-                        "' >/dev/null";
+  std::string command = std::string("rg --no-config -i -F -l '") + kQuery + "' '" +
+                        library.home.library().string() + "' >/dev/null";
   return [command] { expect_no_match(command, "rg"); };
 }
 
@@ -112,9 +116,12 @@ int main() {
   const bool have_rg = std::system("command -v rg >/dev/null 2>&1") == 0;
   if (!have_rg) std::printf("rg (ripgrep) not found: its column is left out\n");
 
-  std::printf("search_notes without a match vs grep -r -i -F -l and rg -i -F -l; 10,000 notes in 500 notebooks, "
-              "medians of %d runs taking turns\n", kRuns);
-  std::printf("%10s %12s %12s %12s %10s %10s\n", "Markdown", "search ms", "grep ms", "rg ms", "vs grep", "vs rg");
+  std::printf(
+      "search_notes without a match vs grep -r -i -F -l and rg -i -F -l; 10,000 notes in 500 notebooks, "
+      "medians of %d runs taking turns\n",
+      kRuns);
+  std::printf("%10s %12s %12s %12s %10s %10s\n", "Markdown", "search ms", "grep ms", "rg ms",
+              "vs grep", "vs rg");
   for (size_t note_bytes : {500, 5000, 8000}) {
     Library library(500, note_bytes);
     test::DriverClient driver;
@@ -122,15 +129,16 @@ int main() {
     if (have_rg) steps.push_back(rg_step(library));
     std::vector<double> ms = bench::interleaved_medians_ms(kRuns, steps);
     if (have_rg)
-      std::printf("%7.1f MB %12.1f %12.1f %12.1f %10.2f %10.2f\n", library.bytes / 1e6, ms[0], ms[1], ms[2],
-                  ms[0] / ms[1], ms[0] / ms[2]);
+      std::printf("%7.1f MB %12.1f %12.1f %12.1f %10.2f %10.2f\n", library.bytes / 1e6, ms[0],
+                  ms[1], ms[2], ms[0] / ms[1], ms[0] / ms[2]);
     else
-      std::printf("%7.1f MB %12.1f %12.1f %12s %10.2f %10s\n", library.bytes / 1e6, ms[0], ms[1], "-", ms[0] / ms[1], "-");
+      std::printf("%7.1f MB %12.1f %12.1f %12s %10.2f %10s\n", library.bytes / 1e6, ms[0], ms[1],
+                  "-", ms[0] / ms[1], "-");
   }
 
   std::printf("\ngrowth, notes of about 1 KB: medians of %d runs taking turns\n", kRuns);
-  std::printf("%8s %12s %14s %12s %14s %12s %14s\n", "notes", "search ms", "search us/note", "list ms", "list us/note",
-              "grep ms", "grep us/note");
+  std::printf("%8s %12s %14s %12s %14s %12s %14s\n", "notes", "search ms", "search us/note",
+              "list ms", "list us/note", "grep ms", "grep us/note");
   for (int notebooks : {50, 500, 2500}) {
     Library library(notebooks, 1000);
     test::DriverClient driver;
@@ -141,10 +149,11 @@ int main() {
         std::exit(1);
       }
     };
-    std::vector<double> ms = bench::interleaved_medians_ms(kRuns, {search_step(driver), list, grep_step(library)});
+    std::vector<double> ms =
+        bench::interleaved_medians_ms(kRuns, {search_step(driver), list, grep_step(library)});
     double notes = notebooks * kNotesPerNotebook;
-    std::printf("%8.0f %12.1f %14.2f %12.1f %14.2f %12.1f %14.2f\n", notes, ms[0], ms[0] * 1000 / notes, ms[1],
-                ms[1] * 1000 / notes, ms[2], ms[2] * 1000 / notes);
+    std::printf("%8.0f %12.1f %14.2f %12.1f %14.2f %12.1f %14.2f\n", notes, ms[0],
+                ms[0] * 1000 / notes, ms[1], ms[1] * 1000 / notes, ms[2], ms[2] * 1000 / notes);
   }
   return 0;
 }

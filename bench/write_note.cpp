@@ -25,15 +25,16 @@ constexpr size_t kNoteBytes = 20000;
 
 std::string note_text(char variant) {
   std::string text = "# 周报\n\n";
-  while (text.size() < kNoteBytes) text += std::string("本周完成 search 与 restore 的改进，") + variant + " 下周继续。\n";
+  while (text.size() < kNoteBytes)
+    text += std::string("本周完成 search 与 restore 的改进，") + variant + " 下周继续。\n";
   return text;
 }
 
 void raw_atomic_write(const fs::path& target, const std::string& bytes) {
   fs::path temp = target.parent_path() / ".raw-write.tmp";
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0 ||
-      ::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+      ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
     std::perror("raw write");
     std::exit(1);
   }
@@ -63,7 +64,8 @@ int main() {
   fs::create_directories(home.data() / "Trash");
   fs::path notebook = home.library() / "工作";
   test::DriverClient driver;
-  expect_ok(driver.call("create_notebook", {{"preferredName", "工作"}, {"parentPath", nullptr}}), "create_notebook");
+  expect_ok(driver.call("create_notebook", {{"preferredName", "工作"}, {"parentPath", nullptr}}),
+            "create_notebook");
 
   // A note holding note_text('a') and no snapshot yet.
   auto create_note = [&](const std::string& title) {
@@ -76,16 +78,21 @@ int main() {
   };
 
   // The request lines are made before the timing: the client's JSON is no part of the save.
-  auto write_request = [](const std::string& path, const std::string& content, const std::string& expected) {
+  auto write_request = [](const std::string& path, const std::string& content,
+                          const std::string& expected) {
     return to_compact_json(
-        Json{{"command", "write_note"}, {"args", {{"path", path}, {"content", content}, {"expectedContent", expected}}}});
+        Json{{"command", "write_note"},
+             {"args", {{"path", path}, {"content", content}, {"expectedContent", expected}}}});
   };
-  auto send = [&](const std::string& line, const char* what) { expect_ok(driver.exchange_line(line).back(), what); };
+  auto send = [&](const std::string& line, const char* what) {
+    expect_ok(driver.exchange_line(line).back(), what);
+  };
 
   // Saves within a burst: the snapshot window is open, so each save writes the note only.
   std::string path = create_note("周报");
   std::vector<std::string> saves;
-  for (char from = 'a', to = 'b'; saves.size() < kRuns + 1; from = to, to = to == 'z' ? 'b' : static_cast<char>(to + 1))
+  for (char from = 'a', to = 'b'; saves.size() < kRuns + 1;
+       from = to, to = to == 'z' ? 'b' : static_cast<char>(to + 1))
     saves.push_back(write_request(path, note_text(to), note_text(from)));
   size_t next_save = 0;
   auto save = [&] { send(saves.at(next_save++), "write_note"); };
@@ -97,7 +104,8 @@ int main() {
   // The first save of a burst: each run saves a fresh note once, which snapshots its old text.
   std::vector<std::string> first_saves;
   for (int i = 0; i < kRuns + 1; ++i)
-    first_saves.push_back(write_request(create_note("新笔记 " + std::to_string(i)), note_text('x'), note_text('a')));
+    first_saves.push_back(
+        write_request(create_note("新笔记 " + std::to_string(i)), note_text('x'), note_text('a')));
   size_t fresh = 0;
   auto first_save = [&] { send(first_saves.at(fresh++), "first save"); };
   auto two_raw = [&] {
@@ -106,10 +114,12 @@ int main() {
   };
   std::vector<double> burst = bench::interleaved_medians_ms(kRuns, {first_save, two_raw});
 
-  std::printf("write_note of a %zu KB note through the command driver, medians of %d runs taking turns\n",
-              kNoteBytes / 1000, kRuns);
-  std::printf("save in a burst:       %8.3f ms   raw atomic write %8.3f ms   ratio %.2f\n", ms[0], ms[1], ms[0] / ms[1]);
-  std::printf("first save of a burst: %8.3f ms   two raw writes   %8.3f ms   ratio %.2f\n", burst[0], burst[1],
-              burst[0] / burst[1]);
+  std::printf(
+      "write_note of a %zu KB note through the command driver, medians of %d runs taking turns\n",
+      kNoteBytes / 1000, kRuns);
+  std::printf("save in a burst:       %8.3f ms   raw atomic write %8.3f ms   ratio %.2f\n", ms[0],
+              ms[1], ms[0] / ms[1]);
+  std::printf("first save of a burst: %8.3f ms   two raw writes   %8.3f ms   ratio %.2f\n",
+              burst[0], burst[1], burst[0] / burst[1]);
   return 0;
 }

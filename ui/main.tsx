@@ -31,7 +31,10 @@ async function start(): Promise<void> {
     listNotebooks: () => bridge.invoke<NotebookNode[]>("list_notebooks", { firstScreen: true }),
     listTrash: () => bridge.invoke<TrashItem[]>("list_trash"),
   });
-  listing.then(() => performance.mark("jq-boot-listed"), () => {}); // the store reports a failure when it takes it
+  listing.then(
+    () => performance.mark("jq-boot-listed"),
+    () => {},
+  ); // the store reports a failure when it takes it
   // The journal's worker starts with the first draft written; the start's reads need none.
   const reader = startJournalReader();
   const journal = createPageJournal(reader);

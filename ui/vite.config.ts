@@ -21,8 +21,7 @@ function startLoadsNoEditor(): Plugin {
       };
       for (const chunk of chunks.values()) if (chunk.isEntry) reach(chunk);
       for (const name of reached)
-        for (const id of chunks.get(name)!.moduleIds)
-          if (editorModule.test(id)) this.error(`the page's start loads ${id} (in ${name}): import it lazily`);
+        for (const id of chunks.get(name)!.moduleIds) if (editorModule.test(id)) this.error(`the page's start loads ${id} (in ${name}): import it lazily`);
     },
   };
 }

@@ -10,7 +10,8 @@ namespace quorin::bench {
 inline double time_ms(const std::function<void()>& run) {
   auto start = std::chrono::steady_clock::now();
   run();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 inline double median_of(std::vector<double> times) {
@@ -28,7 +29,8 @@ inline double median_ms(int runs, const std::function<void()>& run) {
 
 // The steps take turns, run by run, so that load from elsewhere on the machine falls on all of
 // them alike and their ratio stays meaningful.
-inline std::vector<double> interleaved_medians_ms(int runs, const std::vector<std::function<void()>>& steps) {
+inline std::vector<double> interleaved_medians_ms(int runs,
+                                                  const std::vector<std::function<void()>>& steps) {
   for (const auto& step : steps) step();
   std::vector<std::vector<double>> times(steps.size());
   for (int i = 0; i < runs; ++i)

@@ -45,7 +45,8 @@ long window_pid(Display* d, Window w) {
   unsigned long count, after;
   unsigned char* data = nullptr;
   long pid = -1;
-  if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == Success &&
       data != nullptr && count == 1 && format == 32)
     pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
   if (data != nullptr) XFree(data);
@@ -60,7 +61,8 @@ Window find_window(Display* d, long pid) {
   if (!XQueryTree(d, root, &root, &parent, &children, &n)) return None;
   for (unsigned int i = 0; i < n && found == None; ++i) {
     XWindowAttributes a;
-    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && window_pid(d, children[i]) == pid)
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+        window_pid(d, children[i]) == pid)
       found = children[i];
   }
   if (children != nullptr) XFree(children);
@@ -104,7 +106,8 @@ void put_chunk(std::string& out, const char* type, const std::string& data) {
   put_u32(out, static_cast<uint32_t>(data.size()));
   std::string body = std::string(type, 4) + data;
   out += body;
-  put_u32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+  put_u32(out, static_cast<uint32_t>(
+                   crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
 }
 
 // What the window shows, as an 8-bit RGB PNG.
@@ -127,8 +130,8 @@ bool write_png(Display* d, Window w, const std::string& file) {
   XDestroyImage(image);
   uLongf packed_size = compressBound(rows.size());
   std::string packed(packed_size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(rows.data()),
-                rows.size(), 6) != Z_OK)
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+                reinterpret_cast<const Bytef*>(rows.data()), rows.size(), 6) != Z_OK)
     return false;
   packed.resize(packed_size);
   std::string png = "\x89PNG\r\n\x1a\n";
@@ -166,7 +169,8 @@ int main() {
   }
   Window window = None;
   Damage damage = 0;
-  const KeyCode letters[] = {XKeysymToKeycode(d, XK_a), XKeysymToKeycode(d, XK_s), XKeysymToKeycode(d, XK_d)};
+  const KeyCode letters[] = {XKeysymToKeycode(d, XK_a), XKeysymToKeycode(d, XK_s),
+                             XKeysymToKeycode(d, XK_d)};
   std::string line;
   while (std::getline(std::cin, line)) {
     std::istringstream in(line);

@@ -38,7 +38,8 @@ std::optional<AppPrefs> read_record(const Json& value) {
     return std::nullopt;
   }
   AppPrefs prefs;
-  if (!read_bool(enabled, prefs.menu_bar_icon_enabled) || !read_text(language, prefs.language)) return std::nullopt;
+  if (!read_bool(enabled, prefs.menu_bar_icon_enabled) || !read_text(language, prefs.language))
+    return std::nullopt;
   return prefs;
 }
 

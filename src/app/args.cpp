@@ -9,7 +9,8 @@ Json* ArgReader::find(const char* key) const {
 }
 
 AppError ArgReader::invalid(const char* key, const std::string& reason) const {
-  return AppError::message("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + reason);
+  return AppError::message("invalid args `" + std::string(key) + "` for command `" + command_ +
+                           "`: " + reason);
 }
 
 AppError ArgReader::missing(const char* key) const {

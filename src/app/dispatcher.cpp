@@ -48,175 +48,252 @@ using namespace commands;
 // Arguments are decoded in the order of the table; the first failure ends decoding.
 const std::unordered_map<std::string, Command>& command_table() {
   static const std::unordered_map<std::string, Command> table = {
-      {"list_notebooks", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(first_screen, r.optional_boolean("firstScreen"));
-         return Bound([first_screen] { return list_notebooks(first_screen.value_or(false)); });
-       }}},
-      {"read_note", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         return bind_args(read_note, std::move(path));
-       }}},
-      {"write_note", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         ARG(content, r.string("content"));
-         ARG(expected, r.string("expectedContent"));
-         return bind_args(write_note, std::move(path), std::move(content), std::move(expected));
-       }}},
-      {"list_note_versions", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         return bind_args(list_note_versions, std::move(path));
-       }}},
-      {"read_note_version", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         ARG(version_id, r.string("versionId"));
-         return bind_args(read_note_version, std::move(path), std::move(version_id));
-       }}},
-      {"restore_note_version", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         ARG(version_id, r.string("versionId"));
-         return bind_args(restore_note_version, std::move(path), std::move(version_id));
-       }}},
-      {"create_note", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(notebook_path, r.string("notebookPath"));
-         ARG(title, r.optional_string("title"));
-         return bind_args(create_note, std::move(notebook_path), std::move(title));
-       }}},
-      {"copy_note_draft", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         ARG(title, r.string("title"));
-         ARG(content, r.string("content"));
-         return bind_args(copy_note_draft, std::move(path), std::move(title), std::move(content));
-       }}},
-      {"create_notebook", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(preferred_name, r.optional_string("preferredName"));
-         ARG(parent_path, r.optional_string("parentPath"));
-         return bind_args(create_notebook, std::move(preferred_name), std::move(parent_path));
-       }}},
-      {"rename_note", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         ARG(new_title, r.string("newTitle"));
-         return bind_args(rename_note, std::cref(ctx), std::move(path), std::move(new_title));
-       }}},
-      {"rename_notebook", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         ARG(new_name, r.string("newName"));
-         return bind_args(rename_notebook, std::cref(ctx), std::move(path), std::move(new_name));
-       }}},
-      {"move_note", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         ARG(to, r.string("toNotebookPath"));
-         return bind_args(move_note, std::cref(ctx), std::move(path), std::move(to));
-       }}},
-      {"move_notebook", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         ARG(to_parent, r.optional_string("toParentPath"));
-         ARG(before, r.optional_string("beforeNotebookPath"));
-         return bind_args(move_notebook, std::cref(ctx), std::move(path), std::move(to_parent), std::move(before));
-       }}},
-      {"reorder_notebooks", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(parent_path, r.optional_string("parentPath"));
-         ARG(ordered, r.string_list("ordered"));
-         return bind_args(reorder_notebooks, std::move(parent_path), std::move(ordered));
-       }}},
-      {"reorder_notes", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(notebook_path, r.string("notebookPath"));
-         ARG(ordered, r.string_list("ordered"));
-         return bind_args(reorder_notes, std::move(notebook_path), std::move(ordered));
-       }}},
-      {"set_notebook_icon", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         ARG(icon, r.string("icon"));
-         return bind_args(set_notebook_icon, std::move(path), std::move(icon));
-       }}},
-      {"set_notebook_color", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         ARG(color, r.optional_string("colorHex"));
-         return bind_args(set_notebook_color, std::move(path), std::move(color));
-       }}},
-      {"set_notebook_appearance", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         ARG(icon, r.string("icon"));
-         ARG(color, r.optional_string("colorHex"));
-         return bind_args(set_notebook_appearance, std::move(path), std::move(icon), std::move(color));
-       }}},
-      {"set_note_icon", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         ARG(icon, r.string("icon"));
-         return bind_args(set_note_icon, std::move(path), std::move(icon));
-       }}},
-      {"set_note_color", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         ARG(color, r.optional_string("colorHex"));
-         return bind_args(set_note_color, std::move(path), std::move(color));
-       }}},
-      {"set_note_appearance", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         ARG(icon, r.string("icon"));
-         ARG(color, r.optional_string("colorHex"));
-         return bind_args(set_note_appearance, std::move(path), std::move(icon), std::move(color));
-       }}},
-      {"move_note_to_trash", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         return bind_args(move_note_to_trash, std::move(path));
-       }}},
-      {"move_notebook_to_trash", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         return bind_args(move_notebook_to_trash, std::move(path));
-       }}},
-      {"list_trash", {Runs::CommandThread, Lock::Storage, [](const ArgReader&, const CommandContext&) -> Result<Bound> {
-         return Bound([] { return list_trash(); });
-       }}},
-      {"restore_trash_item", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(id, r.string("id"));
-         return bind_args(restore_trash_item, std::move(id));
-       }}},
-      {"permanently_delete_trash_item", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(id, r.string("id"));
-         return bind_args(permanently_delete_trash_item, std::move(id));
-       }}},
-      {"empty_trash", {Runs::CommandThread, Lock::Storage, [](const ArgReader&, const CommandContext&) -> Result<Bound> {
-         return Bound([] { return empty_trash(); });
-       }}},
-      {"store_note_asset", {Runs::Pool, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(note_path, r.string("notePath"));
-         ARG(source_path, r.string("sourcePath"));
-         return bind_args(store_note_asset, std::move(note_path), std::move(source_path));
-       }}},
-      {"search_notes", {Runs::Pool, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(query, r.string("query"));
-         return bind_args(search_notes, std::move(query));
-       }}},
-      {"library_root_path", {Runs::CommandThread, Lock::Storage, [](const ArgReader&, const CommandContext&) -> Result<Bound> {
-         return Bound([] { return library_root_path(); });
-       }}},
-      {"reveal_in_finder", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(path, r.string("path"));
-         return bind_args(reveal_in_finder, std::move(path));
-       }}},
-      {"set_app_language", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
-         ARG(language, r.string("language"));
-         return bind_args(set_app_language, std::ref(ctx.app), std::move(language));
-       }}},
-      {"set_menu_bar_icon_enabled", {Runs::CommandThread, Lock::Storage, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
-         ARG(enabled, r.boolean("enabled"));
-         return bind_args(set_menu_bar_icon_enabled, std::ref(ctx.app), std::move(enabled));
-       }}},
-      {"finish_close", {Runs::Caller, Lock::None, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
-         ARG(quit, r.boolean("quit"));
-         ARG(request_id, r.string("requestId"));
-         ARG(success, r.boolean("success"));
-         return bind_args(finish_close, std::ref(ctx.app), std::cref(ctx.window), std::move(quit), std::move(request_id), std::move(success));
-       }}},
-      {"transfer_library", {Runs::Pool, Lock::Storage, [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
-         ARG(operation, r.string("operation"));
-         ARG(paths, r.string_list("paths"));
-         ARG(target, r.optional_string("targetNotebookPath"));
-         return bind_args(transfer_library, std::move(operation), std::move(paths), std::move(target));
-       }}},
-      {"save_pdf", {Runs::Pool, Lock::None, [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
-         ARG(destination, r.string("destination"));
-         return bind_args(save_pdf, std::ref(ctx.app), std::cref(ctx.window), std::move(destination));
-       }}},
+      {"list_notebooks",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(first_screen, r.optional_boolean("firstScreen"));
+          return Bound([first_screen] { return list_notebooks(first_screen.value_or(false)); });
+        }}},
+      {"read_note",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          return bind_args(read_note, std::move(path));
+        }}},
+      {"write_note",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          ARG(content, r.string("content"));
+          ARG(expected, r.string("expectedContent"));
+          return bind_args(write_note, std::move(path), std::move(content), std::move(expected));
+        }}},
+      {"list_note_versions",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          return bind_args(list_note_versions, std::move(path));
+        }}},
+      {"read_note_version",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          ARG(version_id, r.string("versionId"));
+          return bind_args(read_note_version, std::move(path), std::move(version_id));
+        }}},
+      {"restore_note_version",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          ARG(version_id, r.string("versionId"));
+          return bind_args(restore_note_version, std::move(path), std::move(version_id));
+        }}},
+      {"create_note",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(notebook_path, r.string("notebookPath"));
+          ARG(title, r.optional_string("title"));
+          return bind_args(create_note, std::move(notebook_path), std::move(title));
+        }}},
+      {"copy_note_draft",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          ARG(title, r.string("title"));
+          ARG(content, r.string("content"));
+          return bind_args(copy_note_draft, std::move(path), std::move(title), std::move(content));
+        }}},
+      {"create_notebook",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(preferred_name, r.optional_string("preferredName"));
+          ARG(parent_path, r.optional_string("parentPath"));
+          return bind_args(create_notebook, std::move(preferred_name), std::move(parent_path));
+        }}},
+      {"rename_note",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          ARG(new_title, r.string("newTitle"));
+          return bind_args(rename_note, std::cref(ctx), std::move(path), std::move(new_title));
+        }}},
+      {"rename_notebook",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          ARG(new_name, r.string("newName"));
+          return bind_args(rename_notebook, std::cref(ctx), std::move(path), std::move(new_name));
+        }}},
+      {"move_note",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          ARG(to, r.string("toNotebookPath"));
+          return bind_args(move_note, std::cref(ctx), std::move(path), std::move(to));
+        }}},
+      {"move_notebook",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          ARG(to_parent, r.optional_string("toParentPath"));
+          ARG(before, r.optional_string("beforeNotebookPath"));
+          return bind_args(move_notebook, std::cref(ctx), std::move(path), std::move(to_parent),
+                           std::move(before));
+        }}},
+      {"reorder_notebooks",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(parent_path, r.optional_string("parentPath"));
+          ARG(ordered, r.string_list("ordered"));
+          return bind_args(reorder_notebooks, std::move(parent_path), std::move(ordered));
+        }}},
+      {"reorder_notes",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(notebook_path, r.string("notebookPath"));
+          ARG(ordered, r.string_list("ordered"));
+          return bind_args(reorder_notes, std::move(notebook_path), std::move(ordered));
+        }}},
+      {"set_notebook_icon",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          ARG(icon, r.string("icon"));
+          return bind_args(set_notebook_icon, std::move(path), std::move(icon));
+        }}},
+      {"set_notebook_color",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          ARG(color, r.optional_string("colorHex"));
+          return bind_args(set_notebook_color, std::move(path), std::move(color));
+        }}},
+      {"set_notebook_appearance",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          ARG(icon, r.string("icon"));
+          ARG(color, r.optional_string("colorHex"));
+          return bind_args(set_notebook_appearance, std::move(path), std::move(icon),
+                           std::move(color));
+        }}},
+      {"set_note_icon",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          ARG(icon, r.string("icon"));
+          return bind_args(set_note_icon, std::move(path), std::move(icon));
+        }}},
+      {"set_note_color",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          ARG(color, r.optional_string("colorHex"));
+          return bind_args(set_note_color, std::move(path), std::move(color));
+        }}},
+      {"set_note_appearance",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          ARG(icon, r.string("icon"));
+          ARG(color, r.optional_string("colorHex"));
+          return bind_args(set_note_appearance, std::move(path), std::move(icon), std::move(color));
+        }}},
+      {"move_note_to_trash",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          return bind_args(move_note_to_trash, std::move(path));
+        }}},
+      {"move_notebook_to_trash",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          return bind_args(move_notebook_to_trash, std::move(path));
+        }}},
+      {"list_trash",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader&, const CommandContext&) -> Result<Bound> {
+          return Bound([] { return list_trash(); });
+        }}},
+      {"restore_trash_item",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(id, r.string("id"));
+          return bind_args(restore_trash_item, std::move(id));
+        }}},
+      {"permanently_delete_trash_item",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(id, r.string("id"));
+          return bind_args(permanently_delete_trash_item, std::move(id));
+        }}},
+      {"empty_trash",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader&, const CommandContext&) -> Result<Bound> {
+          return Bound([] { return empty_trash(); });
+        }}},
+      {"store_note_asset",
+       {Runs::Pool, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(note_path, r.string("notePath"));
+          ARG(source_path, r.string("sourcePath"));
+          return bind_args(store_note_asset, std::move(note_path), std::move(source_path));
+        }}},
+      {"search_notes",
+       {Runs::Pool, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(query, r.string("query"));
+          return bind_args(search_notes, std::move(query));
+        }}},
+      {"library_root_path",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader&, const CommandContext&) -> Result<Bound> {
+          return Bound([] { return library_root_path(); });
+        }}},
+      {"reveal_in_finder",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(path, r.string("path"));
+          return bind_args(reveal_in_finder, std::move(path));
+        }}},
+      {"set_app_language",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
+          ARG(language, r.string("language"));
+          return bind_args(set_app_language, std::ref(ctx.app), std::move(language));
+        }}},
+      {"set_menu_bar_icon_enabled",
+       {Runs::CommandThread, Lock::Storage,
+        [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
+          ARG(enabled, r.boolean("enabled"));
+          return bind_args(set_menu_bar_icon_enabled, std::ref(ctx.app), std::move(enabled));
+        }}},
+      {"finish_close",
+       {Runs::Caller, Lock::None,
+        [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
+          ARG(quit, r.boolean("quit"));
+          ARG(request_id, r.string("requestId"));
+          ARG(success, r.boolean("success"));
+          return bind_args(finish_close, std::ref(ctx.app), std::cref(ctx.window), std::move(quit),
+                           std::move(request_id), std::move(success));
+        }}},
+      {"transfer_library",
+       {Runs::Pool, Lock::Storage,
+        [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
+          ARG(operation, r.string("operation"));
+          ARG(paths, r.string_list("paths"));
+          ARG(target, r.optional_string("targetNotebookPath"));
+          return bind_args(transfer_library, std::move(operation), std::move(paths),
+                           std::move(target));
+        }}},
+      {"save_pdf",
+       {Runs::Pool, Lock::None,
+        [](const ArgReader& r, const CommandContext& ctx) -> Result<Bound> {
+          ARG(destination, r.string("destination"));
+          return bind_args(save_pdf, std::ref(ctx.app), std::cref(ctx.window),
+                           std::move(destination));
+        }}},
   };
   return table;
 }
@@ -226,7 +303,8 @@ const std::unordered_map<std::string, Command>& command_table() {
 // The commands that take the storage lock but neither read nor write the library (the
 // preferences live beside it, and the library's path is only text).
 bool touches_library(const std::string& name) {
-  return name != "library_root_path" && name != "set_app_language" && name != "set_menu_bar_icon_enabled";
+  return name != "library_root_path" && name != "set_app_language" &&
+         name != "set_menu_bar_icon_enabled";
 }
 
 void send(const Answer& answer, Result<Json> result) {
@@ -249,7 +327,9 @@ Result<Json> run_command(const Command& command, const std::string& name, Json& 
 
 }  // namespace
 
-std::string command_not_found_text(const std::string& name) { return "Command " + quoted_prefix(name) + " not found"; }
+std::string command_not_found_text(const std::string& name) {
+  return "Command " + quoted_prefix(name) + " not found";
+}
 
 bool runs_on_command_thread(const std::string& name) {
   auto it = command_table().find(name);
@@ -264,7 +344,8 @@ bool sweep_leftovers_step() {
   return guard.ok() && sweep_write_temps(kFoldersPerStep);
 }
 
-bool dispatch_command(const CommandContext& ctx, const std::string& name, Json args, Answer answer) {
+bool dispatch_command(const CommandContext& ctx, const std::string& name, Json args,
+                      Answer answer) {
   auto it = command_table().find(name);
   if (it == command_table().end()) return false;
   const Command& command = it->second;

@@ -41,7 +41,9 @@ void FirstListing::read(AppHandle& app) {
     const std::string name = listing.command;
     dispatch_command({app, window_}, name, args_of(listing), [&answers, name](bool ok, Json value) {
       // Kept as its text (see answer_to), so answering costs no conversion of a large tree.
-      if (ok) answers[name] = value.is_binary() ? std::move(value) : json_text_value(to_compact_json(value));
+      if (ok)
+        answers[name] =
+            value.is_binary() ? std::move(value) : json_text_value(to_compact_json(value));
     });
   }
   std::lock_guard<std::mutex> lock(mutex_);

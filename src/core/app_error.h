@@ -19,11 +19,14 @@ class AppError {
   static AppError message(std::string text) { return {Kind::Message, std::move(text)}; }
   // A file-system or process failure with a system code: "<system message> (os error N)".
   static AppError io(const std::error_code& code);
-  static AppError io(int errno_value) { return io(std::error_code(errno_value, std::system_category())); }
+  static AppError io(int errno_value) {
+    return io(std::error_code(errno_value, std::system_category()));
+  }
   // A file-system failure without a system code, such as "文件不是有效的 UTF-8 文本".
   static AppError io_text(std::string text) { return {Kind::Io, std::move(text)}; }
   // A JSON failure; the position, when known, is appended as " at line L column C".
-  static AppError json(std::string description, std::optional<std::pair<size_t, size_t>> line_column = std::nullopt);
+  static AppError json(std::string description,
+                       std::optional<std::pair<size_t, size_t>> line_column = std::nullopt);
 
   Kind kind() const { return kind_; }
   const std::string& text() const { return text_; }
@@ -85,18 +88,18 @@ using Status = Result<void>;
 }  // namespace quorin
 
 // Returns early from the enclosing function with the error of a failed Result.
-#define QUORIN_TRY(expr)                                   \
-  do {                                                     \
-    auto&& quorin_try_result_ = (expr);                    \
-    if (!quorin_try_result_.ok())                          \
-      return std::move(quorin_try_result_).error();        \
+#define QUORIN_TRY(expr)                                                        \
+  do {                                                                          \
+    auto&& quorin_try_result_ = (expr);                                         \
+    if (!quorin_try_result_.ok()) return std::move(quorin_try_result_).error(); \
   } while (0)
 
 #define QUORIN_CONCAT_INNER(a, b) a##b
 #define QUORIN_CONCAT(a, b) QUORIN_CONCAT_INNER(a, b)
 // Declares `decl` from the value of a Result, or returns its error.
-#define QUORIN_ASSIGN(decl, expr) QUORIN_ASSIGN_IMPL(QUORIN_CONCAT(quorin_assign_, __LINE__), decl, expr)
-#define QUORIN_ASSIGN_IMPL(tmp, decl, expr) \
-  auto tmp = (expr);                        \
+#define QUORIN_ASSIGN(decl, expr) \
+  QUORIN_ASSIGN_IMPL(QUORIN_CONCAT(quorin_assign_, __LINE__), decl, expr)
+#define QUORIN_ASSIGN_IMPL(tmp, decl, expr)     \
+  auto tmp = (expr);                            \
   if (!tmp.ok()) return std::move(tmp).error(); \
   decl = std::move(tmp).value()

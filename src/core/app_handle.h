@@ -44,7 +44,8 @@ class AppHandle {
   virtual std::vector<std::string> window_labels() const = 0;
 
   // Sends an event to each listed window; a page receives only events addressed to its window.
-  virtual void emit(const std::string& event, const std::vector<std::string>& to, const Json& payload) = 0;
+  virtual void emit(const std::string& event, const std::vector<std::string>& to,
+                    const Json& payload) = 0;
 
   // Closes the window at once, without asking its page (the end of a close handshake).
   virtual Status destroy_window(const std::string& label);
@@ -90,8 +91,8 @@ class AppHandle {
 inline AppError no_window_system() { return AppError::message("window system not available"); }
 
 inline Status AppHandle::destroy_window(const std::string&) { return no_window_system(); }
-inline Status AppHandle::print_window_to_pdf(const std::string&, const std::filesystem::path&, const PdfPageLayout&,
-                                             PdfPrintDone) {
+inline Status AppHandle::print_window_to_pdf(const std::string&, const std::filesystem::path&,
+                                             const PdfPageLayout&, PdfPrintDone) {
   return no_window_system();
 }
 

@@ -58,7 +58,8 @@ std::string bare_description(const std::string& what) {
   // The parser's text ends with the token it last read, which may be a whole oversized string.
   auto column = what.find("column ");
   auto start = column == std::string::npos ? what.find("] ") : what.find(": ", column);
-  return quoted_prefix(start == std::string::npos ? what : std::string_view(what).substr(start + 2));
+  return quoted_prefix(start == std::string::npos ? what
+                                                  : std::string_view(what).substr(start + 2));
 }
 
 using Span = JsonDocument::Span;
@@ -67,14 +68,17 @@ class StrictSax {
  public:
   // Without a byte count (the fast pass), a refusal that needs its place is only marked. The
   // values' places (`spans`) need the count.
-  StrictSax(Json& root, std::string_view bytes, const size_t* consumed, std::vector<Span>* spans = nullptr)
+  StrictSax(Json& root, std::string_view bytes, const size_t* consumed,
+            std::vector<Span>* spans = nullptr)
       : dom_(root, false), bytes_(bytes), consumed_(consumed), spans_(consumed ? spans : nullptr) {}
 
   bool null() { return scalar() && dom_.null(); }
   bool boolean(bool v) { return scalar() && dom_.boolean(v); }
   bool number_integer(Json::number_integer_t v) { return number() && dom_.number_integer(v); }
   bool number_unsigned(Json::number_unsigned_t v) { return number() && dom_.number_unsigned(v); }
-  bool number_float(Json::number_float_t v, const std::string& s) { return number() && dom_.number_float(v, s); }
+  bool number_float(Json::number_float_t v, const std::string& s) {
+    return number() && dom_.number_float(v, s);
+  }
   bool string(std::string& v) { return scalar() && dom_.string(v); }
   bool binary(Json::binary_t& v) { return dom_.binary(v); }
   bool start_object(std::size_t n) {
@@ -99,8 +103,10 @@ class StrictSax {
     leave();
     return dom_.end_array();
   }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
-    error_ = AppError::json(bare_description(ex.what()), line_column_at(bytes_, position == 0 ? 1 : position));
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& ex) {
+    error_ = AppError::json(bare_description(ex.what()),
+                            line_column_at(bytes_, position == 0 ? 1 : position));
     return false;
   }
 
@@ -134,7 +140,9 @@ class StrictSax {
   bool number() {
     if (!spans_) return true;
     size_t end = *consumed_;
-    if (end > 0 && std::string_view("0123456789+-.eE").find(bytes_[end - 1]) == std::string_view::npos) --end;
+    if (end > 0 &&
+        std::string_view("0123456789+-.eE").find(bytes_[end - 1]) == std::string_view::npos)
+      --end;
     spans_->push_back({end, end});
     return true;
   }
@@ -158,7 +166,8 @@ class StrictSax {
 // The quick reader: simdjson's on-demand parser, many times faster than nlohmann's reader on long
 // strings (a save carries the note's text twice). It only ever accepts: whatever it refuses or
 // leaves in doubt (a duplicate key, a deep value, a number, a scalar document) goes to nlohmann's
-// reader, which decides and words the refusal. Numbers are read by nlohmann, so they keep its types.
+// reader, which decides and words the refusal. Numbers are read by nlohmann, so they keep its
+// types.
 namespace quick {
 
 namespace od = simdjson::ondemand;
@@ -188,7 +197,8 @@ bool build_object(od::object object, Json& out, size_t depth) {
     built.emplace_back(std::string(key), Json());
     if (!build(value, built.back().second, depth)) return false;
   }
-  auto& entries = static_cast<std::vector<Json::object_t::value_type>&>(out.get_ref<Json::object_t&>());
+  auto& entries =
+      static_cast<std::vector<Json::object_t::value_type>&>(out.get_ref<Json::object_t&>());
   entries.reserve(built.size());
   for (auto& [key, value] : built) entries.emplace_back(std::move(key), std::move(value));
   return true;
@@ -200,7 +210,8 @@ bool build(od::value value, Json& out, size_t depth) {
   switch (type) {
     case od::json_type::object: {
       od::object object;
-      return ++depth <= kMaxJsonDepth && !value.get_object().get(object) && build_object(object, out, depth);
+      return ++depth <= kMaxJsonDepth && !value.get_object().get(object) &&
+             build_object(object, out, depth);
     }
     case od::json_type::array: {
       od::array array;
@@ -216,7 +227,8 @@ bool build(od::value value, Json& out, size_t depth) {
     }
     case od::json_type::string: {
       std::string_view text;
-      if (value.get_string().get(text) || !simdjson::validate_utf8(text.data(), text.size())) return false;
+      if (value.get_string().get(text) || !simdjson::validate_utf8(text.data(), text.size()))
+        return false;
       out = std::string(text);
       return true;
     }
@@ -243,7 +255,8 @@ bool build(od::value value, Json& out, size_t depth) {
 
 std::optional<Json> read(std::string_view bytes) {
   size_t first = bytes.find_first_not_of(" \t\n\r");
-  if (first == std::string_view::npos || (bytes[first] != '{' && bytes[first] != '[')) return std::nullopt;
+  if (first == std::string_view::npos || (bytes[first] != '{' && bytes[first] != '['))
+    return std::nullopt;
   // The parser wants readable padding after the text; a small document reuses this thread's
   // buffers, a large one gives its memory back at once.
   constexpr size_t kKeptSize = 256 * 1024;
@@ -258,19 +271,22 @@ std::optional<Json> read(std::string_view bytes) {
   copy.resize(bytes.size() + simdjson::SIMDJSON_PADDING);
   od::document document;
   od::value root;
-  if (parser.iterate(copy.data(), bytes.size(), copy.size()).get(document) || document.get_value().get(root))
+  if (parser.iterate(copy.data(), bytes.size(), copy.size()).get(document) ||
+      document.get_value().get(root))
     return std::nullopt;
   Json out;
   if (!build(root, out, 0)) return std::nullopt;
   const char* rest = nullptr;
-  if (document.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) return std::nullopt;  // more after the value
+  if (document.current_location().get(rest) != simdjson::OUT_OF_BOUNDS)
+    return std::nullopt;  // more after the value
   return out;
 }
 
 }  // namespace quick
 
 Result<Json> parse_strict(std::string_view bytes, std::vector<Span>* spans) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return AppError::json("expected value", std::pair<size_t, size_t>{1, 1});
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+    return AppError::json("expected value", std::pair<size_t, size_t>{1, 1});
   // Neither reader goes past a NUL byte (both take it for the end of the text), and JSON has no
   // place for one: raw in a string it is a control character, elsewhere it is no white space.
   if (size_t nul = bytes.find('\0'); nul != std::string_view::npos)
@@ -284,7 +300,8 @@ Result<Json> parse_strict(std::string_view bytes, std::vector<Span>* spans) {
   if (!spans) {
     Json root;
     StrictSax sax(root, bytes, nullptr);
-    bool ok = Json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &sax, nlohmann::detail::input_format_t::json, true);
+    bool ok = Json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &sax,
+                              nlohmann::detail::input_format_t::json, true);
     if (ok && !sax.error_) return root;
     if (sax.error_) return std::move(*sax.error_);
   }
@@ -343,7 +360,8 @@ const JsonDocument::Span* JsonDocument::span_of(const Json& value) const {
 AppError JsonDocument::error_at(const Json& value, std::string description) const {
   const Span* span = span_of(value);
   if (!span) return AppError::json(std::move(description));
-  return AppError::json(std::move(description), line_column(value.is_structured() ? span->start : span->end));
+  return AppError::json(std::move(description),
+                        line_column(value.is_structured() ? span->start : span->end));
 }
 
 AppError JsonDocument::error_at_end(const Json& container, std::string description) const {
@@ -352,11 +370,17 @@ AppError JsonDocument::error_at_end(const Json& container, std::string descripti
   return AppError::json(std::move(description), line_column(span->end - 1));
 }
 
-std::string to_pretty_json(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
+std::string to_pretty_json(const Json& value) {
+  return value.dump(2, ' ', false, Json::error_handler_t::replace);
+}
 
-std::string to_compact_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string to_compact_json(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
-Json json_text_value(std::string_view text) { return Json::binary(std::vector<std::uint8_t>(text.begin(), text.end())); }
+Json json_text_value(std::string_view text) {
+  return Json::binary(std::vector<std::uint8_t>(text.begin(), text.end()));
+}
 
 std::string answer_json_text(const Json& value) {
   if (!value.is_binary()) return to_compact_json(value);
@@ -366,15 +390,23 @@ std::string answer_json_text(const Json& value) {
 
 std::string describe_json_value(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case Json::value_t::string: return "string " + Json(quoted_prefix(value.get_ref<const std::string&>())).dump();
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
+    case Json::value_t::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + value.dump() + "`";
+    case Json::value_t::string:
+      return "string " + Json(quoted_prefix(value.get_ref<const std::string&>())).dump();
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // JSON reading and writing as the back end does it everywhere.
-// Reading is strict: no byte-order mark, no duplicate keys, nothing but white space after the value.
-// Writing keeps key order (ordered_json); the pretty form is the one every side file uses.
+// Reading is strict: no byte-order mark, no duplicate keys, nothing but white space after the
+// value. Writing keeps key order (ordered_json); the pretty form is the one every side file uses.
 
 #include <string>
 #include <string_view>
@@ -38,7 +38,7 @@ class JsonDocument {
 
   struct Span {
     size_t start = 0;  // offset of the first byte
-    size_t end = 0;    // offset after the last byte
+    size_t end = 0;  // offset after the last byte
   };
 
  private:
@@ -47,8 +47,8 @@ class JsonDocument {
   const Span* span_of(const Json& value) const;
 
   Json root_;
-  std::vector<Span> spans_;        // every value in document order (pre-order)
-  std::vector<size_t> newlines_;   // offsets of the text's line feeds
+  std::vector<Span> spans_;  // every value in document order (pre-order)
+  std::vector<size_t> newlines_;  // offsets of the text's line feeds
 };
 
 // parse_json_strict that keeps the values' places in the text (the general reader of large files

@@ -53,9 +53,11 @@ bool is_uuid_text_any_form(std::string_view text) {
       if (!is_hex(c)) return false;
     return true;
   }
-  if (text.size() == 38 && text.front() == '{' && text.back() == '}') return is_hyphenated(text.substr(1, 36), is_hex);
+  if (text.size() == 38 && text.front() == '{' && text.back() == '}')
+    return is_hyphenated(text.substr(1, 36), is_hex);
   constexpr std::string_view urn = "urn:uuid:";
-  return text.size() == 45 && text.starts_with(urn) && is_hyphenated(text.substr(urn.size()), is_hex);
+  return text.size() == 45 && text.starts_with(urn) &&
+         is_hyphenated(text.substr(urn.size()), is_hex);
 }
 
 }  // namespace quorin

@@ -38,7 +38,8 @@ std::optional<std::string> stored_color(const OptText& color_hex) {
 // Reads the item's side file with `read`, applies the change and writes it back with `write`;
 // `check` tests the item (and completes a note folder).
 template <class Check, class Read, class Write>
-Result<Json> set_appearance(const Text& path, const Change& change, Check check, Read read, Write write) {
+Result<Json> set_appearance(const Text& path, const Change& change, Check check, Read read,
+                            Write write) {
   QUORIN_TRY(ensure_library());
   QUORIN_ASSIGN(std::optional<std::string> icon, checked_icon(change));
   QUORIN_ASSIGN(fs::path folder, resolve_library_path(path));
@@ -51,9 +52,7 @@ Result<Json> set_appearance(const Text& path, const Change& change, Check check,
 }
 
 Result<Json> set_notebook(const Text& path, const Change& change) {
-  auto check = [](const fs::path& folder) -> Status {
-    return check_notebook_folder(folder);
-  };
+  auto check = [](const fs::path& folder) -> Status { return check_notebook_folder(folder); };
   return set_appearance(path, change, check, read_notebook_meta, write_notebook_meta);
 }
 
@@ -67,7 +66,9 @@ Result<Json> set_note(const Text& path, const Change& change) {
 
 }  // namespace
 
-Result<Json> set_notebook_icon(const Text& path, const Text& icon) { return set_notebook(path, {&icon}); }
+Result<Json> set_notebook_icon(const Text& path, const Text& icon) {
+  return set_notebook(path, {&icon});
+}
 
 Result<Json> set_notebook_color(const Text& path, const OptText& color_hex) {
   return set_notebook(path, {nullptr, true, &color_hex});

@@ -11,8 +11,10 @@ namespace {
 constexpr std::array<int8_t, 256> decoding_table() {
   std::array<int8_t, 256> table{};
   for (auto& v : table) v = -1;
-  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (size_t i = 0; i < alphabet.size(); ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<int8_t>(i);
+  constexpr std::string_view alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (size_t i = 0; i < alphabet.size(); ++i)
+    table[static_cast<unsigned char>(alphabet[i])] = static_cast<int8_t>(i);
   return table;
 }
 
@@ -24,7 +26,8 @@ std::string base64_encode(std::string_view bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3), '\0');
   // EVP_EncodeBlock writes standard padded Base64 without line breaks.
   int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+                          reinterpret_cast<const unsigned char*>(bytes.data()),
+                          static_cast<int>(bytes.size()));
   out.resize(static_cast<size_t>(n));
   return out;
 }
@@ -37,7 +40,9 @@ bool base64_decode_strict_into(std::string_view text, std::string& out) {
   out.resize(text.size() / 4 * 3 - padding);
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   auto* o = reinterpret_cast<unsigned char*>(out.data());
-  auto value = [](unsigned char c) { return static_cast<uint32_t>(static_cast<uint8_t>(kDecode[c])); };
+  auto value = [](unsigned char c) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(kDecode[c]));
+  };
   // Whole groups of four characters; an invalid one has the high bit set in its table value.
   const size_t groups = text.size() / 4 - (padding ? 1 : 0);
   for (size_t g = 0; g < groups; ++g, in += 4, o += 3) {

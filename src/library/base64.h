@@ -11,7 +11,8 @@ namespace quorin {
 
 std::string base64_encode(std::string_view bytes);
 std::optional<std::string> base64_decode_strict(std::string_view text);
-// The same into a buffer the caller reuses; false (with `out` unspecified) for text that is not canonical.
+// The same into a buffer the caller reuses; false (with `out` unspecified) for text that is not
+// canonical.
 bool base64_decode_strict_into(std::string_view text, std::string& out);
 
 // The SHA-256 digest of the bytes as 64 lower-case hexadecimal digits.

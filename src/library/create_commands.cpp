@@ -65,7 +65,8 @@ Result<Json> create_notebook(const OptText& preferred_name, const OptText& paren
   QUORIN_TRY(validate_name(wanted));
   bool top_level = !parent_path || parent_path->empty();
   QUORIN_ASSIGN(fs::path parent, top_level ? library_root() : resolve_library_path(*parent_path));
-  QUORIN_ASSIGN(std::string parent_text, top_level ? Result<std::string>(std::string()) : normalize_library_path(*parent_path));
+  QUORIN_ASSIGN(std::string parent_text, top_level ? Result<std::string>(std::string())
+                                                   : normalize_library_path(*parent_path));
   QUORIN_TRY(check_outside_notes(parent));
   QUORIN_TRY(create_folder_chain(parent));
 

@@ -22,21 +22,24 @@ namespace {
 
 constexpr std::string_view kCopyStagingPrefix = ".jqv-copy-";
 
-Result<std::string> build_draft_note(const fs::path& staging, const fs::path& source_dir, const fs::path& notebook,
-                                     const std::string& notebook_path, const std::string& title,
-                                     const std::string& content) {
-  if (content.size() > kMaxOperationBytes) return AppError::message(std::string(kOperationTooLarge));
+Result<std::string> build_draft_note(const fs::path& staging, const fs::path& source_dir,
+                                     const fs::path& notebook, const std::string& notebook_path,
+                                     const std::string& title, const std::string& content) {
+  if (content.size() > kMaxOperationBytes)
+    return AppError::message(std::string(kOperationTooLarge));
   uint64_t total = content.size();
   std::error_code ec;
   fs::path root = fs::canonical(source_dir, ec);
   if (ec) root = source_dir;
   // The draft's relative links resolve from the source note's folder, as if it were a file there.
-  QUORIN_ASSIGN(std::string text, rewrite_markdown_images(content, root / "draft.md", root, staging, total));
+  QUORIN_ASSIGN(std::string text,
+                rewrite_markdown_images(content, root / "draft.md", root, staging, total));
 
   const std::string name = unique_child_name(notebook, trim_white_space(title));
   const fs::path note = staging / name;
   QUORIN_TRY(create_new_folder(note));
-  if (is_folder(staging / "assets")) QUORIN_TRY(platform::rename_no_replace(staging / "assets", note / "assets"));
+  if (is_folder(staging / "assets"))
+    QUORIN_TRY(platform::rename_no_replace(staging / "assets", note / "assets"));
   const fs::path markdown = note_markdown_file(note, name);
   QUORIN_TRY(write_atomic(markdown, text));
   rewrite_title_heading(markdown, name);
@@ -69,7 +72,8 @@ Result<Json> copy_note_draft(const Text& path, const Text& title, const Text& co
   QUORIN_ASSIGN(fs::path notebook, resolve_library_path(notebook_path));
   QUORIN_ASSIGN(fs::path data, data_dir());
   QUORIN_ASSIGN(TemporaryPath staging, TemporaryPath::create_folder(data, kCopyStagingPrefix));
-  QUORIN_ASSIGN(std::string new_path, build_draft_note(staging.path(), source_dir, notebook, notebook_path, title, content));
+  QUORIN_ASSIGN(std::string new_path, build_draft_note(staging.path(), source_dir, notebook,
+                                                       notebook_path, title, content));
   return Json(new_path);
 }
 

@@ -32,9 +32,11 @@ struct PendingWrite {
 // Creating the file refuses an existing name, so even a clash could only fail a write.
 std::string new_temp_name() { return std::string(kWriteTempPrefix) + platform::unique_name_part(); }
 
-Status begin_write(PendingWrite& write, const FileIn& target, std::string_view data, std::string temp = new_temp_name()) {
+Status begin_write(PendingWrite& write, const FileIn& target, std::string_view data,
+                   std::string temp = new_temp_name()) {
   if (!target.seen_plain) {
-    if (auto info = target.folder.info(target.name, false); info && info->kind == platform::EntryKind::Link)
+    if (auto info = target.folder.info(target.name, false);
+        info && info->kind == platform::EntryKind::Link)
       return AppError::message("不能写入符号链接");
   }
   write.folder = &target.folder;
@@ -59,7 +61,8 @@ Status finish_write(PendingWrite& write, Replace replace, Sync sync) {
 }
 
 // finish_write for a target that must still hold `expected`.
-Status finish_write_if_unchanged(PendingWrite& write, std::string_view expected, std::string_view conflict) {
+Status finish_write_if_unchanged(PendingWrite& write, std::string_view expected,
+                                 std::string_view conflict) {
   QUORIN_TRY(write.file->sync());
   QUORIN_ASSIGN(bool swapped, write.folder->exchange(write.temp, write.target));
   if (!swapped) return finish_write(write, Replace::Allowed, Sync::Now);
@@ -82,11 +85,13 @@ Status finish_write_if_unchanged(PendingWrite& write, std::string_view expected,
 // The folder a target by path is written in.
 Result<platform::Folder> open_target_folder(const fs::path& target) {
   fs::path parent = target.parent_path();
-  if (target.empty() || parent.empty() || !target.has_filename()) return AppError::message("无效的写入路径");
+  if (target.empty() || parent.empty() || !target.has_filename())
+    return AppError::message("无效的写入路径");
   return platform::Folder::open(parent);
 }
 
-Status write_through_temp(const fs::path& target, std::string_view data, Replace replace, Sync sync) {
+Status write_through_temp(const fs::path& target, std::string_view data, Replace replace,
+                          Sync sync) {
   QUORIN_ASSIGN(platform::Folder folder, open_target_folder(target));
   PendingWrite write;
   QUORIN_TRY(begin_write(write, {folder, target.filename().native()}, data));
@@ -141,16 +146,16 @@ Status write_atomic_in_order(const FileIn& first, std::string_view first_data, c
   return write_both_in_order(first, first_data, second, second_data, nullptr);
 }
 
-Status write_atomic_if_unchanged(const FileIn& target, std::string_view data, std::string_view expected,
-                                 std::string_view conflict) {
+Status write_atomic_if_unchanged(const FileIn& target, std::string_view data,
+                                 std::string_view expected, std::string_view conflict) {
   PendingWrite write;
   QUORIN_TRY(begin_write(write, target, data));
   return finish_write_if_unchanged(write, expected, conflict);
 }
 
-Status write_atomic_in_order_if_unchanged(const FileIn& first, std::string_view first_data, const FileIn& second,
-                                          std::string_view second_data, std::string_view expected,
-                                          std::string_view conflict) {
+Status write_atomic_in_order_if_unchanged(const FileIn& first, std::string_view first_data,
+                                          const FileIn& second, std::string_view second_data,
+                                          std::string_view expected, std::string_view conflict) {
   const UnchangedCheck check{expected, conflict};
   return write_both_in_order(first, first_data, second, second_data, &check);
 }
@@ -179,7 +184,8 @@ Result<NewFileWriter> NewFileWriter::create_outside(const fs::path& target) {
   std::string temp = new_temp_name();
   QUORIN_ASSIGN(OutsideTemporary entry, OutsideTemporary::enter(target.parent_path() / temp));
   state->entry.emplace(std::move(entry));
-  QUORIN_TRY(begin_write(state->write, {state->folder, target.filename().native()}, {}, std::move(temp)));
+  QUORIN_TRY(
+      begin_write(state->write, {state->folder, target.filename().native()}, {}, std::move(temp)));
   return NewFileWriter(std::move(state));
 }
 
@@ -190,16 +196,20 @@ NewFileWriter::~NewFileWriter() = default;
 Status NewFileWriter::append(std::string_view data) {
   if (!state_->write.file) return AppError::io_text("write to a file that was committed or failed");
   Status written = state_->write.file->write_all(data);
-  // A failed piece ends the file: no later piece or commit, the temporary file goes with the writer.
+  // A failed piece ends the file: no later piece or commit, the temporary file goes with the
+  // writer.
   if (!written.ok()) state_->write.file.reset();
   return written;
 }
 
 Status NewFileWriter::commit() {
-  if (!state_->write.file) return AppError::io_text("commit of a file that was committed or failed");
+  if (!state_->write.file)
+    return AppError::io_text("commit of a file that was committed or failed");
   Status done = finish_write(state_->write, Replace::Never, Sync::Now);
   state_->write.file.reset();
-  if (done.ok()) state_->entry.reset();  // one commit: a failed one leaves the temporary file to go with the writer
+  if (done.ok())
+    state_->entry
+        .reset();  // one commit: a failed one leaves the temporary file to go with the writer
   return done;
 }
 
@@ -218,7 +228,9 @@ Status write_staged_file(const fs::path& target, std::string_view data, Writebac
   return written;
 }
 
-Result<std::string> read_file_bytes(const fs::path& path) { return platform::read_whole_file(path); }
+Result<std::string> read_file_bytes(const fs::path& path) {
+  return platform::read_whole_file(path);
+}
 
 Result<std::string> checked_text(std::string bytes) {
   if (!is_valid_utf8(bytes)) return AppError::io_text("文件不是有效的 UTF-8 文本");

@@ -50,12 +50,12 @@ Status write_atomic_in_order(const FileIn& first, std::string_view first_data, c
 // file swapped out is compared with `expected`. When it differs, the swap is undone (the other
 // program's file is back in place) and the write fails with `conflict`. Where the file system
 // cannot swap, a plain replacing rename is done.
-Status write_atomic_if_unchanged(const FileIn& target, std::string_view data, std::string_view expected,
-                                 std::string_view conflict);
+Status write_atomic_if_unchanged(const FileIn& target, std::string_view data,
+                                 std::string_view expected, std::string_view conflict);
 // The same after writing `first` as write_atomic_in_order does.
-Status write_atomic_in_order_if_unchanged(const FileIn& first, std::string_view first_data, const FileIn& second,
-                                          std::string_view second_data, std::string_view expected,
-                                          std::string_view conflict);
+Status write_atomic_in_order_if_unchanged(const FileIn& first, std::string_view first_data,
+                                          const FileIn& second, std::string_view second_data,
+                                          std::string_view expected, std::string_view conflict);
 
 // Like write_atomic, but the target must not exist: the final step is a rename that never replaces
 // anything, so a file that appeared at the target meanwhile is left untouched (the rename fails).
@@ -89,7 +89,8 @@ class NewFileWriter {
 // out at once; WithTheFlush leaves it all to the flush, which writes many small files in fewer
 // trips to the disk than one start per file.
 enum class Writeback { Start, WithTheFlush };
-Status write_staged_file(const fs::path& target, std::string_view data, Writeback writeback = Writeback::Start);
+Status write_staged_file(const fs::path& target, std::string_view data,
+                         Writeback writeback = Writeback::Start);
 
 // Reads a whole file as bytes.
 Result<std::string> read_file_bytes(const fs::path& path);

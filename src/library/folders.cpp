@@ -26,7 +26,8 @@ Status create_folder_chain(const fs::path& folder) {
 
 Status create_new_folder(const fs::path& folder) {
   std::error_code ec;
-  if (!fs::create_directory(folder, ec)) return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists));
+  if (!fs::create_directory(folder, ec))
+    return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists));
   return {};
 }
 

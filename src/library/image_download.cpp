@@ -51,7 +51,7 @@ const CurlApi* curl_api() {
 struct Transfer {
   std::string body;
   size_t max_body = 0;
-  bool cut = false;           // stopped on purpose at max_body
+  bool cut = false;  // stopped on purpose at max_body
   bool head_done = false;  // the final response's head is complete: what follows is the body
   CURL* handle = nullptr;
   const CurlApi* curl = nullptr;
@@ -92,13 +92,19 @@ std::string reason(const CurlApi& curl, CURL* handle, CURLcode code, const char*
       curl.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
       return "服务器返回 HTTP " + std::to_string(status);
     }
-    case CURLE_TOO_MANY_REDIRECTS: return "重定向次数过多";
-    case CURLE_COULDNT_RESOLVE_HOST: return "无法解析主机名";
-    case CURLE_COULDNT_CONNECT: return "无法连接服务器";
-    case CURLE_OPERATION_TIMEDOUT: return "下载超时";
+    case CURLE_TOO_MANY_REDIRECTS:
+      return "重定向次数过多";
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "无法解析主机名";
+    case CURLE_COULDNT_CONNECT:
+      return "无法连接服务器";
+    case CURLE_OPERATION_TIMEDOUT:
+      return "下载超时";
     case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT: return "不支持的图片地址";
-    default: return buffer[0] != '\0' ? std::string(buffer) : std::string(curl.easy_strerror(code));
+    case CURLE_URL_MALFORMAT:
+      return "不支持的图片地址";
+    default:
+      return buffer[0] != '\0' ? std::string(buffer) : std::string(curl.easy_strerror(code));
   }
 }
 
@@ -107,7 +113,8 @@ std::string reason(const CurlApi& curl, CURL* handle, CURLcode code, const char*
 Result<std::string> download_image(std::string_view url, const DownloadLimits& limits) {
   const std::string failed = "图片下载失败: ";
   // Curl takes the address as a C string; a NUL would silently cut it to another address.
-  if (url.find('\0') != std::string_view::npos) return AppError::message(failed + "图片地址包含 NUL 字符");
+  if (url.find('\0') != std::string_view::npos)
+    return AppError::message(failed + "图片地址包含 NUL 字符");
   const CurlApi* api = curl_api();
   if (!api) return AppError::message(failed + "无法加载 HTTP 客户端（libcurl.so.4）");
   std::unique_ptr<CURL, void (*)(CURL*)> curl(api->easy_init(), api->easy_cleanup);
@@ -141,7 +148,8 @@ Result<std::string> download_image(std::string_view url, const DownloadLimits& l
   CURLcode code = api->easy_perform(h);
   if (code == CURLE_WRITE_ERROR && transfer.cut) return std::move(transfer.body);
   if (code == CURLE_OK) return std::move(transfer.body);
-  if (transfer.head_done && code != CURLE_HTTP_RETURNED_ERROR) return AppError::message(reason(*api, h, code, error));
+  if (transfer.head_done && code != CURLE_HTTP_RETURNED_ERROR)
+    return AppError::message(reason(*api, h, code, error));
   return AppError::message(failed + reason(*api, h, code, error));
 }
 

@@ -14,7 +14,9 @@
 namespace quorin {
 namespace {
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -71,8 +73,8 @@ std::optional<std::string> percent_decode_image_path(std::string_view destinatio
 }
 
 Result<std::string> rewrite_markdown_images(std::string_view markdown, const fs::path& source_file,
-                                            const fs::path& root, const fs::path& note_dir, uint64_t& total,
-                                            std::vector<std::string>* missing) {
+                                            const fs::path& root, const fs::path& note_dir,
+                                            uint64_t& total, std::vector<std::string>* missing) {
   QUORIN_ASSIGN(MarkdownImageScan scan, scan_markdown_images(markdown));
   const fs::path base = source_file.parent_path();
   std::map<fs::path, std::string> copied;  // canonical source → link text
@@ -96,16 +98,19 @@ Result<std::string> rewrite_markdown_images(std::string_view markdown, const fs:
     std::error_code ec;
     fs::path canonical = fs::canonical(base / relative, ec);
     std::error_code absent;  // only nothing there is a dead link; an unreadable folder still fails
-    if (ec && missing && fs::symlink_status(base / relative, absent).type() == fs::file_type::not_found) {
+    if (ec && missing &&
+        fs::symlink_status(base / relative, absent).type() == fs::file_type::not_found) {
       missing->push_back(destination);
       continue;
     }
     if (ec) return AppError::message("图片不存在：" + quoted_prefix(destination));
-    if (!is_within(canonical, root)) return AppError::message("图片超出所选目录：" + quoted_prefix(destination));
-    struct stat st{};
+    if (!is_within(canonical, root))
+      return AppError::message("图片超出所选目录：" + quoted_prefix(destination));
+    struct stat st {};
     if (::lstat(canonical.c_str(), &st) != 0) return AppError::io(errno);
     if (S_ISLNK(st.st_mode)) return AppError::message(std::string(kLinkOrSpecialFile));
-    if (S_ISDIR(st.st_mode)) return AppError::message("图片超出所选目录：" + quoted_prefix(destination));
+    if (S_ISDIR(st.st_mode))
+      return AppError::message("图片超出所选目录：" + quoted_prefix(destination));
 
     auto known = copied.find(canonical);
     std::string link;
@@ -117,8 +122,10 @@ Result<std::string> rewrite_markdown_images(std::string_view markdown, const fs:
       copied.emplace(canonical, link);
     }
     // Only a located image can be rewritten; its copy is made first so errors keep their order.
-    if (image.start == std::string::npos) return AppError::message(std::string(kUnsafeImageRewrite));
-    std::string syntax = inline_image_syntax(alt_text(markdown.substr(image.start, image.end - image.start)), link);
+    if (image.start == std::string::npos)
+      return AppError::message(std::string(kUnsafeImageRewrite));
+    std::string syntax =
+        inline_image_syntax(alt_text(markdown.substr(image.start, image.end - image.start)), link);
     replacements.push_back({i, std::move(syntax), link});
   }
   return replace_markdown_images(markdown, scan, std::move(replacements));

@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 // image keeps its link as written and its destination is appended here (an import of old notes
 // is not stopped by one dead link).
 Result<std::string> rewrite_markdown_images(std::string_view markdown, const fs::path& source_file,
-                                            const fs::path& root, const fs::path& note_dir, uint64_t& total,
+                                            const fs::path& root, const fs::path& note_dir,
+                                            uint64_t& total,
                                             std::vector<std::string>* missing = nullptr);
 
 // Percent-decodes an image destination ("%" and two hexadecimal digits); a "%" among the last two

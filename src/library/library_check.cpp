@@ -73,7 +73,8 @@ Status build_sample_library(const fs::path& data, const fs::path& target) {
   // The sample library is built aside and only becomes "Notebooks" by the final rename, so no
   // command ever sees it half built.
   QUORIN_ASSIGN(TemporaryPath staging, TemporaryPath::create_folder(data, kStagingPrefix));
-  for (const SampleNote& sample : sample_notes()) QUORIN_TRY(add_sample_note(staging.path(), sample));
+  for (const SampleNote& sample : sample_notes())
+    QUORIN_TRY(add_sample_note(staging.path(), sample));
   return staging.commit_as(target);
 }
 

@@ -54,7 +54,8 @@ void read_for_temps(const fs::path& folder, std::vector<fs::path>& below) {
 void remove_leftovers(const fs::path& data) {
   std::error_code ec;
   std::vector<fs::path> staging;
-  for (fs::directory_iterator it(data, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+  for (fs::directory_iterator it(data, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
     const std::string name = it->path().filename().string();
     for (std::string_view prefix : kStagingPrefixes)
       if (named(name, prefix)) staging.push_back(it->path());
@@ -77,7 +78,8 @@ Status claim_library() {
   std::error_code ec;
   fs::create_directories(data, ec);
   if (ec) return AppError::io(ec);
-  QUORIN_ASSIGN(std::optional<int> held, platform::try_lock_file(data / std::string(kLibraryLockFile)));
+  QUORIN_ASSIGN(std::optional<int> held,
+                platform::try_lock_file(data / std::string(kLibraryLockFile)));
   if (!held) return AppError::message(std::string(kLibraryInUse));
   // Another data folder (only tests switch): the old one is let go.
   if (g_claim_fd >= 0) platform::release_file_lock(g_claim_fd);
@@ -86,7 +88,8 @@ Status claim_library() {
   remove_leftovers(data);
   g_sweep = {};
   if (auto now = platform::touch_change_time(g_claim_fd))
-    g_sweep = {{data / std::string(kLibraryFolderName), data / std::string(kTrashFolderName)}, *now};
+    g_sweep = {{data / std::string(kLibraryFolderName), data / std::string(kTrashFolderName)},
+               *now};
   g_sweep_left = !g_sweep.folders.empty();
   return {};
 }

@@ -17,7 +17,8 @@
 namespace quorin {
 
 inline constexpr std::string_view kLibraryLockFile = ".library.lock";
-inline constexpr std::string_view kLibraryInUse = "笔记库正被另一个 QuorinNoteEditor 进程使用，请先关闭它";
+inline constexpr std::string_view kLibraryInUse =
+    "笔记库正被另一个 QuorinNoteEditor 进程使用，请先关闭它";
 
 // Takes the lock for the current data folder when this process does not hold it yet (creating
 // the data folder, as the library check would). Fails with kLibraryInUse while another process

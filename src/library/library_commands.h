@@ -19,8 +19,8 @@ Result<Json> create_notebook(const OptText& preferred_name, const OptText& paren
 Result<Json> rename_note(const CommandContext& ctx, const Text& path, const Text& new_title);
 Result<Json> rename_notebook(const CommandContext& ctx, const Text& path, const Text& new_name);
 Result<Json> move_note(const CommandContext& ctx, const Text& path, const Text& to_notebook_path);
-Result<Json> move_notebook(const CommandContext& ctx, const Text& path, const OptText& to_parent_path,
-                           const OptText& before_notebook_path);
+Result<Json> move_notebook(const CommandContext& ctx, const Text& path,
+                           const OptText& to_parent_path, const OptText& before_notebook_path);
 Result<Json> reorder_notebooks(const OptText& parent_path, const TextList& ordered);
 Result<Json> reorder_notes(const Text& notebook_path, const TextList& ordered);
 Result<Json> set_notebook_icon(const Text& path, const Text& icon);

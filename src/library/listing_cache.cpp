@@ -15,11 +15,13 @@ constexpr std::string_view kOrderFile = ".order.json";
 constexpr std::string_view kNotebookMetaFile = ".notebook.json";
 constexpr std::string_view kNoteMetaFile = ".note.json";
 
-bool same_identity(const std::optional<platform::FileId>& a, const std::optional<platform::FileId>& b) {
+bool same_identity(const std::optional<platform::FileId>& a,
+                   const std::optional<platform::FileId>& b) {
   return a && b && *a == *b;
 }
 
-bool is_ancestor(const std::vector<platform::FileId>& ancestors, const std::optional<platform::FileId>& identity) {
+bool is_ancestor(const std::vector<platform::FileId>& ancestors,
+                 const std::optional<platform::FileId>& identity) {
   return identity && std::find(ancestors.begin(), ancestors.end(), *identity) != ancestors.end();
 }
 
@@ -35,7 +37,8 @@ struct Polled {
 // a second before it was looked at is read again next time too, until its times are older.
 Polled look_at(std::string name, const fs::path& item) {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const platform::FileTime recent_since{std::chrono::duration_cast<std::chrono::seconds>(now).count() - 1, 0};
+  const platform::FileTime recent_since{
+      std::chrono::duration_cast<std::chrono::seconds>(now).count() - 1, 0};
   auto info = platform::item_info(item, true);
   const bool recent = info && (info->changed >= recent_since || info->modified >= recent_since);
   return {std::move(name), std::move(info), recent};
@@ -59,8 +62,8 @@ struct ListingCache::Record {
 
 // The library root or a notebook, its lists in display order.
 struct ListingCache::Folder : Record {
-  std::string id;          // empty for the root
-  std::string head_json;   // the notebook's members before "notes", without the closing brace
+  std::string id;  // empty for the root
+  std::string head_json;  // the notebook's members before "notes", without the closing brace
   std::vector<std::unique_ptr<Folder>> children;
   std::vector<std::unique_ptr<Note>> notes;
 };
@@ -69,7 +72,9 @@ struct ListingCache::Note : Record {
   std::string json;  // its NoteSummary as the listing writes it
 };
 
-ListingCache::ListingCache(bool use_notifications) : use_notifications_(use_notifications) { reset(); }
+ListingCache::ListingCache(bool use_notifications) : use_notifications_(use_notifications) {
+  reset();
+}
 
 ListingCache::~ListingCache() = default;
 
@@ -96,14 +101,16 @@ void ListingCache::watch(Record& record, const fs::path& path) {
   if (record.watch) owners_.emplace(*record.watch, &record);
 }
 
-void ListingCache::track(Record& record, const fs::path& path, std::initializer_list<std::string_view> read_files) {
+void ListingCache::track(Record& record, const fs::path& path,
+                         std::initializer_list<std::string_view> read_files) {
   // Taken before the folder is read, so a change during the read shows as a difference next time.
   record.polled.clear();
   if (!record.watch) record.polled.push_back(look_at(std::string(), path));
   for (std::string_view name : read_files) {
     fs::path item = path / name;
     // A change to a link's target reaches no watch of this folder.
-    if (!record.watch || platform::is_link(item)) record.polled.push_back(look_at(std::string(name), item));
+    if (!record.watch || platform::is_link(item))
+      record.polled.push_back(look_at(std::string(name), item));
   }
   if (record.polled.empty())
     polled_.erase(&record);
@@ -143,8 +150,9 @@ void ListingCache::mark(Record& record, const platform::FolderWatcher::Change& c
   }
   if (change.content_only) {
     // Written files matter only where the listing reads them.
-    const bool read = record.is_note ? change.name == record.raw + ".md" || change.name == kNoteMetaFile
-                                     : change.name == kOrderFile || change.name == kNotebookMetaFile;
+    const bool read = record.is_note
+                          ? change.name == record.raw + ".md" || change.name == kNoteMetaFile
+                          : change.name == kOrderFile || change.name == kNotebookMetaFile;
     if (!read) return;
   }
   record.dirty = true;
@@ -155,7 +163,9 @@ void ListingCache::check_polled() {
   for (Record* record : polled_) {
     const fs::path path = path_of(*record);
     for (const Polled& item : record->polled) {
-      if (!item.recent && platform::item_info(item.name.empty() ? path : path / item.name, true) == item.info) continue;
+      if (!item.recent &&
+          platform::item_info(item.name.empty() ? path : path / item.name, true) == item.info)
+        continue;
       record->dirty = true;
       if (item.name.empty() && record->parent) record->parent->dirty = true;
       any_dirty_ = true;
@@ -181,9 +191,9 @@ void ListingCache::refresh_note(Note& note, const fs::path& path) {
   note.dirty = false;
 }
 
-Result<std::unique_ptr<ListingCache::Folder>> ListingCache::build_folder(const fs::path& path, Folder* parent,
-                                                                         const std::optional<platform::FileId>& identity,
-                                                                         std::vector<platform::FileId>& ancestors) {
+Result<std::unique_ptr<ListingCache::Folder>> ListingCache::build_folder(
+    const fs::path& path, Folder* parent, const std::optional<platform::FileId>& identity,
+    std::vector<platform::FileId>& ancestors) {
   auto folder = std::make_unique<Folder>();
   folder->raw = path.filename().string();
   folder->parent = parent;
@@ -199,7 +209,8 @@ Result<std::unique_ptr<ListingCache::Folder>> ListingCache::build_folder(const f
   return folder;
 }
 
-Status ListingCache::reread(Folder& folder, const fs::path& path, std::vector<platform::FileId>& ancestors, bool first) {
+Status ListingCache::reread(Folder& folder, const fs::path& path,
+                            std::vector<platform::FileId>& ancestors, bool first) {
   const bool is_root = folder.parent == nullptr;
   if (first) watch(folder, path);  // before the read, so that no change after it is missed
   if (is_root)
@@ -208,7 +219,8 @@ Status ListingCache::reread(Folder& folder, const fs::path& path, std::vector<pl
     track(folder, path, {kOrderFile, kNotebookMetaFile});
 
   QUORIN_ASSIGN(FolderEntries entries, read_folder_entries(path));
-  for (const fs::path& link : entries.links) folder.polled.push_back(look_at(link.filename().string(), link));
+  for (const fs::path& link : entries.links)
+    folder.polled.push_back(look_at(link.filename().string(), link));
   for (const fs::path& part : entries.note_parts)  // its times change with what it holds
     folder.polled.push_back(look_at(part.filename().string(), part));
   if (!folder.polled.empty()) polled_.insert(&folder);
@@ -234,7 +246,8 @@ Status ListingCache::reread(Folder& folder, const fs::path& path, std::vector<pl
   };
   const auto old_child_at = index_of(old_children);
   const auto old_note_at = index_of(old_notes);
-  auto take_old = [](auto& list, const auto& at, const std::string& raw, const std::optional<platform::FileId>& identity) {
+  auto take_old = [](auto& list, const auto& at, const std::string& raw,
+                     const std::optional<platform::FileId>& identity) {
     using Item = typename std::decay_t<decltype(list)>::value_type;
     auto found = at.find(raw);
     if (found == at.end()) return Item();
@@ -255,7 +268,8 @@ Status ListingCache::reread(Folder& folder, const fs::path& path, std::vector<pl
   for (const fs::path& entry : entries.notebooks) {
     auto identity = platform::file_id(entry);
     if (is_ancestor(ancestors, identity)) continue;  // a link back into its own ancestors
-    std::unique_ptr<Folder> child = take_old(old_children, old_child_at, entry.filename().string(), identity);
+    std::unique_ptr<Folder> child =
+        take_old(old_children, old_child_at, entry.filename().string(), identity);
     if (!child) {
       auto built = build_folder(entry, &folder, identity, ancestors);
       if (!built.ok()) {
@@ -274,16 +288,20 @@ Status ListingCache::reread(Folder& folder, const fs::path& path, std::vector<pl
   return status;
 }
 
-Status ListingCache::visit(Folder& folder, const fs::path& path, std::vector<platform::FileId>& ancestors) {
+Status ListingCache::visit(Folder& folder, const fs::path& path,
+                           std::vector<platform::FileId>& ancestors) {
   // A changed entry may no longer be what the folder listed it as (a note that lost its Markdown
   // file, a link whose target went): then the folder itself is read again.
   auto still = [](const Record& record, const fs::path& at, FolderKind kind) {
-    return !record.gone && same_identity(platform::file_id(at), record.identity) && classify_library_folder(at) == kind;
+    return !record.gone && same_identity(platform::file_id(at), record.identity) &&
+           classify_library_folder(at) == kind;
   };
   for (auto& child : folder.children)
-    if (!folder.dirty && child->dirty && !still(*child, path / child->raw, FolderKind::Notebook)) folder.dirty = true;
+    if (!folder.dirty && child->dirty && !still(*child, path / child->raw, FolderKind::Notebook))
+      folder.dirty = true;
   for (auto& note : folder.notes)
-    if (!folder.dirty && note->dirty && !still(*note, path / note->raw, FolderKind::Note)) folder.dirty = true;
+    if (!folder.dirty && note->dirty && !still(*note, path / note->raw, FolderKind::Note))
+      folder.dirty = true;
   if (folder.dirty) QUORIN_TRY(reread(folder, path, ancestors, /*first=*/false));
   for (auto& note : folder.notes)
     if (note->dirty) refresh_note(*note, path / note->raw);
@@ -298,7 +316,8 @@ Status ListingCache::visit(Folder& folder, const fs::path& path, std::vector<pla
 
 Status ListingCache::bring_up_to_date(const fs::path& root) {
   const auto identity = platform::file_id(root);
-  bool afresh = !root_ || root_path_ != root || !same_identity(identity, root_->identity) || root_->gone;
+  bool afresh =
+      !root_ || root_path_ != root || !same_identity(identity, root_->identity) || root_->gone;
   if (!afresh && watcher_) {
     std::vector<platform::FolderWatcher::Change> changes;
     if (!watcher_->take_changes(changes)) afresh = true;  // the system dropped some
@@ -349,7 +368,8 @@ void append_folder_json(const auto& folder, std::string& out) {
   out += "]}";
 }
 
-void add_names(const auto& folder, std::vector<NotebookNode>& out, const std::optional<std::string>& parent_id) {
+void add_names(const auto& folder, std::vector<NotebookNode>& out,
+               const std::optional<std::string>& parent_id) {
   out.reserve(folder.children.size());
   for (const auto& child : folder.children) {
     NotebookNode node;

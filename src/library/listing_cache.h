@@ -49,14 +49,16 @@ class ListingCache {
   Status bring_up_to_date(const fs::path& root);
   void reset();
   Status visit(Folder& folder, const fs::path& path, std::vector<platform::FileId>& ancestors);
-  Status reread(Folder& folder, const fs::path& path, std::vector<platform::FileId>& ancestors, bool first);
+  Status reread(Folder& folder, const fs::path& path, std::vector<platform::FileId>& ancestors,
+                bool first);
   Result<std::unique_ptr<Folder>> build_folder(const fs::path& path, Folder* parent,
                                                const std::optional<platform::FileId>& identity,
                                                std::vector<platform::FileId>& ancestors);
   std::unique_ptr<Note> build_note(const fs::path& path, Folder* parent);
   void refresh_note(Note& note, const fs::path& path);
   void watch(Record& record, const fs::path& path);
-  void track(Record& record, const fs::path& path, std::initializer_list<std::string_view> read_files);
+  void track(Record& record, const fs::path& path,
+             std::initializer_list<std::string_view> read_files);
   void forget(Record& record);
   void forget_tree(Folder& folder);
   void mark(Record& record, const platform::FolderWatcher::Change& change);
@@ -68,7 +70,7 @@ class ListingCache {
   fs::path root_path_;
   std::unique_ptr<Folder> root_;
   std::unordered_multimap<int, Record*> owners_;  // watch handle -> records it reports for
-  std::unordered_set<Record*> polled_;            // records with items checked by their times
+  std::unordered_set<Record*> polled_;  // records with items checked by their times
   bool any_dirty_ = false;
   std::optional<Json> answer_;
 };

@@ -44,7 +44,8 @@ size_t line_end(std::string_view text, size_t from) {
 
 size_t next_line(std::string_view text, size_t from) {
   size_t end = line_end(text, from);
-  if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') return end + 2;
+  if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+    return end + 2;
   return end < text.size() ? end + 1 : end;
 }
 
@@ -119,7 +120,8 @@ std::vector<Span> math_spans(std::string_view text, size_t begin, size_t limit) 
       size_t close = kNone;
       if (run <= 2) {
         for (size_t j = i + run; j < limit; ++j) {
-          if (run == 1 && (is_line_end(text[j]) || (text[j] == '\\' && j + 1 < limit && is_line_end(text[j + 1]))))
+          if (run == 1 && (is_line_end(text[j]) ||
+                           (text[j] == '\\' && j + 1 < limit && is_line_end(text[j + 1]))))
             break;
           if (text[j] == '\\') {
             ++j;
@@ -154,7 +156,8 @@ enum class TailKind { Inline, Reference, Shortcut };
 struct ImageSyntax {
   size_t end = 0;
   TailKind kind = TailKind::Shortcut;
-  size_t label_start = 0, label_end = 0;  // the reference label (the description for the short forms)
+  size_t label_start = 0,
+         label_end = 0;  // the reference label (the description for the short forms)
 };
 
 // Skips spaces and tabs and at most one line end, with the container markers (">" and
@@ -180,8 +183,10 @@ size_t scan_inline_tail(std::string_view text, size_t open, size_t limit) {
   size_t at = skip_space(text, open + 1, limit);
   if (at < limit && text[at] == '<') {
     for (++at; at < limit && text[at] != '>'; ++at) {
-      if (text[at] == '\\') ++at;
-      else if (text[at] == '<' || is_line_end(text[at])) return kNone;
+      if (text[at] == '\\')
+        ++at;
+      else if (text[at] == '<' || is_line_end(text[at]))
+        return kNone;
     }
     if (at >= limit) return kNone;
     ++at;
@@ -202,11 +207,14 @@ size_t scan_inline_tail(std::string_view text, size_t open, size_t limit) {
   }
   size_t after_destination = at;
   at = skip_space(text, at, limit);
-  if (at > after_destination && at < limit && (text[at] == '"' || text[at] == '\'' || text[at] == '(')) {
+  if (at > after_destination && at < limit &&
+      (text[at] == '"' || text[at] == '\'' || text[at] == '(')) {
     char close = text[at] == '(' ? ')' : text[at];
     for (++at; at < limit && text[at] != close; ++at) {
-      if (text[at] == '\\') ++at;
-      else if (close == ')' && text[at] == '(') return kNone;
+      if (text[at] == '\\')
+        ++at;
+      else if (close == ')' && text[at] == '(')
+        return kNone;
     }
     if (at >= limit) return kNone;
     at = skip_space(text, at + 1, limit);
@@ -244,8 +252,10 @@ std::optional<ImageSyntax> scan_image_syntax(std::string_view text, size_t start
     size_t label = close + 2;
     size_t i = label;
     for (; i < limit && i - label <= 999 && text[i] != ']'; ++i) {
-      if (text[i] == '\\') ++i;
-      else if (text[i] == '[') break;
+      if (text[i] == '\\')
+        ++i;
+      else if (text[i] == '[')
+        break;
     }
     if (i < limit && text[i] == ']' && i - label <= 999) {
       if (i > label) return ImageSyntax{i + 1, TailKind::Reference, label, i};
@@ -281,19 +291,23 @@ std::string escaped(std::string_view text, std::string_view specials) {
 bool parses_as_one_image(std::string_view document, std::string_view url, std::string_view title) {
   Node doc = parse(document);
   cmark_node* paragraph = cmark_node_first_child(doc.get());
-  if (!paragraph || cmark_node_next(paragraph) || cmark_node_get_type(paragraph) != CMARK_NODE_PARAGRAPH) return false;
+  if (!paragraph || cmark_node_next(paragraph) ||
+      cmark_node_get_type(paragraph) != CMARK_NODE_PARAGRAPH)
+    return false;
   cmark_node* image = cmark_node_first_child(paragraph);
-  if (!image || cmark_node_next(image) || cmark_node_get_type(image) != CMARK_NODE_IMAGE) return false;
+  if (!image || cmark_node_next(image) || cmark_node_get_type(image) != CMARK_NODE_IMAGE)
+    return false;
   return str(cmark_node_get_url(image)) == url && str(cmark_node_get_title(image)) == title;
 }
 
 // Whether text[start, syntax.end) on its own is exactly the image the parser reported. A reference
 // form gets a definition with the reported destination and title.
-bool is_that_image(std::string_view text, size_t start, const ImageSyntax& syntax, const std::string& url,
-                   const std::string& title) {
+bool is_that_image(std::string_view text, size_t start, const ImageSyntax& syntax,
+                   const std::string& url, const std::string& title) {
   std::string document = without_line_prefixes(text.substr(start, syntax.end - start));
   if (syntax.kind != TailKind::Inline) {
-    std::string label = without_line_prefixes(text.substr(syntax.label_start, syntax.label_end - syntax.label_start));
+    std::string label = without_line_prefixes(
+        text.substr(syntax.label_start, syntax.label_end - syntax.label_start));
     std::replace_if(label.begin(), label.end(), is_line_end, ' ');
     document += "\n\n[" + label + "]: <" + escaped(url, "\\<>&") + ">";
     if (!title.empty()) document += " \"" + escaped(title, "\\\"&") + "\"";
@@ -307,7 +321,8 @@ bool is_that_image(std::string_view text, size_t start, const ImageSyntax& synta
 // not the image the parser reported, whatever is_that_image says with its own definition.
 bool label_resolves(std::string_view text, const ImageSyntax& syntax, const std::string& url,
                     const std::string& title) {
-  std::string label = without_line_prefixes(text.substr(syntax.label_start, syntax.label_end - syntax.label_start));
+  std::string label =
+      without_line_prefixes(text.substr(syntax.label_start, syntax.label_end - syntax.label_start));
   std::replace_if(label.begin(), label.end(), is_line_end, ' ');
   Node doc = parse("[" + label + "]\n\n" + std::string(text));
   cmark_node* paragraph = cmark_node_first_child(doc.get());
@@ -342,8 +357,10 @@ std::string shape_token(cmark_node* node) {
       add(std::to_string(cmark_node_get_heading_level(node)));
       break;
     case CMARK_NODE_LIST:
-      add(std::to_string(cmark_node_get_list_type(node)) + "," + std::to_string(cmark_node_get_list_start(node)) +
-          "," + std::to_string(cmark_node_get_list_tight(node)) + "," + std::to_string(cmark_node_get_list_delim(node)));
+      add(std::to_string(cmark_node_get_list_type(node)) + "," +
+          std::to_string(cmark_node_get_list_start(node)) + "," +
+          std::to_string(cmark_node_get_list_tight(node)) + "," +
+          std::to_string(cmark_node_get_list_delim(node)));
       break;
     default:
       break;
@@ -360,7 +377,8 @@ bool is_block(cmark_node* node) {
 // With no `shape` only the images are reported (their index into the shape is still counted).
 template <class OnImage>
 void walk(cmark_node* doc, std::vector<std::string>* shape, OnImage on_image) {
-  std::unique_ptr<cmark_iter, decltype(&cmark_iter_free)> iter(cmark_iter_new(doc), cmark_iter_free);
+  std::unique_ptr<cmark_iter, decltype(&cmark_iter_free)> iter(cmark_iter_new(doc),
+                                                               cmark_iter_free);
   cmark_node* skipping = nullptr;
   size_t count = 0;
   for (cmark_event_type event; (event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE;) {
@@ -384,9 +402,8 @@ struct BlockState {
   size_t begin = 0, limit = 0;
   std::vector<size_t> candidates;  // offsets of "![" not escaped by a backslash
   std::vector<Span> math;
-  size_t next_free = 0;            // images of a block do not overlap
+  size_t next_free = 0;  // images of a block do not overlap
 };
-
 
 // The offsets where the wanted lines begin, found in one pass (a line table of a large text
 // would cost more than the text).
@@ -431,7 +448,8 @@ Result<MarkdownImageScan> scan_markdown_images(std::string_view markdown) {
   Node doc = parse(text);
   MarkdownImageScan scan;
   std::vector<std::pair<cmark_node*, size_t>> found;
-  walk(doc.get(), nullptr, [&](cmark_node* image, size_t shape_index) { found.emplace_back(image, shape_index); });
+  walk(doc.get(), nullptr,
+       [&](cmark_node* image, size_t shape_index) { found.emplace_back(image, shape_index); });
   if (found.empty()) return scan;
   walk(doc.get(), &scan.shape, [](cmark_node*, size_t) {});
 
@@ -462,7 +480,6 @@ Result<MarkdownImageScan> scan_markdown_images(std::string_view markdown) {
     size_t begin = lines.begin(line + 1);
     return begin == kNone ? text.size() : begin;
   };
-
 
   std::map<cmark_node*, BlockState> blocks;
   auto block_of = [&](cmark_node* image) -> BlockState& {
@@ -501,9 +518,11 @@ Result<MarkdownImageScan> scan_markdown_images(std::string_view markdown) {
         return math.first < end && start < math.second && !inside_description;
       });
     };
-    // The reported start is only a hint: take the nearest place where exactly this image is written.
+    // The reported start is only a hint: take the nearest place where exactly this image is
+    // written.
     size_t best_start = kNone, best_end = 0, best_distance = kNone;
-    auto first = std::lower_bound(block.candidates.begin(), block.candidates.end(), block.next_free);
+    auto first =
+        std::lower_bound(block.candidates.begin(), block.candidates.end(), block.next_free);
     for (auto it = first; it != block.candidates.end(); ++it) {
       size_t start = *it;
       size_t distance = start > hint ? start - hint : hint - start;
@@ -534,9 +553,12 @@ Result<MarkdownImageScan> scan_markdown_images(std::string_view markdown) {
 
 std::string inline_image_syntax(std::string_view alt, std::string_view destination) {
   std::string target(destination);
-  if (target.empty() || target.find_first_of(" ()<>\\\t\r\n") != std::string::npos || target.find('&') != std::string::npos)
+  if (target.empty() || target.find_first_of(" ()<>\\\t\r\n") != std::string::npos ||
+      target.find('&') != std::string::npos)
     target = "<" + escaped(destination, "\\<>&") + ">";
-  auto build = [&](std::string_view description) { return "![" + std::string(description) + "](" + target + ")"; };
+  auto build = [&](std::string_view description) {
+    return "![" + std::string(description) + "](" + target + ")";
+  };
   std::string plain = build(alt);
   if (parses_as_one_image(without_line_prefixes(plain), destination, "")) return plain;
   std::string safe = build(escaped(alt, "[]"));
@@ -544,23 +566,27 @@ std::string inline_image_syntax(std::string_view alt, std::string_view destinati
   return build("图片");
 }
 
-Result<std::string> replace_markdown_images(std::string_view markdown, const MarkdownImageScan& scan,
+Result<std::string> replace_markdown_images(std::string_view markdown,
+                                            const MarkdownImageScan& scan,
                                             std::vector<ImageReplacement> replacements) {
   if (replacements.empty()) return std::string(markdown);
   std::vector<std::string> expected = scan.shape;
   for (const ImageReplacement& r : replacements) {
     const ImageOccurrence& image = scan.images.at(r.image);
-    if (image.start == kNone || image.end > markdown.size()) return AppError::message(std::string(kUnsafeImageRewrite));
+    if (image.start == kNone || image.end > markdown.size())
+      return AppError::message(std::string(kUnsafeImageRewrite));
     expected[scan.image_shape_index[r.image]] = std::string("image") + '\0' + r.destination + '\0';
   }
-  std::stable_sort(replacements.begin(), replacements.end(), [&](const ImageReplacement& a, const ImageReplacement& b) {
-    return scan.images[a.image].start > scan.images[b.image].start;
-  });
+  std::stable_sort(replacements.begin(), replacements.end(),
+                   [&](const ImageReplacement& a, const ImageReplacement& b) {
+                     return scan.images[a.image].start > scan.images[b.image].start;
+                   });
   std::string out(markdown);
   size_t floor = kNone;
   for (const ImageReplacement& r : replacements) {
     const ImageOccurrence& image = scan.images[r.image];
-    if (image.end > floor) return AppError::message(std::string(kUnsafeImageRewrite));  // overlapping ranges
+    if (image.end > floor)
+      return AppError::message(std::string(kUnsafeImageRewrite));  // overlapping ranges
     out.replace(image.start, image.end - image.start, r.text);
     floor = image.start;
   }

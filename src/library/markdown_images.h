@@ -22,21 +22,21 @@ namespace quorin {
 
 struct ImageOccurrence {
   std::string destination;  // as the parser resolved it (escapes, entities, reference definitions)
-  size_t start = 0;         // byte range of the whole image syntax, "!" to its last character
+  size_t start = 0;  // byte range of the whole image syntax, "!" to its last character
   size_t end = 0;
 };
 
 // One parse of a text: its images, and the shape of the document for checking a rewrite.
 struct MarkdownImageScan {
   std::vector<ImageOccurrence> images;
-  std::vector<std::string> shape;        // one token per node, images without their description
+  std::vector<std::string> shape;  // one token per node, images without their description
   std::vector<size_t> image_shape_index;  // where each of `images` sits in `shape`
 };
 
 struct ImageReplacement {
-  size_t image = 0;          // index into MarkdownImageScan::images
-  std::string text;          // the new image syntax
-  std::string destination;   // the destination that text gives the image
+  size_t image = 0;  // index into MarkdownImageScan::images
+  std::string text;  // the new image syntax
+  std::string destination;  // the destination that text gives the image
 };
 
 inline constexpr std::string_view kUnsafeImageRewrite = "图片链接无法安全改写";
@@ -52,7 +52,8 @@ std::string inline_image_syntax(std::string_view alt, std::string_view destinati
 // Applies the replacements (from the highest start down) and checks the result: the new text
 // must parse to the same document with only those images changed (their destination becomes
 // the replacement's, their title empty). Fails with kUnsafeImageRewrite otherwise.
-Result<std::string> replace_markdown_images(std::string_view markdown, const MarkdownImageScan& scan,
+Result<std::string> replace_markdown_images(std::string_view markdown,
+                                            const MarkdownImageScan& scan,
                                             std::vector<ImageReplacement> replacements);
 
 }  // namespace quorin

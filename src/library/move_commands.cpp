@@ -34,7 +34,8 @@ bool inside_or_same(const std::string& candidate, const std::string& path) {
 
 }  // namespace
 
-Result<Json> move_note(const CommandContext& ctx, const Text& given_path, const Text& given_notebook_path) {
+Result<Json> move_note(const CommandContext& ctx, const Text& given_path,
+                       const Text& given_notebook_path) {
   QUORIN_ASSIGN(std::string before, read_note_content(given_path));
   QUORIN_ASSIGN(std::string path, normalize_library_path(given_path));
   // An unusable target is refused by its resolution below.
@@ -66,8 +67,8 @@ Result<Json> move_note(const CommandContext& ctx, const Text& given_path, const 
   return announce_path_change(ctx.app, ctx.window, {path, new_path, "note", before, after});
 }
 
-Result<Json> move_notebook(const CommandContext& ctx, const Text& given_path, const OptText& to_parent_path,
-                           const OptText& before_notebook_path) {
+Result<Json> move_notebook(const CommandContext& ctx, const Text& given_path,
+                           const OptText& to_parent_path, const OptText& before_notebook_path) {
   QUORIN_TRY(ensure_library());
   QUORIN_ASSIGN(std::string path, normalize_library_path(given_path));
   QUORIN_ASSIGN(fs::path folder, resolve_library_path(path));
@@ -97,20 +98,23 @@ Result<Json> move_notebook(const CommandContext& ctx, const Text& given_path, co
   OrderFile destination = same_parent ? source : read_order_file(target);
   if (!same_parent) remove_from_order(destination.notebooks, new_name);
   std::optional<size_t> index;
-  if (before_notebook_path) index = position_in_order(destination.notebooks, last_path_segment(*before_notebook_path));
+  if (before_notebook_path)
+    index = position_in_order(destination.notebooks, last_path_segment(*before_notebook_path));
   if (index)
     insert_in_order(destination.notebooks, *index, new_name);
   else
     move_to_order_end(destination.notebooks, new_name);
   if (same_parent) {
-    QUORIN_TRY(write_order_file(target, destination));  // the new place in the order is the whole change
+    QUORIN_TRY(
+        write_order_file(target, destination));  // the new place in the order is the whole change
   } else {
     write_order_after_change(target, destination);
     write_order_after_change(parent, source);
   }
 
   std::string new_path = target_path.empty() ? new_name : target_path + "/" + new_name;
-  return announce_path_change(ctx.app, ctx.window, {path, new_path, "notebook", std::nullopt, std::nullopt});
+  return announce_path_change(ctx.app, ctx.window,
+                              {path, new_path, "notebook", std::nullopt, std::nullopt});
 }
 
 }  // namespace quorin::commands

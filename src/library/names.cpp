@@ -13,13 +13,14 @@ std::string fold_case(std::string_view text) {
   thread_local std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map = [] {
     UErrorCode status = U_ZERO_ERROR;
     UCaseMap* opened = ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
-    return std::unique_ptr<UCaseMap, decltype(&ucasemap_close)>(U_FAILURE(status) ? nullptr : opened, &ucasemap_close);
+    return std::unique_ptr<UCaseMap, decltype(&ucasemap_close)>(
+        U_FAILURE(status) ? nullptr : opened, &ucasemap_close);
   }();
   if (!map) return std::string(text);
   std::string out(text.size() * 3 + 4, '\0');
   UErrorCode status = U_ZERO_ERROR;
-  int32_t length = ucasemap_utf8FoldCase(map.get(), out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                         static_cast<int32_t>(text.size()), &status);
+  int32_t length = ucasemap_utf8FoldCase(map.get(), out.data(), static_cast<int32_t>(out.size()),
+                                         text.data(), static_cast<int32_t>(text.size()), &status);
   if (U_FAILURE(status)) return std::string(text);
   out.resize(static_cast<size_t>(length));
   return out;

@@ -20,7 +20,9 @@ namespace {
 constexpr size_t kMaxDataUrlPayload = kMaxImageBytes * 4 / 3 + 4;  // 27962030
 constexpr std::string_view kSourceMissing = "图片源文件不存在";
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 
 struct Image {
   std::string content;
@@ -40,20 +42,24 @@ Result<Image> from_download(std::string_view url) {
 }
 
 Result<Image> from_local_file(std::string_view source) {
-  if (source.find('\0') != std::string_view::npos) return AppError::message(std::string(kSourceMissing));
+  if (source.find('\0') != std::string_view::npos)
+    return AppError::message(std::string(kSourceMissing));
   fs::path path{std::string(source)};
-  struct stat st{};
+  struct stat st {};
   // Links are followed: a link to a picture is read through. Only regular files are read, so a
   // device or pipe can never stall the command while it holds the storage lock.
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return AppError::message(std::string(kSourceMissing));
-  if (static_cast<uint64_t>(st.st_size) > kMaxImageBytes) return AppError::message(std::string(kImageTooLarge));
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return AppError::message(std::string(kSourceMissing));
+  if (static_cast<uint64_t>(st.st_size) > kMaxImageBytes)
+    return AppError::message(std::string(kImageTooLarge));
   QUORIN_ASSIGN(std::string content, read_file_bytes(path));
   QUORIN_ASSIGN(std::string extension, sniff_image_extension(content));
   // The file keeps its own name unless that name could not live in a library on Windows, or a
   // link to it would not read back as that name: the link holds the name as it is, and readers of
   // links (the draft copy, the import) take "%" as a percent escape and "&" as an entity.
   std::string name = path.filename().string();
-  if (!is_valid_utf8(name) || !is_valid_windows_name(name) || name.find_first_of("%&") != std::string::npos)
+  if (!is_valid_utf8(name) || !is_valid_windows_name(name) ||
+      name.find_first_of("%&") != std::string::npos)
     name = "image." + extension;
   return Image{std::move(content), std::move(name)};
 }
@@ -65,7 +71,8 @@ Result<std::string> decode_image_data_url(std::string_view url) {
   if (comma == std::string_view::npos) return AppError::message("图片数据无效");
   std::string_view header = url.substr(0, comma);
   std::string_view payload = url.substr(comma + 1);
-  if (!starts_with(header, "data:image/") || !header.ends_with(";base64") || payload.size() > kMaxDataUrlPayload)
+  if (!starts_with(header, "data:image/") || !header.ends_with(";base64") ||
+      payload.size() > kMaxDataUrlPayload)
     return AppError::message("图片格式无效或超过 20MB");
   auto bytes = base64_decode_strict(payload);
   if (!bytes) return AppError::message("图片数据无效");
@@ -90,9 +97,10 @@ Result<std::string> run_store_note_asset(std::string_view note_path, std::string
   QUORIN_TRY(ensure_note_dir(note_dir));
 
   std::string trimmed = trim_white_space(source);
-  Result<Image> image = starts_with(trimmed, "data:")                                   ? from_data_url(trimmed)
-                        : starts_with(trimmed, "http://") || starts_with(trimmed, "https://") ? from_download(trimmed)
-                                                                                              : from_local_file(trimmed);
+  Result<Image> image = starts_with(trimmed, "data:") ? from_data_url(trimmed)
+                        : starts_with(trimmed, "http://") || starts_with(trimmed, "https://")
+                            ? from_download(trimmed)
+                            : from_local_file(trimmed);
   if (!image.ok()) return std::move(image).error();
   if (image->content.size() > kMaxImageBytes) return AppError::message(std::string(kImageTooLarge));
 

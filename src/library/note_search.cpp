@@ -44,7 +44,9 @@ size_t byte_of_char(std::string_view text, size_t chars) {
   return text.size();
 }
 
-std::string_view first_chars(std::string_view text, size_t chars) { return text.substr(0, byte_of_char(text, chars)); }
+std::string_view first_chars(std::string_view text, size_t chars) {
+  return text.substr(0, byte_of_char(text, chars));
+}
 
 // A line ends at "\n", which is not part of it; such a line also loses one "\r" before it. After a
 // final "\n" there is no empty line, and an empty text has no lines.
@@ -76,8 +78,9 @@ class LowerCaser {
     out.resize(text.size() + text.size() / 2 + 16);
     for (int attempt = 0; attempt < 2; ++attempt) {
       UErrorCode status = U_ZERO_ERROR;
-      int32_t length = ucasemap_utf8ToLower(map_.get(), out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                            static_cast<int32_t>(text.size()), &status);
+      int32_t length =
+          ucasemap_utf8ToLower(map_.get(), out.data(), static_cast<int32_t>(out.size()),
+                               text.data(), static_cast<int32_t>(text.size()), &status);
       if (status == U_BUFFER_OVERFLOW_ERROR) {
         out.assign(static_cast<size_t>(length), '\0');
         continue;
@@ -212,7 +215,8 @@ bool contains(std::string_view haystack, std::string_view needle) {
 size_t find_in(std::string_view haystack, std::string_view needle) {
   if (needle.empty()) return 0;
   const void* at = ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
-  return at ? static_cast<size_t>(static_cast<const char*>(at) - haystack.data()) : std::string_view::npos;
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - haystack.data())
+            : std::string_view::npos;
 }
 
 std::string path_hit_excerpt(std::string_view text) {
@@ -235,7 +239,8 @@ std::string path_hit_excerpt(std::string_view text) {
   return std::string(first_chars(excerpt, kExcerptChars));
 }
 
-std::optional<SearchHit> match_prepared(const NoteSummary& note, std::string_view text, const PreparedQuery& query,
+std::optional<SearchHit> match_prepared(const NoteSummary& note, std::string_view text,
+                                        const PreparedQuery& query,
                                         std::optional<bool> path_matches = std::nullopt) {
   const std::string& q = query.text;
   // Lowering the whole text equals lowering each line: line ends are neither cased nor
@@ -246,7 +251,8 @@ std::optional<SearchHit> match_prepared(const NoteSummary& note, std::string_vie
     lower_into(text, lowered);
     size_t found = find_in(lowered, q);
     if (found != std::string::npos) {
-      uint64_t number = 1 + static_cast<uint64_t>(std::count(lowered.begin(), lowered.begin() + found, '\n'));
+      uint64_t number =
+          1 + static_cast<uint64_t>(std::count(lowered.begin(), lowered.begin() + found, '\n'));
       Lines lines{text};
       std::string_view line;
       for (uint64_t n = 0; n < number; ++n) lines.next(line);
@@ -256,7 +262,8 @@ std::optional<SearchHit> match_prepared(const NoteSummary& note, std::string_vie
         size_t m = count_chars(std::string_view(lowered_line).substr(0, at));
         size_t start = m > kCharsBeforeMatch ? m - kCharsBeforeMatch : 0;
         std::string_view rest = line.substr(byte_of_char(line, start));
-        return SearchHit{note.id, note.title, std::string(first_chars(rest, kExcerptChars)), number};
+        return SearchHit{note.id, note.title, std::string(first_chars(rest, kExcerptChars)),
+                         number};
       }
     }
   }
@@ -274,12 +281,14 @@ struct NoteJob {
 
 // Whether a notebook's id resolves component by component like the folder the walk found:
 // Windows-valid names and no links (the general resolution refuses both).
-void collect_jobs(const std::vector<NotebookNode>& notebooks, const fs::path& root, bool parent_plain,
-                  std::vector<NoteJob>& jobs) {
+void collect_jobs(const std::vector<NotebookNode>& notebooks, const fs::path& root,
+                  bool parent_plain, std::vector<NoteJob>& jobs) {
   for (const NotebookNode& notebook : notebooks) {
-    bool plain = parent_plain && is_valid_windows_name(notebook.name) && !platform::is_link(root / notebook.id);
+    bool plain = parent_plain && is_valid_windows_name(notebook.name) &&
+                 !platform::is_link(root / notebook.id);
     for (const NoteSummary& note : notebook.notes)
-      jobs.push_back({&note, plain && is_valid_windows_name(note.title) && note.title.front() != '.'});  // valid: not empty
+      jobs.push_back({&note, plain && is_valid_windows_name(note.title) &&
+                                 note.title.front() != '.'});  // valid: not empty
     collect_jobs(notebook.children, root, plain, jobs);
   }
 }
@@ -293,7 +302,8 @@ struct Slot {
 
 // The read and match of one plain note, without side effects; General when the note folder is
 // not complete and plain, so the in-order pass handles it like any other note.
-Outcome examine(const NoteJob& job, const fs::path& root, const PreparedQuery& query, std::optional<SearchHit>& hit) {
+Outcome examine(const NoteJob& job, const fs::path& root, const PreparedQuery& query,
+                std::optional<SearchHit>& hit) {
   if (!job.plain) return Outcome::General;
   thread_local std::string text;
   const NoteSummary& note = *job.note;
@@ -313,7 +323,8 @@ unsigned search_threads(size_t notes) {
 
 }  // namespace
 
-PreparedQuery::PreparedQuery(std::string lowered) : text(std::move(lowered)), anchor(literal_anchor(text)) {}
+PreparedQuery::PreparedQuery(std::string lowered)
+    : text(std::move(lowered)), anchor(literal_anchor(text)) {}
 
 std::string lower_case_full(std::string_view text) {
   std::string out;
@@ -321,7 +332,8 @@ std::string lower_case_full(std::string_view text) {
   return out;
 }
 
-std::optional<SearchHit> match_note(const NoteSummary& note, std::string_view text, std::string_view query) {
+std::optional<SearchHit> match_note(const NoteSummary& note, std::string_view text,
+                                    std::string_view query) {
   return match_prepared(note, text, PreparedQuery(std::string(query)));
 }
 
@@ -340,12 +352,14 @@ void search_notebook_tree(const std::vector<NotebookNode>& notebooks, std::strin
   std::atomic<size_t> next{0};
   std::atomic<bool> stop{false};
   auto work = [&] {
-    for (size_t i; !stop.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < jobs.size();) {
+    for (size_t i;
+         !stop.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < jobs.size();) {
       Outcome outcome = Outcome::General;
       try {
         outcome = examine(jobs[i], *root, prepared, slots[i].hit);
       } catch (...) {
-        slots[i].hit.reset();  // out of memory, say: the in-order pass meets it again and reports it
+        slots[i]
+            .hit.reset();  // out of memory, say: the in-order pass meets it again and reports it
       }
       slots[i].outcome.store(outcome, std::memory_order_release);
       slots[i].outcome.notify_one();
@@ -366,7 +380,8 @@ void search_notebook_tree(const std::vector<NotebookNode>& notebooks, std::strin
     } else if (outcome == Outcome::General) {
       auto text = read_note_content(jobs[i].note->id);
       if (!text.ok()) continue;  // gone since the listing, not UTF-8, unreadable: skip it
-      if (auto hit = match_prepared(*jobs[i].note, *text, prepared)) hits.push_back(std::move(*hit));
+      if (auto hit = match_prepared(*jobs[i].note, *text, prepared))
+        hits.push_back(std::move(*hit));
     }
   }
   stop = true;
@@ -384,7 +399,8 @@ Result<std::vector<SearchHit>> run_note_search(std::string_view query) {
 Json serialize_search_hits(const std::vector<SearchHit>& hits) {
   Json list = Json::array();
   for (const SearchHit& hit : hits)
-    list.push_back(Json{{"path", hit.path}, {"title", hit.title}, {"excerpt", hit.excerpt}, {"line", hit.line}});
+    list.push_back(Json{
+        {"path", hit.path}, {"title", hit.title}, {"excerpt", hit.excerpt}, {"line", hit.line}});
   return list;
 }
 

@@ -42,7 +42,8 @@ void search_notebook_tree(const std::vector<NotebookNode>& notebooks, std::strin
                           std::vector<SearchHit>& hits);
 
 // The hit for one note's text and path, if it matches.
-std::optional<SearchHit> match_note(const NoteSummary& note, std::string_view text, std::string_view query);
+std::optional<SearchHit> match_note(const NoteSummary& note, std::string_view text,
+                                    std::string_view query);
 
 // The full Unicode lower-case mapping (one-to-many mappings, final sigma), root locale.
 std::string lower_case_full(std::string_view text);

@@ -33,7 +33,8 @@ Result<NoteFiles> locate_note(std::string_view path, bool for_saving) {
   QUORIN_ASSIGN(NoteFolderParts parts, ensure_note_dir(*opened.folder, opened.path, for_saving));
   // The folder is resolved and checked already: its Markdown file is named like it.
   std::string markdown = opened.path.filename().string() + ".md";
-  return NoteFiles{std::move(opened.path), std::move(*opened.folder), std::move(markdown), std::move(parts)};
+  return NoteFiles{std::move(opened.path), std::move(*opened.folder), std::move(markdown),
+                   std::move(parts)};
 }
 
 std::vector<std::string> sorted_snapshot_names(const platform::Folder& versions, Status& listed) {
@@ -114,7 +115,8 @@ Result<std::optional<SnapshotPlan>> plan_snapshot(NoteFiles& note, SnapshotPolic
   // Neither the snapshot nor the pruning may land outside: the folder was opened refusing a link.
   if (!note.parts.versions) {
     auto info = note.dir.info("versions", false);
-    if (info && info->kind == platform::EntryKind::Link) return AppError::message(std::string(kPathThroughLink));
+    if (info && info->kind == platform::EntryKind::Link)
+      return AppError::message(std::string(kPathThroughLink));
     return AppError::message(std::string(kNoteMissing));  // not a folder
   }
   platform::Folder versions = std::move(*note.parts.versions);
@@ -122,7 +124,8 @@ Result<std::optional<SnapshotPlan>> plan_snapshot(NoteFiles& note, SnapshotPolic
 
   TimePoint now = TimePoint::now();
   QUORIN_ASSIGN(std::vector<std::string> kept, snapshot_listings().names(versions));
-  if (policy == SnapshotPolicy::Coalesce && !kept.empty() && within_window(versions, kept.back(), now))
+  if (policy == SnapshotPolicy::Coalesce && !kept.empty() &&
+      within_window(versions, kept.back(), now))
     return std::optional<SnapshotPlan>();
 
   std::string name = "v-" + format_local_time(now, "%Y%m%d-%H%M%S-%3f") + ".md";
@@ -130,7 +133,8 @@ Result<std::optional<SnapshotPlan>> plan_snapshot(NoteFiles& note, SnapshotPolic
   // writers out), so it is not listed again for the pruning.
   auto at = std::lower_bound(kept.begin(), kept.end(), name);
   if (at == kept.end() || *at != name) kept.insert(at, name);
-  return std::optional<SnapshotPlan>(SnapshotPlan{std::move(versions), std::move(name), std::move(kept)});
+  return std::optional<SnapshotPlan>(
+      SnapshotPlan{std::move(versions), std::move(name), std::move(kept)});
 }
 
 void prune_snapshots(const SnapshotPlan& plan) {
@@ -152,21 +156,23 @@ void prune_snapshots(const SnapshotPlan& plan) {
 // text.
 // `checked`: the file is replaced only while it still holds `old_text`; a change another program
 // makes after it was read fails the write with the save conflict (kSaveConflict).
-Status write_over(NoteFiles& note, const std::optional<std::string>& old_text, std::string_view text,
-                  SnapshotPolicy policy, bool checked = false) {
+Status write_over(NoteFiles& note, const std::optional<std::string>& old_text,
+                  std::string_view text, SnapshotPolicy policy, bool checked = false) {
   if (old_text && *old_text != text && trimmed_view(*old_text) != trimmed_view(text)) {
     QUORIN_ASSIGN(std::optional<SnapshotPlan> snapshot, plan_snapshot(note, policy));
     if (snapshot) {
       const FileIn snapshot_file{snapshot->versions, snapshot->file};
       if (checked)
-        QUORIN_TRY(write_atomic_in_order_if_unchanged(snapshot_file, *old_text, note.markdown_file(), text, *old_text, kSaveConflict));
+        QUORIN_TRY(write_atomic_in_order_if_unchanged(
+            snapshot_file, *old_text, note.markdown_file(), text, *old_text, kSaveConflict));
       else
         QUORIN_TRY(write_atomic_in_order(snapshot_file, *old_text, note.markdown_file(), text));
       prune_snapshots(*snapshot);
       return {};
     }
   }
-  if (checked && old_text) return write_atomic_if_unchanged(note.markdown_file(), text, *old_text, kSaveConflict);
+  if (checked && old_text)
+    return write_atomic_if_unchanged(note.markdown_file(), text, *old_text, kSaveConflict);
   return write_atomic(note.markdown_file(), text);
 }
 
@@ -188,7 +194,8 @@ Result<std::vector<SnapshotEntry>> list_snapshots(const fs::path& versions) {
     if (is_snapshot_name(name)) out.push_back({it->path(), std::move(name)});
   }
   if (ec) return AppError::io(ec);
-  std::sort(out.begin(), out.end(), [](const SnapshotEntry& a, const SnapshotEntry& b) { return a.name < b.name; });
+  std::sort(out.begin(), out.end(),
+            [](const SnapshotEntry& a, const SnapshotEntry& b) { return a.name < b.name; });
   return out;
 }
 
@@ -197,7 +204,8 @@ Result<std::string> read_note_content(std::string_view path) {
   return note.read();
 }
 
-Status save_note_with_snapshot(std::string_view path, std::string_view text, SnapshotPolicy policy) {
+Status save_note_with_snapshot(std::string_view path, std::string_view text,
+                               SnapshotPolicy policy) {
   QUORIN_ASSIGN(NoteFiles note, locate_note(path, true));
   std::optional<std::string> old_text;
   if (note.dir.info(note.markdown, true)) {  // a missing file gets no snapshot
@@ -217,7 +225,8 @@ Result<Json> read_note(const Text& path) {
 Result<Json> write_note(const Text& path, const Text& content, const Text& expected_content) {
   QUORIN_ASSIGN(NoteFiles note, locate_note(path, true));
   QUORIN_ASSIGN(std::string current, note.read());
-  if (current == content) return Json(nullptr);  // before the conflict test: a stale page still succeeds
+  if (current == content)
+    return Json(nullptr);  // before the conflict test: a stale page still succeeds
   if (current != expected_content) return AppError::message(std::string(kSaveConflict));
   QUORIN_TRY(write_over(note, current, content, SnapshotPolicy::Coalesce, true));
   return Json(nullptr);

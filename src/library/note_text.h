@@ -16,7 +16,8 @@ namespace quorin {
 
 namespace fs = std::filesystem;
 
-inline constexpr std::string_view kSaveConflict = "CONFLICT: 笔记已被其他窗口或软件修改，原文件未覆盖";
+inline constexpr std::string_view kSaveConflict =
+    "CONFLICT: 笔记已被其他窗口或软件修改，原文件未覆盖";
 inline constexpr std::chrono::seconds kSnapshotWindow{90};
 inline constexpr size_t kMaxSnapshots = 40;
 
@@ -25,7 +26,7 @@ Result<std::string> read_note_content(std::string_view path);
 
 enum class SnapshotPolicy {
   Coalesce,  // no new snapshot while the newest is younger than the window (saves, autosaves)
-  Always,    // a snapshot whenever the text changes (a restore, which the user asked for)
+  Always,  // a snapshot whenever the text changes (a restore, which the user asked for)
 };
 
 // Writes new text, keeping the replaced text as a snapshot when it differs beyond white space

@@ -28,7 +28,8 @@ std::string order_key(const fs::path& path) {
   return is_valid_utf8(name) ? name : std::string();
 }
 
-std::vector<NoteSummary> summarize_notes(std::vector<fs::path> notes, const std::vector<std::string>& order,
+std::vector<NoteSummary> summarize_notes(std::vector<fs::path> notes,
+                                         const std::vector<std::string>& order,
                                          const std::string& notebook_id, TreeDetail detail) {
   sort_by_order_list(notes, order);
   std::vector<NoteSummary> out;
@@ -45,14 +46,16 @@ using Ancestors = std::vector<platform::FileId>;
 constexpr int kAllLevels = -1;
 
 Result<std::vector<NotebookNode>> scan_children(FolderEntries entries, const OrderFile& order,
-                                                const std::optional<std::string>& parent_id, Ancestors& ancestors,
-                                                TreeDetail detail, int levels = kAllLevels) {
+                                                const std::optional<std::string>& parent_id,
+                                                Ancestors& ancestors, TreeDetail detail,
+                                                int levels = kAllLevels) {
   sort_by_order_list(entries.notebooks, order.notebooks);
   std::vector<NotebookNode> out;
   out.reserve(entries.notebooks.size());
   for (const fs::path& folder : entries.notebooks) {
     std::optional<platform::FileId> identity = platform::file_id(folder);
-    if (identity && std::find(ancestors.begin(), ancestors.end(), *identity) != ancestors.end()) continue;
+    if (identity && std::find(ancestors.begin(), ancestors.end(), *identity) != ancestors.end())
+      continue;
 
     NotebookNode node = describe_notebook(folder, parent_id, detail);
     if (levels == 0) {
@@ -119,16 +122,23 @@ Result<FolderEntries> read_folder_entries(const fs::path& folder) {
     std::error_code entry_error;
     if (!it->is_directory(entry_error)) continue;
     switch (classify_library_folder(path)) {
-      case FolderKind::Note: out.notes.push_back(path); break;
-      case FolderKind::Notebook: out.notebooks.push_back(path); break;
-      case FolderKind::Skipped: out.note_parts.push_back(path); break;
+      case FolderKind::Note:
+        out.notes.push_back(path);
+        break;
+      case FolderKind::Notebook:
+        out.notebooks.push_back(path);
+        break;
+      case FolderKind::Skipped:
+        out.note_parts.push_back(path);
+        break;
     }
   }
   if (ec) return AppError::io(ec);
   return out;
 }
 
-NoteSummary summarize_note(const fs::path& folder, const std::string& notebook_id, TreeDetail detail) {
+NoteSummary summarize_note(const fs::path& folder, const std::string& notebook_id,
+                           TreeDetail detail) {
   NoteSummary note;
   note.title = display_name(folder);
   note.id = notebook_id + "/" + note.title;
@@ -142,7 +152,8 @@ NoteSummary summarize_note(const fs::path& folder, const std::string& notebook_i
   return note;
 }
 
-NotebookNode describe_notebook(const fs::path& folder, const std::optional<std::string>& parent_id, TreeDetail detail) {
+NotebookNode describe_notebook(const fs::path& folder, const std::optional<std::string>& parent_id,
+                               TreeDetail detail) {
   NotebookNode node;
   node.name = display_name(folder);
   node.id = parent_id ? *parent_id + "/" + node.name : node.name;
@@ -157,7 +168,8 @@ NotebookNode describe_notebook(const fs::path& folder, const std::optional<std::
 
 void sort_by_order_list(std::vector<fs::path>& paths, const std::vector<std::string>& order) {
   std::unordered_map<std::string_view, size_t> rank_of;
-  for (size_t i = 0; i < order.size(); ++i) rank_of.emplace(order[i], i);  // the first occurrence wins
+  for (size_t i = 0; i < order.size(); ++i)
+    rank_of.emplace(order[i], i);  // the first occurrence wins
 
   struct Key {
     size_t rank;
@@ -189,12 +201,15 @@ void sort_by_order_list(std::vector<fs::path>& paths, const std::vector<std::str
   paths = std::move(sorted);
 }
 
-Result<std::vector<NoteSummary>> list_notebook_notes(const fs::path& folder, const std::string& notebook_id) {
+Result<std::vector<NoteSummary>> list_notebook_notes(const fs::path& folder,
+                                                     const std::string& notebook_id) {
   QUORIN_ASSIGN(FolderEntries entries, read_folder_entries(folder));
-  return summarize_notes(std::move(entries.notes), read_order_file(folder).notes, notebook_id, TreeDetail::Full);
+  return summarize_notes(std::move(entries.notes), read_order_file(folder).notes, notebook_id,
+                         TreeDetail::Full);
 }
 
-Result<std::vector<NotebookNode>> scan_notebook_dir(const fs::path& folder, const std::optional<std::string>& parent_id,
+Result<std::vector<NotebookNode>> scan_notebook_dir(const fs::path& folder,
+                                                    const std::optional<std::string>& parent_id,
                                                     TreeDetail detail) {
   QUORIN_ASSIGN(FolderEntries entries, read_folder_entries(folder));
   Ancestors ancestors;
@@ -233,7 +248,8 @@ Result<Json> list_notebooks(bool first_screen) {
     Ancestors ancestors;
     if (auto identity = platform::file_id(root)) ancestors.push_back(*identity);
     QUORIN_ASSIGN(std::vector<NotebookNode> top,
-                  scan_children(std::move(entries), read_order_file(root), std::nullopt, ancestors, TreeDetail::Full, 1));
+                  scan_children(std::move(entries), read_order_file(root), std::nullopt, ancestors,
+                                TreeDetail::Full, 1));
     return serialize_notebook_nodes(top);
   }
   return listing_cache().listing(root);

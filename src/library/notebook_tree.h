@@ -23,7 +23,7 @@ struct NoteSummary {
   std::string notebook_path;
   std::string icon;
   std::optional<std::string> color_hex;
-  std::optional<TimePoint> created_at;   // the note folder's creation time
+  std::optional<TimePoint> created_at;  // the note folder's creation time
   std::optional<TimePoint> modified_at;  // the Markdown file's last-write time
 };
 
@@ -62,8 +62,10 @@ struct FolderEntries {
 Result<FolderEntries> read_folder_entries(const fs::path& folder);
 
 // One note of a notebook, and a notebook without its notes and children.
-NoteSummary summarize_note(const fs::path& folder, const std::string& notebook_id, TreeDetail detail);
-NotebookNode describe_notebook(const fs::path& folder, const std::optional<std::string>& parent_id, TreeDetail detail);
+NoteSummary summarize_note(const fs::path& folder, const std::string& notebook_id,
+                           TreeDetail detail);
+NotebookNode describe_notebook(const fs::path& folder, const std::optional<std::string>& parent_id,
+                               TreeDetail detail);
 
 // A folder name as the page sees it: names that are not valid UTF-8 cannot be shown or sent.
 std::string tree_display_name(std::string_view raw);
@@ -71,11 +73,13 @@ std::string tree_display_name(std::string_view raw);
 // The notebooks directly in a folder, each with its notes and whole subtree. A folder that cannot
 // be enumerated fails the whole walk. A link that leads back to one of its own ancestors is
 // skipped, so the walk always ends.
-Result<std::vector<NotebookNode>> scan_notebook_dir(const fs::path& folder, const std::optional<std::string>& parent_id,
+Result<std::vector<NotebookNode>> scan_notebook_dir(const fs::path& folder,
+                                                    const std::optional<std::string>& parent_id,
                                                     TreeDetail detail = TreeDetail::Full);
 
 // The notes directly in a notebook folder.
-Result<std::vector<NoteSummary>> list_notebook_notes(const fs::path& folder, const std::string& notebook_id);
+Result<std::vector<NoteSummary>> list_notebook_notes(const fs::path& folder,
+                                                     const std::string& notebook_id);
 
 // Display order: entries named in the order list (exact bytes, first occurrence) in its order,
 // then the others by name ignoring letter case.

@@ -52,10 +52,12 @@ bool is_own_temporary(const fs::path& path) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   if (ec) return false;
-  if (name.starts_with(kExportTempPrefix)) return fs::is_directory(status) && is_uuid_text(name.substr(kExportTempPrefix.size()));
+  if (name.starts_with(kExportTempPrefix))
+    return fs::is_directory(status) && is_uuid_text(name.substr(kExportTempPrefix.size()));
   if (!fs::is_regular_file(status)) return false;
   if (name.starts_with(kPdfTempPrefix) && name.ends_with(".pdf"))
-    return is_uuid_text(name.substr(kPdfTempPrefix.size(), name.size() - kPdfTempPrefix.size() - 4));
+    return is_uuid_text(
+        name.substr(kPdfTempPrefix.size(), name.size() - kPdfTempPrefix.size() - 4));
   return is_write_temp_name(name);
 }
 
@@ -85,7 +87,8 @@ OutsideTemporary::~OutsideTemporary() {
   auto it = std::find(paths.begin(), paths.end(), path_.string());
   if (it == paths.end()) return;
   paths.erase(it);
-  // A change that fails leaves the entry: the next start then finds nothing of that name, or what is ours.
+  // A change that fails leaves the entry: the next start then finds nothing of that name, or what
+  // is ours.
   std::error_code ignored;
   if (paths.empty())
     fs::remove(file, ignored);

@@ -31,7 +31,9 @@ class OutsideTemporary {
   // entered: the list is that process's. Nor when the list cannot be written: the operation goes
   // on, and only a kill would leave the item behind.
   static Result<OutsideTemporary> enter(std::filesystem::path path);
-  OutsideTemporary(OutsideTemporary&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  OutsideTemporary(OutsideTemporary&& other) noexcept : path_(std::move(other.path_)) {
+    other.path_.clear();
+  }
   OutsideTemporary& operator=(OutsideTemporary&&) = delete;
   ~OutsideTemporary();
 

@@ -2,7 +2,9 @@
 
 namespace quorin {
 namespace {
-Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+Json optional_text(const std::optional<std::string>& text) {
+  return text ? Json(*text) : Json(nullptr);
+}
 }  // namespace
 
 Json serialize_path_change(const PathChange& change) {
@@ -27,7 +29,8 @@ void emit_path_changed(AppHandle& app, const std::string& caller_window, const P
   }
 }
 
-Json announce_path_change(AppHandle& app, const std::string& caller_window, const PathChange& change) {
+Json announce_path_change(AppHandle& app, const std::string& caller_window,
+                          const PathChange& change) {
   if (change.to != change.from) emit_path_changed(app, caller_window, change);
   return serialize_path_change(change);
 }

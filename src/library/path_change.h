@@ -27,6 +27,7 @@ Json serialize_path_change(const PathChange& change);
 void emit_path_changed(AppHandle& app, const std::string& caller_window, const PathChange& change);
 
 // The command's result: announces the change when the path changed, then returns the record.
-Json announce_path_change(AppHandle& app, const std::string& caller_window, const PathChange& change);
+Json announce_path_change(AppHandle& app, const std::string& caller_window,
+                          const PathChange& change);
 
 }  // namespace quorin

@@ -62,7 +62,15 @@ bool is_valid_windows_name(std::string_view name) {
   for (unsigned char c : name) {
     if (c < 0x20) return false;
     switch (c) {
-      case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
+      case '<':
+      case '>':
+      case ':':
+      case '"':
+      case '/':
+      case '\\':
+      case '|':
+      case '?':
+      case '*':
         return false;
       default:
         break;
@@ -78,7 +86,8 @@ Result<std::vector<std::string_view>> path_components(std::string_view path) {
   auto invalid = [] { return AppError::message(std::string(kInvalidRelativePath)); };
   if (path.empty() || path.find('\\') != std::string_view::npos) return invalid();
   if (path.front() == '/') return invalid();  // a root, or a UNC or device prefix
-  if (path.size() >= 2 && is_ascii_letter(path[0]) && path[1] == ':') return invalid();  // a drive prefix
+  if (path.size() >= 2 && is_ascii_letter(path[0]) && path[1] == ':')
+    return invalid();  // a drive prefix
   // No longer path names anything the system can reach; refused before it is taken apart.
   QUORIN_TRY(platform::check_path_length(path));
 
@@ -120,7 +129,8 @@ Result<fs::path> resolve_library_path(std::string_view path) {
   QUORIN_ASSIGN(std::vector<std::string_view> components, path_components(path));
   QUORIN_ASSIGN(fs::path built, library_root());
   for (std::string_view component : components) {
-    if (!is_valid_windows_name(component)) return AppError::message(std::string(kWindowsNameInPath));
+    if (!is_valid_windows_name(component))
+      return AppError::message(std::string(kWindowsNameInPath));
     built /= std::string(component);
     if (platform::is_link(built)) return AppError::message(std::string(kPathThroughLink));
   }
@@ -130,7 +140,8 @@ Result<fs::path> resolve_library_path(std::string_view path) {
 Result<OpenedFolder> open_library_folder(std::string_view path) {
   QUORIN_ASSIGN(std::vector<std::string_view> components, path_components(path));
   for (std::string_view component : components)
-    if (!is_valid_windows_name(component)) return resolve_library_path(path).error();  // its refusal, in its order
+    if (!is_valid_windows_name(component))
+      return resolve_library_path(path).error();  // its refusal, in its order
   QUORIN_ASSIGN(fs::path root, library_root());
   std::string relative;
   fs::path built = root;
@@ -153,7 +164,9 @@ Status refuse_link_on_the_way(const fs::path& folder) {
 }
 
 Status validate_name(std::string_view name) {
-  auto windows_refusal = [] { return AppError::message("名称包含 Windows 不支持的字符、保留名称或结尾空格/句点"); };
+  auto windows_refusal = [] {
+    return AppError::message("名称包含 Windows 不支持的字符、保留名称或结尾空格/句点");
+  };
   if (!is_valid_windows_name(name)) return windows_refusal();
   std::string trimmed = trim_white_space(name);
   if (trimmed.empty()) return AppError::message("名称不能为空");
@@ -185,7 +198,9 @@ fs::path note_markdown_file(const fs::path& folder, std::string_view name) {
   return folder / (std::string(name) + ".md");
 }
 
-fs::path note_markdown_file(const fs::path& folder) { return note_markdown_file(folder, folder.filename().string()); }
+fs::path note_markdown_file(const fs::path& folder) {
+  return note_markdown_file(folder, folder.filename().string());
+}
 
 std::string path_to_display(const fs::path& path) {
   const std::string& raw = path.native();

@@ -45,7 +45,8 @@ Result<Json> rename_note(const CommandContext& ctx, const Text& given_path, cons
   return announce_path_change(ctx.app, ctx.window, {path, new_path, "note", before, after});
 }
 
-Result<Json> rename_notebook(const CommandContext& ctx, const Text& given_path, const Text& new_name) {
+Result<Json> rename_notebook(const CommandContext& ctx, const Text& given_path,
+                             const Text& new_name) {
   QUORIN_TRY(ensure_library());
   QUORIN_ASSIGN(std::string path, normalize_library_path(given_path));
   QUORIN_TRY(validate_name(new_name));
@@ -66,7 +67,8 @@ Result<Json> rename_notebook(const CommandContext& ctx, const Text& given_path, 
     write_order_after_change(parent, order);
     new_path = replace_last_segment(path, name);
   }
-  return announce_path_change(ctx.app, ctx.window, {path, new_path, "notebook", std::nullopt, std::nullopt});
+  return announce_path_change(ctx.app, ctx.window,
+                              {path, new_path, "notebook", std::nullopt, std::nullopt});
 }
 
 }  // namespace quorin::commands

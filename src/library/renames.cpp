@@ -14,15 +14,18 @@ Status check_notebook_folder(const fs::path& folder) {
   return check_outside_notes(folder);
 }
 
-Status check_markdown_rename(const fs::path& note_folder, const std::string& old_name, const std::string& new_name) {
+Status check_markdown_rename(const fs::path& note_folder, const std::string& old_name,
+                             const std::string& new_name) {
   std::string new_file = new_name + ".md";
   QUORIN_TRY(platform::check_name_length(new_file));
-  if (exists_through_links(note_markdown_file(note_folder, old_name)) && child_name_taken(note_folder, new_file))
+  if (exists_through_links(note_markdown_file(note_folder, old_name)) &&
+      child_name_taken(note_folder, new_file))
     return AppError::message("笔记文件夹中已有同名文件，未重命名：" + new_file);
   return {};
 }
 
-Status rename_markdown_file(const fs::path& note_folder, const std::string& old_name, const std::string& new_name) {
+Status rename_markdown_file(const fs::path& note_folder, const std::string& old_name,
+                            const std::string& new_name) {
   fs::path old_file = note_markdown_file(note_folder, old_name);
   if (!exists_through_links(old_file)) return {};
   fs::path new_file = note_markdown_file(note_folder, new_name);
@@ -31,8 +34,8 @@ Status rename_markdown_file(const fs::path& note_folder, const std::string& old_
   return {};
 }
 
-Status rename_note_folder(const fs::path& folder, const fs::path& target, const std::string& old_name,
-                          const std::string& new_name) {
+Status rename_note_folder(const fs::path& folder, const fs::path& target,
+                          const std::string& old_name, const std::string& new_name) {
   if (new_name != old_name) QUORIN_TRY(check_markdown_rename(folder, old_name, new_name));
   QUORIN_TRY(platform::rename_no_replace(folder, target));
   if (new_name == old_name) return {};

@@ -43,7 +43,8 @@ class Skimmer {
       char escape = text_[pos_++];
       if (escape == 'u') {
         for (int i = 0; i < 4; ++i, ++pos_)
-          if (pos_ >= text_.size() || !std::isxdigit(static_cast<unsigned char>(text_[pos_]))) return false;
+          if (pos_ >= text_.size() || !std::isxdigit(static_cast<unsigned char>(text_[pos_])))
+            return false;
       } else if (std::string_view("\"\\/bfnrt").find(escape) == std::string_view::npos) {
         return false;
       }
@@ -83,7 +84,8 @@ class Skimmer {
 
  private:
   void skip_space() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
+                                   text_[pos_] == '\n' || text_[pos_] == '\r'))
       ++pos_;
   }
   bool scalar() {
@@ -124,7 +126,8 @@ class Skimmer {
 
 // An object of which only the members named in `fields` are parsed; the others must be valid
 // JSON but are dropped unread. A name given twice spoils it, as in the strict reader.
-std::optional<Json> parse_named_members(std::string_view text, std::initializer_list<std::string_view> fields) {
+std::optional<Json> parse_named_members(std::string_view text,
+                                        std::initializer_list<std::string_view> fields) {
   Skimmer skim(text);
   if (!skim.take('{')) return std::nullopt;
   Json out = Json::object();
@@ -134,10 +137,12 @@ std::optional<Json> parse_named_members(std::string_view text, std::initializer_
       size_t key_start = skim.pos();
       if (!skim.string()) return std::nullopt;
       auto key = parse_json_strict(text.substr(key_start, skim.pos() - key_start));
-      if (!key.ok() || !seen.insert(key->get<std::string>()).second || !skim.take(':')) return std::nullopt;
+      if (!key.ok() || !seen.insert(key->get<std::string>()).second || !skim.take(':'))
+        return std::nullopt;
       size_t value_start = skim.pos();
       if (!skim.value()) return std::nullopt;
-      if (std::find(fields.begin(), fields.end(), key->get<std::string>()) == fields.end()) continue;
+      if (std::find(fields.begin(), fields.end(), key->get<std::string>()) == fields.end())
+        continue;
       auto value = parse_json_strict(text.substr(value_start, skim.pos() - value_start));
       if (!value.ok()) return std::nullopt;
       out[key->get<std::string>()] = std::move(value).value();
@@ -148,7 +153,8 @@ std::optional<Json> parse_named_members(std::string_view text, std::initializer_
   return out;
 }
 
-std::optional<Json> read_side_file(const fs::path& path, std::initializer_list<std::string_view> fields) {
+std::optional<Json> read_side_file(const fs::path& path,
+                                   std::initializer_list<std::string_view> fields) {
   auto bytes = read_file_bytes(path);
   if (!bytes.ok()) return std::nullopt;
   auto value = parse_json_strict(*bytes);
@@ -166,7 +172,9 @@ const Json* field(const Json& record, const char* key, size_t index) {
   return &record.at(index);
 }
 
-bool is_record_shape(const Json& value) { return value.is_object() || (value.is_array() && value.size() == 2); }
+bool is_record_shape(const Json& value) {
+  return value.is_object() || (value.is_array() && value.size() == 2);
+}
 
 std::optional<std::vector<std::string>> string_list(const Json* value) {
   if (!value || !value->is_array()) return std::nullopt;
@@ -258,13 +266,17 @@ void move_to_order_end(std::vector<std::string>& list, const std::string& name) 
   list.push_back(name);
 }
 
-void remove_from_order(std::vector<std::string>& list, const std::string& name) { std::erase(list, name); }
+void remove_from_order(std::vector<std::string>& list, const std::string& name) {
+  std::erase(list, name);
+}
 
-void rename_in_order(std::vector<std::string>& list, const std::string& old_name, const std::string& new_name) {
+void rename_in_order(std::vector<std::string>& list, const std::string& old_name,
+                     const std::string& new_name) {
   std::replace(list.begin(), list.end(), old_name, new_name);
 }
 
-std::optional<size_t> position_in_order(const std::vector<std::string>& list, const std::string& name) {
+std::optional<size_t> position_in_order(const std::vector<std::string>& list,
+                                        const std::string& name) {
   auto it = std::find(list.begin(), list.end(), name);
   if (it == list.end()) return std::nullopt;
   return static_cast<size_t>(it - list.begin());
@@ -301,12 +313,14 @@ bool repair_note_markdown_name(const fs::path& folder) {
   if (!fs::is_regular_file(fs::symlink_status(folder / ".note.json", ec))) return false;
   bool has_meta = false, has_markdown = false;
   std::vector<std::string> others;
-  Status listed = platform::list_folder(folder, [&](std::string_view entry, platform::EntryKind kind) {
-    if (entry == ".note.json" && kind == platform::EntryKind::File) has_meta = true;
-    if (entry == markdown_name) has_markdown = true;
-    if (kind == platform::EntryKind::File && entry.size() > 3 && entry.ends_with(".md") && entry.front() != '.')
-      others.emplace_back(entry);
-  });
+  Status listed =
+      platform::list_folder(folder, [&](std::string_view entry, platform::EntryKind kind) {
+        if (entry == ".note.json" && kind == platform::EntryKind::File) has_meta = true;
+        if (entry == markdown_name) has_markdown = true;
+        if (kind == platform::EntryKind::File && entry.size() > 3 && entry.ends_with(".md") &&
+            entry.front() != '.')
+          others.emplace_back(entry);
+      });
   if (!listed.ok() || !has_meta || has_markdown || others.size() != 1) return false;
   if (!platform::check_name_length(markdown_name).ok()) return false;
   return platform::rename_no_replace(folder / others.front(), folder / markdown_name).ok();
@@ -361,7 +375,8 @@ Status ensure_note_dir(const fs::path& folder) {
   return {};
 }
 
-Result<NoteFolderParts> ensure_note_dir(const platform::Folder& dir, const fs::path& folder, bool open_versions) {
+Result<NoteFolderParts> ensure_note_dir(const platform::Folder& dir, const fs::path& folder,
+                                        bool open_versions) {
   // As is_note_dir, with every name looked up from the open folder.
   auto missing = [] { return AppError::message(std::string(kNoteMissing)); };
   std::string name = folder.filename().string();

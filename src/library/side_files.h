@@ -37,7 +37,8 @@ struct NoteMeta {
 };
 
 OrderFile read_order_file(const fs::path& folder);
-Status write_order_file(const fs::path& folder, const OrderFile& order);  // creates the folder first
+Status write_order_file(const fs::path& folder,
+                        const OrderFile& order);  // creates the folder first
 
 NotebookMeta read_notebook_meta(const fs::path& folder);
 NoteMeta read_note_meta(const fs::path& folder);
@@ -54,8 +55,10 @@ std::string appearance_json(const std::string& icon, const std::optional<std::st
 // Order lists hold bare folder names compared byte for byte; duplicates are allowed.
 void move_to_order_end(std::vector<std::string>& list, const std::string& name);
 void remove_from_order(std::vector<std::string>& list, const std::string& name);
-void rename_in_order(std::vector<std::string>& list, const std::string& old_name, const std::string& new_name);
-std::optional<size_t> position_in_order(const std::vector<std::string>& list, const std::string& name);
+void rename_in_order(std::vector<std::string>& list, const std::string& old_name,
+                     const std::string& new_name);
+std::optional<size_t> position_in_order(const std::vector<std::string>& list,
+                                        const std::string& name);
 void insert_in_order(std::vector<std::string>& list, size_t index, const std::string& name);
 
 // A visible folder holding a regular file named like the folder plus ".md" (links followed).
@@ -91,6 +94,7 @@ struct NoteFolderParts {
   unsigned long long markdown_size = 0;
   std::optional<platform::Folder> versions;  // when asked for, and a folder rather than a link
 };
-Result<NoteFolderParts> ensure_note_dir(const platform::Folder& dir, const fs::path& folder, bool open_versions);
+Result<NoteFolderParts> ensure_note_dir(const platform::Folder& dir, const fs::path& folder,
+                                        bool open_versions);
 
 }  // namespace quorin

@@ -29,7 +29,8 @@ bool exists_here(const fs::path& path) {
 
 }  // namespace
 
-Result<StagedMoves> StagedMoves::record(const fs::path& staging, const std::vector<StagedMove>& moves) {
+Result<StagedMoves> StagedMoves::record(const fs::path& staging,
+                                        const std::vector<StagedMove>& moves) {
   Json list = Json::array();
   for (const auto& [from, to] : moves) list.push_back(Json::array({from.string(), to.string()}));
   QUORIN_TRY(write_atomic(staging / std::string(kStagedMovesFile), to_compact_json(list)));
@@ -49,12 +50,16 @@ void roll_back_staged_moves(const fs::path& data, const fs::path& staging) {
   if (!bytes.ok()) return;
   auto list = parse_json_strict(*bytes);
   if (!list.ok() || !list->is_array()) return;
-  const fs::path library = data / std::string(kLibraryFolderName), trash = data / std::string(kTrashFolderName);
+  const fs::path library = data / std::string(kLibraryFolderName),
+                 trash = data / std::string(kTrashFolderName);
   std::vector<StagedMove> moves;
   for (const Json& move : *list) {
-    if (!move.is_array() || move.size() != 2 || !move[0].is_string() || !move[1].is_string()) return;
+    if (!move.is_array() || move.size() != 2 || !move[0].is_string() || !move[1].is_string())
+      return;
     fs::path from(move[0].get<std::string>()), to(move[1].get<std::string>());
-    if (!strictly_below(from, staging) || !(strictly_below(to, library) || strictly_below(to, trash))) return;
+    if (!strictly_below(from, staging) ||
+        !(strictly_below(to, library) || strictly_below(to, trash)))
+      return;
     moves.emplace_back(std::move(from), std::move(to));
   }
   for (auto it = moves.rbegin(); it != moves.rend(); ++it) {

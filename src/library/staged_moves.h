@@ -23,7 +23,8 @@ using StagedMove = std::pair<std::filesystem::path, std::filesystem::path>;
 class StagedMoves {
  public:
   // Writes the list into the staging folder, durably, before any of the moves is done.
-  static Result<StagedMoves> record(const std::filesystem::path& staging, const std::vector<StagedMove>& moves);
+  static Result<StagedMoves> record(const std::filesystem::path& staging,
+                                    const std::vector<StagedMove>& moves);
   StagedMoves(StagedMoves&&) = default;
   StagedMoves& operator=(StagedMoves&&) = delete;
 
@@ -39,6 +40,7 @@ class StagedMoves {
 // back only when its staged place is empty and its place in the data folder `data` is not. A
 // list naming any place outside the staging folder or outside "Notebooks" and "Trash" moves
 // nothing. The caller removes the staging folder afterwards.
-void roll_back_staged_moves(const std::filesystem::path& data, const std::filesystem::path& staging);
+void roll_back_staged_moves(const std::filesystem::path& data,
+                            const std::filesystem::path& staging);
 
 }  // namespace quorin

@@ -20,7 +20,8 @@ namespace quorin {
 class TemporaryPath {
  public:
   // Creates the folder `parent`/`prefix`<uuid>; the parent must exist.
-  static Result<TemporaryPath> create_folder(const std::filesystem::path& parent, std::string_view prefix) {
+  static Result<TemporaryPath> create_folder(const std::filesystem::path& parent,
+                                             std::string_view prefix) {
     std::filesystem::path path = parent / (std::string(prefix) + new_uuid_v4());
     std::error_code ec;
     if (!std::filesystem::create_directory(path, ec))
@@ -29,7 +30,8 @@ class TemporaryPath {
   }
   // The same beside a destination outside the data folder: the folder is entered in the list of
   // outside temporaries (outside_temporaries.h) before it is made.
-  static Result<TemporaryPath> create_folder_outside(const std::filesystem::path& parent, std::string_view prefix) {
+  static Result<TemporaryPath> create_folder_outside(const std::filesystem::path& parent,
+                                                     std::string_view prefix) {
     std::filesystem::path path = parent / (std::string(prefix) + new_uuid_v4());
     QUORIN_ASSIGN(OutsideTemporary entry, OutsideTemporary::enter(path));
     std::error_code ec;
@@ -49,7 +51,8 @@ class TemporaryPath {
   }
   // Takes charge of a fresh path that something else creates.
   explicit TemporaryPath(std::filesystem::path path) : path_(std::move(path)) {}
-  TemporaryPath(TemporaryPath&& other) noexcept : path_(std::move(other.path_)), entry_(std::move(other.entry_)) {
+  TemporaryPath(TemporaryPath&& other) noexcept
+      : path_(std::move(other.path_)), entry_(std::move(other.entry_)) {
     other.path_.clear();
     other.entry_.reset();
   }
@@ -62,7 +65,8 @@ class TemporaryPath {
 
   const std::filesystem::path& path() const { return path_; }
 
-  // Moves the whole item to `target` (never replacing anything there); it is then no longer removed.
+  // Moves the whole item to `target` (never replacing anything there); it is then no longer
+  // removed.
   Status commit_as(const std::filesystem::path& target) {
     QUORIN_TRY(platform::rename_no_replace(path_, target));
     path_.clear();

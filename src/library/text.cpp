@@ -50,7 +50,9 @@ bool decode_utf8(std::string_view text, std::vector<char32_t>& out) {
 
 // The SIMD check reads a note's text many times faster than a byte loop; it accepts exactly the
 // well-formed sequences (no overlong forms, surrogates or values above U+10FFFF).
-bool is_valid_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
+bool is_valid_utf8(std::string_view text) {
+  return simdjson::validate_utf8(text.data(), text.size());
+}
 
 std::string_view trimmed_view(std::string_view text) {
   text.remove_prefix(leading_space_bytes(text));
@@ -59,9 +61,13 @@ std::string_view trimmed_view(std::string_view text) {
 
 std::string trim_white_space(std::string_view text) { return std::string(trimmed_view(text)); }
 
-std::string trim_white_space_end(std::string_view text) { return std::string(trimmed_end_view(text)); }
+std::string trim_white_space_end(std::string_view text) {
+  return std::string(trimmed_end_view(text));
+}
 
-std::string_view trimmed_end_view(std::string_view text) { return text.substr(0, trailing_space_start(text)); }
+std::string_view trimmed_end_view(std::string_view text) {
+  return text.substr(0, trailing_space_start(text));
+}
 
 std::string normalize_line_endings(std::string_view text) {
   std::string out;

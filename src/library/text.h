@@ -11,7 +11,8 @@ namespace quorin {
 bool decode_utf8(std::string_view text, std::vector<char32_t>& out);
 bool is_valid_utf8(std::string_view text);
 
-// Removes characters with the Unicode White_Space property (U+3000 and U+00A0 included) at both ends.
+// Removes characters with the Unicode White_Space property (U+3000 and U+00A0 included) at both
+// ends.
 std::string trim_white_space(std::string_view text);
 // The same as a view into the text.
 std::string_view trimmed_view(std::string_view text);

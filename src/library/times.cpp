@@ -7,7 +7,8 @@
 
 namespace quorin {
 
-TimePoint::TimePoint(long long whole_seconds, long nanoseconds) : seconds(whole_seconds), nanos(nanoseconds) {
+TimePoint::TimePoint(long long whole_seconds, long nanoseconds)
+    : seconds(whole_seconds), nanos(nanoseconds) {
   seconds += nanos / 1000000000;
   nanos %= 1000000000;
   if (nanos < 0) {
@@ -20,7 +21,8 @@ TimePoint TimePoint::now() { return TimePoint(std::chrono::system_clock::now());
 
 TimePoint operator+(TimePoint moment, std::chrono::nanoseconds later) {
   auto whole = std::chrono::floor<std::chrono::seconds>(later);
-  return TimePoint(moment.seconds + whole.count(), moment.nanos + static_cast<long>((later - whole).count()));
+  return TimePoint(moment.seconds + whole.count(),
+                   moment.nanos + static_cast<long>((later - whole).count()));
 }
 
 namespace {
@@ -62,8 +64,8 @@ std::string format_rfc3339_utc(TimePoint moment, bool z_suffix) {
   ::gmtime_r(&seconds, &utc);
   char buffer[64];
   // Four-digit years from 0000 (strftime's %Y does not pad years before 1000).
-  std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02d:%02d:%02d", utc.tm_year + 1900LL, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02d:%02d:%02d", utc.tm_year + 1900LL,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
   return std::string(buffer) + fraction_text(moment.nanos) + (z_suffix ? "Z" : "+00:00");
 }
 
@@ -92,13 +94,15 @@ bool expect(std::string_view text, size_t& at, char wanted) {
 std::optional<TimePoint> parse_rfc3339(std::string_view text) {
   size_t at = 0;
   int year, month, day, hour, minute, second;
-  if (!read_digits(text, at, 4, year) || !expect(text, at, '-') || !read_digits(text, at, 2, month) ||
-      !expect(text, at, '-') || !read_digits(text, at, 2, day))
+  if (!read_digits(text, at, 4, year) || !expect(text, at, '-') ||
+      !read_digits(text, at, 2, month) || !expect(text, at, '-') || !read_digits(text, at, 2, day))
     return std::nullopt;
-  if (at >= text.size() || (text[at] != 'T' && text[at] != 't' && text[at] != ' ')) return std::nullopt;
+  if (at >= text.size() || (text[at] != 'T' && text[at] != 't' && text[at] != ' '))
+    return std::nullopt;
   ++at;
-  if (!read_digits(text, at, 2, hour) || !expect(text, at, ':') || !read_digits(text, at, 2, minute) ||
-      !expect(text, at, ':') || !read_digits(text, at, 2, second))
+  if (!read_digits(text, at, 2, hour) || !expect(text, at, ':') ||
+      !read_digits(text, at, 2, minute) || !expect(text, at, ':') ||
+      !read_digits(text, at, 2, second))
     return std::nullopt;
   long long nanos = 0;
   if (at < text.size() && text[at] == '.') {
@@ -119,7 +123,8 @@ std::optional<TimePoint> parse_rfc3339(std::string_view text) {
     int sign = text[at] == '-' ? -1 : 1;
     ++at;
     int oh, om;
-    if (!read_digits(text, at, 2, oh) || !expect(text, at, ':') || !read_digits(text, at, 2, om) || oh > 23 || om > 59)
+    if (!read_digits(text, at, 2, oh) || !expect(text, at, ':') || !read_digits(text, at, 2, om) ||
+        oh > 23 || om > 59)
       return std::nullopt;
     offset_minutes = sign * (oh * 60 + om);
   } else {
@@ -130,12 +135,18 @@ std::optional<TimePoint> parse_rfc3339(std::string_view text) {
   year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
                       std::chrono::day(static_cast<unsigned>(day))};
   if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
-  long long whole = static_cast<long long>(sys_days(date).time_since_epoch().count()) * 86400 + hour * 3600 +
-                    minute * 60 + second - offset_minutes * 60;
+  long long whole = static_cast<long long>(sys_days(date).time_since_epoch().count()) * 86400 +
+                    hour * 3600 + minute * 60 + second - offset_minutes * 60;
   // Only the years 0000 to 9999 can be written back, so an offset that carries a moment past
   // either end is refused here, where it is read.
-  constexpr long long kFirst = static_cast<long long>(sys_days(std::chrono::year(0) / 1 / 1).time_since_epoch().count()) * 86400;
-  constexpr long long kLast = static_cast<long long>(sys_days(std::chrono::year(9999) / 12 / 31).time_since_epoch().count()) * 86400 + 86399;
+  constexpr long long kFirst =
+      static_cast<long long>(sys_days(std::chrono::year(0) / 1 / 1).time_since_epoch().count()) *
+      86400;
+  constexpr long long kLast =
+      static_cast<long long>(
+          sys_days(std::chrono::year(9999) / 12 / 31).time_since_epoch().count()) *
+          86400 +
+      86399;
   if (whole < kFirst || whole > kLast) return std::nullopt;
   return TimePoint(whole, static_cast<long>(nanos));
 }

@@ -14,11 +14,14 @@ namespace {
 
 constexpr std::string_view kUntitledNote = "未命名笔记";
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
-bool wrapped_in(std::string_view text, std::string_view open, std::string_view close, size_t min_length) {
+bool wrapped_in(std::string_view text, std::string_view open, std::string_view close,
+                size_t min_length) {
   return text.size() >= min_length && starts_with(text, open) && ends_with(text, close);
 }
 
@@ -36,8 +39,8 @@ class TagWrapper {
     if (!code_) return std::nullopt;
     std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> match(
         pcre2_match_data_create_from_pattern(code_.get(), nullptr), &pcre2_match_data_free);
-    int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match.get(),
-                         nullptr);
+    int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
+                         match.get(), nullptr);
     if (rc < 2) return std::nullopt;
     PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match.get());
     return std::string(text.substr(ovector[2], ovector[3] - ovector[2]));
@@ -58,9 +61,11 @@ std::string new_heading_body(std::string_view inner, const std::string& title) {
   if (wrapped_in(inner, "_", "_", 1) && !starts_with(inner, "__") && !ends_with(inner, "__"))
     return "_" + title + "_";
   static const TagWrapper mark("(?is)^<mark([^>]*)>.*</mark>$");
-  if (auto attributes = mark.attributes(inner)) return "<mark" + *attributes + ">" + title + "</mark>";
+  if (auto attributes = mark.attributes(inner))
+    return "<mark" + *attributes + ">" + title + "</mark>";
   static const TagWrapper span("(?is)^<span([^>]*)>.*</span>$");
-  if (auto attributes = span.attributes(inner)) return "<span" + *attributes + ">" + title + "</span>";
+  if (auto attributes = span.attributes(inner))
+    return "<span" + *attributes + ">" + title + "</span>";
   return title;
 }
 
@@ -70,7 +75,8 @@ std::string rewrite_title_text(std::string_view original, std::string_view title
   std::string text = normalize_line_endings(original);
   size_t line_end = text.find('\n');
   std::string_view first_line = std::string_view(text).substr(0, line_end);
-  std::string_view rest = line_end == std::string::npos ? std::string_view() : std::string_view(text).substr(line_end);
+  std::string_view rest =
+      line_end == std::string::npos ? std::string_view() : std::string_view(text).substr(line_end);
 
   if (starts_with(first_line, "# ")) {
     std::string new_title = trim_white_space(title);
@@ -81,7 +87,8 @@ std::string rewrite_title_text(std::string_view original, std::string_view title
     size_t inner_end = trim_white_space_end(body).size();
     std::string_view lead = body.substr(0, inner_end - inner.size());
     std::string_view trail = body.substr(inner_end);
-    return "# " + std::string(lead) + new_heading_body(inner, new_title) + std::string(trail) + std::string(rest);
+    return "# " + std::string(lead) + new_heading_body(inner, new_title) + std::string(trail) +
+           std::string(rest);
   }
 
   // No title heading: the title is put in front as given, and the old first line follows it.

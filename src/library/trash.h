@@ -42,8 +42,8 @@ Result<fs::path> trash_entry_path(std::string_view id);
 // failing one), then moves a note or notebook folder into it, so a trashed item never lacks its
 // record.
 using RecordWriter = Status (*)(const fs::path& target, std::string_view data);
-Status move_into_trash(const fs::path& folder, const std::string& original_path, const std::string& kind,
-                       RecordWriter write_record = nullptr);
+Status move_into_trash(const fs::path& folder, const std::string& original_path,
+                       const std::string& kind, RecordWriter write_record = nullptr);
 
 // Pretty JSON, times in UTC with "Z".
 std::string serialize_trash_meta(const TrashMeta& meta);

@@ -34,7 +34,8 @@ Json trash_item(const fs::path& entry, const TrashMeta& meta) {
   Json created(nullptr);
   if (meta.created_at) {
     created = format_rfc3339_utc(*meta.created_at);
-  } else if (auto born = file_birth_time(entry / std::string(kTrashPayload)); born && *born <= meta.trashed_at) {
+  } else if (auto born = file_birth_time(entry / std::string(kTrashPayload));
+             born && *born <= meta.trashed_at) {
     created = format_rfc3339_utc(*born);
   }
   Json item = Json::object();
@@ -79,7 +80,8 @@ Result<Json> list_trash() {
   }
   // All times are UTC in one form, so the greatest text is the newest.
   std::stable_sort(items.begin(), items.end(), [](const Json& a, const Json& b) {
-    return a["trashedAt"].get_ref<const std::string&>() > b["trashedAt"].get_ref<const std::string&>();
+    return a["trashedAt"].get_ref<const std::string&>() >
+           b["trashedAt"].get_ref<const std::string&>();
   });
   return Json(items);
 }
@@ -103,7 +105,8 @@ Result<Json> restore_trash_item(const Text& id) {
     // a failed restore leaves it where it was.
     std::error_code ignored;
     fs::create_directory(entry, ignored);
-    if (platform::rename_no_replace(target, payload).ok() && !exists_through_links(entry / std::string(kTrashRecord)))
+    if (platform::rename_no_replace(target, payload).ok() &&
+        !exists_through_links(entry / std::string(kTrashRecord)))
       static_cast<void>(write_atomic(entry / std::string(kTrashRecord), bytes));
     return std::move(removed).error();
   }

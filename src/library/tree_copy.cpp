@@ -15,7 +15,7 @@ Status add_to_running_total(uint64_t& total, uint64_t bytes) {
 }
 
 Status copy_tree(const fs::path& source, const fs::path& destination, uint64_t& total) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(source.c_str(), &st) != 0) return AppError::io(errno);
   if (S_ISLNK(st.st_mode)) return AppError::message(std::string(kLinkOrSpecialFile));
   std::error_code ec;

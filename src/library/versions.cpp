@@ -44,12 +44,14 @@ Result<std::string> read_version_content(std::string_view path, std::string_view
   std::string id = strip_md_suffix(trim_white_space(version_id));
   // The id becomes a file name inside "versions": nothing in it may lead elsewhere. A NUL would
   // cut the name short, so it is refused too.
-  if (id.find_first_of(std::string_view("/\\:\0", 4)) != std::string::npos || id.find("..") != std::string::npos)
+  if (id.find_first_of(std::string_view("/\\:\0", 4)) != std::string::npos ||
+      id.find("..") != std::string::npos)
     return AppError::message(std::string(kInvalidVersionId));
   fs::path file = folder / "versions" / (id + ".md");
   std::error_code ec;
   fs::file_status status = fs::status(file, ec);
-  if (ec || !fs::exists(status) || fs::is_directory(status)) return AppError::message(std::string(kVersionMissing));
+  if (ec || !fs::exists(status) || fs::is_directory(status))
+    return AppError::message(std::string(kVersionMissing));
   return read_text_file(file);
 }
 

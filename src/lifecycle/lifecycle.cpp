@@ -26,7 +26,9 @@ void Lifecycle::handle_close_requested(AppHandle& app, const std::string& label)
     id = new_uuid_v4();
     pending_closes_[label] = id;
   }
-  if (app.emit_to(std::string(kSaveBeforeCloseEvent), label, save_before_close_payload(false, id)).ok()) return;
+  if (app.emit_to(std::string(kSaveBeforeCloseEvent), label, save_before_close_payload(false, id))
+          .ok())
+    return;
   // Not asked, so not waited for: the next close request of the window starts afresh.
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = pending_closes_.find(label);
@@ -51,7 +53,9 @@ void Lifecycle::begin_quit(AppHandle& app) {
   }
   for (const auto& label : labels) {
     (void)app.show_window(label);
-    if (app.emit_to(std::string(kSaveBeforeCloseEvent), label, save_before_close_payload(true, id)).ok()) continue;
+    if (app.emit_to(std::string(kSaveBeforeCloseEvent), label, save_before_close_payload(true, id))
+            .ok())
+      continue;
     // A window that cannot be asked abandons the quit; the ones not reached yet are left alone.
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -71,8 +75,8 @@ ExitDecision Lifecycle::handle_exit_requested(AppHandle& app, std::optional<int>
   return decision;
 }
 
-Status Lifecycle::finish_close(AppHandle& app, const std::string& label, bool quit, const std::string& request_id,
-                               bool success) {
+Status Lifecycle::finish_close(AppHandle& app, const std::string& label, bool quit,
+                               const std::string& request_id, bool success) {
   if (!success) {
     // A failure abandons the quit and the caller's own close, whatever id it carries.
     {
@@ -87,7 +91,8 @@ Status Lifecycle::finish_close(AppHandle& app, const std::string& label, bool qu
     bool completed = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (quit_request_ && quit_request_->request_id == request_id) completed = confirm_quit_locked(label);
+      if (quit_request_ && quit_request_->request_id == request_id)
+        completed = confirm_quit_locked(label);
     }
     if (completed) exit_app(app);
     return {};
@@ -129,7 +134,8 @@ bool Lifecycle::exit_allowed() const {
 
 bool Lifecycle::confirm_quit_locked(const std::string& label) {
   if (!quit_request_ || exit_allowed_) return false;
-  if (quit_request_->pending_labels.erase(label) == 0 || !quit_request_->pending_labels.empty()) return false;
+  if (quit_request_->pending_labels.erase(label) == 0 || !quit_request_->pending_labels.empty())
+    return false;
   exit_allowed_ = true;
   return true;
 }

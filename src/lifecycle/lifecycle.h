@@ -42,8 +42,8 @@ class Lifecycle {
   ExitDecision handle_exit_requested(AppHandle& app, std::optional<int> code);
 
   // The page's answer. Fails only when the window cannot be destroyed.
-  Status finish_close(AppHandle& app, const std::string& label, bool quit, const std::string& request_id,
-                      bool success);
+  Status finish_close(AppHandle& app, const std::string& label, bool quit,
+                      const std::string& request_id, bool success);
 
   // A window was destroyed: it no longer holds up a quit, and a single close of it is forgotten.
   // When it was the last window a quit waited for, the quit completes.

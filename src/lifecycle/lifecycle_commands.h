@@ -6,6 +6,7 @@
 namespace quorin::commands {
 
 // Never takes the storage lock.
-Result<Json> finish_close(AppHandle& app, const Text& window, bool quit, const Text& request_id, bool success);
+Result<Json> finish_close(AppHandle& app, const Text& window, bool quit, const Text& request_id,
+                          bool success);
 
 }  // namespace quorin::commands

@@ -58,9 +58,11 @@ Result<Json> save_pdf(AppHandle& app, const Text& window, const Text& destinatio
   ExportSlot slot;
   if (!slot.taken()) return AppError::message(std::string(kPdfExportBusy));
   QUORIN_ASSIGN(fs::path target, validate_export_target(destination));
-  if (!has_pdf_extension(target.filename().string())) return AppError::message(std::string(kPdfNeedsPdfName));
+  if (!has_pdf_extension(target.filename().string()))
+    return AppError::message(std::string(kPdfNeedsPdfName));
 
-  QUORIN_ASSIGN(TemporaryPath temporary, TemporaryPath::outside(target.parent_path() / new_pdf_temp_name()));
+  QUORIN_ASSIGN(TemporaryPath temporary,
+                TemporaryPath::outside(target.parent_path() / new_pdf_temp_name()));
   // Only the copies of the completion hold the promise: when the last one goes without a call (its
   // window went away), the promise breaks and the wait ends.
   auto outcome = std::make_shared<std::promise<bool>>();

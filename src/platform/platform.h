@@ -56,7 +56,8 @@ enum class EntryKind { File, Folder, Link, Other };
 // Calls `visit` with the name and kind of every entry of a folder ("." and ".." left out). The
 // kinds come from the listing itself where the file system records them, so a walk of a large
 // tree costs no look-up per entry. Fails when the folder cannot be read or is itself a link.
-Status list_folder(const fs::path& folder, const std::function<void(std::string_view name, EntryKind kind)>& visit);
+Status list_folder(const fs::path& folder,
+                   const std::function<void(std::string_view name, EntryKind kind)>& visit);
 
 // Flushes a folder's entries to disk, so a rename into it survives a power loss.
 Status sync_dir(const fs::path& dir);
@@ -118,7 +119,8 @@ class Folder {
   // The folder `relative` names below `root` (itself reached as named), passing no link. None on
   // failure, with the system's error number in `error`: ELOOP (or EXDEV) when a link is on the
   // way, the last name included; "." and ".." are refused.
-  static std::optional<Folder> open_beneath(const fs::path& root, std::string_view relative, int& error);
+  static std::optional<Folder> open_beneath(const fs::path& root, std::string_view relative,
+                                            int& error);
   Folder(Folder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   Folder& operator=(Folder&& other) noexcept;
   ~Folder();
@@ -128,11 +130,13 @@ class Folder {
   std::optional<Folder> open_child(std::string_view name, int& error) const;
   // The folder itself.
   std::optional<ItemInfo> info() const;
-  // An item inside; `follow`: a link's target instead of the link. None when it cannot be looked up.
+  // An item inside; `follow`: a link's target instead of the link. None when it cannot be looked
+  // up.
   std::optional<ItemInfo> info(std::string_view name, bool follow) const;
   Status create_folder(std::string_view name) const;
   // Reads a whole file (links followed); `size_hint`, the size it was seen with, saves a look-up.
-  Result<std::string> read_file(std::string_view name, std::optional<size_t> size_hint = std::nullopt) const;
+  Result<std::string> read_file(std::string_view name,
+                                std::optional<size_t> size_hint = std::nullopt) const;
   Result<NewFile> create_file(std::string_view name) const;
   // As rename_replace and rename_no_replace, both names inside this folder.
   Status rename(std::string_view from, std::string_view to, bool replace) const;
@@ -188,13 +192,15 @@ enum class BeneathLookup { Best, Walk };
 // swapped for a link while the call runs refuses instead of leading elsewhere; "." and ".." are
 // refused. A folder, device or pipe is refused without reading it. Returns the open descriptor,
 // which the caller closes.
-Result<int> open_file_beneath(const fs::path& root, std::string_view relative, BeneathLookup lookup = BeneathLookup::Best);
+Result<int> open_file_beneath(const fs::path& root, std::string_view relative,
+                              BeneathLookup lookup = BeneathLookup::Best);
 
 // Reads a whole file (links followed).
 Result<std::string> read_whole_file(const fs::path& path);
 // A regular file read whole, with its size as it was opened in `size`; none, unread, when that is
 // above `limit`. Anything else fails as a size look-up would (EISDIR, ENOTSUP).
-Result<std::optional<std::string>> read_whole_file_up_to(const fs::path& path, unsigned long long limit,
+Result<std::optional<std::string>> read_whole_file_up_to(const fs::path& path,
+                                                         unsigned long long limit,
                                                          unsigned long long& size);
 
 // Reads a note folder's Markdown file into `text` when the folder is complete and plain: the
@@ -261,9 +267,9 @@ class FolderWatcher {
 
   struct Change {
     int watch;
-    std::string name;           // the entry inside the folder; empty for the folder itself
+    std::string name;  // the entry inside the folder; empty for the folder itself
     bool content_only = false;  // only written or changed in its attributes
-    bool gone = false;          // the folder itself was removed: its handle no longer reports
+    bool gone = false;  // the folder itself was removed: its handle no longer reports
   };
   // Appends the changes since the last call. False when the system dropped some (its queue ran
   // over): then anything watched may have changed.

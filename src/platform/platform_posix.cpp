@@ -40,7 +40,7 @@ std::optional<fs::path> user_data_base_dir() {
 }
 
 bool is_link(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return false;
   return S_ISLNK(st.st_mode);
 }
@@ -63,7 +63,7 @@ int rename_at(int from_dir, const char* from, int to_dir, const char* to, bool r
   if (errno != EINVAL && errno != ENOSYS) return -1;
   // File systems without RENAME_NOREPLACE: test first; the window between test and rename is
   // closed by the storage lock for the program's own writers.
-  struct stat st{};
+  struct stat st {};
   if (::fstatat(to_dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;
     return -1;
@@ -74,12 +74,14 @@ int rename_at(int from_dir, const char* from, int to_dir, const char* to, bool r
 }  // namespace
 
 Status rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (rename_at(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), false) != 0) return AppError::io(errno);
+  if (rename_at(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), false) != 0)
+    return AppError::io(errno);
   return {};
 }
 
 Status rename_replace(const fs::path& from, const fs::path& to) {
-  if (rename_at(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), true) != 0) return AppError::io(errno);
+  if (rename_at(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), true) != 0)
+    return AppError::io(errno);
   return {};
 }
 
@@ -129,7 +131,7 @@ class OwnedFd {
 constexpr int kBeneathFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 int openat2_beneath(int root, const std::string& relative, int flags = kBeneathFlags) {
-  struct open_how how{};
+  struct open_how how {};
   how.flags = static_cast<unsigned long long>(flags);
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   return static_cast<int>(::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how));
@@ -143,7 +145,8 @@ int walk_beneath(int root, std::string_view relative, int flags = kBeneathFlags)
   while (true) {
     size_t slash = relative.find('/');
     std::string part(relative.substr(0, slash));
-    if (slash == std::string_view::npos) return ::openat(folder.get(), part.c_str(), flags | O_NOFOLLOW);
+    if (slash == std::string_view::npos)
+      return ::openat(folder.get(), part.c_str(), flags | O_NOFOLLOW);
     relative.remove_prefix(slash + 1);
     if (part.empty()) continue;
     // On a link, O_PATH | O_NOFOLLOW opens the link itself, which O_DIRECTORY then refuses.
@@ -160,7 +163,8 @@ namespace {
 // Opens `relative` below the open folder `base` as open_file_beneath describes; -1 and errno on
 // failure.
 int open_beneath_fd(int base, std::string_view relative, int flags, BeneathLookup lookup) {
-  if (relative.empty() || relative.front() == '/' || relative.find('\0') != std::string_view::npos) {
+  if (relative.empty() || relative.front() == '/' ||
+      relative.find('\0') != std::string_view::npos) {
     errno = EINVAL;
     return -1;
   }
@@ -185,13 +189,14 @@ int open_beneath_fd(int base, std::string_view relative, int flags, BeneathLooku
 
 }  // namespace
 
-Result<int> open_file_beneath(const fs::path& root, std::string_view relative, BeneathLookup lookup) {
+Result<int> open_file_beneath(const fs::path& root, std::string_view relative,
+                              BeneathLookup lookup) {
   OwnedFd base(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (base.get() < 0) return AppError::io(errno);
   int fd = open_beneath_fd(base.get(), relative, kBeneathFlags, lookup);
   if (fd < 0) return AppError::io(errno);
   OwnedFd file(fd);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(file.get(), &st) != 0) return AppError::io(errno);
   if (!S_ISREG(st.st_mode)) return AppError::io(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   int flags = ::fcntl(file.get(), F_GETFL);
@@ -306,7 +311,8 @@ Status ExistingFile::use_default_mode() {
   mode_t mask = 022;
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("Umask:", 0) == 0) mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    if (line.rfind("Umask:", 0) == 0)
+      mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
   if (::fchmod(fd_, 0666 & ~mask) != 0) return AppError::io(errno);
   return {};
 }
@@ -328,7 +334,7 @@ constexpr size_t kWholeFileReadLimit = size_t{1} << 30;
 int open_regular(int dir, const char* name, int flags = 0) {
   int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags);
   if (fd < 0) return -1;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     int err = st.st_mode == 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
     ::close(fd);
@@ -345,7 +351,7 @@ int read_to_end(int fd, std::string& out, std::optional<size_t> size_hint = std:
   // regrowing; a fixed slack per file would make every small read a large allocation. A file
   // that grew since its size was seen is still read whole.
   if (!size_hint) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) size_hint = static_cast<size_t>(st.st_size);
   }
   out.resize(size_hint && *size_hint > 0 ? *size_hint + 1 : 65536);
@@ -368,7 +374,7 @@ int read_to_end(int fd, std::string& out, std::optional<size_t> size_hint = std:
 }
 
 bool is_plain(int dir, const char* name, bool folder) {
-  struct stat st{};
+  struct stat st {};
   if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   return folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
 }
@@ -385,11 +391,12 @@ Result<std::string> read_whole_file(const fs::path& path) {
   return out;
 }
 
-Result<std::optional<std::string>> read_whole_file_up_to(const fs::path& path, unsigned long long limit,
+Result<std::optional<std::string>> read_whole_file_up_to(const fs::path& path,
+                                                         unsigned long long limit,
                                                          unsigned long long& size) {
   // O_NONBLOCK: opening a pipe must not wait for a writer before the type check refuses it.
   OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  struct stat st{};
+  struct stat st {};
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return AppError::io(errno);
   if (!S_ISREG(st.st_mode)) return AppError::io(S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP);
   size = static_cast<unsigned long long>(st.st_size);
@@ -403,12 +410,14 @@ bool read_plain_note(const fs::path& folder, const std::string& markdown_name, s
   // Everything is opened relative to the folder, so the long path is looked up once.
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dir < 0) return false;
-  bool plain = is_plain(dir, "assets", true) && is_plain(dir, "versions", true) && is_plain(dir, ".note.json", false);
+  bool plain = is_plain(dir, "assets", true) && is_plain(dir, "versions", true) &&
+               is_plain(dir, ".note.json", false);
   int fd = plain ? open_regular(dir, markdown_name.c_str(), O_NOFOLLOW) : -1;
   ::close(dir);
   if (fd < 0) return false;
-  struct stat st{};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_to_end(fd, text, static_cast<size_t>(st.st_size)) == 0;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            read_to_end(fd, text, static_cast<size_t>(st.st_size)) == 0;
   ::close(fd);
   return ok;
 }
@@ -468,9 +477,12 @@ Status list_fd(int fd, const std::function<void(std::string_view, EntryKind)>& v
     if (name == "." || name == "..") continue;
     unsigned char type = e->d_type;
     if (type == DT_UNKNOWN) {  // some file systems leave the kind to a look-up
-      struct stat st{};
+      struct stat st {};
       if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
+      type = S_ISREG(st.st_mode)   ? DT_REG
+             : S_ISDIR(st.st_mode) ? DT_DIR
+             : S_ISLNK(st.st_mode) ? DT_LNK
+                                   : DT_FIFO;
     }
     visit(name, type == DT_REG   ? EntryKind::File
                 : type == DT_DIR ? EntryKind::Folder
@@ -483,9 +495,12 @@ Status list_fd(int fd, const std::function<void(std::string_view, EntryKind)>& v
 
 ItemInfo item_info(const struct stat& st) {
   ItemInfo out;
-  out.kind = S_ISREG(st.st_mode) ? EntryKind::File : S_ISDIR(st.st_mode) ? EntryKind::Folder
-             : S_ISLNK(st.st_mode) ? EntryKind::Link : EntryKind::Other;
-  out.id = FileId{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+  out.kind = S_ISREG(st.st_mode)   ? EntryKind::File
+             : S_ISDIR(st.st_mode) ? EntryKind::Folder
+             : S_ISLNK(st.st_mode) ? EntryKind::Link
+                                   : EntryKind::Other;
+  out.id = FileId{static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino)};
   out.size = static_cast<unsigned long long>(st.st_size);
   out.modified = FileTime{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   out.changed = FileTime{st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
@@ -494,7 +509,8 @@ ItemInfo item_info(const struct stat& st) {
 
 // A name inside a folder as a C string; one with a "/" or a NUL would name something else.
 std::optional<std::string> entry_name(std::string_view name) {
-  if (name.empty() || name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) return std::nullopt;
+  if (name.empty() || name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+    return std::nullopt;
   return std::string(name);
 }
 
@@ -513,7 +529,8 @@ std::string unique_name_part() {
   static std::string random_part;
   static unsigned long long count = 0;
   static std::once_flag registered;
-  std::call_once(registered, [] { ::pthread_atfork(nullptr, nullptr, [] { g_draw_again = true; }); });
+  std::call_once(registered,
+                 [] { ::pthread_atfork(nullptr, nullptr, [] { g_draw_again = true; }); });
   std::lock_guard<std::mutex> lock(g_unique_mutex);
   if (g_draw_again.exchange(false)) {
     unsigned char bytes[12];
@@ -533,13 +550,15 @@ bool is_unique_name_part(std::string_view text) {
   if (text.size() < kRandomDigits + 2 || text[kRandomDigits] != '-') return false;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
-    bool ok = i < kRandomDigits ? (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') : i == kRandomDigits || (c >= '0' && c <= '9');
+    bool ok = i < kRandomDigits ? (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')
+                                : i == kRandomDigits || (c >= '0' && c <= '9');
     if (!ok) return false;
   }
   return true;
 }
 
-Status list_folder(const fs::path& folder, const std::function<void(std::string_view, EntryKind)>& visit) {
+Status list_folder(const fs::path& folder,
+                   const std::function<void(std::string_view, EntryKind)>& visit) {
   int fd = ::open(folder.c_str(), kFolderFlags | O_NOFOLLOW);
   if (fd < 0) return AppError::io(errno);
   return list_fd(fd, visit);
@@ -551,9 +570,12 @@ Result<Folder> Folder::open(const fs::path& path) {
   return Folder(fd);
 }
 
-std::optional<Folder> Folder::open_beneath(const fs::path& root, std::string_view relative, int& error) {
+std::optional<Folder> Folder::open_beneath(const fs::path& root, std::string_view relative,
+                                           int& error) {
   OwnedFd base(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  int fd = base.get() < 0 ? -1 : open_beneath_fd(base.get(), relative, kFolderFlags, BeneathLookup::Best);
+  int fd = base.get() < 0
+               ? -1
+               : open_beneath_fd(base.get(), relative, kFolderFlags, BeneathLookup::Best);
   if (fd < 0) {
     error = errno;
     return std::nullopt;
@@ -584,15 +606,16 @@ std::optional<Folder> Folder::open_child(std::string_view name, int& error) cons
 }
 
 std::optional<ItemInfo> Folder::info() const {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd_, &st) != 0) return std::nullopt;
   return item_info(st);
 }
 
 std::optional<ItemInfo> Folder::info(std::string_view name, bool follow) const {
   auto entry = entry_name(name);
-  struct stat st{};
-  if (!entry || ::fstatat(fd_, entry->c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  struct stat st {};
+  if (!entry || ::fstatat(fd_, entry->c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+    return std::nullopt;
   return item_info(st);
 }
 
@@ -603,7 +626,8 @@ Status Folder::create_folder(std::string_view name) const {
   return {};
 }
 
-Result<std::string> Folder::read_file(std::string_view name, std::optional<size_t> size_hint) const {
+Result<std::string> Folder::read_file(std::string_view name,
+                                      std::optional<size_t> size_hint) const {
   auto entry = entry_name(name);
   if (!entry) return AppError::io(EINVAL);
   OwnedFd fd(open_regular(fd_, entry->c_str()));
@@ -616,7 +640,8 @@ Result<std::string> Folder::read_file(std::string_view name, std::optional<size_
 Result<NewFile> Folder::create_file(std::string_view name) const {
   auto entry = entry_name(name);
   if (!entry) return AppError::io(EINVAL);
-  int fd = ::openat(fd_, entry->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  int fd =
+      ::openat(fd_, entry->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return AppError::io(errno);
   return NewFile(fd);
 }
@@ -651,48 +676,51 @@ Status Folder::list(const std::function<void(std::string_view, EntryKind)>& visi
 }
 
 std::optional<FileTime> touch_change_time(int descriptor) {
-  struct stat st{};
+  struct stat st {};
   if (::futimens(descriptor, nullptr) != 0 || ::fstat(descriptor, &st) != 0) return std::nullopt;
   return FileTime{st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
 
 bool remove_file_changed_before(const fs::path& file, FileTime moment) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const bool before = st.st_ctim.tv_sec < moment.seconds || (st.st_ctim.tv_sec == moment.seconds && st.st_ctim.tv_nsec < moment.nanos);
+  const bool before = st.st_ctim.tv_sec < moment.seconds ||
+                      (st.st_ctim.tv_sec == moment.seconds && st.st_ctim.tv_nsec < moment.nanos);
   if (!before) return false;
   return ::unlink(file.c_str()) == 0;
 }
 
 std::optional<FileTime> birth_time(const fs::path& path) {
-  struct statx sx{};
+  struct statx sx {};
   if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) != 0) return std::nullopt;
   if (!(sx.stx_mask & STATX_BTIME)) return std::nullopt;
   return FileTime{sx.stx_btime.tv_sec, static_cast<long>(sx.stx_btime.tv_nsec)};
 }
 
 std::optional<FileTime> modified_time(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileTime{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
 std::optional<FileId> file_id(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileId{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+  return FileId{static_cast<unsigned long long>(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino)};
 }
 
 std::optional<ItemInfo> item_info(const fs::path& path, bool follow) {
-  struct stat st{};
+  struct stat st {};
   if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return std::nullopt;
   return item_info(st);
 }
 
 namespace {
 
-constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
-                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                    IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
+                                    IN_ONLYDIR;
 
 }  // namespace
 
@@ -735,7 +763,8 @@ bool FolderWatcher::take_changes(std::vector<Change>& out) {
       }
       if (event->wd < 0) continue;
       Change change{event->wd, event->len ? std::string(event->name) : std::string()};
-      change.content_only = !change.name.empty() && !(event->mask & ~(IN_MODIFY | IN_ATTRIB | IN_ISDIR));
+      change.content_only =
+          !change.name.empty() && !(event->mask & ~(IN_MODIFY | IN_ATTRIB | IN_ISDIR));
       change.gone = (event->mask & (IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT)) != 0;
       out.push_back(std::move(change));
     }
@@ -767,7 +796,9 @@ Status spawn_detached(const std::string& program, const std::string& argument) {
   return {};
 }
 
-Status show_in_file_manager(const fs::path& item) { return spawn_detached("xdg-open", item.string()); }
+Status show_in_file_manager(const fs::path& item) {
+  return spawn_detached("xdg-open", item.string());
+}
 
 namespace {
 int g_signal_pipe[2] = {-1, -1};
@@ -791,7 +822,8 @@ bool user_namespaces_allowed() {
     std::fclose(file);
     return read && value == 0;
   };
-  return !zero("/proc/sys/kernel/unprivileged_userns_clone") && !zero("/proc/sys/user/max_user_namespaces");
+  return !zero("/proc/sys/kernel/unprivileged_userns_clone") &&
+         !zero("/proc/sys/user/max_user_namespaces");
 }
 
 Result<int> termination_signal_fd() {

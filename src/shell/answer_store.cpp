@@ -6,7 +6,8 @@
 
 namespace quorin::shell {
 
-QString AnswerStore::put(const std::string& window, const QString& token, QByteArray body, const std::string& keep_key) {
+QString AnswerStore::put(const std::string& window, const QString& token, QByteArray body,
+                         const std::string& keep_key) {
   QString path = QLatin1String(kAnswerPathPrefix) + QString::fromStdString(random_hex(16));
   std::lock_guard<std::mutex> lock(mutex_);
   if (!keep_key.empty()) {
@@ -17,8 +18,9 @@ QString AnswerStore::put(const std::string& window, const QString& token, QByteA
       kept_[{window, keep_key}] = Kept{token, path, body, ++clock_};
       // The one just kept is the most recent, so the others go first.
       while (kept_bytes_ > kept_budget_) {
-        erase_kept(std::min_element(kept_.begin(), kept_.end(),
-                                    [](const auto& a, const auto& b) { return a.second.used < b.second.used; }));
+        erase_kept(std::min_element(kept_.begin(), kept_.end(), [](const auto& a, const auto& b) {
+          return a.second.used < b.second.used;
+        }));
       }
     }
   }
@@ -26,15 +28,17 @@ QString AnswerStore::put(const std::string& window, const QString& token, QByteA
   return path;
 }
 
-bool AnswerStore::same_as_kept(const std::string& window, const QString& token, const KeptRequest& request,
-                               std::string_view json) {
+bool AnswerStore::same_as_kept(const std::string& window, const QString& token,
+                               const KeptRequest& request, std::string_view json) {
   if (request.since.isEmpty()) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = kept_.find({window, request.key});
-  if (it == kept_.end() || it->second.token != token || it->second.path != request.since) return false;
+  if (it == kept_.end() || it->second.token != token || it->second.path != request.since)
+    return false;
   it->second.used = ++clock_;
   const QByteArray& body = it->second.body;
-  return size_t(body.size()) == json.size() && std::string_view(body.constData(), json.size()) == json;
+  return size_t(body.size()) == json.size() &&
+         std::string_view(body.constData(), json.size()) == json;
 }
 
 std::optional<QByteArray> AnswerStore::take(const QString& path) {
@@ -46,7 +50,8 @@ std::optional<QByteArray> AnswerStore::take(const QString& path) {
   return body;
 }
 
-void AnswerStore::release(const std::string& window, const QString& token, const std::vector<std::string>& keys) {
+void AnswerStore::release(const std::string& window, const QString& token,
+                          const std::vector<std::string>& keys) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const auto& key : keys) {
     auto it = kept_.find({window, key});
@@ -57,11 +62,13 @@ void AnswerStore::release(const std::string& window, const QString& token, const
 void AnswerStore::drop_window(const std::string& window, const QString& keep_token) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::erase_if(entries_, [&](const auto& entry) {
-    return entry.second.window == window && (keep_token.isEmpty() || entry.second.token != keep_token);
+    return entry.second.window == window &&
+           (keep_token.isEmpty() || entry.second.token != keep_token);
   });
   for (auto it = kept_.begin(); it != kept_.end();) {
     auto next = std::next(it);
-    if (it->first.first == window && (keep_token.isEmpty() || it->second.token != keep_token)) erase_kept(it);
+    if (it->first.first == window && (keep_token.isEmpty() || it->second.token != keep_token))
+      erase_kept(it);
     it = next;
   }
 }

@@ -48,14 +48,17 @@ class AnswerStore {
 
   // Keeps the body for the document of the window with this bridge token; returns the path the
   // page fetches it from. With a keep key the body is also remembered as that request's answer.
-  QString put(const std::string& window, const QString& token, QByteArray body, const std::string& keep_key = {});
+  QString put(const std::string& window, const QString& token, QByteArray body,
+              const std::string& keep_key = {});
   // True when that document holds the answer to the request as read from `since`, and it is `json`
   // byte for byte: the page is then told so instead of reading it again.
-  bool same_as_kept(const std::string& window, const QString& token, const KeptRequest& request, std::string_view json);
+  bool same_as_kept(const std::string& window, const QString& token, const KeptRequest& request,
+                    std::string_view json);
   // The body kept under the path, removed as it is taken.
   std::optional<QByteArray> take(const QString& path);
   // Forgets the answers that document no longer keeps (a closed note's, a failed request's).
-  void release(const std::string& window, const QString& token, const std::vector<std::string>& keys);
+  void release(const std::string& window, const QString& token,
+               const std::vector<std::string>& keys);
   // Forgets what the window's other documents never fetched (all of them when token is empty).
   void drop_window(const std::string& window, const QString& keep_token = {});
   // The bytes all kept answers hold together.

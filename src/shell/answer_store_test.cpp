@@ -38,10 +38,15 @@ TEST(AnswerStore, AnUnchangedAnswerIsTheSameOnlyForTheDocumentAndPathThatHoldIt)
       {"another document of the window", kMain, "doc-2", a, text('a', 100)},
       {"another window", "content-x", kDoc, a, text('a', 100)},
       {"another request", kMain, kDoc, {"read b", a.since}, text('a', 100)},
-      {"an answer the page does not name", kMain, kDoc, {"read a", "/__answer/old"}, text('a', 100)},
+      {"an answer the page does not name",
+       kMain,
+       kDoc,
+       {"read a", "/__answer/old"},
+       text('a', 100)},
       {"a page that holds nothing", kMain, kDoc, {"read a", {}}, text('a', 100)},
   };
-  for (const auto& c : cases) EXPECT_FALSE(store.same_as_kept(c.window, c.token, c.request, c.json)) << c.what;
+  for (const auto& c : cases)
+    EXPECT_FALSE(store.same_as_kept(c.window, c.token, c.request, c.json)) << c.what;
 }
 
 TEST(AnswerStore, ANewAnswerReplacesTheKeptOneAndAReleaseOrAnotherDocumentDropsIt) {
@@ -74,7 +79,8 @@ TEST(AnswerStore, OverTheBudgetTheLeastRecentlyUsedGoesFirst) {
   EXPECT_TRUE(store.same_as_kept(kMain, kDoc, a, text('a', 400)));  // a is now used after b
   KeptRequest c = keep(store, "read c", 'c', 400);
   EXPECT_EQ(store.kept_bytes(), 800);
-  EXPECT_FALSE(store.same_as_kept("content-x", kDoc, b, text('b', 400))) << "b was the least recently used";
+  EXPECT_FALSE(store.same_as_kept("content-x", kDoc, b, text('b', 400)))
+      << "b was the least recently used";
   EXPECT_TRUE(store.same_as_kept(kMain, kDoc, a, text('a', 400)));
   EXPECT_TRUE(store.same_as_kept(kMain, kDoc, c, text('c', 400)));
 

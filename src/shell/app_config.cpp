@@ -48,10 +48,12 @@ bool AppConfig::permits(const std::string& label, const std::string& service) co
 
 AppConfig generate_context() {
   QFile file(":/config/app.json");
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the application configuration is not built in");
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error("the application configuration is not built in");
   QByteArray bytes = file.readAll();
   auto parsed = parse_json_strict(std::string_view(bytes.constData(), size_t(bytes.size())));
-  if (!parsed.ok()) throw std::runtime_error("invalid application configuration: " + parsed.error().text());
+  if (!parsed.ok())
+    throw std::runtime_error("invalid application configuration: " + parsed.error().text());
   const Json& j = *parsed;
 
   AppConfig config;
@@ -72,7 +74,8 @@ AppConfig generate_context() {
     cap.permissions = c.at("permissions").get<std::vector<std::string>>();
     config.capabilities.push_back(std::move(cap));
   }
-  if (config.windows.empty()) throw std::runtime_error("the application configuration has no window");
+  if (config.windows.empty())
+    throw std::runtime_error("the application configuration has no window");
   return config;
 }
 

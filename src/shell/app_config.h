@@ -26,7 +26,7 @@ struct WindowConfig {
 
 struct Capability {
   std::string identifier;
-  std::vector<std::string> windows;      // labels, or a prefix followed by "*"
+  std::vector<std::string> windows;  // labels, or a prefix followed by "*"
   std::vector<std::string> permissions;  // the shell services the pages may call
 };
 

@@ -38,7 +38,8 @@ Result<T> ShellApp::on_loop(std::function<Result<T>()> task) {
   if (!accepting_) return loop_gone();
   auto done = std::make_shared<std::promise<Result<T>>>();
   auto result = done->get_future();
-  QMetaObject::invokeMethod(this, [done, task = std::move(task)] { done->set_value(task()); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [done, task = std::move(task)] { done->set_value(task()); }, Qt::QueuedConnection);
   while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
     if (!accepting_) return loop_gone();
   return result.get();
@@ -66,44 +67,54 @@ static Result<T> with_window(ShellApp& app, const std::string& label, F op) {
 }
 
 Status ShellApp::show_window(const std::string& label) {
-  return on_loop<void>([this, label] { return with_window<void>(*this, label, [](ShellWindow& w) -> Status {
-    w.setVisible(true);
-    return {};
-  }); });
+  return on_loop<void>([this, label] {
+    return with_window<void>(*this, label, [](ShellWindow& w) -> Status {
+      w.setVisible(true);
+      return {};
+    });
+  });
 }
 
 Status ShellApp::hide_window(const std::string& label) {
-  return on_loop<void>([this, label] { return with_window<void>(*this, label, [](ShellWindow& w) -> Status {
-    w.hide();
-    return {};
-  }); });
+  return on_loop<void>([this, label] {
+    return with_window<void>(*this, label, [](ShellWindow& w) -> Status {
+      w.hide();
+      return {};
+    });
+  });
 }
 
 Status ShellApp::focus_window(const std::string& label) {
-  return on_loop<void>([this, label] { return with_window<void>(*this, label, [](ShellWindow& w) -> Status {
-    w.raise();
-    w.activateWindow();
-    return {};
-  }); });
+  return on_loop<void>([this, label] {
+    return with_window<void>(*this, label, [](ShellWindow& w) -> Status {
+      w.raise();
+      w.activateWindow();
+      return {};
+    });
+  });
 }
 
 Status ShellApp::unminimize_window(const std::string& label) {
-  return on_loop<void>([this, label] { return with_window<void>(*this, label, [](ShellWindow& w) -> Status {
-    w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
-    return {};
-  }); });
+  return on_loop<void>([this, label] {
+    return with_window<void>(*this, label, [](ShellWindow& w) -> Status {
+      w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+      return {};
+    });
+  });
 }
 
 Result<bool> ShellApp::is_window_visible(const std::string& label) {
   // Qt counts a minimized window as visible, as the toggle wants.
-  return on_loop<bool>([this, label] { return with_window<bool>(*this, label, [](ShellWindow& w) -> Result<bool> {
-    return w.isVisible();
-  }); });
+  return on_loop<bool>([this, label] {
+    return with_window<bool>(*this, label,
+                             [](ShellWindow& w) -> Result<bool> { return w.isVisible(); });
+  });
 }
 
 Status ShellApp::request_exit(int code) {
   if (!accepting_) return AppError::message("the event loop no longer takes tasks");
-  QMetaObject::invokeMethod(this, [this, code] { request_exit(std::optional<int>(code)); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, code] { request_exit(std::optional<int>(code)); }, Qt::QueuedConnection);
   return {};
 }
 

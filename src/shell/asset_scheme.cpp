@@ -26,7 +26,10 @@ QByteArray allow_own_inline_scripts(const QByteArray& html, QByteArray csp) {
     at += 8;
     const int end = html.indexOf("</script>", at);
     if (end < 0) break;
-    hashes += " 'sha256-" + QCryptographicHash::hash(html.mid(at, end - at), QCryptographicHash::Sha256).toBase64() + "'";
+    hashes +=
+        " 'sha256-" +
+        QCryptographicHash::hash(html.mid(at, end - at), QCryptographicHash::Sha256).toBase64() +
+        "'";
     at = end;
   }
   const int stop = csp.indexOf(';', directive);
@@ -36,7 +39,8 @@ QByteArray allow_own_inline_scripts(const QByteArray& html, QByteArray csp) {
 QByteArray with_policy(QByteArray html, QByteArray csp) {
   if (csp.isEmpty()) return html;
   csp = allow_own_inline_scripts(html, csp);
-  QByteArray meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" + QString::fromUtf8(csp).toHtmlEscaped().toUtf8() + "\" />";
+  QByteArray meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                    QString::fromUtf8(csp).toHtmlEscaped().toUtf8() + "\" />";
   // Right after <head>, so the policy holds before any script or style is seen.
   int head = html.indexOf("<head");
   int at = head < 0 ? -1 : html.indexOf('>', head);
@@ -65,7 +69,8 @@ AssetSchemeHandler::AssetSchemeHandler(QByteArray csp, AnswerStore& answers, QOb
 void AssetSchemeHandler::release_assets() {
   if (!assets_begin_) {
     // The embedded files lie side by side in the program's read-only data.
-    for (QDirIterator it(QStringLiteral(":/ui"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    for (QDirIterator it(QStringLiteral(":/ui"), QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
       QResource asset(it.next());
       if (asset.compressionAlgorithm() != QResource::NoCompression || asset.size() == 0) continue;
       const char* data = reinterpret_cast<const char*>(asset.data());
@@ -112,9 +117,10 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     reply(job, "text/html", index_html_);  // the page's own routes
     return;
   }
-  const QByteArray body = asset.compressionAlgorithm() == QResource::NoCompression
-                              ? QByteArray::fromRawData(reinterpret_cast<const char*>(asset.data()), asset.size())
-                              : asset.uncompressedData();
+  const QByteArray body =
+      asset.compressionAlgorithm() == QResource::NoCompression
+          ? QByteArray::fromRawData(reinterpret_cast<const char*>(asset.data()), asset.size())
+          : asset.uncompressedData();
   reply(job, media_type_for(path), body);
   release_timer_.start();
 }

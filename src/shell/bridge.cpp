@@ -11,14 +11,16 @@ Bridge::Bridge(ShellWindow& window) : QObject(&window), window_(window) {}
 QString Bridge::call(const QString& key, const QString& token, int id, const QString& service,
                      const QString& args_json) {
   ShellApp& app = window_.app();
-  if (key.toStdString() != app.key()) return QStringLiteral("request refused: wrong or missing command key");
+  if (key.toStdString() != app.key())
+    return QStringLiteral("request refused: wrong or missing command key");
   const QUrl origin = window_.page()->url();
   if (origin.scheme() != kAssetScheme || origin.host() != kAssetHost)
     return QStringLiteral("request refused: the page is not the program's own");
 
   QByteArray bytes = args_json.toUtf8();
   auto args = parse_json_strict(std::string_view(bytes.constData(), size_t(bytes.size())));
-  if (!args.ok()) return QString::fromStdString("request refused: invalid arguments: " + args.error().text());
+  if (!args.ok())
+    return QString::fromStdString("request refused: invalid arguments: " + args.error().text());
   const std::string name = service.toStdString();
 
   if (name == "ready") {
@@ -26,7 +28,8 @@ QString Bridge::call(const QString& key, const QString& token, int id, const QSt
     return {};
   }
   if (name == "ack") {
-    if (args->is_object() && (*args)["seq"].is_number_integer()) window_.event_handled((*args)["seq"].get<int>());
+    if (args->is_object() && (*args)["seq"].is_number_integer())
+      window_.event_handled((*args)["seq"].get<int>());
     return {};
   }
   if (name == "release") {
@@ -66,10 +69,12 @@ QString Bridge::serve_one(const QString& token, int id, const std::string& name,
                           std::shared_ptr<AnswerBatch> batch) {
   ShellApp& app = window_.app();
   if (!app.config().permits(window_.label(), name))
-    return QString::fromStdString("request refused: the window `" + window_.label() + "` may not use `" + quoted_prefix(name) + "`");
+    return QString::fromStdString("request refused: the window `" + window_.label() +
+                                  "` may not use `" + quoted_prefix(name) + "`");
   if (id <= 0) return QStringLiteral("request refused: a request needs an id");
   auto kept = kept_request(name, args);
-  app.serve(window_, name, std::move(args), answer_to(window_, token, id, std::move(batch), std::move(kept)));
+  app.serve(window_, name, std::move(args),
+            answer_to(window_, token, id, std::move(batch), std::move(kept)));
   return {};
 }
 
@@ -78,9 +83,11 @@ QString Bridge::serve_batch(const QString& token, const Json& requests) {
   auto batch = std::make_shared<AnswerBatch>(window_, token);
   Json refusals = Json::array();
   for (const Json& r : requests) {
-    const bool shaped = r.is_array() && r.size() == 3 && r[0].is_number_integer() && r[1].is_string() && r[2].is_string();
+    const bool shaped = r.is_array() && r.size() == 3 && r[0].is_number_integer() &&
+                        r[1].is_string() && r[2].is_string();
     if (!shaped) {
-      refusals.push_back(Json::array({r.is_array() && !r.empty() ? r[0] : Json(nullptr), "request refused: a malformed request in a batch"}));
+      refusals.push_back(Json::array({r.is_array() && !r.empty() ? r[0] : Json(nullptr),
+                                      "request refused: a malformed request in a batch"}));
       continue;
     }
     const int id = r[0].get<int>();
@@ -89,9 +96,11 @@ QString Bridge::serve_batch(const QString& token, const Json& requests) {
     auto args = parse_json_strict(text);
     QString refused;
     if (!args.ok())
-      refused = QString::fromStdString("request refused: invalid arguments: " + args.error().text());
+      refused =
+          QString::fromStdString("request refused: invalid arguments: " + args.error().text());
     else if (name == "ready" || name == "ack" || name == "release" || name == "batch")
-      refused = QStringLiteral("request refused: `%1` cannot be batched").arg(QString::fromStdString(name));
+      refused = QStringLiteral("request refused: `%1` cannot be batched")
+                    .arg(QString::fromStdString(name));
     else
       refused = serve_one(token, id, name, std::move(*args), batch);
     if (!refused.isEmpty()) refusals.push_back(Json::array({id, refused.toStdString()}));

@@ -33,7 +33,8 @@ class Bridge : public QObject {
   void answerStored(const QString& token, int id, bool ok, const QString& path);
   // The answer to a request made with "keep" is the very one the page holds (KeptRequest).
   void answerSame(const QString& token, int id);
-  // The answers to a batch of requests, in the order they were given (ShellWindow::deliver_answers).
+  // The answers to a batch of requests, in the order they were given
+  // (ShellWindow::deliver_answers).
   void answeredMany(const QString& token, const QString& answers_json);
   void delivered(int seq, const QString& event, const QString& payload_json);
   void resized();

@@ -2,7 +2,8 @@
 
 namespace quorin::shell {
 
-CommandThread::CommandThread(std::function<bool()> idle) : idle_(std::move(idle)), thread_([this] { run(); }) {}
+CommandThread::CommandThread(std::function<bool()> idle)
+    : idle_(std::move(idle)), thread_([this] { run(); }) {}
 
 CommandThread::~CommandThread() {
   {

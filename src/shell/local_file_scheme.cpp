@@ -24,11 +24,13 @@ std::optional<LocalFile> open_local_file(const QUrl& url) {
   QByteArray raw = url.path(QUrl::FullyEncoded).toLatin1();
   if (!raw.startsWith('/')) return std::nullopt;
   std::string path = QByteArray::fromPercentEncoding(raw.mid(1)).toStdString();
-  if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return std::nullopt;
+  if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos)
+    return std::nullopt;
 
   auto data = data_dir();
   if (!data.ok()) return std::nullopt;
-  // The page names files below the data folder as library_root_path gives it; its real path works too.
+  // The page names files below the data folder as library_root_path gives it; its real path works
+  // too.
   std::string relative;
   std::error_code ec;
   fs::path real_data = fs::canonical(*data, ec);

@@ -1,9 +1,9 @@
 #pragma once
-// The local-file protocol, quorin-file://localhost/<percent-encoded absolute path>: the page reads a
-// note's images through it. It serves only regular files below the data folder, opened without
+// The local-file protocol, quorin-file://localhost/<percent-encoded absolute path>: the page reads
+// a note's images through it. It serves only regular files below the data folder, opened without
 // passing any link below it (the library folder itself is reached as named); "." and ".."
-// segments (also percent-encoded), links, folders and everything else are refused. The web view's own profile lives outside the data folder, so this
-// protocol never reaches it.
+// segments (also percent-encoded), links, folders and everything else are refused. The web view's
+// own profile lives outside the data folder, so this protocol never reaches it.
 
 #include <QString>
 #include <QUrl>
@@ -21,7 +21,7 @@ QUrl local_file_url(const std::filesystem::path& path);
 // The file a request asks for, opened for reading, or none when it must be refused.
 struct LocalFile {
   int descriptor;  // owned by the caller
-  QString name;    // the file name, for its media type
+  QString name;  // the file name, for its media type
 };
 std::optional<LocalFile> open_local_file(const QUrl& url);
 

@@ -6,16 +6,16 @@ namespace quorin::shell {
 
 QByteArray media_type_for(const QString& path) {
   static const QHash<QString, QByteArray> types = {
-      {"html", "text/html"},        {"htm", "text/html"},          {"js", "text/javascript"},
-      {"mjs", "text/javascript"},   {"css", "text/css"},           {"json", "application/json"},
-      {"map", "application/json"},  {"txt", "text/plain"},         {"md", "text/markdown"},
-      {"xml", "application/xml"},   {"wasm", "application/wasm"},  {"png", "image/png"},
-      {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},        {"gif", "image/gif"},
-      {"webp", "image/webp"},       {"avif", "image/avif"},        {"bmp", "image/bmp"},
-      {"ico", "image/x-icon"},      {"svg", "image/svg+xml"},      {"tif", "image/tiff"},
-      {"tiff", "image/tiff"},       {"woff", "font/woff"},         {"woff2", "font/woff2"},
-      {"ttf", "font/ttf"},          {"otf", "font/otf"},           {"pdf", "application/pdf"},
-      {"mp4", "video/mp4"},         {"webm", "video/webm"},        {"mp3", "audio/mpeg"},
+      {"html", "text/html"},       {"htm", "text/html"},         {"js", "text/javascript"},
+      {"mjs", "text/javascript"},  {"css", "text/css"},          {"json", "application/json"},
+      {"map", "application/json"}, {"txt", "text/plain"},        {"md", "text/markdown"},
+      {"xml", "application/xml"},  {"wasm", "application/wasm"}, {"png", "image/png"},
+      {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},       {"gif", "image/gif"},
+      {"webp", "image/webp"},      {"avif", "image/avif"},       {"bmp", "image/bmp"},
+      {"ico", "image/x-icon"},     {"svg", "image/svg+xml"},     {"tif", "image/tiff"},
+      {"tiff", "image/tiff"},      {"woff", "font/woff"},        {"woff2", "font/woff2"},
+      {"ttf", "font/ttf"},         {"otf", "font/otf"},          {"pdf", "application/pdf"},
+      {"mp4", "video/mp4"},        {"webm", "video/webm"},       {"mp3", "audio/mpeg"},
   };
   int slash = path.lastIndexOf('/');
   int dot = path.lastIndexOf('.');

@@ -20,10 +20,12 @@ Status ShellApp::print_window_to_pdf(const std::string& window, const std::files
   return run_on_main_thread(window, [path, layout, done = std::move(done)](ShellWindow& target) {
     QWebEnginePage& page = *target.page();
     // Chromium's PDF printing never adds a header or footer line.
-    page.settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, layout.print_backgrounds);
+    page.settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds,
+                                  layout.print_backgrounds);
     QPageSize size(QSizeF(layout.width_mm, layout.height_mm), QPageSize::Millimeter, QString(),
                    QPageSize::FuzzyMatch);
-    QMarginsF margins(layout.margin_left_mm, layout.margin_top_mm, layout.margin_right_mm, layout.margin_bottom_mm);
+    QMarginsF margins(layout.margin_left_mm, layout.margin_top_mm, layout.margin_right_mm,
+                      layout.margin_bottom_mm);
     QPageLayout page_layout(size, QPageLayout::Portrait, margins, QPageLayout::Millimeter);
 
     auto* watcher = new QObject(&page);

@@ -111,7 +111,8 @@ int run_app(int argc, char** argv, decltype(ShellHooks::extra_command) extra_com
   }
   // The program takes no arguments. Qt and its web engine would read some of them (a platform
   // that does not exist aborts the process), so none reaches them.
-  for (int i = 1; i < argc; ++i) std::fprintf(stderr, "QuorinNoteEditor takes no arguments; ignored: %s\n", argv[i]);
+  for (int i = 1; i < argc; ++i)
+    std::fprintf(stderr, "QuorinNoteEditor takes no arguments; ignored: %s\n", argv[i]);
   int qt_argc = 1;
 
   // The per-process key, then the handlers, in the order the program relies on.
@@ -147,7 +148,8 @@ int run_app(int argc, char** argv, decltype(ShellHooks::extra_command) extra_com
     std::unique_ptr<QSocketNotifier> signals;
     if (auto fd = platform::termination_signal_fd(); fd.ok()) {
       signals = std::make_unique<QSocketNotifier>(*fd, QSocketNotifier::Read);
-      QObject::connect(signals.get(), &QSocketNotifier::activated, [] { QCoreApplication::exit(0); });
+      QObject::connect(signals.get(), &QSocketNotifier::activated,
+                       [] { QCoreApplication::exit(0); });
     }
     QTimer::singleShot(0, &shell, [&shell] {
       shell.start();

@@ -49,9 +49,11 @@ bool is_software_renderer(std::string_view gl_renderer) {
   return false;
 }
 
-std::optional<SceneGraph> choose_scene_graph(bool user_chose, const std::optional<std::string>& gl_renderer) {
+std::optional<SceneGraph> choose_scene_graph(bool user_chose,
+                                             const std::optional<std::string>& gl_renderer) {
   if (user_chose) return std::nullopt;
-  if (!gl_renderer || gl_renderer->empty() || is_software_renderer(*gl_renderer)) return SceneGraph::software;
+  if (!gl_renderer || gl_renderer->empty() || is_software_renderer(*gl_renderer))
+    return SceneGraph::software;
   return SceneGraph::qt_default;
 }
 

@@ -21,7 +21,8 @@ bool is_software_renderer(std::string_view gl_renderer);
 
 // The scene graph to ask for: none when the user chose one; software when OpenGL runs on the CPU
 // or no OpenGL context could be made (`gl_renderer` empty), else Qt's default.
-std::optional<SceneGraph> choose_scene_graph(bool user_chose, const std::optional<std::string>& gl_renderer);
+std::optional<SceneGraph> choose_scene_graph(bool user_chose,
+                                             const std::optional<std::string>& gl_renderer);
 
 // Reads the facts and applies the choice. Call after the QApplication is made and before any
 // window or web view exists (the web engine reads the scene graph when it starts).

@@ -24,7 +24,8 @@ namespace {
 
 QString read_resource(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("missing built-in resource " + path.toStdString());
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error("missing built-in resource " + path.toStdString());
   return QString::fromUtf8(file.readAll());
 }
 
@@ -44,11 +45,13 @@ QString js_string_body(const std::string& text) {
 // "quorinnote-editor", beside the data folder and never in it, so the local-file protocol cannot
 // reach it.
 QString profile_storage_dir() {
-  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/QtWebEngine/QuorinNoteEditor";
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+         "/QtWebEngine/QuorinNoteEditor";
 }
 
 QString profile_cache_dir() {
-  return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/QtWebEngine/QuorinNoteEditor";
+  return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+         "/QtWebEngine/QuorinNoteEditor";
 }
 
 // The engine reads the caret's blink once, when a page's contents are made. The editor draws
@@ -72,7 +75,8 @@ class EngineCaretStill {
 
 }  // namespace
 
-AnswerBatch::AnswerBatch(ShellWindow& window, QString token) : window_(&window), token_(std::move(token)) {}
+AnswerBatch::AnswerBatch(ShellWindow& window, QString token)
+    : window_(&window), token_(std::move(token)) {}
 
 bool AnswerBatch::add(int id, bool ok, std::string& json, const std::string& keep_key, bool same) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -93,7 +97,8 @@ void AnswerBatch::close() {
   ShellWindow* w = target.data();
   if (!w) return;
   QMetaObject::invokeMethod(
-      w, [target, token = token_, answers = std::move(answers)] {
+      w,
+      [target, token = token_, answers = std::move(answers)] {
         if (target) target->deliver_answers(token, answers);
       },
       Qt::QueuedConnection);
@@ -121,7 +126,8 @@ Answer answer_to(ShellWindow& window, QString token, int id, std::shared_ptr<Ans
     ShellWindow* w = target.data();
     if (!w) return;
     QMetaObject::invokeMethod(
-        w, [target, token, id, ok, text, stored, keep_key, same] {
+        w,
+        [target, token, id, ok, text, stored, keep_key, same] {
           if (!target) return;
           if (same)
             target->deliver_same(token, id);
@@ -133,7 +139,10 @@ Answer answer_to(ShellWindow& window, QString token, int id, std::shared_ptr<Ans
 }
 
 ShellApp::ShellApp(AppConfig config, std::string key, ShellHooks hooks)
-    : config_(std::move(config)), key_(std::move(key)), hooks_(std::move(hooks)), first_listing_(config_.windows.front().label) {
+    : config_(std::move(config)),
+      key_(std::move(key)),
+      hooks_(std::move(hooks)),
+      first_listing_(config_.windows.front().label) {
   // While the web engine starts: the library check, then the main page's first listing (as long
   // as the engine takes on a large library). The rest of the setup waits for the page (start).
   // The look for a killed run's temporary files in every folder waits for the moments no command
@@ -145,7 +154,8 @@ ShellApp::ShellApp(AppConfig config, std::string key, ShellHooks hooks)
   profile_->setPersistentStoragePath(profile_storage_dir());
   profile_->setCachePath(profile_cache_dir());
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-  profile_->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(QByteArray::fromStdString(config_.csp), answers_, this));
+  profile_->installUrlSchemeHandler(
+      kAssetScheme, new AssetSchemeHandler(QByteArray::fromStdString(config_.csp), answers_, this));
   profile_->installUrlSchemeHandler(kLocalFileScheme, new LocalFileSchemeHandler(this));
   QWebEngineSettings* settings = profile_->settings();
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -189,8 +199,10 @@ ShellWindow* ShellApp::create_window(const WindowConfig& wc, const QString& url)
       .replace(QStringLiteral("@QUORIN_KEY@"), js_string_body(key_))
       .replace(QStringLiteral("@QUORIN_LABEL@"), js_string_body(wc.label))
       .replace(QStringLiteral("@QUORIN_PLATFORM@"), QStringLiteral("linux"))
-      .replace(QStringLiteral("@QUORIN_CARET_BLINK_MS@"), QString::number(std::max(0, still_caret.desktop_ms())))
-      .replace(QStringLiteral("@QUORIN_TEST_HOOKS@"), hooks_.extra_command ? QStringLiteral("on") : QStringLiteral("off"));
+      .replace(QStringLiteral("@QUORIN_CARET_BLINK_MS@"),
+               QString::number(std::max(0, still_caret.desktop_ms())))
+      .replace(QStringLiteral("@QUORIN_TEST_HOOKS@"),
+               hooks_.extra_command ? QStringLiteral("on") : QStringLiteral("off"));
 
   auto* w = new ShellWindow(*this, wc.label, profile_, script);
   w->setWindowTitle(QString::fromStdString(wc.title.empty() ? config_.product_name : wc.title));
@@ -240,21 +252,25 @@ std::vector<ShellWindow*> ShellApp::windows() const {
   return out;
 }
 
-void ShellApp::emit(const std::string& event, const std::vector<std::string>& to, const Json& payload) {
+void ShellApp::emit(const std::string& event, const std::vector<std::string>& to,
+                    const Json& payload) {
   QString name = QString::fromStdString(event);
   QString text = QString::fromStdString(to_compact_json(payload));
   QMetaObject::invokeMethod(
-      this, [this, name, text, to] {
+      this,
+      [this, name, text, to] {
         for (const auto& label : to)
           if (ShellWindow* w = window(label)) w->push_event(name, text);
       },
       Qt::QueuedConnection);
 }
 
-Status ShellApp::run_on_main_thread(const std::string& label, std::function<void(ShellWindow&)> task) {
+Status ShellApp::run_on_main_thread(const std::string& label,
+                                    std::function<void(ShellWindow&)> task) {
   if (!accepting_) return AppError::message("the event loop no longer takes tasks");
   QMetaObject::invokeMethod(
-      this, [this, label, task = std::move(task)] {
+      this,
+      [this, label, task = std::move(task)] {
         ShellWindow* w = window(label);
         if (!w || !w->page()) return;
         task(*w);
@@ -266,7 +282,8 @@ Status ShellApp::run_on_main_thread(const std::string& label, std::function<void
 Status ShellApp::destroy_window(const std::string& label) {
   if (!accepting_) return AppError::message("the event loop no longer takes tasks");
   QMetaObject::invokeMethod(
-      this, [this, label] {
+      this,
+      [this, label] {
         if (ShellWindow* w = window(label)) w->close_now();
       },
       Qt::QueuedConnection);
@@ -294,7 +311,9 @@ void ShellApp::window_closed(ShellWindow& window) {
   windows_.erase(window.label());
   refresh_labels();
   lifecycle().window_gone(*this, window.label());
-  if (windows_.empty()) QMetaObject::invokeMethod(this, [this] { request_exit(std::nullopt); }, Qt::QueuedConnection);
+  if (windows_.empty())
+    QMetaObject::invokeMethod(
+        this, [this] { request_exit(std::nullopt); }, Qt::QueuedConnection);
 }
 
 void ShellApp::request_exit(std::optional<int> code) {
@@ -307,7 +326,9 @@ void ShellApp::serve(ShellWindow& window, const std::string& service, Json args,
   serve_window_op(window, service, args, std::move(answer));
 }
 
-void ShellApp::after_queued_commands(std::function<void()> task) { commands_->post(std::move(task)); }
+void ShellApp::after_queued_commands(std::function<void()> task) {
+  commands_->post(std::move(task));
+}
 
 void ShellApp::invoke(ShellWindow& window, Json args, Answer answer) {
   if (!args.is_object() || !args.contains("command") || !args["command"].is_string())
@@ -315,11 +336,13 @@ void ShellApp::invoke(ShellWindow& window, Json args, Answer answer) {
   const std::string name = args["command"].get<std::string>();
   // Moved, never copied, on its way to the handler: it may hold a note's text twice.
   Json command_args = args.contains("args") ? std::move(args["args"]) : Json(nullptr);
-  if (hooks_.extra_command && hooks_.extra_command(*this, window.label(), name, command_args, answer)) return;
+  if (hooks_.extra_command &&
+      hooks_.extra_command(*this, window.label(), name, command_args, answer))
+    return;
 
   const bool listed_at_start = first_listing_.claim(window.label(), name, command_args);
-  auto dispatch = [this, label = window.label(), name, command_args = std::move(command_args), answer,
-                   listed_at_start]() mutable {
+  auto dispatch = [this, label = window.label(), name, command_args = std::move(command_args),
+                   answer, listed_at_start]() mutable {
     if (listed_at_start)
       if (auto value = first_listing_.take(name)) return answer(true, std::move(*value));
     if (!dispatch_command({*this, label}, name, std::move(command_args), answer))
@@ -331,7 +354,8 @@ void ShellApp::invoke(ShellWindow& window, Json args, Answer answer) {
     dispatch();
 }
 
-void ShellApp::serve_window_op(ShellWindow& window, const std::string& service, const Json& args, Answer answer) {
+void ShellApp::serve_window_op(ShellWindow& window, const std::string& service, const Json& args,
+                               Answer answer) {
   if (service == "windows.create") {
     auto created = create_content_window(*this, args);
     if (!created.ok()) return answer(false, Json(created.error().text()));
@@ -343,7 +367,8 @@ void ShellApp::serve_window_op(ShellWindow& window, const std::string& service, 
   if (service == "windows.list") return answer(true, Json(window_labels()));
   if (service == "windows.close") {
     std::string label = window.label();
-    if (args.is_object() && args.contains("label") && args["label"].is_string()) label = args["label"].get<std::string>();
+    if (args.is_object() && args.contains("label") && args["label"].is_string())
+      label = args["label"].get<std::string>();
     ShellWindow* target = this->window(label);
     if (!target) return answer(false, Json("no window is labelled `" + quoted_prefix(label) + "`"));
     answer(true, Json(nullptr));  // answered first: closing may end this very page
@@ -365,7 +390,8 @@ void ShellApp::serve_window_op(ShellWindow& window, const std::string& service, 
   if (service == "windows.isFullscreen") return answer(true, Json(window.isFullScreen()));
   if (service == "windows.startDragging") {
     QWindow* handle = window.windowHandle();
-    if (!handle || !handle->startSystemMove()) return answer(false, Json("the window system cannot move this window"));
+    if (!handle || !handle->startSystemMove())
+      return answer(false, Json("the window system cannot move this window"));
     return answer(true, Json(nullptr));
   }
   if (service == "dialog.open") return open_file_dialog(window, args, std::move(answer));

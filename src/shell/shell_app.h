@@ -50,8 +50,8 @@ struct ShellHooks {
   std::function<bool(AppHandle&, std::optional<int> code)> exit_requested;
   // Commands compiled only into test builds; returns true when it took the command. Its presence
   // also marks the pages' shell object as the test build's (testHooks).
-  std::function<bool(ShellApp&, const std::string& window, const std::string& command, const Json& args,
-                     Answer answer)>
+  std::function<bool(ShellApp&, const std::string& window, const std::string& command,
+                     const Json& args, Answer answer)>
       extra_command;
 };
 
@@ -71,10 +71,12 @@ class ShellApp : public QObject, public AppHandle {
 
   // AppHandle; callable from any thread.
   std::vector<std::string> window_labels() const override;
-  void emit(const std::string& event, const std::vector<std::string>& to, const Json& payload) override;
+  void emit(const std::string& event, const std::vector<std::string>& to,
+            const Json& payload) override;
   Status destroy_window(const std::string& label) override;
   Status print_window_to_pdf(const std::string& window, const std::filesystem::path& file,
-                             const PdfPageLayout& layout, PdfPrintDone done) override;  // pdf_print.cpp
+                             const PdfPageLayout& layout,
+                             PdfPrintDone done) override;  // pdf_print.cpp
   // The close handshake's and the tray's window operations (app_hooks.cpp, tray_icon.cpp).
   Status emit_to(const std::string& event, const std::string& label, const Json& payload) override;
   Status show_window(const std::string& label) override;
@@ -116,7 +118,8 @@ class ShellApp : public QObject, public AppHandle {
   Result<T> on_loop(std::function<Result<T>()> task);
   ShellWindow* create_window(const WindowConfig& config, const QString& url);
   void invoke(ShellWindow& window, Json args, Answer answer);
-  void serve_window_op(ShellWindow& window, const std::string& service, const Json& args, Answer answer);
+  void serve_window_op(ShellWindow& window, const std::string& service, const Json& args,
+                       Answer answer);
   void refresh_labels();
 
   AppConfig config_;
@@ -138,7 +141,8 @@ class ShellApp : public QObject, public AppHandle {
 class AnswerBatch {
  public:
   AnswerBatch(ShellWindow& window, QString token);
-  // Takes the answer's text; false, leaving it to the caller to send alone, once the batch is closed.
+  // Takes the answer's text; false, leaving it to the caller to send alone, once the batch is
+  // closed.
   bool add(int id, bool ok, std::string& json, const std::string& keep_key = {}, bool same = false);
   // Sends what was gathered and lets later answers go alone.
   void close();
@@ -153,7 +157,8 @@ class AnswerBatch {
 
 // A posted answer: runs on the event loop and reaches the page only while the window exists.
 // With `keep`, a large answer equal to the one the page holds is sent as "the same" only.
-Answer answer_to(ShellWindow& window, QString token, int id, std::shared_ptr<AnswerBatch> batch = nullptr,
+Answer answer_to(ShellWindow& window, QString token, int id,
+                 std::shared_ptr<AnswerBatch> batch = nullptr,
                  std::optional<KeptRequest> keep = std::nullopt);
 
 }  // namespace quorin::shell

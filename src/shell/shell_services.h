@@ -1,7 +1,7 @@
 #pragma once
 // The shell services of the page besides commands: further windows, the native open and save
-// dialogs (asynchronous: no nested event loop ever re-enters the dispatcher) and opening a link with
-// the system. Event loop only.
+// dialogs (asynchronous: no nested event loop ever re-enters the dispatcher) and opening a link
+// with the system. Event loop only.
 
 #include "core/app_error.h"
 #include "core/json.h"

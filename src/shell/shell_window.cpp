@@ -14,24 +14,28 @@
 namespace quorin::shell {
 namespace {
 
-bool own_origin(const QUrl& url) { return url.scheme() == kAssetScheme && url.host() == kAssetHost; }
+bool own_origin(const QUrl& url) {
+  return url.scheme() == kAssetScheme && url.host() == kAssetHost;
+}
 
 }  // namespace
 
-ShellPage::ShellPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+ShellPage::ShellPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent) {}
 
 bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_main_frame) {
   if (own_origin(url)) return true;
   // Frames the page builds itself (the printable page, previews) carry no address of their own.
-  if (!is_main_frame) return url.scheme() == "about" || url.scheme() == "blob" || url.scheme() == "data";
+  if (!is_main_frame)
+    return url.scheme() == "about" || url.scheme() == "blob" || url.scheme() == "data";
   return false;
 }
 
+void ShellPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                         const QString&) {}
 
-
-void ShellPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) {}
-
-ShellWindow::ShellWindow(ShellApp& app, std::string label, QWebEngineProfile* profile, const QString& script)
+ShellWindow::ShellWindow(ShellApp& app, std::string label, QWebEngineProfile* profile,
+                         const QString& script)
     : app_(app), label_(std::move(label)) {
   setAttribute(Qt::WA_DeleteOnClose);
   page_ = new ShellPage(profile, this);
@@ -57,8 +61,12 @@ ShellWindow::ShellWindow(ShellApp& app, std::string label, QWebEngineProfile* pr
           [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
             page_alive_ = false;
             connected_ = false;
-            app_.lifecycle().page_gone(app_, label_);  // a quit does not wait for a page that is gone
-            if (!closing_) QMetaObject::invokeMethod(page_, [this] { page_->triggerAction(QWebEnginePage::Reload); }, Qt::QueuedConnection);
+            app_.lifecycle().page_gone(app_,
+                                       label_);  // a quit does not wait for a page that is gone
+            if (!closing_)
+              QMetaObject::invokeMethod(
+                  page_, [this] { page_->triggerAction(QWebEnginePage::Reload); },
+                  Qt::QueuedConnection);
           });
 }
 
@@ -78,13 +86,14 @@ void ShellWindow::page_ready(const QString& token) {
   for (const auto& e : unhandled_) Q_EMIT bridge_->delivered(e.seq, e.event, e.payload);
 }
 
-void ShellWindow::deliver_answer(const QString& token, int id, bool ok, const QString& text, const QByteArray& stored,
-                                 const std::string& keep_key) {
+void ShellWindow::deliver_answer(const QString& token, int id, bool ok, const QString& text,
+                                 const QByteArray& stored, const std::string& keep_key) {
   if (retired_tokens_.contains(token)) return;
   if (stored.isNull())
     Q_EMIT bridge_->answered(token, id, ok, text);
   else
-    Q_EMIT bridge_->answerStored(token, id, ok, app_.answers().put(label_, token, stored, keep_key));
+    Q_EMIT bridge_->answerStored(token, id, ok,
+                                 app_.answers().put(label_, token, stored, keep_key));
 }
 
 void ShellWindow::deliver_same(const QString& token, int id) {
@@ -105,7 +114,11 @@ void ShellWindow::deliver_answers(const QString& token, const std::vector<Batche
     else if (qsizetype(a.json.size()) < kStoredAnswerMin)
       text += a.json + ']';
     else
-      text += "null,\"" + app_.answers().put(label_, token, QByteArray::fromStdString(a.json), a.keep_key).toStdString() + "\"]";
+      text += "null,\"" +
+              app_.answers()
+                  .put(label_, token, QByteArray::fromStdString(a.json), a.keep_key)
+                  .toStdString() +
+              "\"]";
   }
   text += ']';
   Q_EMIT bridge_->answeredMany(token, QString::fromStdString(text));

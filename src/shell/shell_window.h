@@ -22,7 +22,6 @@ namespace quorin::shell {
 class Bridge;
 class ShellApp;
 
-
 // Keeps the page on the program's own origin: other navigations and pop-ups are refused.
 class ShellPage : public QWebEnginePage {
   Q_OBJECT
@@ -31,8 +30,8 @@ class ShellPage : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
-  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
-                                const QString& source) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                int line, const QString& source) override;
 };
 
 class ShellWindow : public QWebEngineView {
@@ -45,10 +44,11 @@ class ShellWindow : public QWebEngineView {
   ShellApp& app() { return app_; }
 
   void push_event(const QString& event, const QString& payload_json);
-  void page_ready(const QString& token);  // the page's document with this token connected its bridge
+  void page_ready(
+      const QString& token);  // the page's document with this token connected its bridge
   // Sends a command's answer to the document that asked (answer_to).
-  void deliver_answer(const QString& token, int id, bool ok, const QString& text, const QByteArray& stored,
-                      const std::string& keep_key = {});
+  void deliver_answer(const QString& token, int id, bool ok, const QString& text,
+                      const QByteArray& stored, const std::string& keep_key = {});
   // Tells the page its answer is the very one it holds for the request (KeptRequest).
   void deliver_same(const QString& token, int id);
   void deliver_answers(const QString& token, const std::vector<BatchedAnswer>& answers);

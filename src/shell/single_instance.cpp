@@ -14,8 +14,12 @@ namespace {
 
 QString instance_name() {
   auto data = data_dir();
-  std::string key = data.ok() ? std::filesystem::weakly_canonical(*data).string() : std::string("no-data-folder");
-  QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256).toHex().left(24);
+  std::string key =
+      data.ok() ? std::filesystem::weakly_canonical(*data).string() : std::string("no-data-folder");
+  QByteArray digest =
+      QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256)
+          .toHex()
+          .left(24);
   return QStringLiteral("quorinnote-editor-%1-%2").arg(getuid()).arg(QString::fromLatin1(digest));
 }
 
@@ -53,13 +57,16 @@ bool SingleInstance::acquire() {
     if (lock_->tryLock(100)) break;
     // Another process holds it: when it answers, it runs and shows itself.
     if (knock(socket_path_)) {
-      std::fprintf(stderr, "already running on this data folder: asked that process to show its window\n");
+      std::fprintf(stderr,
+                   "already running on this data folder: asked that process to show its window\n");
       return false;
     }
   }
   if (!lock_->isLocked()) {  // held but silent: never work on the same library twice
-    std::fprintf(stderr, "the data folder's lock %s is held by a process that does not answer (lock error %d)\n",
-                 qPrintable(lock_path_), static_cast<int>(lock_->error()));
+    std::fprintf(
+        stderr,
+        "the data folder's lock %s is held by a process that does not answer (lock error %d)\n",
+        qPrintable(lock_path_), static_cast<int>(lock_->error()));
     return false;
   }
 

@@ -19,7 +19,7 @@ struct StartFacts {
   bool user_namespaces = true;
   std::string platform;  // QT_QPA_PLATFORM
   std::string x_display, wayland_display;  // DISPLAY and WAYLAND_DISPLAY, empty when unset
-  bool x_answers = false;        // an X server at DISPLAY lets this user in
+  bool x_answers = false;  // an X server at DISPLAY lets this user in
   bool wayland_answers = false;  // a Wayland compositor listens at WAYLAND_DISPLAY
   std::vector<std::string> platforms_installed;  // the keys of Qt's platform plugins, lower case
 };

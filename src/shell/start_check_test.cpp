@@ -30,24 +30,51 @@ TEST(StartCheck, StopsWithWhatToDoOnlyWhereTheEngineOrQtWouldRefuse) {
   };
   const Case cases[] = {
       {"a normal user on a desktop", [](StartFacts&) {}, nullptr},
-      {"root with the sandbox on", [](StartFacts& f) { f.root = true; }, "QTWEBENGINE_DISABLE_SANDBOX=1"},
-      {"root with the sandbox off", [](StartFacts& f) { f.root = true, f.sandbox_off = true; }, nullptr},
+      {"root with the sandbox on", [](StartFacts& f) { f.root = true; },
+       "QTWEBENGINE_DISABLE_SANDBOX=1"},
+      {"root with the sandbox off", [](StartFacts& f) { f.root = true, f.sandbox_off = true; },
+       nullptr},
       {"no user namespace", [](StartFacts& f) { f.user_namespaces = false; }, "user namespaces"},
-      {"no user namespace, sandbox off", [](StartFacts& f) { f.user_namespaces = false, f.sandbox_off = true; }, nullptr},
+      {"no user namespace, sandbox off",
+       [](StartFacts& f) { f.user_namespaces = false, f.sandbox_off = true; }, nullptr},
       {"no display", [](StartFacts& f) { no_display(f); }, "QT_QPA_PLATFORM=offscreen"},
-      {"no display, xcb asked for", [](StartFacts& f) { no_display(f), f.platform = "xcb"; }, "no display"},
-      {"no display, wayland then xcb", [](StartFacts& f) { no_display(f), f.platform = "wayland;xcb"; }, "no display"},
-      {"no display, offscreen", [](StartFacts& f) { no_display(f), f.platform = "offscreen"; }, nullptr},
-      {"no display, xcb then offscreen", [](StartFacts& f) { no_display(f), f.platform = "xcb;offscreen"; }, nullptr},
-      {"an X display that does not answer", [](StartFacts& f) { f.x_display = ":97", f.x_answers = false; }, "DISPLAY=:97 (no X server answers"},
-      {"it does not answer, offscreen asked for", [](StartFacts& f) { f.x_answers = false, f.platform = "offscreen"; }, nullptr},
-      {"it does not answer, xcb then offscreen", [](StartFacts& f) { f.x_answers = false, f.platform = "xcb;offscreen"; }, nullptr},
-      {"only a Wayland display, no Wayland plugin", [](StartFacts& f) { no_display(f), f.wayland_display = "wayland-0", f.wayland_answers = true; }, "Wayland support is not installed"},
-      {"a Wayland display that does not answer", [](StartFacts& f) { no_display(f), f.wayland_display = "wayland-9", f.platforms_installed.push_back("wayland"); }, "WAYLAND_DISPLAY=wayland-9 (no Wayland compositor"},
-      {"a Wayland display that answers", [](StartFacts& f) { no_display(f), f.wayland_display = "wayland-0", f.wayland_answers = true, f.platforms_installed.push_back("wayland"); }, nullptr},
-      {"a platform Qt does not have", [](StartFacts& f) { f.platform = "bogus"; }, "QT_QPA_PLATFORM=bogus names no window system that Qt has here (it has eglfs, minimal, offscreen, vnc, xcb)"},
-      {"a platform with options, in capitals", [](StartFacts& f) { f.platform = "OffScreen:fontengine=freetype"; }, nullptr},
-      {"root, no display: the root comes first", [](StartFacts& f) { f.root = true, no_display(f); }, "as root"},
+      {"no display, xcb asked for", [](StartFacts& f) { no_display(f), f.platform = "xcb"; },
+       "no display"},
+      {"no display, wayland then xcb",
+       [](StartFacts& f) { no_display(f), f.platform = "wayland;xcb"; }, "no display"},
+      {"no display, offscreen", [](StartFacts& f) { no_display(f), f.platform = "offscreen"; },
+       nullptr},
+      {"no display, xcb then offscreen",
+       [](StartFacts& f) { no_display(f), f.platform = "xcb;offscreen"; }, nullptr},
+      {"an X display that does not answer",
+       [](StartFacts& f) { f.x_display = ":97", f.x_answers = false; },
+       "DISPLAY=:97 (no X server answers"},
+      {"it does not answer, offscreen asked for",
+       [](StartFacts& f) { f.x_answers = false, f.platform = "offscreen"; }, nullptr},
+      {"it does not answer, xcb then offscreen",
+       [](StartFacts& f) { f.x_answers = false, f.platform = "xcb;offscreen"; }, nullptr},
+      {"only a Wayland display, no Wayland plugin",
+       [](StartFacts& f) {
+         no_display(f), f.wayland_display = "wayland-0", f.wayland_answers = true;
+       },
+       "Wayland support is not installed"},
+      {"a Wayland display that does not answer",
+       [](StartFacts& f) {
+         no_display(f), f.wayland_display = "wayland-9", f.platforms_installed.push_back("wayland");
+       },
+       "WAYLAND_DISPLAY=wayland-9 (no Wayland compositor"},
+      {"a Wayland display that answers",
+       [](StartFacts& f) {
+         no_display(f), f.wayland_display = "wayland-0", f.wayland_answers = true,
+                        f.platforms_installed.push_back("wayland");
+       },
+       nullptr},
+      {"a platform Qt does not have", [](StartFacts& f) { f.platform = "bogus"; },
+       "QT_QPA_PLATFORM=bogus names no window system that Qt has here (it has eglfs, minimal, offscreen, vnc, xcb)"},
+      {"a platform with options, in capitals",
+       [](StartFacts& f) { f.platform = "OffScreen:fontengine=freetype"; }, nullptr},
+      {"root, no display: the root comes first",
+       [](StartFacts& f) { f.root = true, no_display(f); }, "as root"},
   };
   for (const Case& c : cases) {
     StartFacts facts = on_desktop();
@@ -69,8 +96,11 @@ TEST(StartCheck, FindsQtsPlatformPluginsAndADisplayThatDoesNotAnswer) {
   StartFacts facts = read_start_facts();
   unsetenv("DISPLAY");
   unsetenv("QT_QPA_PLATFORM");
-  EXPECT_NE(std::find(facts.platforms_installed.begin(), facts.platforms_installed.end(), "offscreen"), facts.platforms_installed.end());
-  EXPECT_NE(std::find(facts.platforms_installed.begin(), facts.platforms_installed.end(), "xcb"), facts.platforms_installed.end());
+  EXPECT_NE(
+      std::find(facts.platforms_installed.begin(), facts.platforms_installed.end(), "offscreen"),
+      facts.platforms_installed.end());
+  EXPECT_NE(std::find(facts.platforms_installed.begin(), facts.platforms_installed.end(), "xcb"),
+            facts.platforms_installed.end());
   EXPECT_FALSE(facts.x_answers);
   facts.root = false, facts.sandbox_off = true;  // whoever runs the test
   ASSERT_TRUE(start_problem(facts).has_value());
@@ -86,13 +116,24 @@ TEST(StartCheck, ReadsTheSandboxSwitchesAsTheEngineDoes) {
     bool off;
   };
   const Case cases[] = {
-      {nullptr, nullptr, false}, {"1", nullptr, true}, {"", nullptr, true}, {"0", nullptr, true},
-      {nullptr, "--single-process --no-sandbox", true}, {nullptr, "--disable-gpu", false},
+      {nullptr, nullptr, false},
+      {"1", nullptr, true},
+      {"", nullptr, true},
+      {"0", nullptr, true},
+      {nullptr, "--single-process --no-sandbox", true},
+      {nullptr, "--disable-gpu", false},
   };
   for (const Case& c : cases) {
-    if (c.disable) setenv("QTWEBENGINE_DISABLE_SANDBOX", c.disable, 1); else unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
-    if (c.flags) setenv("QTWEBENGINE_CHROMIUM_FLAGS", c.flags, 1); else unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    EXPECT_EQ(read_start_facts().sandbox_off, c.off) << (c.disable ? c.disable : "unset") << " / " << (c.flags ? c.flags : "unset");
+    if (c.disable)
+      setenv("QTWEBENGINE_DISABLE_SANDBOX", c.disable, 1);
+    else
+      unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    if (c.flags)
+      setenv("QTWEBENGINE_CHROMIUM_FLAGS", c.flags, 1);
+    else
+      unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    EXPECT_EQ(read_start_facts().sandbox_off, c.off)
+        << (c.disable ? c.disable : "unset") << " / " << (c.flags ? c.flags : "unset");
   }
   unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
   unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");

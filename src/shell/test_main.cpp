@@ -1,15 +1,17 @@
 // The program with commands for the end-to-end tests. Built only with -DQUORIN_TEST_HOOKS=ON, as
 // build/quorinnote-editor-test; the program users run never contains them.
 //
-//   test_fault_holding_lock          a blocking body that ends abnormally while holding the storage lock
-//   test_hold_lock {ms}              a blocking body that holds the storage lock for ms milliseconds
-//   test_emit {event, to, payload}   emits through the application handle; to is a list of labels,
+//   test_fault_holding_lock          a blocking body that ends abnormally while holding the storage
+//   lock test_hold_lock {ms}              a blocking body that holds the storage lock for ms
+//   milliseconds test_emit {event, to, payload}   emits through the application handle; to is a
+//   list of labels,
 //                                    "all" or "others" (every window but the caller)
 //   test_window_info                 the calling window's title, sizes and state
 //   test_destroy_window {label}      closes a window at once, without asking its page
 //   test_tray_state, test_tray_click, test_tray_menu   the tray (shell/tray_test_hooks.h)
-//   test_dialog_answer {path}        answers the open file dialogs: chooses the path, or cancels (null)
-//   test_command_trace               the commands received since the last call, as [window, command]
+//   test_dialog_answer {path}        answers the open file dialogs: chooses the path, or cancels
+//   (null) test_command_trace               the commands received since the last call, as [window,
+//   command]
 //                                    pairs in arrival order, with the path third when the command
 //                                    names one; the list starts again empty
 //
@@ -30,14 +32,15 @@
 
 namespace {
 
-using quorin::Json;
 using quorin::Answer;
+using quorin::Json;
 using quorin::shell::ShellApp;
 
 // Requests arrive on the main thread only, so the trace needs no lock.
 Json command_trace = Json::array();
 
-bool test_command(ShellApp& app, const std::string& window, const std::string& name, const Json& args, Answer answer) {
+bool test_command(ShellApp& app, const std::string& window, const std::string& name,
+                  const Json& args, Answer answer) {
   if (name == "test_command_trace") {
     Json trace = Json::array();
     trace.swap(command_trace);
@@ -45,7 +48,8 @@ bool test_command(ShellApp& app, const std::string& window, const std::string& n
     return true;
   }
   Json entry = Json::array({window, name});
-  if (args.is_object() && args.contains("path") && args["path"].is_string()) entry.push_back(args["path"]);
+  if (args.is_object() && args.contains("path") && args["path"].is_string())
+    entry.push_back(args["path"]);
   command_trace.push_back(std::move(entry));
   if (quorin::shell::tray_test_command(app, name, args, answer)) return true;
   if (name == "test_fault_holding_lock") {
@@ -59,7 +63,9 @@ bool test_command(ShellApp& app, const std::string& window, const std::string& n
     return true;
   }
   if (name == "test_hold_lock") {
-    int ms = args.is_object() && args.contains("ms") && args["ms"].is_number_integer() ? args["ms"].get<int>() : 1000;
+    int ms = args.is_object() && args.contains("ms") && args["ms"].is_number_integer()
+                 ? args["ms"].get<int>()
+                 : 1000;
     quorin::spawn_blocking(
         [answer, ms] {
           auto guard = quorin::lock_storage();
@@ -81,12 +87,15 @@ bool test_command(ShellApp& app, const std::string& window, const std::string& n
       for (const auto& l : app.window_labels())
         if (targets != "others" || l != window) to.push_back(l);
     }
-    app.emit(args["event"].get<std::string>(), to, args.contains("payload") ? args["payload"] : Json(nullptr));
+    app.emit(args["event"].get<std::string>(), to,
+             args.contains("payload") ? args["payload"] : Json(nullptr));
     answer(true, Json(to));
     return true;
   }
   if (name == "test_destroy_window") {
-    std::string label = args.is_object() && args.contains("label") && args["label"].is_string() ? args["label"].get<std::string>() : "";
+    std::string label = args.is_object() && args.contains("label") && args["label"].is_string()
+                            ? args["label"].get<std::string>()
+                            : "";
     quorin::Status closed = app.destroy_window(label);
     answer(closed.ok(), closed.ok() ? Json(nullptr) : Json(closed.error().text()));
     return true;

@@ -23,7 +23,8 @@ AppError tray_error(std::string_view prefix, const std::string& why) {
 QSystemTrayIcon* ShellApp::tray_icon() const { return tray_.data(); }
 
 bool ShellApp::has_tray_host() {
-  auto available = on_loop<bool>([]() -> Result<bool> { return QSystemTrayIcon::isSystemTrayAvailable(); });
+  auto available =
+      on_loop<bool>([]() -> Result<bool> { return QSystemTrayIcon::isSystemTrayAvailable(); });
   return available.ok() && *available;
 }
 
@@ -44,21 +45,24 @@ Status ShellApp::create_tray_icon(const TrayMenuTexts& texts) {
     auto add_item = [this, menu](std::string_view id, const std::string& text) {
       QAction* action = menu->addAction(QString::fromStdString(text));
       action->setObjectName(QString::fromUtf8(id.data(), static_cast<int>(id.size())));
-      connect(action, &QAction::triggered, this, [this, item = std::string(id)] { on_menu_event(*this, item); });
+      connect(action, &QAction::triggered, this,
+              [this, item = std::string(id)] { on_menu_event(*this, item); });
     };
     add_item(kTrayShowItem, texts.show);
     menu->addSeparator();
     add_item(kTrayQuitItem, texts.quit);
 
     auto* icon = new QSystemTrayIcon(QIcon(QPixmap::fromImage(image)), this);
-    icon->setObjectName(QString::fromUtf8(kTrayIconId.data(), static_cast<int>(kTrayIconId.size())));
+    icon->setObjectName(
+        QString::fromUtf8(kTrayIconId.data(), static_cast<int>(kTrayIconId.size())));
     icon->setToolTip(QString::fromUtf8(kTrayTooltip.data(), static_cast<int>(kTrayTooltip.size())));
     icon->setContextMenu(menu);
     connect(icon, &QObject::destroyed, menu, &QObject::deleteLater);
     // A left click toggles "main"; the menu opens on a right click only.
-    connect(icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-      if (reason == QSystemTrayIcon::Trigger) on_tray_left_click(*this);
-    });
+    connect(icon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+              if (reason == QSystemTrayIcon::Trigger) on_tray_left_click(*this);
+            });
     icon->show();
     tray_ = icon;
     return {};

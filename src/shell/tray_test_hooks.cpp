@@ -8,7 +8,8 @@
 
 namespace quorin::shell {
 
-bool tray_test_command(ShellApp& app, const std::string& name, const Json& args, const Answer& answer) {
+bool tray_test_command(ShellApp& app, const std::string& name, const Json& args,
+                       const Answer& answer) {
   QSystemTrayIcon* icon = app.tray_icon();
   if (name == "test_tray_state") {
     Json state = Json::object();
@@ -41,7 +42,9 @@ bool tray_test_command(ShellApp& app, const std::string& name, const Json& args,
     return true;
   }
   if (name == "test_tray_menu") {
-    std::string item = args.is_object() && args.contains("item") && args["item"].is_string() ? args["item"].get<std::string>() : "";
+    std::string item = args.is_object() && args.contains("item") && args["item"].is_string()
+                           ? args["item"].get<std::string>()
+                           : "";
     answer(true, Json(nullptr));  // answered first: the quit item may end the program
     if (!icon) {
       on_menu_event(app, item);

@@ -11,6 +11,7 @@
 
 namespace quorin::shell {
 
-bool tray_test_command(ShellApp& app, const std::string& name, const Json& args, const Answer& answer);
+bool tray_test_command(ShellApp& app, const std::string& name, const Json& args,
+                       const Answer& answer);
 
 }  // namespace quorin::shell

@@ -62,7 +62,8 @@ class BackupWriter {
     std::string digest = sha256_hex(bytes);
     std::string encoded = base64_encode(bytes);
     append_entry(relative, &encoded, &digest);
-    if (relative.size() >= 10 && relative.compare(relative.size() - 10, 10, ".note.json") == 0) ++note_count_;
+    if (relative.size() >= 10 && relative.compare(relative.size() - 10, 10, ".note.json") == 0)
+      ++note_count_;
     return {};
   }
 
@@ -78,7 +79,8 @@ class BackupWriter {
  private:
   static constexpr size_t kPieceBytes = size_t{4} << 20;
 
-  void append_entry(const std::string& relative, const std::string* data, const std::string* digest) {
+  void append_entry(const std::string& relative, const std::string* data,
+                    const std::string* digest) {
     if (entries_ > 0) out_ += ',';
     out_ += R"({"path":)";
     out_ += to_compact_json(Json(relative));

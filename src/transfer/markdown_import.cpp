@@ -45,7 +45,9 @@ AppError io_or_missing(const std::error_code& ec) {
 
 bool ascii_iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+           auto lower = [](char c) {
+             return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+           };
            return lower(x) == lower(y);
          });
 }
@@ -99,7 +101,8 @@ Result<fs::path> relative_inside(const fs::path& file, const fs::path& base) {
   if (relative.empty() || *relative.begin() == "..") return AppError::message("无效导入路径");
   // Every folder and note name must stay usable on Windows, as everywhere in the library.
   for (const auto& part : relative.parent_path())
-    if (!is_valid_utf8(part.string()) || !is_valid_windows_name(part.string())) return AppError::message("无效文件名");
+    if (!is_valid_utf8(part.string()) || !is_valid_windows_name(part.string()))
+      return AppError::message("无效文件名");
   return relative;
 }
 
@@ -109,10 +112,12 @@ Status check_target(const fs::path& target, const fs::path& root) {
   if (ec || !fs::exists(status)) return io_or_missing(ec);
   if (fs::is_symlink(status)) return AppError::message(std::string(kLinkOrSpecialFile));
   if (!fs::is_directory(status)) return AppError::message("目标笔记本不存在");
-  for (fs::path folder = target; folder != root && folder.has_relative_path(); folder = folder.parent_path()) {
+  for (fs::path folder = target; folder != root && folder.has_relative_path();
+       folder = folder.parent_path()) {
     std::string name = folder.filename().string();
     if (name.empty()) return AppError::message("无效的笔记本路径");
-    if (fs::exists(folder / ".note.json", ec) || fs::is_regular_file(note_markdown_file(folder, name), ec))
+    if (fs::exists(folder / ".note.json", ec) ||
+        fs::is_regular_file(note_markdown_file(folder, name), ec))
       return AppError::message("请选择笔记本，不能导入到笔记内部");
   }
   return {};
@@ -140,7 +145,8 @@ NotePlan plan_note(const ImportEntry& entry, const fs::path& staged_notebook) {
   for (unsigned long n = 1;; ++n) {
     std::string name = n == 1 ? stem : stem + " " + std::to_string(n);
     std::error_code ec;
-    if (fs::create_directory(folder / name, ec)) return {folder / name, std::move(name), std::nullopt};
+    if (fs::create_directory(folder / name, ec))
+      return {folder / name, std::move(name), std::nullopt};
     if (ec && ec != std::errc::file_exists) return {{}, {}, AppError::io(ec)};
   }
 }
@@ -158,20 +164,26 @@ struct NoteOutcome {
 // total over all notes is added up afterwards, in entry order.
 Status build_note(const ImportEntry& entry, const NotePlan& plan, NoteOutcome& out) {
   unsigned long long size = 0;
-  QUORIN_ASSIGN(std::optional<std::string> read, platform::read_whole_file_up_to(entry.file, kMaxOperationBytes, size));
+  QUORIN_ASSIGN(std::optional<std::string> read,
+                platform::read_whole_file_up_to(entry.file, kMaxOperationBytes, size));
   out.file_bytes = out.bytes = size;
   if (!read) return AppError::message(std::string(kImportTooLarge));
   QUORIN_ASSIGN(std::string text, checked_text(std::move(*read)));
   if (plan.refusal) return *plan.refusal;
   std::error_code ec;
   const fs::path& note = plan.folder;
-  // The folder was made by the plan and the staging is ours alone: each item is made once, never replaced.
-  auto exists_error = [&] { return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists)); };
+  // The folder was made by the plan and the staging is ours alone: each item is made once, never
+  // replaced.
+  auto exists_error = [&] {
+    return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists));
+  };
   if (!fs::create_directory(note / "assets", ec)) return exists_error();
   if (!fs::create_directory(note / "versions", ec)) return exists_error();
-  QUORIN_ASSIGN(std::string rewritten, rewrite_markdown_images(text, entry.file, entry.base, note, out.bytes, &out.missing_images));
+  QUORIN_ASSIGN(std::string rewritten, rewrite_markdown_images(text, entry.file, entry.base, note,
+                                                               out.bytes, &out.missing_images));
   // Flushed once for the whole staging, before the merge moves anything into the library.
-  QUORIN_TRY(write_staged_file(note_markdown_file(note, plan.name), rewritten, Writeback::WithTheFlush));
+  QUORIN_TRY(
+      write_staged_file(note_markdown_file(note, plan.name), rewritten, Writeback::WithTheFlush));
   return write_staged_file(note / ".note.json", kFixedNoteMeta, Writeback::WithTheFlush);
 }
 
@@ -179,7 +191,8 @@ Status build_note(const ImportEntry& entry, const NotePlan& plan, NoteOutcome& o
 // side by side), then reports as one thread going through the entries in order would have: the
 // first entry whose own failure, or whose bytes on top of those before it, stops the import.
 // Returns the links to missing images, in entry order.
-Result<std::vector<MissingImage>> build_notes(const std::vector<ImportEntry>& entries, const std::vector<NotePlan>& plans) {
+Result<std::vector<MissingImage>> build_notes(const std::vector<ImportEntry>& entries,
+                                              const std::vector<NotePlan>& plans) {
   std::vector<NoteOutcome> outcomes(entries.size());
   std::atomic<size_t> next{0}, first_failure{entries.size()};
   auto work = [&] {
@@ -192,7 +205,8 @@ Result<std::vector<MissingImage>> build_notes(const std::vector<ImportEntry>& en
         out.fault = std::current_exception();
       }
       if (!out.status.ok() || out.fault)
-        for (size_t seen = first_failure.load(); i < seen && !first_failure.compare_exchange_weak(seen, i);) {
+        for (size_t seen = first_failure.load();
+             i < seen && !first_failure.compare_exchange_weak(seen, i);) {
         }
     }
   };
@@ -207,18 +221,22 @@ Result<std::vector<MissingImage>> build_notes(const std::vector<ImportEntry>& en
   for (auto& thread : threads) thread.join();
 
   uint64_t total = 0;
-  auto past_limit = [&](uint64_t bytes) { return bytes > kMaxOperationBytes - std::min(total, kMaxOperationBytes); };
+  auto past_limit = [&](uint64_t bytes) {
+    return bytes > kMaxOperationBytes - std::min(total, kMaxOperationBytes);
+  };
   for (size_t i = 0; i < entries.size() && i <= first_failure.load(); ++i) {
     const NoteOutcome& out = outcomes[i];
     if (past_limit(out.file_bytes)) return AppError::message(std::string(kImportTooLarge));
-    if (past_limit(out.bytes)) return AppError::message(std::string(kOperationTooLarge));  // among its images
+    if (past_limit(out.bytes))
+      return AppError::message(std::string(kOperationTooLarge));  // among its images
     if (out.fault) std::rethrow_exception(out.fault);
     if (!out.status.ok()) return out.status.error();
     total += out.bytes;
   }
   std::vector<MissingImage> missing;
   for (size_t i = 0; i < entries.size(); ++i)
-    for (const std::string& image : outcomes[i].missing_images) missing.push_back({&entries[i], image});
+    for (const std::string& image : outcomes[i].missing_images)
+      missing.push_back({&entries[i], image});
   return missing;
 }
 
@@ -238,10 +256,12 @@ struct MergeMove {
 // The first name free in the library folder: anything there, a dangling link too, takes it, and
 // the file system decides whether letter case tells names apart. Names the plan has given away
 // already count as taken.
-std::string free_name_in(const fs::path& folder, const std::string& name, const std::unordered_set<std::string>& planned) {
+std::string free_name_in(const fs::path& folder, const std::string& name,
+                         const std::unordered_set<std::string>& planned) {
   auto taken = [&](const std::string& candidate) {
     std::error_code ec;
-    return planned.count((folder / candidate).native()) > 0 || fs::exists(fs::symlink_status(folder / candidate, ec));
+    return planned.count((folder / candidate).native()) > 0 ||
+           fs::exists(fs::symlink_status(folder / candidate, ec));
   };
   if (!taken(name)) return name;
   for (unsigned long n = 2;; ++n) {
@@ -253,7 +273,8 @@ std::string free_name_in(const fs::path& folder, const std::string& name, const 
 // Plans the merge of a staged folder into a library folder, all of it before anything moves, so
 // the moves can be recorded first (staged_moves.h). `staged_notes` holds the folders of the notes
 // built in the staging; every other folder there is a sub-notebook.
-Status plan_merge(const fs::path& staged, const fs::path& library_folder, const std::unordered_set<std::string>& staged_notes,
+Status plan_merge(const fs::path& staged, const fs::path& library_folder,
+                  const std::unordered_set<std::string>& staged_notes,
                   std::unordered_set<std::string>& planned, std::vector<MergeMove>& moves) {
   std::error_code ec;
   // The entries keep the type the listing gave, so most need no status call of their own.
@@ -264,7 +285,9 @@ Status plan_merge(const fs::path& staged, const fs::path& library_folder, const 
   }
   if (ec) return AppError::io(ec);
   std::stable_sort(children.begin(), children.end(),
-                   [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+                   [](const fs::directory_entry& a, const fs::directory_entry& b) {
+                     return a.path() < b.path();
+                   });
   for (const fs::directory_entry& entry : children) {
     const fs::path& child = entry.path();
     std::error_code type_ec;  // the listing's type needs no call; an entry without one is looked at
@@ -282,7 +305,8 @@ Status plan_merge(const fs::path& staged, const fs::path& library_folder, const 
       std::error_code missing;  // a name not taken in the library is no error
       fs::file_status existing_status = fs::symlink_status(existing, missing);
       if (fs::exists(existing_status)) {
-        if (fs::is_symlink(existing_status)) return AppError::message(std::string(kLinkOrSpecialFile));
+        if (fs::is_symlink(existing_status))
+          return AppError::message(std::string(kLinkOrSpecialFile));
         if (fs::is_directory(existing_status) && !is_library_note(existing)) {
           QUORIN_TRY(plan_merge(child, existing, staged_notes, planned, moves));
           continue;
@@ -301,7 +325,8 @@ Status do_merge(const std::vector<MergeMove>& moves, std::vector<fs::path>& move
   for (const MergeMove& move : moves) {
     std::string free = move.to.filename().string();
     if (!move.note_name.empty() && free != move.note_name)
-      QUORIN_TRY(platform::rename_no_replace(note_markdown_file(move.from, move.note_name), note_markdown_file(move.from, free)));
+      QUORIN_TRY(platform::rename_no_replace(note_markdown_file(move.from, move.note_name),
+                                             note_markdown_file(move.from, free)));
     QUORIN_TRY(platform::rename_no_replace(move.from, move.to));
     moved.push_back(move.to);
   }
@@ -310,7 +335,8 @@ Status do_merge(const std::vector<MergeMove>& moves, std::vector<fs::path>& move
 
 }  // namespace
 
-Result<Json> import_markdown(const std::vector<std::string>& paths, const std::string& target_notebook_path) {
+Result<Json> import_markdown(const std::vector<std::string>& paths,
+                             const std::string& target_notebook_path) {
   if (paths.empty()) return AppError::message("未选择 Markdown 文件");
   QUORIN_ASSIGN(fs::path target, resolve_library_path(target_notebook_path));
   QUORIN_ASSIGN(fs::path root, library_root());
@@ -336,13 +362,16 @@ Result<Json> import_markdown(const std::vector<std::string>& paths, const std::s
     return a.base < b.base;
   });
   entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const ImportEntry& a, const ImportEntry& b) { return a.file == b.file && a.base == b.base; }),
+                            [](const ImportEntry& a, const ImportEntry& b) {
+                              return a.file == b.file && a.base == b.base;
+                            }),
                 entries.end());
   if (entries.empty()) return AppError::message("所选内容中没有 Markdown 文件");
 
   fs::path staged_notebook = staging.path() / "notebook";
   std::error_code ec;
-  if (!fs::create_directory(staged_notebook, ec)) return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists));
+  if (!fs::create_directory(staged_notebook, ec))
+    return AppError::io(ec ? ec : std::make_error_code(std::errc::file_exists));
   // Every sub-notebook exists before the first note, so a note never takes a sub-notebook's name.
   std::unordered_set<std::string> made;  // each folder once: a flat folder's notes share one
   for (const ImportEntry& entry : entries) {
@@ -387,7 +416,8 @@ Result<Json> import_markdown(const std::vector<std::string>& paths, const std::s
   Json listed = Json::array();
   for (size_t i = 0; i < missing.size() && i < kMissingImagesListed; ++i) {
     auto relative = relative_inside(missing[i].entry->file, missing[i].entry->base);
-    std::string file = relative.ok() ? relative->generic_string() : missing[i].entry->file.filename().string();
+    std::string file =
+        relative.ok() ? relative->generic_string() : missing[i].entry->file.filename().string();
     listed.push_back(Json{{"file", file}, {"image", missing[i].image}});
   }
   result["missingImages"] = std::move(listed);

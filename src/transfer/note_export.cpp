@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 Status check_item(const fs::path& path, bool want_folder) {
   std::error_code ec;
   fs::file_status status = fs::symlink_status(path, ec);
-  if (ec || !fs::exists(status)) return AppError::io(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
+  if (ec || !fs::exists(status))
+    return AppError::io(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
   if (fs::is_symlink(status)) return AppError::message(std::string(kLinkOrSpecialFile));
   if (fs::is_directory(status) != want_folder) return AppError::message("笔记不存在");
   return {};
@@ -35,11 +36,13 @@ Result<Json> export_note(const std::string& destination, const std::string& note
   QUORIN_TRY(check_item(markdown, false));
   QUORIN_ASSIGN(fs::path target, validate_export_target(destination));
 
-  QUORIN_ASSIGN(TemporaryPath staging, TemporaryPath::create_folder_outside(target.parent_path(), kExportTempPrefix));
+  QUORIN_ASSIGN(TemporaryPath staging,
+                TemporaryPath::create_folder_outside(target.parent_path(), kExportTempPrefix));
   std::error_code ec;
   uint64_t total = 0;
   QUORIN_TRY(copy_tree(markdown, staging.path() / markdown.filename(), total));
-  if (fs::exists(folder / "assets", ec)) QUORIN_TRY(copy_tree(folder / "assets", staging.path() / "assets", total));
+  if (fs::exists(folder / "assets", ec))
+    QUORIN_TRY(copy_tree(folder / "assets", staging.path() / "assets", total));
   QUORIN_TRY(staging.commit_as(target));
 
   Json result = Json::object();

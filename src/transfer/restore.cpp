@@ -27,7 +27,8 @@ namespace {
 
 // The backup holds names that differ only in letter case (made on a file system that tells them
 // apart), and the data folder's file system does not: the backup itself is sound.
-constexpr std::string_view kNamesDifferOnlyInCase = "恢复位置的文件系统不区分大小写，无法同时保存备份中仅大小写不同的名称";
+constexpr std::string_view kNamesDifferOnlyInCase =
+    "恢复位置的文件系统不区分大小写，无法同时保存备份中仅大小写不同的名称";
 
 namespace fs = std::filesystem;
 
@@ -76,8 +77,8 @@ class FixedLayoutReader {
     size_t path_at = 0, path_size = 0, data_at = 0, data_size = 0, digest_at = 0, digest_size = 0;
     if (!take(R"({"path":")") || !until_quote(path_at, path_size)) return Next::Mismatch;
     bool folder = take(R"(,"data":null,"sha256":null})");
-    if (!folder && (!take(R"(,"data":")") || !until_quote(data_at, data_size) || !take(R"(,"sha256":")") ||
-                    !until_quote(digest_at, digest_size) || !take("}")))
+    if (!folder && (!take(R"(,"data":")") || !until_quote(data_at, data_size) ||
+                    !take(R"(,"sha256":")") || !until_quote(digest_at, digest_size) || !take("}")))
       return Next::Mismatch;
     // Views are made only now: a refill may have moved the entry within the buffer.
     const char* base = buffer_.data() + begin_;
@@ -129,20 +130,23 @@ class FixedLayoutReader {
   }
 
   bool take(std::string_view expected) {
-    if (!have(expected.size()) || std::string_view(buffer_.data() + begin_ + cursor_, expected.size()) != expected)
+    if (!have(expected.size()) ||
+        std::string_view(buffer_.data() + begin_ + cursor_, expected.size()) != expected)
       return false;
     cursor_ += expected.size();
     return true;
   }
 
-  // The rest of a string up to its closing quote, which is consumed; offsets from the entry's start.
+  // The rest of a string up to its closing quote, which is consumed; offsets from the entry's
+  // start.
   bool until_quote(size_t& at, size_t& size) {
     at = cursor_;
     for (size_t searched = cursor_;;) {
       const char* from = buffer_.data() + begin_ + searched;
       const void* quote = std::memchr(from, '"', end_ - begin_ - searched);
       if (quote) {
-        size = static_cast<size_t>(static_cast<const char*>(quote) - (buffer_.data() + begin_)) - at;
+        size =
+            static_cast<size_t>(static_cast<const char*>(quote) - (buffer_.data() + begin_)) - at;
         cursor_ = at + size + 1;
         return true;
       }
@@ -153,21 +157,25 @@ class FixedLayoutReader {
 
   platform::ExistingFile& file_;
   std::string buffer_;
-  size_t begin_ = 0, end_ = 0, cursor_ = 0;  // unread bytes [begin_, end_), the entry read up to begin_ + cursor_
+  size_t begin_ = 0, end_ = 0,
+         cursor_ = 0;  // unread bytes [begin_, end_), the entry read up to begin_ + cursor_
   bool first_ = true, eof_ = false, failed_ = false;
 };
 
 AppError type_error(const JsonDocument& doc, const Json& found, const std::string& expected) {
-  return doc.error_at(found, "invalid type: " + describe_json_value(found) + ", expected " + expected);
+  return doc.error_at(found,
+                      "invalid type: " + describe_json_value(found) + ", expected " + expected);
 }
 
 // A record given as an object (keys in any order, others ignored) or as an array in key order.
-Result<std::vector<const Json*>> record_fields(const JsonDocument& doc, const Json& value, const char* name,
-                                                std::initializer_list<std::pair<const char*, bool>> keys) {
+Result<std::vector<const Json*>> record_fields(
+    const JsonDocument& doc, const Json& value, const char* name,
+    std::initializer_list<std::pair<const char*, bool>> keys) {
   std::vector<const Json*> fields;
   if (value.is_array()) {
     if (value.size() != keys.size())
-      return doc.error_at_end(value, "invalid length " + std::to_string(value.size()) + ", expected " + name + " with " +
+      return doc.error_at_end(value, "invalid length " + std::to_string(value.size()) +
+                                         ", expected " + name + " with " +
                                          std::to_string(keys.size()) + " elements");
     for (const auto& element : value) fields.push_back(&element);
     return fields;
@@ -185,7 +193,8 @@ Result<std::vector<const Json*>> record_fields(const JsonDocument& doc, const Js
   return fields;
 }
 
-Result<std::optional<std::string_view>> optional_string_field(const JsonDocument& doc, const Json* value) {
+Result<std::optional<std::string_view>> optional_string_field(const JsonDocument& doc,
+                                                              const Json* value) {
   if (!value || value->is_null()) return std::optional<std::string_view>();
   if (!value->is_string()) return type_error(doc, *value, "a string");
   return std::optional<std::string_view>(string_view_of(*value));
@@ -195,7 +204,8 @@ Result<std::optional<std::string_view>> optional_string_field(const JsonDocument
 Result<ParsedBackup> parse_backup(const JsonDocument& doc) {
   const Json& root = doc.root();
   QUORIN_ASSIGN(auto fields,
-                record_fields(doc, root, "struct Backup", {{"format", true}, {"version", true}, {"entries", true}}));
+                record_fields(doc, root, "struct Backup",
+                              {{"format", true}, {"version", true}, {"entries", true}}));
   ParsedBackup backup;
   if (!fields[0]->is_string()) return type_error(doc, *fields[0], "a string");
   backup.format = fields[0]->get<std::string>();
@@ -203,13 +213,15 @@ Result<ParsedBackup> parse_backup(const JsonDocument& doc) {
   if (version.is_number_unsigned() && version.get<uint64_t>() <= 4294967295u)
     backup.version = version.get<uint64_t>();
   else if (version.is_number_integer() || version.is_number_unsigned())
-    return doc.error_at(version, "invalid value: " + describe_json_value(version) + ", expected u32");
+    return doc.error_at(version,
+                        "invalid value: " + describe_json_value(version) + ", expected u32");
   else
     return type_error(doc, version, "u32");
   if (!fields[2]->is_array()) return type_error(doc, *fields[2], "a sequence");
   for (const Json& item : *fields[2]) {
     QUORIN_ASSIGN(auto entry_fields,
-                  record_fields(doc, item, "struct Entry", {{"path", true}, {"data", false}, {"sha256", false}}));
+                  record_fields(doc, item, "struct Entry",
+                                {{"path", true}, {"data", false}, {"sha256", false}}));
     if (!entry_fields[0]->is_string()) return type_error(doc, *entry_fields[0], "a string");
     BackupEntry entry;
     entry.path = string_view_of(*entry_fields[0]);
@@ -228,7 +240,8 @@ class Stager {
   Status add(const BackupEntry& entry) {
     QUORIN_TRY(validate_relative_path(entry.path));
     std::string_view root = entry.path.substr(0, entry.path.find('/'));
-    if ((root != kLibraryFolderName && root != kTrashFolderName) || !seen_.emplace(entry.path).second)
+    if ((root != kLibraryFolderName && root != kTrashFolderName) ||
+        !seen_.emplace(entry.path).second)
       return AppError::message("备份路径无效或重复");
     if (entry.path.starts_with("Notebooks/") && entry.path.ends_with(".note.json")) ++notes_;
     fs::path target = staging_ / std::string(entry.path);
@@ -243,17 +256,21 @@ class Stager {
     if (exists_through_links(target)) {
       // No item bears the exact name: the file system found one whose name differs in case only.
       bool exact = false;
-      (void)platform::list_folder(target.parent_path(), [&](std::string_view name, platform::EntryKind) {
-        exact = exact || name == target.filename().native();
-      });
+      (void)platform::list_folder(target.parent_path(),
+                                  [&](std::string_view name, platform::EntryKind) {
+                                    exact = exact || name == target.filename().native();
+                                  });
       if (!exact) return AppError::message(std::string(kNamesDifferOnlyInCase));
       return AppError::message("备份中的文件路径冲突");
     }
     std::string_view text = *entry.data;
-    if (encoded_total_ + text.size() > kBackupMaxFileBytes) return AppError::message("备份超过大小限制");
+    if (encoded_total_ + text.size() > kBackupMaxFileBytes)
+      return AppError::message("备份超过大小限制");
     if (!base64_decode_strict_into(text, bytes_)) return AppError::message("备份数据损坏");
-    if (decoded_total_ + bytes_.size() > kMaxOperationBytes) return AppError::message("备份超过 256 MB 限制");
-    if (!entry.sha256 || *entry.sha256 != sha256_hex(bytes_)) return AppError::message("备份校验失败，数据未恢复");
+    if (decoded_total_ + bytes_.size() > kMaxOperationBytes)
+      return AppError::message("备份超过 256 MB 限制");
+    if (!entry.sha256 || *entry.sha256 != sha256_hex(bytes_))
+      return AppError::message("备份校验失败，数据未恢复");
     encoded_total_ += text.size();
     decoded_total_ += bytes_.size();
     fs::create_directories(target.parent_path(), ec);
@@ -264,7 +281,8 @@ class Stager {
 
   Status finish() const {
     std::error_code ec;
-    if (!fs::is_directory(staging_ / kLibraryFolderName, ec) || !fs::is_directory(staging_ / kTrashFolderName, ec))
+    if (!fs::is_directory(staging_ / kLibraryFolderName, ec) ||
+        !fs::is_directory(staging_ / kTrashFolderName, ec))
       return AppError::message("备份缺少笔记库或回收站");
     return {};
   }
@@ -284,7 +302,8 @@ Result<std::string> prepare_trash_entry(const fs::path& entry, const std::string
   QUORIN_ASSIGN(TrashMeta meta, deserialize_trash_meta(bytes));
   QUORIN_TRY(validate_relative_path(meta.original_path));
   std::error_code ec;
-  if (!fs::is_directory(fs::symlink_status(entry / kTrashPayload, ec)) || (meta.kind != "note" && meta.kind != "notebook"))
+  if (!fs::is_directory(fs::symlink_status(entry / kTrashPayload, ec)) ||
+      (meta.kind != "note" && meta.kind != "notebook"))
     return AppError::message("回收站备份损坏");
   std::string id = new_uuid_v4();
   Json record = Json::object();
@@ -293,7 +312,8 @@ Result<std::string> prepare_trash_entry(const fs::path& entry, const std::string
   record["originalPath"] = notebook_name + "/" + meta.original_path;
   record["title"] = meta.title;
   record["trashedAt"] = format_rfc3339_utc(meta.trashed_at, true);
-  record["createdAt"] = meta.created_at ? Json(format_rfc3339_utc(*meta.created_at, true)) : Json(nullptr);
+  record["createdAt"] =
+      meta.created_at ? Json(format_rfc3339_utc(*meta.created_at, true)) : Json(nullptr);
   QUORIN_TRY(write_atomic(entry / kTrashRecord, to_compact_json(record)));
   return id;
 }
@@ -332,11 +352,13 @@ Result<Json> restore_entries(const std::function<Status(Stager&, bool& retry)>& 
   fs::path staged_library = staging.path() / kLibraryFolderName;
   QUORIN_TRY(write_fixed_notebook_meta(staged_library / ".notebook.json"));
 
-  QUORIN_ASSIGN(fs::path live_trash, checked_trash_root());  // new ids are fresh UUIDs: trash_entry_path holds
+  QUORIN_ASSIGN(fs::path live_trash,
+                checked_trash_root());  // new ids are fresh UUIDs: trash_entry_path holds
   std::vector<std::pair<fs::path, fs::path>> moves;
   std::vector<fs::path> staged_entries;
   std::error_code ec;
-  for (fs::directory_iterator it(staging.path() / kTrashFolderName, ec), end; it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(staging.path() / kTrashFolderName, ec), end; it != end;
+       it.increment(ec)) {
     if (ec) break;
     staged_entries.push_back(it->path());
   }
@@ -399,7 +421,8 @@ Result<Json> restore_backup(const std::string& backup_file) {
           for (size_t count = 0;;) {
             auto next = reader.next(entry);
             if (next == FixedLayoutReader::Next::End) break;
-            if (next == FixedLayoutReader::Next::Mismatch || ++count > kBackupMaxEntries) return AppError::message("");
+            if (next == FixedLayoutReader::Next::Mismatch || ++count > kBackupMaxEntries)
+              return AppError::message("");
             QUORIN_TRY(stager.add(entry));
           }
           fallback = false;
@@ -414,7 +437,8 @@ Result<Json> restore_backup(const std::string& backup_file) {
   bytes.clear();
   bytes.shrink_to_fit();
   QUORIN_ASSIGN(ParsedBackup backup, parse_backup(doc));
-  if (backup.format != kBackupFormat || backup.version != 1 || backup.entries.size() > kBackupMaxEntries)
+  if (backup.format != kBackupFormat || backup.version != 1 ||
+      backup.entries.size() > kBackupMaxEntries)
     return AppError::message("不支持的备份格式");
   bool retry = false;
   return restore_entries(

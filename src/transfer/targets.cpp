@@ -50,7 +50,8 @@ Result<std::string> validate_relative_path(std::string_view path) {
   std::vector<std::string_view> parts;
   for (size_t start = 0;;) {
     size_t slash = path.find('/', start);
-    std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    std::string_view part = path.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (part.empty() || part == "." || part == "..") return unsafe();
     parts.push_back(part);
     if (slash == std::string_view::npos) break;
@@ -70,6 +71,8 @@ Result<TemporaryPath> create_staging_dir() {
   return TemporaryPath::create_folder(data, ".jqv-stage-");
 }
 
-Status write_fixed_notebook_meta(const fs::path& file) { return write_atomic(file, kFixedNotebookMeta); }
+Status write_fixed_notebook_meta(const fs::path& file) {
+  return write_atomic(file, kFixedNotebookMeta);
+}
 
 }  // namespace quorin

@@ -6,6 +6,7 @@
 namespace quorin::commands {
 
 // Asynchronous body: it runs on the blocking pool, inside the storage lock.
-Result<Json> transfer_library(const Text& operation, const TextList& paths, const OptText& target_notebook_path);
+Result<Json> transfer_library(const Text& operation, const TextList& paths,
+                              const OptText& target_notebook_path);
 
 }  // namespace quorin::commands

@@ -47,7 +47,8 @@ TEST(AppPrefs, LenientReading) {
 
 TEST(AppPrefs, PrettyText) {
   EXPECT_EQ(app_prefs_text({}), kDefaultText);
-  EXPECT_EQ(app_prefs_text({false, "a\"\x01"}), "{\n  \"menuBarIconEnabled\": false,\n  \"language\": \"a\\\"\\u0001\"\n}");
+  EXPECT_EQ(app_prefs_text({false, "a\"\x01"}),
+            "{\n  \"menuBarIconEnabled\": false,\n  \"language\": \"a\\\"\\u0001\"\n}");
 }
 
 TEST(AppPrefs, SaveCreatesTheDataFolderAndLoadReadsItBack) {

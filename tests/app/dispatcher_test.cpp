@@ -20,10 +20,14 @@ TEST(Dispatcher, DecodesArgumentsWithTheCommandLayersTexts) {
     const char* error;
   };
   const Case cases[] = {
-      {"read_note", Json::object(), "invalid args `path` for command `read_note`: command read_note missing required key path"},
-      {"read_note", Json::array({"a"}), "invalid args `path` for command `read_note`: command read_note missing required key path"},
-      {"read_note", Json{{"path", 5}}, "invalid args `path` for command `read_note`: invalid type: integer `5`, expected a string"},
-      {"read_note", Json{{"path", nullptr}}, "invalid args `path` for command `read_note`: invalid type: null, expected a string"},
+      {"read_note", Json::object(),
+       "invalid args `path` for command `read_note`: command read_note missing required key path"},
+      {"read_note", Json::array({"a"}),
+       "invalid args `path` for command `read_note`: command read_note missing required key path"},
+      {"read_note", Json{{"path", 5}},
+       "invalid args `path` for command `read_note`: invalid type: integer `5`, expected a string"},
+      {"read_note", Json{{"path", nullptr}},
+       "invalid args `path` for command `read_note`: invalid type: null, expected a string"},
       {"write_note", Json{{"path", "a"}, {"content", "x"}},
        "invalid args `expectedContent` for command `write_note`: command write_note missing required key expectedContent"},
       {"set_menu_bar_icon_enabled", Json{{"enabled", "true"}},
@@ -43,7 +47,8 @@ TEST(Dispatcher, DecodesArgumentsWithTheCommandLayersTexts) {
       {"List_notebooks", Json::object(), "Command List_notebooks not found"},
       {"nope", Json::object(), "Command nope not found"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(driver.call(c.command, c.args)), c.error) << c.command;
+  for (const auto& c : cases)
+    EXPECT_EQ(error_of(driver.call(c.command, c.args)), c.error) << c.command;
 }
 
 TEST(Dispatcher, LibraryRootPathNamesTheFolderWithoutCreatingIt) {
@@ -61,10 +66,12 @@ TEST(Dispatcher, ABodyThatFaultsWhileHoldingTheLockBreaksItForGood) {
   EXPECT_TRUE(driver.call("library_root_path")["ok"].get<bool>());
   EXPECT_EQ(error_of(driver.call("test_fault_holding_lock")), "task panicked: injected fault");
   for (const char* command : {"library_root_path", "list_notebooks", "read_note"})
-    EXPECT_EQ(error_of(driver.call(command, Json{{"path", "a"}})), "存储锁异常，请重新打开应用") << command;
+    EXPECT_EQ(error_of(driver.call(command, Json{{"path", "a"}})), "存储锁异常，请重新打开应用")
+        << command;
   // Argument failures are answered before the lock is asked for.
-  EXPECT_EQ(error_of(driver.call("read_note")),
-            "invalid args `path` for command `read_note`: command read_note missing required key path");
+  EXPECT_EQ(
+      error_of(driver.call("read_note")),
+      "invalid args `path` for command `read_note`: command read_note missing required key path");
 }
 
 TEST(Driver, AnswersMalformedRequestsAndDefaultsTheWindow) {

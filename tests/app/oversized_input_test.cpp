@@ -33,13 +33,16 @@ TEST(OversizedInput, AnErrorQuotesAShortPrefixOfWhatWasSent) {
   const Case cases[] = {
       {R"({"command":)" + quoted(big) + "}", "Command " + shown + " not found"},
       {R"({"command":"set_menu_bar_icon_enabled","args":{"enabled":)" + quoted(big) + "}}",
-       "invalid args `enabled` for command `set_menu_bar_icon_enabled`: invalid type: string \"" + shown +
-           "\", expected a boolean"},
+       "invalid args `enabled` for command `set_menu_bar_icon_enabled`: invalid type: string \"" +
+           shown + "\", expected a boolean"},
       // A path is refused as too long beyond 4095 bytes; below that it is quoted in part.
-      {R"({"command":"move_note_to_trash","args":{"path":)" + quoted("B/" + big.substr(0, 1000)) + "}}",
+      {R"({"command":"move_note_to_trash","args":{"path":)" + quoted("B/" + big.substr(0, 1000)) +
+           "}}",
        "笔记不存在：B/" + shown.substr(2)},
-      {R"({"command":"move_note_to_trash","args":{"path":)" + quoted("B/" + big) + "}}", "File name too long (os error 36)"},
-      {R"({"command":"copy_note_draft","args":{"path":"B/N","title":"T","content":)" + quoted("![](" + big + ".png)") + "}}",
+      {R"({"command":"move_note_to_trash","args":{"path":)" + quoted("B/" + big) + "}}",
+       "File name too long (os error 36)"},
+      {R"({"command":"copy_note_draft","args":{"path":"B/N","title":"T","content":)" +
+           quoted("![](" + big + ".png)") + "}}",
        "图片不存在：" + shown},
   };
   for (const Case& c : cases) {
@@ -47,7 +50,8 @@ TEST(OversizedInput, AnErrorQuotesAShortPrefixOfWhatWasSent) {
     EXPECT_EQ(error_of(lines.back()), c.error) << c.error.substr(0, 60);
   }
   // A request that is no JSON: the parser's text would end with the whole string it read.
-  std::vector<Json> lines = driver.exchange_line(R"({"command":"x","args":)" + quoted(big + "\x01") + "}");
+  std::vector<Json> lines =
+      driver.exchange_line(R"({"command":"x","args":)" + quoted(big + "\x01") + "}");
   EXPECT_LT(error_of(lines.back()).size(), 400u) << error_of(lines.back()).substr(0, 80);
 }
 
@@ -71,7 +75,8 @@ TEST(OversizedInput, ARequestCostsAtMostFiveTimesItsSize) {
       R"({"command":)" + quoted(big) + "}",
       R"({"command":"read_note","args":{"path":)" + quoted("B/" + big) + "}}",
       R"({"command":"list_notebooks","args":{"unused":)" + quoted(big) + "}}",
-      R"({"command":"write_note","args":{"path":"B/N","content":)" + quoted(big) + R"(,"expectedContent":"# N\n"}})",
+      R"({"command":"write_note","args":{"path":"B/N","content":)" + quoted(big) +
+          R"(,"expectedContent":"# N\n"}})",
   };
   for (const std::string& request : requests) {
     DriverClient driver;

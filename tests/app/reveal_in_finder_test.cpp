@@ -23,9 +23,11 @@ class RevealInFinder : public ::testing::Test {
   void SetUp() override {
     bin_ = home_.base() / "bin";
     record_ = home_.base() / "opened.txt";
-    test::write_file(bin_ / "xdg-open", "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"" +
-                                            (home_.base() / "opening.txt").string() + "\"\nmv \"" +
-                                            (home_.base() / "opening.txt").string() + "\" \"" + record_.string() + "\"\n");
+    test::write_file(bin_ / "xdg-open",
+                     "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"" +
+                         (home_.base() / "opening.txt").string() + "\"\nmv \"" +
+                         (home_.base() / "opening.txt").string() + "\" \"" + record_.string() +
+                         "\"\n");
     ::chmod((bin_ / "xdg-open").c_str(), 0755);
     old_path_ = ::getenv("PATH");
     ::setenv("PATH", (bin_.string() + ":" + old_path_).c_str(), 1);
@@ -34,7 +36,8 @@ class RevealInFinder : public ::testing::Test {
 
   // What the opener was started with: the argument count, then each argument, a line each.
   std::string opened() {
-    for (int i = 0; i < 100 && !fs::exists(record_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 100 && !fs::exists(record_); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::string text = fs::exists(record_) ? test::read_file(record_) : "(not started)";
     fs::remove(record_);
     return text;
@@ -47,7 +50,8 @@ class RevealInFinder : public ::testing::Test {
 
 TEST_F(RevealInFinder, OpensTheLibraryRootOrTheItemAsOneArgument) {
   DriverClient driver;
-  EXPECT_EQ(driver.call("reveal_in_finder", {{"path", ""}}), Json::parse(R"({"ok":true,"value":null})"));
+  EXPECT_EQ(driver.call("reveal_in_finder", {{"path", ""}}),
+            Json::parse(R"({"ok":true,"value":null})"));
   EXPECT_EQ(opened(), "1\n" + home_.library().string() + "\n");
 
   fs::create_directories(home_.library() / "My Notes" / "Day one");
@@ -57,10 +61,13 @@ TEST_F(RevealInFinder, OpensTheLibraryRootOrTheItemAsOneArgument) {
 
 TEST_F(RevealInFinder, RefusesMissingAndInvalidItemsAndStartsNothing) {
   DriverClient driver;
-  EXPECT_EQ(test::error_of(driver.call("reveal_in_finder", {{"path", "No such notebook/Gone"}})), "路径不存在");
-  EXPECT_EQ(test::error_of(driver.call("reveal_in_finder", {{"path", "a\\b"}})), "无效的笔记库相对路径");
-  EXPECT_EQ(test::error_of(driver.call("reveal_in_finder", {})),
-            "invalid args `path` for command `reveal_in_finder`: command reveal_in_finder missing required key path");
+  EXPECT_EQ(test::error_of(driver.call("reveal_in_finder", {{"path", "No such notebook/Gone"}})),
+            "路径不存在");
+  EXPECT_EQ(test::error_of(driver.call("reveal_in_finder", {{"path", "a\\b"}})),
+            "无效的笔记库相对路径");
+  EXPECT_EQ(
+      test::error_of(driver.call("reveal_in_finder", {})),
+      "invalid args `path` for command `reveal_in_finder`: command reveal_in_finder missing required key path");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(record_));
   // The library check ran: the sample library exists.
@@ -71,7 +78,8 @@ TEST_F(RevealInFinder, AnOpenerThatCannotStartIsTheAnswer) {
   fs::remove(bin_ / "xdg-open");
   ::setenv("PATH", bin_.c_str(), 1);
   DriverClient driver;
-  EXPECT_EQ(test::error_of(driver.call("reveal_in_finder", {{"path", ""}})), "No such file or directory (os error 2)");
+  EXPECT_EQ(test::error_of(driver.call("reveal_in_finder", {{"path", ""}})),
+            "No such file or directory (os error 2)");
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ const std::string kChineseTray = "tray create: 显示 / 隐藏主窗口 | 退出
 const std::string kEnglishTray = "tray create: Show / Hide Main Window | Quit";
 const std::string kDefaultText = "{\n  \"menuBarIconEnabled\": true,\n  \"language\": \"zh-CN\"\n}";
 
-std::string prefs_file(const TempHome& home) { return test::read_file(home.data() / "app-prefs.json"); }
+std::string prefs_file(const TempHome& home) {
+  return test::read_file(home.data() / "app-prefs.json");
+}
 
 TEST(SetAppLanguage, RefusesAnythingButTheTwoLanguagesAndChangesNothing) {
   TempHome home;
@@ -158,7 +160,11 @@ TEST(Tray, ToggleMainWindow) {
       {"a visible main is hidden", {"main"}, true, false, false, {"hide_window main"}},
       {"a minimized main counts as visible", {"main"}, true, true, false, {"hide_window main"}},
       {"a hidden main is shown, focused and restored",
-       {"main"}, false, true, false, {"show_window main", "focus_window main", "unminimize_window main"}},
+       {"main"},
+       false,
+       true,
+       false,
+       {"show_window main", "focus_window main", "unminimize_window main"}},
       {"no main: nothing", {"content-a"}, true, false, false, {}},
       {"an unanswered visibility question: nothing", {"main"}, true, false, true, {}},
   };
@@ -181,8 +187,8 @@ TEST(Tray, LeftClickTogglesAndUnknownItemsDoNothing) {
   on_tray_left_click(app);
   on_menu_event(app, "tray-show ");
   on_menu_event(app, "Tray-Quit");
-  EXPECT_EQ(app.log, (std::vector<std::string>{"hide_window main", "show_window main", "focus_window main",
-                                                "unminimize_window main"}));
+  EXPECT_EQ(app.log, (std::vector<std::string>{"hide_window main", "show_window main",
+                                               "focus_window main", "unminimize_window main"}));
 }
 
 // The start-up work in the program's order.

@@ -64,12 +64,12 @@ TEST(StrictJson, RefusesBomDuplicatesAndTrailingText) {
 TEST(StrictJson, RefusesNulBytesWhereverTheyStand) {
   using namespace std::string_literals;
   const std::string cases[] = {
-      "{\"a\":1}\0xyz"s,                          // after the value
-      "[8\0\"9\"]"s,                               // inside an array
-      "{\"command\":\"library_root_path\"}\0"s,   // a request, then nothing
-      "\0{}"s,                                     // before the value
-      "{\"a\":\"x\0y\"}"s,                        // raw inside a string
-      "{\"a\":1} \0 "s,                           // among trailing white space
+      "{\"a\":1}\0xyz"s,  // after the value
+      "[8\0\"9\"]"s,  // inside an array
+      "{\"command\":\"library_root_path\"}\0"s,  // a request, then nothing
+      "\0{}"s,  // before the value
+      "{\"a\":\"x\0y\"}"s,  // raw inside a string
+      "{\"a\":1} \0 "s,  // among trailing white space
   };
   for (const std::string& text : cases) {
     for (auto read : {+[](std::string_view t) { return parse_json_strict(t).ok(); },
@@ -105,7 +105,8 @@ TEST(StrictJson, RefusesNestingDeeperThanTheBound) {
     auto deep = parse_json_strict(nested(kMaxJsonDepth + 1, open, close));
     ASSERT_FALSE(deep.ok());
     EXPECT_EQ(deep.error().kind(), AppError::Kind::Json);
-    EXPECT_EQ(deep.error().text().rfind("recursion limit exceeded at line 1 column ", 0), 0u) << deep.error().text();
+    EXPECT_EQ(deep.error().text().rfind("recursion limit exceeded at line 1 column ", 0), 0u)
+        << deep.error().text();
   }
   EXPECT_FALSE(parse_json_strict(std::string(100000, '[') + std::string(100000, ']')).ok());
 }
@@ -123,7 +124,9 @@ std::string types_of(const Json& value) {
 void expect_same_as_general_reader(const std::string& text) {
   auto quick = parse_json_strict(text);
   auto general = parse_json_document(text);
-  ASSERT_EQ(quick.ok(), general.ok()) << text << "\n" << (quick.ok() ? general.error().text() : quick.error().text());
+  ASSERT_EQ(quick.ok(), general.ok())
+      << text << "\n"
+      << (quick.ok() ? general.error().text() : quick.error().text());
   if (quick.ok()) {
     EXPECT_EQ(quick->dump(), general->root().dump()) << text;
     EXPECT_EQ(types_of(*quick), types_of(general->root())) << text;
@@ -134,17 +137,55 @@ void expect_same_as_general_reader(const std::string& text) {
 
 TEST(StrictJson, TheQuickReaderAgreesWithTheGeneralOne) {
   const char* cases[] = {
-      "{}", "[]", " [ ] ", "{\"a\":{\"b\":[1,2,{\"c\":null}]}}", "[true,false,null]", "[tru]", "[nul]", "[nullx]",
+      "{}",
+      "[]",
+      " [ ] ",
+      "{\"a\":{\"b\":[1,2,{\"c\":null}]}}",
+      "[true,false,null]",
+      "[tru]",
+      "[nul]",
+      "[nullx]",
       "[0,-0,1.0,-1.5e3,1E2,18446744073709551615,18446744073709551616,-9223372036854775809,1e400,01,1.,.5,-,+1]",
-      "[1x]", "[1,2,]", "{\"a\":1,}", "{\"a\" 1}", "{\"a\":1 \"b\":2}", "{a:1}", "['a']", "[1] [2]", "{} x", "{}}",
-      "[\"\\ud800\"]", "[\"\\udc00\"]", "[\"\\ud83d\\ude00\"]", "[\"\\ud83d\\u0041\"]", "[\"\\u0000z\"]", "[\"\\x\"]",
-      "[\"a\x01b\"]", "[\"\xff\"]", "[\"\xc0\x80\"]", "[\"\xed\xa0\x80\"]", "{\"\xe5\xb7\xa5\":\"\xe4\xbd\x9c\"}",
-      "{\"a\":1,\"a\":2}", "{\"a\":1,\"\\u0061\":2}", "{\"k\":{\"a\":[],\"b\":{}},\"k2\":[[[]]]}", "[\f1]", "[1]\x00",
-      "\"text\"", "12", "null", "", "  ", "[", "{\"a\":", "[\"unclosed]", "[1,\n2,,]",
+      "[1x]",
+      "[1,2,]",
+      "{\"a\":1,}",
+      "{\"a\" 1}",
+      "{\"a\":1 \"b\":2}",
+      "{a:1}",
+      "['a']",
+      "[1] [2]",
+      "{} x",
+      "{}}",
+      "[\"\\ud800\"]",
+      "[\"\\udc00\"]",
+      "[\"\\ud83d\\ude00\"]",
+      "[\"\\ud83d\\u0041\"]",
+      "[\"\\u0000z\"]",
+      "[\"\\x\"]",
+      "[\"a\x01b\"]",
+      "[\"\xff\"]",
+      "[\"\xc0\x80\"]",
+      "[\"\xed\xa0\x80\"]",
+      "{\"\xe5\xb7\xa5\":\"\xe4\xbd\x9c\"}",
+      "{\"a\":1,\"a\":2}",
+      "{\"a\":1,\"\\u0061\":2}",
+      "{\"k\":{\"a\":[],\"b\":{}},\"k2\":[[[]]]}",
+      "[\f1]",
+      "[1]\x00",
+      "\"text\"",
+      "12",
+      "null",
+      "",
+      "  ",
+      "[",
+      "{\"a\":",
+      "[\"unclosed]",
+      "[1,\n2,,]",
   };
   for (const char* text : cases) expect_same_as_general_reader(text);
   std::string many_keys = "{";
-  for (int i = 0; i < 40; ++i) many_keys += "\"k" + std::to_string(i % 37) + "\":" + std::to_string(i) + ",";
+  for (int i = 0; i < 40; ++i)
+    many_keys += "\"k" + std::to_string(i % 37) + "\":" + std::to_string(i) + ",";
   expect_same_as_general_reader(many_keys + "\"end\":1}");
   many_keys.back() = '}';
   expect_same_as_general_reader(many_keys);
@@ -154,17 +195,25 @@ TEST(StrictJson, TheQuickReaderAgreesWithTheGeneralOne) {
       R"({"command":"write_note","args":{"path":"工作/周报","content":"# 周报\n\n\"引用\" \\ \u4e2d\ud83d\ude00","expectedContent":""}})",
       R"([{"a":[1,-2.5e-3,true,false,null]},{"b":{"c":"d"}},[],{}])",
   };
-  const std::string pieces[] = {"{", "}", "[", "]", ",", ":", "\"", "\\", "\\u", "d800", "dc00", "0", "-", "e", ".",
-                                "true", "null", " ", "\n", "\x01", "\xe4", "\xbd\x9c", "\xff", "\"a\":1", "\"a\""};
+  const std::string pieces[] = {"{",        "}",    "[",       "]",    ",",  ":",    "\"",
+                                "\\",       "\\u",  "d800",    "dc00", "0",  "-",    "e",
+                                ".",        "true", "null",    " ",    "\n", "\x01", "\xe4",
+                                "\xbd\x9c", "\xff", "\"a\":1", "\"a\""};
   std::mt19937 random(7);
   for (int round = 0; round < 4000; ++round) {
     std::string text = seeds[random() % std::size(seeds)];
     for (int edits = 1 + random() % 3; edits > 0; --edits) {
       size_t at = random() % (text.size() + 1);
       switch (random() % 3) {
-        case 0: text.insert(at, pieces[random() % std::size(pieces)]); break;
-        case 1: if (at < text.size()) text.erase(at, 1 + random() % 3); break;
-        default: if (at < text.size()) text[at] = pieces[random() % std::size(pieces)][0]; break;
+        case 0:
+          text.insert(at, pieces[random() % std::size(pieces)]);
+          break;
+        case 1:
+          if (at < text.size()) text.erase(at, 1 + random() % 3);
+          break;
+        default:
+          if (at < text.size()) text[at] = pieces[random() % std::size(pieces)][0];
+          break;
       }
     }
     expect_same_as_general_reader(text);
@@ -176,9 +225,12 @@ TEST(StrictJson, TheDriverAnswersADeepRequestAndGoesOn) {
   test::TempHome home;
   test::DriverClient driver;
   std::string deep = std::string(100000, '[') + std::string(100000, ']');
-  Json answer = driver.exchange_line(R"({"command":"read_note","args":{"path":"x","deep":)" + deep + "}}").back();
+  Json answer =
+      driver.exchange_line(R"({"command":"read_note","args":{"path":"x","deep":)" + deep + "}}")
+          .back();
   EXPECT_EQ(answer["ok"], false);
-  EXPECT_NE(answer["error"].get<std::string>().find("recursion limit exceeded"), std::string::npos) << answer.dump();
+  EXPECT_NE(answer["error"].get<std::string>().find("recursion limit exceeded"), std::string::npos)
+      << answer.dump();
   EXPECT_EQ(driver.call("library_root_path")["ok"], true);
 }
 

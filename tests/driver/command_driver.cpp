@@ -1,7 +1,8 @@
 // Runs the real dispatcher headless, for integration tests and benchmarks.
 //
 // Reads one JSON request per line on standard input:
-//   {"command": NAME, "args": VALUE, "window": LABEL}   (window defaults to "main"; args may be absent)
+//   {"command": NAME, "args": VALUE, "window": LABEL}   (window defaults to "main"; args may be
+//   absent)
 // and answers each, in request order, with one line {"ok": true, "value": JSON} or
 // {"ok": false, "error": TEXT}. Every event a command emits is printed before that command's answer
 // as {"event": NAME, "to": [LABELS], "payload": JSON}. "--windows main,content-x" sets which window
@@ -49,7 +50,8 @@ class DriverApp : public quorin::AppHandle {
 
   std::vector<std::string> window_labels() const override { return windows_; }
 
-  void emit(const std::string& event, const std::vector<std::string>& to, const Json& payload) override {
+  void emit(const std::string& event, const std::vector<std::string>& to,
+            const Json& payload) override {
     Json line = Json::object();
     line["event"] = event;
     line["to"] = to;
@@ -98,7 +100,8 @@ Json answer_line(bool ok, const Json& value) {
 // The answer's line; a value that is JSON text already (a listing) is written as it is.
 std::string answer_line_text(bool ok, const Json& value) {
   if (!value.is_binary()) return quorin::to_compact_json(answer_line(ok, value));
-  return std::string(ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":") + quorin::answer_json_text(value) + "}";
+  return std::string(ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":") +
+         quorin::answer_json_text(value) + "}";
 }
 
 std::vector<std::string> split_labels(const std::string& text) {
@@ -121,7 +124,8 @@ class LineReader {
   // The view lasts until the next call.
   bool next(std::string_view& line) {
     for (size_t scanned = 0;;) {
-      if (const char* end = static_cast<const char*>(std::memchr(data() + start_ + scanned, '\n', end_ - start_ - scanned))) {
+      if (const char* end = static_cast<const char*>(
+              std::memchr(data() + start_ + scanned, '\n', end_ - start_ - scanned))) {
         line = std::string_view(data() + start_, static_cast<size_t>(end - data()) - start_);
         start_ += line.size() + 1;
         return true;
@@ -195,8 +199,10 @@ int main(int argc, char** argv) {
   while (input.next(line)) {
     if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
     auto parsed = quorin::parse_json_strict(line);
-    if (!parsed.ok() || !parsed->is_object() || !parsed->contains("command") || !(*parsed)["command"].is_string()) {
-      std::string why = parsed.ok() ? "a request is an object with a string \"command\"" : parsed.error().text();
+    if (!parsed.ok() || !parsed->is_object() || !parsed->contains("command") ||
+        !(*parsed)["command"].is_string()) {
+      std::string why =
+          parsed.ok() ? "a request is an object with a string \"command\"" : parsed.error().text();
       print_line(answer_line(false, Json("invalid request: " + why)));
       continue;
     }
@@ -204,7 +210,9 @@ int main(int argc, char** argv) {
     const std::string name = request["command"].get<std::string>();
     // Moved out of the request: the arguments may hold a note's text twice.
     Json args = request.contains("args") ? std::move(request["args"]) : Json(nullptr);
-    std::string window = request.contains("window") && request["window"].is_string() ? request["window"].get<std::string>() : "main";
+    std::string window = request.contains("window") && request["window"].is_string()
+                             ? request["window"].get<std::string>()
+                             : "main";
 
     auto reply = std::make_shared<PendingReply>();
     quorin::Answer answer = [reply](bool ok, Json value) { reply->set({ok, std::move(value)}); };

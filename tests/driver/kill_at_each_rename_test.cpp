@@ -123,7 +123,8 @@ void small_library(const TempHome& home) {
 // One note whose path is one of the two, exactly once.
 bool one_note_in(const Listed& listed, const std::string& before, const std::string& after) {
   EXPECT_EQ(listed.notes.size(), 1u);
-  EXPECT_TRUE(listed.notes.count(before) + listed.notes.count(after) == 1) << ::testing::PrintToString(listed.notes);
+  EXPECT_TRUE(listed.notes.count(before) + listed.notes.count(after) == 1)
+      << ::testing::PrintToString(listed.notes);
   return listed.notes.count(after) == 1;
 }
 
@@ -140,9 +141,12 @@ constexpr int kBackupNotes = 5;
 
 std::string backup_document() {
   Json entries = Json::array();
-  auto folder = [&](const std::string& path) { entries.push_back(Json{{"path", path}, {"data", nullptr}, {"sha256", nullptr}}); };
+  auto folder = [&](const std::string& path) {
+    entries.push_back(Json{{"path", path}, {"data", nullptr}, {"sha256", nullptr}});
+  };
   auto file = [&](const std::string& path, const std::string& bytes) {
-    entries.push_back(Json{{"path", path}, {"data", base64_encode(bytes)}, {"sha256", sha256_hex(bytes)}});
+    entries.push_back(
+        Json{{"path", path}, {"data", base64_encode(bytes)}, {"sha256", sha256_hex(bytes)}});
   };
   folder("Notebooks");
   for (int i = 0; i < kBackupNotes; ++i) {
@@ -152,12 +156,15 @@ std::string backup_document() {
   }
   folder("Trash");
   for (int i = 0; i < kBackupTrash; ++i) {
-    std::string id = "0f8fad5b-d9cb-469f-a165-7086772895" + std::string(i < 10 ? "0" : "") + std::to_string(i);
-    file("Trash/" + id + "/meta.json", R"({"id":")" + id + R"(","kind":"note","originalPath":"B/T)" + std::to_string(i) +
-                                           R"(","title":"T","trashedAt":"2026-01-01T00:00:00Z"})");
+    std::string id =
+        "0f8fad5b-d9cb-469f-a165-7086772895" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    file("Trash/" + id + "/meta.json",
+         R"({"id":")" + id + R"(","kind":"note","originalPath":"B/T)" + std::to_string(i) +
+             R"(","title":"T","trashedAt":"2026-01-01T00:00:00Z"})");
     file("Trash/" + id + "/payload/T.md", "# T\n");
   }
-  return to_compact_json(Json{{"format", "QuorinNoteEditor"}, {"version", 1}, {"entries", entries}});
+  return to_compact_json(
+      Json{{"format", "QuorinNoteEditor"}, {"version", 1}, {"entries", entries}});
 }
 
 constexpr int kImportFiles = 12;
@@ -166,38 +173,56 @@ TEST(KillAtEachRename, EveryCommandThatRenamesMoreThanOneThingIsWholeOrUndoneAft
   if (!strace_can_kill()) GTEST_SKIP() << "strace cannot inject signals here";
   const Scenario scenarios[] = {
       {"rename_note", small_library, "rename_note",
-       [](const TempHome&) { return Json{{"path", "Work/Plan"}, {"newTitle", "Plan 2"}}; },
+       [](const TempHome&) {
+         return Json{{"path", "Work/Plan"}, {"newTitle", "Plan 2"}};
+       },
        [](const Listed& l) { return one_note_in(l, "Work/Plan", "Work/Plan 2"); }},
       {"move_note to a taken name",
        [](const TempHome& home) {
          small_library(home);
-         fs::create_directories(home.library() / "Archive" / "Plan");  // a notebook: the note becomes "Plan 2"
+         fs::create_directories(home.library() / "Archive" /
+                                "Plan");  // a notebook: the note becomes "Plan 2"
        },
-       "move_note", [](const TempHome&) { return Json{{"path", "Work/Plan"}, {"toNotebookPath", "Archive"}}; },
+       "move_note",
+       [](const TempHome&) {
+         return Json{{"path", "Work/Plan"}, {"toNotebookPath", "Archive"}};
+       },
        [](const Listed& l) { return one_note_in(l, "Work/Plan", "Archive/Plan 2"); }},
       {"rename_notebook", small_library, "rename_notebook",
-       [](const TempHome&) { return Json{{"path", "Work"}, {"newName", "Job"}}; },
+       [](const TempHome&) {
+         return Json{{"path", "Work"}, {"newName", "Job"}};
+       },
        [](const Listed& l) { return one_note_in(l, "Work/Plan", "Job/Plan"); }},
       {"move_notebook", small_library, "move_notebook",
-       [](const TempHome&) { return Json{{"path", "Work"}, {"toParentPath", "Archive"}}; },
+       [](const TempHome&) {
+         return Json{{"path", "Work"}, {"toParentPath", "Archive"}};
+       },
        [](const Listed& l) { return one_note_in(l, "Work/Plan", "Archive/Work/Plan"); }},
       {"create_note", small_library, "create_note",
-       [](const TempHome&) { return Json{{"notebookPath", "Archive"}, {"title", "New"}}; },
+       [](const TempHome&) {
+         return Json{{"notebookPath", "Archive"}, {"title", "New"}};
+       },
        [](const Listed& l) {
          EXPECT_TRUE(l.notes.count("Work/Plan"));
          return l.notes.count("Archive/New") == 1;
        }},
       {"copy_note_draft", small_library, "copy_note_draft",
-       [](const TempHome&) { return Json{{"path", "Work/Plan"}, {"title", "Copy"}, {"content", "# Copy\n"}}; },
+       [](const TempHome&) {
+         return Json{{"path", "Work/Plan"}, {"title", "Copy"}, {"content", "# Copy\n"}};
+       },
        [](const Listed& l) {
          EXPECT_TRUE(l.notes.count("Work/Plan"));
          return l.notes.count("Work/Copy") == 1;
        }},
       {"move_note_to_trash", small_library, "move_note_to_trash",
-       [](const TempHome&) { return Json{{"path", "Work/Plan"}}; },
+       [](const TempHome&) {
+         return Json{{"path", "Work/Plan"}};
+       },
        in_trash_or_library},
       {"move_notebook_to_trash", small_library, "move_notebook_to_trash",
-       [](const TempHome&) { return Json{{"path", "Work"}}; },
+       [](const TempHome&) {
+         return Json{{"path", "Work"}};
+       },
        in_trash_or_library},
       {"restore",
        [](const TempHome& home) {
@@ -207,7 +232,9 @@ TEST(KillAtEachRename, EveryCommandThatRenamesMoreThanOneThingIsWholeOrUndoneAft
        },
        "transfer_library",
        [](const TempHome& home) {
-         return Json{{"operation", "restore"}, {"paths", {(home.base() / "b.jqvbackup").string()}}, {"targetNotebookPath", nullptr}};
+         return Json{{"operation", "restore"},
+                     {"paths", {(home.base() / "b.jqvbackup").string()}},
+                     {"targetNotebookPath", nullptr}};
        },
        [](const Listed& l) {
          bool whole = l.notes.size() == 1 + kBackupNotes;
@@ -218,13 +245,16 @@ TEST(KillAtEachRename, EveryCommandThatRenamesMoreThanOneThingIsWholeOrUndoneAft
       {"import",
        [](const TempHome& home) {
          small_library(home);
-         for (int i = 0; i < kImportFiles; ++i) write_file(home.base() / "in" / ("f" + std::to_string(i) + ".md"), "# f\n");
+         for (int i = 0; i < kImportFiles; ++i)
+           write_file(home.base() / "in" / ("f" + std::to_string(i) + ".md"), "# f\n");
          write_file(home.base() / "in" / "sub" / "Plan.md", "# taken name below\n");
          note_at(home.library() / "Work" / "sub" / "Plan", "# Plan\n");
        },
        "transfer_library",
        [](const TempHome& home) {
-         return Json{{"operation", "import"}, {"paths", {(home.base() / "in").string()}}, {"targetNotebookPath", "Work"}};
+         return Json{{"operation", "import"},
+                     {"paths", {(home.base() / "in").string()}},
+                     {"targetNotebookPath", "Work"}};
        },
        [](const Listed& l) {
          bool whole = l.notes.size() == 2 + kImportFiles + 1;

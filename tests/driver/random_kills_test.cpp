@@ -55,13 +55,16 @@ std::string title_of(const std::string& path) { return path.substr(path.find('/'
 struct Step {
   std::string command;
   Json args;
-  std::function<void(Library&, const Json& value)> apply;  // the value is null when the answer was lost
+  std::function<void(Library&, const Json& value)>
+      apply;  // the value is null when the answer was lost
   // For a request cut short: whether the disk shows it took effect.
   std::function<bool(const Library& disk)> took_effect;
 };
 
 Step random_step(std::mt19937& random, const Library& model, int& counter) {
-  auto pick = [&](size_t n) { return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(random)); };
+  auto pick = [&](size_t n) {
+    return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(random));
+  };
   int kind = static_cast<int>(pick(model.empty() ? 1 : 10));
   if (kind == 0 || model.size() < 3) {
     std::string path = std::string(kNotebooks[pick(3)]) + "/n" + std::to_string(counter++);
@@ -81,7 +84,10 @@ Step random_step(std::mt19937& random, const Library& model, int& counter) {
   if (kind <= 7) {
     std::string to = notebook_of(path) + "/n" + std::to_string(counter++);
     return {"rename_note", Json{{"path", path}, {"newTitle", title_of(to)}},
-            [path, to](Library& m, const Json&) { m.erase(path); m[to] = ""; },  // the text is read back below
+            [path, to](Library& m, const Json&) {
+              m.erase(path);
+              m[to] = "";
+            },  // the text is read back below
             [to](const Library& d) { return d.count(to) > 0; }};
   }
   if (kind == 8) {
@@ -89,16 +95,23 @@ Step random_step(std::mt19937& random, const Library& model, int& counter) {
     if (notebook == notebook_of(path)) notebook = notebook == "A" ? "B" : "A";
     std::string to = notebook + "/" + title_of(path);
     return {"move_note", Json{{"path", path}, {"toNotebookPath", notebook}},
-            [path, to, text](Library& m, const Json&) { m.erase(path); m[to] = text; },
+            [path, to, text](Library& m, const Json&) {
+              m.erase(path);
+              m[to] = text;
+            },
             [to](const Library& d) { return d.count(to) > 0; }};
   }
-  return {"move_note_to_trash", Json{{"path", path}}, [path](Library& m, const Json&) { m.erase(path); },
+  return {"move_note_to_trash", Json{{"path", path}},
+          [path](Library& m, const Json&) { m.erase(path); },
           [path](const Library& d) { return d.count(path) == 0; }};
 }
 
 TEST(RandomKills, EveryAcknowledgedChangeSurvivesKillsAtRandomRenames) {
-  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
-  const unsigned seed = std::getenv("QUORIN_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("QUORIN_SEED"))) : 20261217u;
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace cannot trace here";
+  const unsigned seed = std::getenv("QUORIN_SEED")
+                            ? static_cast<unsigned>(std::atoi(std::getenv("QUORIN_SEED")))
+                            : 20261217u;
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   TempHome home;
@@ -111,10 +124,12 @@ TEST(RandomKills, EveryAcknowledgedChangeSurvivesKillsAtRandomRenames) {
       // strace counts each call apart: a run is killed at a replacing rename (an atomic write) or
       // at one that never replaces (a folder moved or renamed).
       int kill_at = std::uniform_int_distribution<int>(1, 20)(random);
-      const char* calls = std::uniform_int_distribution<int>(0, 1)(random) ? "renameat2" : "rename,renameat";
-      DriverClient driver({"strace", "-f", "-o", "/dev/null", "-e",
-                           std::string("inject=") + calls + ":signal=KILL:when=" + std::to_string(kill_at)},
-                          {});
+      const char* calls =
+          std::uniform_int_distribution<int>(0, 1)(random) ? "renameat2" : "rename,renameat";
+      DriverClient driver(
+          {"strace", "-f", "-o", "/dev/null", "-e",
+           std::string("inject=") + calls + ":signal=KILL:when=" + std::to_string(kill_at)},
+          {});
       for (int i = 0; i < 25; ++i) {
         Step step = random_step(random, model, counter);
         Json answer;
@@ -125,10 +140,12 @@ TEST(RandomKills, EveryAcknowledgedChangeSurvivesKillsAtRandomRenames) {
           ++kills;
           break;
         }
-        ASSERT_TRUE(answer["ok"].get<bool>()) << step.command << " " << step.args.dump() << " -> " << answer.dump();
+        ASSERT_TRUE(answer["ok"].get<bool>())
+            << step.command << " " << step.args.dump() << " -> " << answer.dump();
         step.apply(model, answer["value"]);
         ++acknowledged;
-        if (step.command == "rename_note") model[answer["value"]["to"].get<std::string>()] = answer["value"]["after"];
+        if (step.command == "rename_note")
+          model[answer["value"]["to"].get<std::string>()] = answer["value"]["after"];
       }
     }
     DriverClient started;  // the next start
@@ -145,7 +162,8 @@ TEST(RandomKills, EveryAcknowledgedChangeSurvivesKillsAtRandomRenames) {
     EXPECT_EQ(disk, model) << "after run " << run;
   }
   EXPECT_GT(kills, 10);
-  std::printf("%d requests acknowledged, %d kills, %zu notes at the end\n", acknowledged, kills, model.size());
+  std::printf("%d requests acknowledged, %d kills, %zu notes at the end\n", acknowledged, kills,
+              model.size());
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ TEST(Base64, RoundTripsEveryTailLength) {
 }
 
 TEST(Base64, StrictDecodingRefusesEveryNonCanonicalText) {
-  for (const char* bad : {"Zm9vYg", "Zm9vYg=", "Zm9v\nYg==", "Zm9v Yg==", "Zm9vYh==", "Zm9=Yg==", "Zm9vY===",
-                          "Zg=a", "Zm8-", "Zm9vYmE_", "===="})
+  for (const char* bad : {"Zm9vYg", "Zm9vYg=", "Zm9v\nYg==", "Zm9v Yg==", "Zm9vYh==", "Zm9=Yg==",
+                          "Zm9vY===", "Zg=a", "Zm8-", "Zm9vYmE_", "===="})
     EXPECT_EQ(base64_decode_strict(bad), std::nullopt) << bad;
   EXPECT_EQ(base64_decode_strict("Zm8="), "fo");
 }

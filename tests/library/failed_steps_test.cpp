@@ -30,8 +30,9 @@ class FailedSteps : public test::LibraryFixture {
  protected:
   // Hands the data folder to another user, who is then bound by the folder permissions.
   void give_data_to_other_user() {
-    fs::permissions(home_.base(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                      fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(home_.base(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
     ASSERT_EQ(::chown(home_.data().c_str(), kOtherUser, kOtherUser), 0);
     for (const auto& entry : fs::recursive_directory_iterator(home_.data()))
       ASSERT_EQ(::lchown(entry.path().c_str(), kOtherUser, kOtherUser), 0);
@@ -43,7 +44,8 @@ class FailedSteps : public test::LibraryFixture {
   }
   void read_only(const fs::path& folder) {
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
   }
 };
 
@@ -108,7 +110,8 @@ TEST_F(FailedSteps, ARestoreThatCannotLeaveTheTrashPutsTheItemBack) {
   read_only(home_.data() / "Trash");
   auto driver = other_user_driver();
 
-  EXPECT_EQ(error_of(driver->call("restore_trash_item", {{"id", id}})), "Permission denied (os error 13)");
+  EXPECT_EQ(error_of(driver->call("restore_trash_item", {{"id", id}})),
+            "Permission denied (os error 13)");
   EXPECT_EQ(folder_names(lib("W")), List{});
   EXPECT_EQ(folder_names(entry), (List{"meta.json", "payload"}));
   EXPECT_EQ(read_file(entry / "meta.json"), record);
@@ -129,7 +132,8 @@ TEST_F(FailedSteps, AnOrderFileThatCannotBeWrittenDoesNotTurnADoneMoveIntoAFailu
   }
   const std::string order = R"({"notebooks":[],"notes":["Old","Moving"]})";
   write_file(lib("W/.order.json"), order);
-  ::signal(SIGXFSZ, SIG_IGN);  // inherited: a write past the limit fails instead of ending the driver
+  ::signal(SIGXFSZ,
+           SIG_IGN);  // inherited: a write past the limit fails instead of ending the driver
   DriverClient driver({"prlimit", "--fsize=16"}, {});
 
   Json renamed = driver.call("rename_note", {{"path", "W/Old"}, {"newTitle", "New"}});

@@ -44,7 +44,8 @@ TEST(WriteAtomic, RefusesALinkAndLeavesItAndItsTargetAlone) {
   }
   EXPECT_EQ(read_file(home.base() / "real.txt"), "real");
   EXPECT_TRUE(fs::is_symlink(home.base() / "link.txt"));
-  EXPECT_EQ(folder_names(home.base()), (std::vector<std::string>{"dangling.txt", "link.txt", "real.txt"}));
+  EXPECT_EQ(folder_names(home.base()),
+            (std::vector<std::string>{"dangling.txt", "link.txt", "real.txt"}));
 }
 
 TEST(WriteAtomic, AFolderTargetFailsWithTheRenameErrorAndNoLeftover) {

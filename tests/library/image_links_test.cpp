@@ -1,6 +1,5 @@
 #include "library/image_links.h"
 
-
 #include <map>
 #include <regex>
 
@@ -25,7 +24,8 @@ struct RewriteFixture {
   fs::path dest = home.base() / "dest";
   uint64_t total = 0;
   RewriteFixture() {
-    for (const char* name : {"a.png", "b.png", "my pic.png", "a%", "a%4", "noext", ".hidden", "P.JPG", "sub/c.gif"})
+    for (const char* name :
+         {"a.png", "b.png", "my pic.png", "a%", "a%4", "noext", ".hidden", "P.JPG", "sub/c.gif"})
       write_file(root / name, std::string("img:") + name);
     write_file(home.base() / "outside.png", "out");
     write_file(home.base() / "notes2" / "x.png", "x");
@@ -59,7 +59,8 @@ TEST(RewriteMarkdownImages, ByteExactCorpus) {
       {"![w](https://x/a.png) ![h](http://x/b.png) ![d](data:image/png;base64,AA==) ![p](//cdn/a.png)",
        "![w](https://x/a.png) ![h](http://x/b.png) ![d](data:image/png;base64,AA==) ![p](//cdn/a.png)"},
       {"# T\n\n![a](a.png)\n", "# T\n\n![a](assets/#1.png)\n"},
-      {"![a](a.png) ![b](./a.png) ![c](sub/../a.png)", "![a](assets/#1.png) ![b](assets/#1.png) ![c](assets/#1.png)"},
+      {"![a](a.png) ![b](./a.png) ![c](sub/../a.png)",
+       "![a](assets/#1.png) ![b](assets/#1.png) ![c](assets/#1.png)"},
       {"![my](my%20pic.png)", "![my](assets/#1.png)"},
       {"![my](<my pic.png>)", "![my](assets/#1.png)"},
       {"![x](a%) ![y](a%4)", "![x](assets/#1.bin) ![y](assets/#2.bin)"},
@@ -78,12 +79,15 @@ TEST(RewriteMarkdownImages, ByteExactCorpus) {
       // Reference forms become inline images; their definitions stay.
       {"![alt][ref] ![ref][] ![ref]\n\n[ref]: a.png \"T\"\n",
        "![alt](assets/#1.png) ![ref](assets/#1.png) ![ref](assets/#1.png)\n\n[ref]: a.png \"T\"\n"},
-      {"![t](a.png \"title\") ![u](b.png 'x') ![v](a.png (p))", "![t](assets/#1.png) ![u](assets/#2.png) ![v](assets/#1.png)"},
+      {"![t](a.png \"title\") ![u](b.png 'x') ![v](a.png (p))",
+       "![t](assets/#1.png) ![u](assets/#2.png) ![v](assets/#1.png)"},
       // Ranges the parser misreports: spanning lines, lazy blockquote lines, quoted continuation.
       {"text ![multi\nline](a.png \"t\nx\") after", "text ![multi\nline](assets/#1.png) after"},
-      {"> para\n![a](a.png) x ![c](b.png)\n", "> para\n![a](assets/#1.png) x ![c](assets/#2.png)\n"},
+      {"> para\n![a](a.png) x ![c](b.png)\n",
+       "> para\n![a](assets/#1.png) x ![c](assets/#2.png)\n"},
       {"> q ![k\n> l](a.png)\n", "> q ![k\n> l](assets/#1.png)\n"},
-      {"- item ![i](a.png)\n  ![j](b.png \"t\n  u\")\n", "- item ![i](assets/#1.png)\n  ![j](assets/#2.png)\n"},
+      {"- item ![i](a.png)\n  ![j](b.png \"t\n  u\")\n",
+       "- item ![i](assets/#1.png)\n  ![j](assets/#2.png)\n"},
       {"line\r\n![a](a.png)\r\nnext\r\n", "line\r\n![a](assets/#1.png)\r\nnext\r\n"},
       // Not images: code, HTML, math, front matter, an escaped "!".
       {"`![a](a.png)` ![b](a.png)\n\n```\n![c](a.png)\n```\n\n    ![d](a.png)\n",
@@ -97,8 +101,10 @@ TEST(RewriteMarkdownImages, ByteExactCorpus) {
       // Prices and a dollar on another line make no formula: the images between them are images.
       {"$5 ![p](a.png) or x$10", "$5 ![p](assets/#1.png) or x$10"},
       {"$a\n![q](a.png) b$", "$a\n![q](assets/#1.png) b$"},
-      {"<img src=\"a.png\">\n\n<div>\n![a](a.png)\n</div>\n", "<img src=\"a.png\">\n\n<div>\n![a](a.png)\n</div>\n"},
-      {"---\ncover: ![a](a.png)\n---\n![b](a.png)\n", "---\ncover: ![a](a.png)\n---\n![b](assets/#1.png)\n"},
+      {"<img src=\"a.png\">\n\n<div>\n![a](a.png)\n</div>\n",
+       "<img src=\"a.png\">\n\n<div>\n![a](a.png)\n</div>\n"},
+      {"---\ncover: ![a](a.png)\n---\n![b](a.png)\n",
+       "---\ncover: ![a](a.png)\n---\n![b](assets/#1.png)\n"},
       {"\\![a](a.png)", "\\![a](a.png)"},
       // Descriptions: empty, cut at the first "]", escaped where the cut would break the image.
       {"![](a.png)", "![](assets/#1.png)"},
@@ -106,15 +112,20 @@ TEST(RewriteMarkdownImages, ByteExactCorpus) {
       {"![*em* text](a.png)", "![*em* text](assets/#1.png)"},
       {"[![badge](a.png)](https://x.org)", "[![badge](assets/#1.png)](https://x.org)"},
       {"![o ![in](b.png)](a.png)", "![o !\\[in](assets/#1.png)"},
-      {"| a | b |\n|---|---|\n| ![z](a.png) | c |\n", "| a | b |\n|---|---|\n| ![z](assets/#1.png) | c |\n"},
-      {"> x\n`![a](a.png)` ![a](a.png)![a](a.png)\n", "> x\n`![a](a.png)` ![a](assets/#1.png)![a](assets/#1.png)\n"},
+      {"| a | b |\n|---|---|\n| ![z](a.png) | c |\n",
+       "| a | b |\n|---|---|\n| ![z](assets/#1.png) | c |\n"},
+      {"> x\n`![a](a.png)` ![a](a.png)![a](a.png)\n",
+       "> x\n`![a](a.png)` ![a](assets/#1.png)![a](assets/#1.png)\n"},
       // The table extension splits a cell at the pipe: no image there, and nothing is touched.
       {"| a |\n|---|\n| ![x|9](a.png) |\n", "| a |\n|---|\n| ![x|9](a.png) |\n"},
-      {"[ref]: a.png\n\n![ref][nope] ![ref]\n", "[ref]: a.png\n\n![ref][nope] ![ref](assets/#1.png)\n"},
+      {"[ref]: a.png\n\n![ref][nope] ![ref]\n",
+       "[ref]: a.png\n\n![ref][nope] ![ref](assets/#1.png)\n"},
       {"![a](a.png\n)", "![a](assets/#1.png)"},
       {"* ![a\n![b](b.png)](a.png)", "* ![a\n!\\[b](assets/#1.png)"},
-      {"![a](a.png)[^1]\n\n[^1]: ![b](b.png)\n", "![a](assets/#1.png)[^1]\n\n[^1]: ![b](assets/#2.png)\n"},
-      {"<span>![a](a.png)</span> <!-- ![b](b.png) -->", "<span>![a](assets/#1.png)</span> <!-- ![b](b.png) -->"},
+      {"![a](a.png)[^1]\n\n[^1]: ![b](b.png)\n",
+       "![a](assets/#1.png)[^1]\n\n[^1]: ![b](assets/#2.png)\n"},
+      {"<span>![a](a.png)</span> <!-- ![b](b.png) -->",
+       "<span>![a](assets/#1.png)</span> <!-- ![b](b.png) -->"},
       {"![n](noext) ![h](.hidden) ![j](P.JPG) ![g](sub\\c.gif)",
        "![n](assets/#1.bin) ![h](assets/#2.bin) ![j](assets/#3.JPG) ![g](assets/#4.gif)"},
   };
@@ -127,15 +138,17 @@ TEST(RewriteMarkdownImages, ByteExactCorpus) {
 TEST(RewriteMarkdownImages, AnImportKeepsALinkToNothingAndNamesIt) {
   RewriteFixture f;
   std::vector<std::string> missing;
-  auto out = rewrite_markdown_images("![m](moon.jpg) ![a](a.png) ![g](gone/x%20y.png)", f.root / "n.md", f.root, f.dest,
-                                     f.total, &missing);
+  auto out = rewrite_markdown_images("![m](moon.jpg) ![a](a.png) ![g](gone/x%20y.png)",
+                                     f.root / "n.md", f.root, f.dest, f.total, &missing);
   ASSERT_TRUE(out.ok()) << out.error().text();
   EXPECT_EQ(out->substr(0, 22), "![m](moon.jpg) ![a](as");
   EXPECT_NE(out->find(" ![g](gone/x%20y.png)"), std::string::npos);
   EXPECT_EQ(missing, (std::vector<std::string>{"moon.jpg", "gone/x%20y.png"}));
   // A picture that is there but outside the root is still refused.
-  auto outside = rewrite_markdown_images("![o](../outside.png)", f.root / "n.md", f.root, f.dest, f.total, &missing);
-  EXPECT_EQ(outside.ok() ? std::string() : outside.error().text(), "图片超出所选目录：../outside.png");
+  auto outside = rewrite_markdown_images("![o](../outside.png)", f.root / "n.md", f.root, f.dest,
+                                         f.total, &missing);
+  EXPECT_EQ(outside.ok() ? std::string() : outside.error().text(),
+            "图片超出所选目录：../outside.png");
 }
 
 TEST(RewriteMarkdownImages, CopiesEachPictureOnceAndCountsIt) {
@@ -145,7 +158,8 @@ TEST(RewriteMarkdownImages, CopiesEachPictureOnceAndCountsIt) {
   EXPECT_EQ(out, "![a](assets/#1.png) ![b](assets/#1.png) ![c](assets/#2.png)");
   ASSERT_EQ(f.copies().size(), 2u);
   EXPECT_EQ(f.total, 5u + 2 * std::string("img:a.png").size());
-  for (const auto& name : f.copies()) EXPECT_EQ(read_file(f.dest / "assets" / name).substr(0, 4), "img:");
+  for (const auto& name : f.copies())
+    EXPECT_EQ(read_file(f.dest / "assets" / name).substr(0, 4), "img:");
 }
 
 TEST(RewriteMarkdownImages, ALinkInsideTheRootIsReadThroughAndOneLeavingItIsRefused) {
@@ -188,7 +202,8 @@ TEST(CopyTree, MergesFoldersAndRefusesLinks) {
   ASSERT_FALSE(linked.ok());
   EXPECT_EQ(linked.error().text(), "不支持符号链接或特殊文件");
   EXPECT_FALSE(fs::exists(home.base() / "dst2" / "junction"));
-  EXPECT_EQ(copy_tree(src / "junction", home.base() / "dst3", total).error().text(), "不支持符号链接或特殊文件");
+  EXPECT_EQ(copy_tree(src / "junction", home.base() / "dst3", total).error().text(),
+            "不支持符号链接或特殊文件");
 }
 
 TEST(CopyTree, TheRunningTotalBoundary) {

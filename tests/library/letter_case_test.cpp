@@ -54,8 +54,10 @@ TEST_F(LetterCase, ANameDifferingOnlyInCaseIsFree) {
   EXPECT_EQ(read_file(lib("W/N/assets/X.png")), "another image");
 
   // The same name exactly is taken.
-  EXPECT_EQ(fails("rename_note", {{"path", "W/B1"}, {"newTitle", "Plan"}}), "同一笔记本下已存在同名笔记");
-  EXPECT_EQ(fails("rename_notebook", {{"path", "ICONS"}, {"newName", "icons"}}), "同一级别下已存在同名笔记本");
+  EXPECT_EQ(fails("rename_note", {{"path", "W/B1"}, {"newTitle", "Plan"}}),
+            "同一笔记本下已存在同名笔记");
+  EXPECT_EQ(fails("rename_notebook", {{"path", "ICONS"}, {"newName", "icons"}}),
+            "同一级别下已存在同名笔记本");
   EXPECT_EQ(ok("create_note", {{"notebookPath", "W"}, {"title", "plan"}}), "W/plan 2");
 }
 
@@ -65,7 +67,9 @@ TEST_F(LetterCase, ImportAndRestoreFromTheTrash) {
   write_file(picked / "contributing" / "guide.md", "# guide\n");
   write_file(lib("N/.notebook.json"), R"({"icon":"folder","colorHex":null})");
   note("N/contributing/guide", "# already there\n");
-  Json answer = ok("transfer_library", {{"operation", "import"}, {"paths", {picked.string()}}, {"targetNotebookPath", "N"}});
+  Json answer =
+      ok("transfer_library",
+         {{"operation", "import"}, {"paths", {picked.string()}}, {"targetNotebookPath", "N"}});
   EXPECT_EQ(answer["noteCount"], 2);
   EXPECT_EQ(folder_names(lib("N")), (List{".notebook.json", "CONTRIBUTING", "contributing"}));
   EXPECT_EQ(read_file(lib("N/CONTRIBUTING/CONTRIBUTING.md")), "# upper\n");

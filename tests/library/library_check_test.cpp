@@ -28,20 +28,24 @@ TEST(LibraryCheck, FirstRunBuildsTheSampleLibraryAndTrash) {
   EXPECT_TRUE(folder_names(home.data() / "Trash").empty());
   const fs::path lib = home.library();
   EXPECT_EQ(read_order_file(lib), (OrderFile{{"开始使用", "工作与计划", "学习与记录"}, {}}));
-  EXPECT_EQ(read_order_file(lib / "开始使用"),
-            (OrderFile{{}, {"从这里开始", "编辑与排版示例", "图片、公式与资料", "保存、导入与备份"}}));
+  EXPECT_EQ(
+      read_order_file(lib / "开始使用"),
+      (OrderFile{{}, {"从这里开始", "编辑与排版示例", "图片、公式与资料", "保存、导入与备份"}}));
   EXPECT_EQ(read_order_file(lib / "工作与计划"), (OrderFile{{"项目示例"}, {"每周计划"}}));
-  EXPECT_EQ(read_order_file(lib / "工作与计划/项目示例"), (OrderFile{{}, {"项目简报", "会议记录"}}));
+  EXPECT_EQ(read_order_file(lib / "工作与计划/项目示例"),
+            (OrderFile{{}, {"项目简报", "会议记录"}}));
   EXPECT_EQ(read_order_file(lib / "学习与记录"), (OrderFile{{}, {"阅读笔记", "每日复盘"}}));
   EXPECT_EQ(folder_names(lib), (Names{".order.json", "学习与记录", "工作与计划", "开始使用"}));
-  EXPECT_EQ(read_file(lib / "工作与计划/.notebook.json"), "{\n  \"icon\": \"folder.fill\",\n  \"colorHex\": null\n}");
+  EXPECT_EQ(read_file(lib / "工作与计划/.notebook.json"),
+            "{\n  \"icon\": \"folder.fill\",\n  \"colorHex\": null\n}");
 
   for (const SampleNote& sample : sample_notes()) {
     std::string title(sample.title);
     fs::path note = lib / std::string(sample.notebook_path) / title;
     SCOPED_TRACE(title);
     EXPECT_EQ(read_file(note / (title + ".md")), sample.text);
-    EXPECT_EQ(read_file(note / ".note.json"), "{\n  \"icon\": \"document\",\n  \"colorHex\": null\n}");
+    EXPECT_EQ(read_file(note / ".note.json"),
+              "{\n  \"icon\": \"document\",\n  \"colorHex\": null\n}");
     EXPECT_TRUE(folder_names(note / "versions").empty());
     EXPECT_EQ(folder_names(note / "assets"),
               sample.title == kLogoNoteTitle ? Names{"editor-logo.png"} : Names{});
@@ -63,7 +67,8 @@ TEST(LibraryCheck, SampleTextsFollowTheNoteConventions) {
     for (size_t at = text.find("\n#"); at != std::string_view::npos; at = text.find("\n#", at + 1))
       EXPECT_EQ(text.substr(at + 1, 3), "## ") << text.substr(at + 1, 20);
   }
-  EXPECT_NE(sample_notes()[2].text.find("\n![QuorinNoteEditor 标识|96](assets/editor-logo.png)\n"), std::string_view::npos);
+  EXPECT_NE(sample_notes()[2].text.find("\n![QuorinNoteEditor 标识|96](assets/editor-logo.png)\n"),
+            std::string_view::npos);
   // A 1024 x 1024 PNG, 8 bits per channel with alpha: the header chunk right after the signature.
   std::string_view logo = editor_logo_png();
   EXPECT_TRUE(logo.starts_with("\x89PNG\r\n\x1a\n"));

@@ -25,8 +25,8 @@ using List = std::vector<std::string>;
 
 const std::string kUuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
 // The temporary file names of a write, as this version makes them and as earlier ones did.
-const List kWriteTemps = {".jqv-write-0123456789abcdef01234567-0", ".jqv-write-fedcba9876543210fedcba98-4711",
-                          ".jqv-write-" + kUuid};
+const List kWriteTemps = {".jqv-write-0123456789abcdef01234567-0",
+                          ".jqv-write-fedcba9876543210fedcba98-4711", ".jqv-write-" + kUuid};
 
 TEST(LibraryClaim, ASecondProcessOnTheSameLibraryIsRefusedUntilTheFirstEnds) {
   TempHome home;
@@ -40,7 +40,8 @@ TEST(LibraryClaim, ASecondProcessOnTheSameLibraryIsRefusedUntilTheFirstEnds) {
     for (const char* command : {"list_notebooks", "list_trash", "search_notes"})
       EXPECT_EQ(error_of(second.call(command, {{"query", "x"}})), kLibraryInUse) << command;
     EXPECT_EQ(error_of(second.call("read_note", {{"path", "学习与记录/欢迎使用"}})), kLibraryInUse);
-    EXPECT_EQ(error_of(second.call("transfer_library", {{"operation", "backup"}, {"paths", {"/tmp/x.json"}}})),
+    EXPECT_EQ(error_of(second.call("transfer_library",
+                                   {{"operation", "backup"}, {"paths", {"/tmp/x.json"}}})),
               kLibraryInUse);
     // What is not the library still answers.
     EXPECT_EQ(second.call("library_root_path")["ok"], true);
@@ -61,13 +62,18 @@ TEST(LibraryClaim, TheFirstLibraryCommandRemovesTheLeftoversOfKilledRuns) {
       ".jqv-initialize-" + kUuid,
   };
   for (const std::string& name : ours) write_file(data / name / "Notebooks" / "x.md", "half built");
-  const fs::path folders[] = {data, note, note / "versions", home.library(), data / "Trash" / kUuid};
+  const fs::path folders[] = {data, note, note / "versions", home.library(),
+                              data / "Trash" / kUuid};
   for (const fs::path& folder : folders)
     for (const std::string& name : kWriteTemps) write_file(folder / name, "torn");
   // Names that only look like ours, and the user's own files, stay.
-  const List theirs = {".jqv-stage-mine", ".jqv-write-notes.txt", "jqv-copy-" + kUuid,
-                       ".jqv-write-0123456789abcdef0123456-1", ".jqv-write-0123456789abcdef01234567-",
-                       ".jqv-write-0123456789ABCDEF01234567-1", ".jqv-write-0123456789abcdef01234567-1.md"};
+  const List theirs = {".jqv-stage-mine",
+                       ".jqv-write-notes.txt",
+                       "jqv-copy-" + kUuid,
+                       ".jqv-write-0123456789abcdef0123456-1",
+                       ".jqv-write-0123456789abcdef01234567-",
+                       ".jqv-write-0123456789ABCDEF01234567-1",
+                       ".jqv-write-0123456789abcdef01234567-1.md"};
   for (const std::string& name : theirs) write_file(data / name, "the user's");
   fs::path outside = home.base() / "outside";
   write_file(outside / (".jqv-write-" + kUuid), "outside the data folder");
@@ -79,7 +85,8 @@ TEST(LibraryClaim, TheFirstLibraryCommandRemovesTheLeftoversOfKilledRuns) {
   // The temporary files below the library are looked for after the first answer.
   EXPECT_EQ(driver.call("library_root_path")["ok"], true);
   for (const fs::path& folder : folders)
-    for (const std::string& name : kWriteTemps) EXPECT_FALSE(fs::exists(folder / name)) << folder / name;
+    for (const std::string& name : kWriteTemps)
+      EXPECT_FALSE(fs::exists(folder / name)) << folder / name;
   for (const std::string& name : theirs) EXPECT_EQ(read_file(data / name), "the user's") << name;
   EXPECT_EQ(read_file(outside / (".jqv-write-" + kUuid)), "outside the data folder");
   EXPECT_EQ(read_file(note / "N.md"), "# N\n");
@@ -92,7 +99,8 @@ TEST(LibraryClaim, ATemporaryFileMadeAfterTheClaimIsNeverRemoved) {
   // The file system's clock may tick only every few milliseconds.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(claim_library().ok());
-  const fs::path being_written = one.folder / "versions" / ".jqv-write-7c9e6679-7425-40de-944b-e07fc1f90ae7";
+  const fs::path being_written =
+      one.folder / "versions" / ".jqv-write-7c9e6679-7425-40de-944b-e07fc1f90ae7";
   write_file(being_written, "half written");
   int steps = 0;
   while (sweep_write_temps(1)) ++steps;
@@ -123,10 +131,13 @@ TEST(LibraryClaim, AKilledImportOrRestoreLeavesNothingAfterTheNextStart) {
   fs::path backup = home.base() / "backup.json";
   {
     DriverClient driver;
-    Json made = driver.call("transfer_library",
-                            {{"operation", "import"}, {"paths", {picked.string()}}, {"targetNotebookPath", "B"}});
+    Json made = driver.call(
+        "transfer_library",
+        {{"operation", "import"}, {"paths", {picked.string()}}, {"targetNotebookPath", "B"}});
     ASSERT_EQ(made["ok"], true) << made.dump();
-    ASSERT_EQ(driver.call("transfer_library", {{"operation", "backup"}, {"paths", {backup.string()}}})["ok"], true);
+    ASSERT_EQ(driver.call("transfer_library",
+                          {{"operation", "backup"}, {"paths", {backup.string()}}})["ok"],
+              true);
   }
   const std::string backup_bytes = read_file(backup);
   const List library_before = folder_names(home.library());

@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 using test::write_file;
 
 // Names the changes draw from: letter case, spaces, a hidden name, a name that is not UTF-8.
-const std::vector<std::string> kNames = {"Plan", "plan", "Work", "a b", "Z", ".hidden", "Notes \xff", "会议", "x", "assets"};
+const std::vector<std::string> kNames = {"Plan",    "plan",       "Work", "a b", "Z",
+                                         ".hidden", "Notes \xff", "会议", "x",   "assets"};
 
 class RandomLibrary {
  public:
@@ -58,7 +59,8 @@ class RandomLibrary {
       case 4: {  // renamed or moved, over nothing
         fs::path to = pick(folders) / name();
         std::error_code ec;
-        if (at != root_ && !fs::exists(to) && to.string().rfind(at.string() + "/", 0) != 0) fs::rename(at, to, ec);
+        if (at != root_ && !fs::exists(to) && to.string().rfind(at.string() + "/", 0) != 0)
+          fs::rename(at, to, ec);
         break;
       }
       case 5: {  // the order, written in place
@@ -69,7 +71,9 @@ class RandomLibrary {
       }
       case 6:  // appearance, valid or damaged
         overwrite(at / (is_note(at) ? ".note.json" : ".notebook.json"),
-                  random_() % 3 ? "{\"icon\":\"i" + std::to_string(random_() % 1000) + "\",\"colorHex\":\"#aabbcc\"}" : "{oops");
+                  random_() % 3 ? "{\"icon\":\"i" + std::to_string(random_() % 1000) +
+                                      "\",\"colorHex\":\"#aabbcc\"}"
+                                : "{oops");
         break;
       case 7:  // a note's text written, or its time set
         if (is_note(at)) {
@@ -77,7 +81,8 @@ class RandomLibrary {
           if (random_() % 2) {
             std::ofstream(md, std::ios::app) << "more plan\n";
           } else {
-            fs::last_write_time(md, fs::file_time_type(std::chrono::seconds(1'600'000'000 + random_() % 1000)));
+            fs::last_write_time(
+                md, fs::file_time_type(std::chrono::seconds(1'600'000'000 + random_() % 1000)));
           }
         }
         break;
@@ -101,11 +106,14 @@ class RandomLibrary {
         write_file(at / (name() + ".txt"), "text");
         break;
       case 11: {  // a side file that is a link to a file elsewhere, then changed there
-        fs::path target = root_.parent_path() / ("outside-" + std::to_string(random_() % 3) + ".json");
-        overwrite(target, "{\"icon\":\"o" + std::to_string(random_() % 1000) + "\",\"colorHex\":null}");
+        fs::path target =
+            root_.parent_path() / ("outside-" + std::to_string(random_() % 3) + ".json");
+        overwrite(target,
+                  "{\"icon\":\"o" + std::to_string(random_() % 1000) + "\",\"colorHex\":null}");
         fs::path side = at / (is_note(at) ? ".note.json" : ".notebook.json");
         std::error_code ec;
-        if (at != root_ && !fs::exists(fs::symlink_status(side))) fs::create_symlink(target, side, ec);
+        if (at != root_ && !fs::exists(fs::symlink_status(side)))
+          fs::create_symlink(target, side, ec);
         break;
       }
       default: {  // a note's folder renamed without its file, as a file manager does
@@ -138,8 +146,8 @@ class RandomLibrary {
   std::vector<fs::path> all_folders() {
     std::vector<fs::path> out{root_};
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
       if (it->is_symlink()) {
         it.disable_recursion_pending();
         continue;
@@ -157,7 +165,8 @@ class RandomLibrary {
 
 std::string fresh_listing(const fs::path& root, TreeDetail detail = TreeDetail::Full) {
   auto tree = scan_notebook_dir(root, std::nullopt, detail);
-  return tree.ok() ? to_compact_json(serialize_notebook_nodes(*tree)) : "error: " + tree.error().text();
+  return tree.ok() ? to_compact_json(serialize_notebook_nodes(*tree))
+                   : "error: " + tree.error().text();
 }
 
 std::string hits_of(const std::vector<NotebookNode>& tree, const std::string& query) {
@@ -178,15 +187,18 @@ void check_against_walk(bool use_notifications, unsigned seed) {
     for (unsigned n = step % 5 == 0 ? 3 : 1; n > 0; --n) library.change();
     auto listed = cache.listing(root);
     ASSERT_TRUE(listed.ok()) << listed.error().text();
-    ASSERT_EQ(answer_json_text(*listed), fresh_listing(root)) << "seed " << seed << ", step " << step;
+    ASSERT_EQ(answer_json_text(*listed), fresh_listing(root))
+        << "seed " << seed << ", step " << step;
     if (step % 10 == 0) {
       auto names = cache.names_tree(root);
       ASSERT_TRUE(names.ok());
-      ASSERT_EQ(to_compact_json(serialize_notebook_nodes(*names)), fresh_listing(root, TreeDetail::Names));
+      ASSERT_EQ(to_compact_json(serialize_notebook_nodes(*names)),
+                fresh_listing(root, TreeDetail::Names));
       auto walked = scan_notebook_dir(root, std::nullopt, TreeDetail::Names);
       ASSERT_TRUE(walked.ok());
       for (const char* query : {"plan", "work/", "a b"})
-        ASSERT_EQ(hits_of(*names, query), hits_of(*walked, query)) << "seed " << seed << ", step " << step;
+        ASSERT_EQ(hits_of(*names, query), hits_of(*walked, query))
+            << "seed " << seed << ", step " << step;
     }
   }
 }

@@ -10,12 +10,14 @@ TEST(MarkdownImages, ARangeThatIsNotTheImageIsNeverReplaced) {
   auto scan = scan_markdown_images(text);
   ASSERT_TRUE(scan.ok());
   ASSERT_EQ(scan->images.size(), 1u);
-  EXPECT_EQ(text.substr(scan->images[0].start, scan->images[0].end - scan->images[0].start), "![x](a.png)");
+  EXPECT_EQ(text.substr(scan->images[0].start, scan->images[0].end - scan->images[0].start),
+            "![x](a.png)");
   auto good = replace_markdown_images(text, *scan, {{0, "![x](n.png)", "n.png"}});
   ASSERT_TRUE(good.ok());
   EXPECT_EQ(*good, "a ![x](n.png) b `c`");
   // A range one byte too long, or a replacement that does not give the promised image, fails.
-  for (auto [end_delta, syntax] : {std::pair{1, "![x](n.png)"}, std::pair{0, "![x](m.png)"}, std::pair{0, "[x](n.png)"}}) {
+  for (auto [end_delta, syntax] :
+       {std::pair{1, "![x](n.png)"}, std::pair{0, "![x](m.png)"}, std::pair{0, "[x](n.png)"}}) {
     MarkdownImageScan bad = *scan;
     bad.images[0].end += end_delta;
     auto result = replace_markdown_images(text, bad, {{0, syntax, "n.png"}});

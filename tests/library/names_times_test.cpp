@@ -47,8 +47,8 @@ TEST(Rfc3339, ReadsAnyOffsetIntoUtc) {
   EXPECT_EQ(parse_rfc3339("2026-12-15T03:00:00.5-05:30"), base + 500ms);
   EXPECT_EQ(format_rfc3339_utc(*parse_rfc3339("2026-12-15T08:30:00.123456789+00:00")),
             "2026-12-15T08:30:00.123456789+00:00");
-  for (const char* bad : {"", "2026-12-15", "2026-12-15T08:30:00", "2026-02-30T00:00:00Z", "2026-12-15T08:30:00Zx",
-                          "2026-12-15T08:30:00.Z"})
+  for (const char* bad : {"", "2026-12-15", "2026-12-15T08:30:00", "2026-02-30T00:00:00Z",
+                          "2026-12-15T08:30:00Zx", "2026-12-15T08:30:00.Z"})
     EXPECT_EQ(parse_rfc3339(bad), std::nullopt) << bad;
 }
 
@@ -72,11 +72,14 @@ TEST(Rfc3339, EveryWritableYearRoundTrips) {
 
 // A moment its offset carries out of the years 0000 to 9999 could not be written back.
 TEST(Rfc3339, RefusesMomentsOutsideTheWritableYears) {
-  for (const char* beyond : {"9999-12-31T23:59:59-23:59", "9999-12-31T23:00:00-01:00", "9999-12-31T23:59:60Z",
-                             "0000-01-01T00:00:00+00:01", "0000-01-01T05:00:00.5+08:00"})
+  for (const char* beyond :
+       {"9999-12-31T23:59:59-23:59", "9999-12-31T23:00:00-01:00", "9999-12-31T23:59:60Z",
+        "0000-01-01T00:00:00+00:01", "0000-01-01T05:00:00.5+08:00"})
     EXPECT_EQ(parse_rfc3339(beyond), std::nullopt) << beyond;
-  EXPECT_EQ(format_rfc3339_utc(*parse_rfc3339("9999-12-31T23:59:59.999999999Z"), true), "9999-12-31T23:59:59.999999999Z");
-  EXPECT_EQ(format_rfc3339_utc(*parse_rfc3339("0000-01-01T08:00:00+08:00"), true), "0000-01-01T00:00:00Z");
+  EXPECT_EQ(format_rfc3339_utc(*parse_rfc3339("9999-12-31T23:59:59.999999999Z"), true),
+            "9999-12-31T23:59:59.999999999Z");
+  EXPECT_EQ(format_rfc3339_utc(*parse_rfc3339("0000-01-01T08:00:00+08:00"), true),
+            "0000-01-01T00:00:00Z");
 }
 
 // Sets a file's last-write time past what a 64-bit nanosecond count holds.
@@ -93,16 +96,18 @@ TEST_F(FarTimes, ListsTrashRecordsSnapshotsAndNotesDatedOutsideThe64BitNanosecon
   set_mtime_seconds(lib("Book/Late/Late.md"), year_2300);
   test::write_file(lib("Book/Late/versions/v-1.md"), "# before\n");
   set_mtime_seconds(lib("Book/Late/versions/v-1.md"), year_2300);
-  test::write_file(home_.data() / "Trash/11111111-1111-4111-8111-111111111111/meta.json",
-                   R"({"id":"11111111-1111-4111-8111-111111111111","kind":"note","originalPath":"a","title":"t",)"
-                   R"("trashedAt":"2999-01-01T00:00:00Z","createdAt":"1600-03-01T00:00:00Z"})");
+  test::write_file(
+      home_.data() / "Trash/11111111-1111-4111-8111-111111111111/meta.json",
+      R"({"id":"11111111-1111-4111-8111-111111111111","kind":"note","originalPath":"a","title":"t",)"
+      R"("trashedAt":"2999-01-01T00:00:00Z","createdAt":"1600-03-01T00:00:00Z"})");
 
   Json tree = ok("list_notebooks");
   ASSERT_EQ(tree.size(), 1u);
   EXPECT_EQ(tree[0]["notes"][0]["modifiedAt"], "2300-01-01T00:00:00+00:00");
   Json versions = ok("list_note_versions", {{"path", "Book/Late"}});
   ASSERT_EQ(versions.size(), 1u);
-  EXPECT_EQ(versions[0]["createdAt"], format_local_time(TimePoint(year_2300, 0), "%Y-%m-%d %H:%M:%S"));
+  EXPECT_EQ(versions[0]["createdAt"],
+            format_local_time(TimePoint(year_2300, 0), "%Y-%m-%d %H:%M:%S"));
   Json trash = ok("list_trash");
   ASSERT_EQ(trash.size(), 1u);
   EXPECT_EQ(trash[0]["trashedAt"], "2999-01-01T00:00:00+00:00");

@@ -29,10 +29,14 @@ struct NoteFixture {
   fs::path note = home.library() / "nb" / "n";
   fs::path assets = note / "assets";
   NoteFixture() { write_file(note / "n.md", "# n\n"); }
-  Result<std::string> store(const std::string& source) { return run_store_note_asset("nb/n", source); }
+  Result<std::string> store(const std::string& source) {
+    return run_store_note_asset("nb/n", source);
+  }
 };
 
-std::string error_text(const Result<std::string>& result) { return result.ok() ? "ok: " + *result : result.error().text(); }
+std::string error_text(const Result<std::string>& result) {
+  return result.ok() ? "ok: " + *result : result.error().text();
+}
 
 TEST(SniffImageExtension, RecognisesEachTypeByContent) {
   using namespace std::string_literals;
@@ -84,7 +88,8 @@ TEST(StoreNoteAsset, SizeBoundariesOfEachSource) {
       {header + std::string(27962030, 'A'), "图片数据无效"},
       {header + std::string(27962031, 'A'), "图片格式无效或超过 20MB"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_text(f.store(c.source)), c.expected) << c.source.substr(0, 60);
+  for (const auto& c : cases)
+    EXPECT_EQ(error_text(f.store(c.source)), c.expected) << c.source.substr(0, 60);
   EXPECT_EQ(fs::file_size(f.assets / "max.png"), kMaxImageBytes);
 }
 
@@ -106,7 +111,7 @@ TEST(StoreNoteAsset, DataUrlsNeedStrictBase64AndAnImageHeader) {
       {"DATA:image/png;base64," + png64, "图片源文件不存在"},
       {"data:image/png;base64," + png64.substr(0, 8) + "\n" + png64.substr(8), "图片数据无效"},
       {"data:image/png;base64," + png64.substr(0, 8) + " " + png64.substr(8), "图片数据无效"},
-      {"data:image/gif;base64,R0lGODlhAA", "图片数据无效"},   // missing padding
+      {"data:image/gif;base64,R0lGODlhAA", "图片数据无效"},  // missing padding
       {"data:image/gif;base64,R0lGODlhAB==", "图片数据无效"},  // non-zero pad bits
       {"data:image/gif;base64,R0lGODlhAA==", "ok: assets/image (2).gif"},
       {"data:image/gif;base64,R0lG=DlhAA==", "图片数据无效"},  // "=" inside
@@ -181,12 +186,16 @@ TEST(StoreNoteAsset, DownloadsFromALoopbackServer) {
   server.route("/a.gif", [](const C& c) { c.send(LoopbackHttpServer::response(200, kPng)); });
   server.route("/missing", [](const C& c) { c.send(LoopbackHttpServer::response(404, kPng)); });
   server.route("/text", [](const C& c) { c.send(LoopbackHttpServer::response(200, "hello")); });
-  server.route("/big", [](const C& c) { c.send(LoopbackHttpServer::response(200, kPng + std::string(30 << 20, 'x'))); });
+  server.route("/big", [](const C& c) {
+    c.send(LoopbackHttpServer::response(200, kPng + std::string(30 << 20, 'x')));
+  });
   server.route("/max", [](const C& c) {
-    c.send(LoopbackHttpServer::response(200, kPng + std::string(kMaxImageBytes - kPng.size(), 'x')));
+    c.send(
+        LoopbackHttpServer::response(200, kPng + std::string(kMaxImageBytes - kPng.size(), 'x')));
   });
   server.route("/over", [](const C& c) {
-    c.send(LoopbackHttpServer::response(200, kPng + std::string(kMaxImageBytes + 1 - kPng.size(), 'x')));
+    c.send(LoopbackHttpServer::response(200,
+                                        kPng + std::string(kMaxImageBytes + 1 - kPng.size(), 'x')));
   });
   for (int n = 1; n <= 6; ++n) {
     std::string next = n == 1 ? "/a.gif" : "/hop" + std::to_string(n - 1);
@@ -224,7 +233,8 @@ TEST(StoreNoteAsset, DownloadsFromALoopbackServer) {
     std::string answer = error_text(f.store(c.source));
     EXPECT_EQ(answer.substr(0, c.expected.size()), c.expected) << c.source << " → " << answer;
   }
-  EXPECT_EQ(folder_names(f.assets), (std::vector<std::string>{"image (2).png", "image (3).png", "image.png"}));
+  EXPECT_EQ(folder_names(f.assets),
+            (std::vector<std::string>{"image (2).png", "image (3).png", "image.png"}));
 }
 
 TEST(StoreNoteAsset, AStalledBodyFailsAtTheTwentySecondLimit) {
@@ -236,7 +246,8 @@ TEST(StoreNoteAsset, AStalledBodyFailsAtTheTwentySecondLimit) {
   });
   auto started = std::chrono::steady_clock::now();
   std::string answer = error_text(f.store(server.url("/stall")));
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_NEAR(seconds, 20.0, 1.5);
   EXPECT_EQ(answer, "下载超时");
   EXPECT_FALSE(fs::exists(f.assets / "image.png"));
@@ -246,9 +257,12 @@ TEST(StoreNoteAsset, ThroughTheCommandDriver) {
   NoteFixture f;
   write_file(f.home.base() / "p.png", kPng);
   test::DriverClient driver;
-  Json answer = driver.call("store_note_asset", {{"notePath", "nb/n"}, {"sourcePath", (f.home.base() / "p.png").string()}});
+  Json answer =
+      driver.call("store_note_asset",
+                  {{"notePath", "nb/n"}, {"sourcePath", (f.home.base() / "p.png").string()}});
   EXPECT_EQ(answer, (Json{{"ok", true}, {"value", "assets/p.png"}}));
-  EXPECT_EQ(test::error_of(driver.call("store_note_asset", {{"notePath", "nb/n"}, {"sourcePath", "/nope.png"}})),
+  EXPECT_EQ(test::error_of(driver.call("store_note_asset",
+                                       {{"notePath", "nb/n"}, {"sourcePath", "/nope.png"}})),
             "图片源文件不存在");
 }
 

@@ -23,11 +23,11 @@ using test::write_file;
 
 std::string icu_lower(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", U_FOLD_CASE_DEFAULT, &status),
-                                                           &ucasemap_close);
+  std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(
+      ucasemap_open("", U_FOLD_CASE_DEFAULT, &status), &ucasemap_close);
   std::string out(text.size() * 3 + 16, '\0');
-  int32_t length = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                        static_cast<int32_t>(text.size()), &status);
+  int32_t length = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()),
+                                        text.data(), static_cast<int32_t>(text.size()), &status);
   EXPECT_TRUE(U_SUCCESS(status));
   out.resize(static_cast<size_t>(length));
   return out;
@@ -75,11 +75,13 @@ std::vector<char32_t> chars_of(std::string_view text) {
 
 std::string encode(const std::vector<char32_t>& chars, size_t from, size_t count) {
   std::string out;
-  for (size_t i = from; i < chars.size() && i < from + count; ++i) out += utf8(static_cast<UChar32>(chars[i]));
+  for (size_t i = from; i < chars.size() && i < from + count; ++i)
+    out += utf8(static_cast<UChar32>(chars[i]));
   return out;
 }
 
-std::optional<SearchHit> reference_match(const NoteSummary& note, const std::string& text, const std::string& q) {
+std::optional<SearchHit> reference_match(const NoteSummary& note, const std::string& text,
+                                         const std::string& q) {
   std::vector<std::string> lines = split_lines(text);
   for (size_t n = 0; n < lines.size(); ++n) {
     std::string lowered = icu_lower(lines[n]);
@@ -95,7 +97,8 @@ std::optional<SearchHit> reference_match(const NoteSummary& note, const std::str
   return SearchHit{note.id, note.title, encode(chars_of(joined), 0, 150), 1};
 }
 
-void reference_walk(const std::vector<NotebookNode>& notebooks, const std::string& q, std::vector<SearchHit>& hits) {
+void reference_walk(const std::vector<NotebookNode>& notebooks, const std::string& q,
+                    std::vector<SearchHit>& hits) {
   for (const NotebookNode& notebook : notebooks) {
     for (const NoteSummary& note : notebook.notes) {
       if (hits.size() >= kMaxSearchHits) return;
@@ -119,11 +122,15 @@ std::vector<SearchHit> reference_search(const std::string& query) {
 }
 
 const std::vector<std::string> kPieces = {
-    "plan", "PLAN", "Plan", "meeting", "Kelvin", "\u212A", "ok", "İstanbul", "ISTANBUL", "ıi", "Iİ", "i\u0307",
-    "ΟΔΟΣ", "οδος", "ΣΑΣ", "Σ", "σς", "ΑΣ.", "会议", "项目总结", "笔记", "ＡＢＣ", "Ǆ", "ǅ", "ß", "ẞ", "ﬁ",
-    " ", " ", "\u3000", "\t", "/", "a/b", "\r\n", "\n", "\n", "\r", "x", "1", "é", "É", "Ⱥ", "😀", "𐐀"};
-const std::vector<std::string> kInvalid = {"\xff", "\xc3", "\xed\xa0\x80", "\xe4\xbd", "\xf4\x90\x80\x80", "\xc0\xaf"};
-const std::vector<std::string> kNames = {"plan", "Plan 2", "会议", "İzmir", "ΟΔΟΣ", "k", "a b", "CON", "x:y", "Ω"};
+    "plan", "PLAN",     "Plan",    "meeting", "Kelvin", "\u212A", "ok",   "İstanbul", "ISTANBUL",
+    "ıi",   "Iİ",       "i\u0307", "ΟΔΟΣ",    "οδος",   "ΣΑΣ",    "Σ",    "σς",       "ΑΣ.",
+    "会议", "项目总结", "笔记",    "ＡＢＣ",  "Ǆ",      "ǅ",      "ß",    "ẞ",        "ﬁ",
+    " ",    " ",        "\u3000",  "\t",      "/",      "a/b",    "\r\n", "\n",       "\n",
+    "\r",   "x",        "1",       "é",       "É",      "Ⱥ",      "😀",    "𐐀"};
+const std::vector<std::string> kInvalid = {
+    "\xff", "\xc3", "\xed\xa0\x80", "\xe4\xbd", "\xf4\x90\x80\x80", "\xc0\xaf"};
+const std::vector<std::string> kNames = {"plan", "Plan 2", "会议", "İzmir", "ΟΔΟΣ",
+                                         "k",    "a b",    "CON",  "x:y",   "Ω"};
 
 struct RandomLibrary {
   test::TempHome home;
@@ -136,8 +143,10 @@ struct RandomLibrary {
   std::string text() {
     std::string out;
     size_t pieces = pick(40);
-    for (size_t i = 0; i < pieces; ++i) out += chance(0.01) ? kInvalid[pick(kInvalid.size())] : kPieces[pick(kPieces.size())];
-    if (chance(0.2)) out += std::string(pick(300), 'a') + kPieces[pick(kPieces.size())];  // long lines
+    for (size_t i = 0; i < pieces; ++i)
+      out += chance(0.01) ? kInvalid[pick(kInvalid.size())] : kPieces[pick(kPieces.size())];
+    if (chance(0.2))
+      out += std::string(pick(300), 'a') + kPieces[pick(kPieces.size())];  // long lines
     return out;
   }
 
@@ -156,18 +165,22 @@ struct RandomLibrary {
     fs::create_directories(folder);
     notebook_folders.push_back(folder);
     size_t notes = pick(8);
-    for (size_t n = 0; n < notes; ++n) add_note(folder, kNames[pick(kNames.size())] + " " + std::to_string(n));
+    for (size_t n = 0; n < notes; ++n)
+      add_note(folder, kNames[pick(kNames.size())] + " " + std::to_string(n));
     if (depth < 3)
-      for (size_t c = pick(4); c > 0; --c) add_notebook(folder / (kNames[pick(kNames.size())] + std::to_string(c)), depth + 1);
+      for (size_t c = pick(4); c > 0; --c)
+        add_notebook(folder / (kNames[pick(kNames.size())] + std::to_string(c)), depth + 1);
     if (chance(0.3)) {
       OrderFile order;
-      for (size_t n = 0; n < notes; n += 2) order.notes.push_back(note_folders[note_folders.size() - 1 - n].filename().string());
+      for (size_t n = 0; n < notes; n += 2)
+        order.notes.push_back(note_folders[note_folders.size() - 1 - n].filename().string());
       ASSERT_TRUE(write_order_file(folder, order).ok());
     }
   }
 
   RandomLibrary() {
-    for (int b = 0; b < 6; ++b) add_notebook(home.library() / (kNames[pick(kNames.size())] + " nb" + std::to_string(b)), 1);
+    for (int b = 0; b < 6; ++b)
+      add_notebook(home.library() / (kNames[pick(kNames.size())] + " nb" + std::to_string(b)), 1);
     // Links the listing shows but a read refuses: a linked note, a linked notebook, a linked
     // Markdown file and a linked side file.
     fs::path some = note_folders[pick(note_folders.size())];
@@ -187,8 +200,10 @@ struct RandomLibrary {
 
   std::string query() {
     switch (pick(4)) {
-      case 0: return kPieces[pick(kPieces.size())] + (chance(0.5) ? kPieces[pick(kPieces.size())] : "");
-      case 1: return kNames[pick(kNames.size())];
+      case 0:
+        return kPieces[pick(kPieces.size())] + (chance(0.5) ? kPieces[pick(kPieces.size())] : "");
+      case 1:
+        return kNames[pick(kNames.size())];
       default: {
         // A piece of some note's text, often in another letter case.
         fs::path folder = note_folders[pick(note_folders.size())];
@@ -213,8 +228,10 @@ TEST(SearchRandomized, SameHitsInTheSameOrderAsAPlainScan) {
     ASSERT_EQ(fast->size(), expected.size()) << "query: " << query;
     for (size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ((*fast)[i].path, expected[i].path) << "query: " << query;
-      EXPECT_EQ((*fast)[i].excerpt, expected[i].excerpt) << "query: " << query << " in " << expected[i].path;
-      EXPECT_EQ((*fast)[i].line, expected[i].line) << "query: " << query << " in " << expected[i].path;
+      EXPECT_EQ((*fast)[i].excerpt, expected[i].excerpt)
+          << "query: " << query << " in " << expected[i].path;
+      EXPECT_EQ((*fast)[i].line, expected[i].line)
+          << "query: " << query << " in " << expected[i].path;
       EXPECT_EQ((*fast)[i].title, expected[i].title);
     }
   }
@@ -241,8 +258,10 @@ TEST(SearchRandomized, Utf8CheckMatchesICU) {
   for (int round = 0; round < 20000; ++round) {
     std::string bytes;
     for (int i = std::uniform_int_distribution<int>(0, 24)(random); i > 0; --i) {
-      if (random() % 3 == 0) bytes.push_back(static_cast<char>(random() % 256));
-      else bytes += valid.substr(random() % valid.size(), 1 + random() % 4);
+      if (random() % 3 == 0)
+        bytes.push_back(static_cast<char>(random() % 256));
+      else
+        bytes += valid.substr(random() % valid.size(), 1 + random() % 4);
     }
     ASSERT_EQ(is_valid_utf8(bytes), icu_valid_utf8(bytes)) << testing::PrintToString(bytes);
   }

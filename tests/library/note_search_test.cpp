@@ -43,7 +43,7 @@ TEST(MatchNote, LinesCaseAndExcerpts) {
   const Case cases[] = {
       {"one\r\ntwo PLAN here\r\nplan again\n", "plan", {{2, "two PLAN here"}}},
       {"x\rPlan\n", "plan", {{1, "x\rPlan"}}},  // a lone "\r" ends no line
-      {"ab\r", "ab\r", {{1, "ab\r"}}},           // the last line keeps its "\r"
+      {"ab\r", "ab\r", {{1, "ab\r"}}},  // the last line keeps its "\r"
       {"İstanbul", "i\u0307stanbul", {{1, "İstanbul"}}},
       {"ΟΔΟΣ ΣΑΣ", "οδος σας", {{1, "ΟΔΟΣ ΣΑΣ"}}},
       {"ΟΔΟΣ", "οδοσ", std::nullopt},
@@ -66,7 +66,8 @@ TEST(MatchNote, LinesCaseAndExcerpts) {
 }
 
 TEST(MatchNote, APathOnlyHitShowsTheLinesAfterTheFirst) {
-  const NoteSummary note{"Plans/Week", "Week", "Plans", "document", std::nullopt, std::nullopt, std::nullopt};
+  const NoteSummary note{"Plans/Week", "Week",       "Plans",     "document",
+                         std::nullopt, std::nullopt, std::nullopt};
   auto hit = match_note(note, "# Week\nmon\n\ntue\r\n" + repeat("长", 200), "plans/w");
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->line, 1u);
@@ -93,8 +94,10 @@ TEST(SearchNotes, WalksInDisplayOrderAndSkipsWhatCannotBeRead) {
   write_file(f.home.base() / "QuorinNoteEditor" / "Trash" / "x" / "payload" / "payload.md", "key");
   std::vector<std::pair<std::string, uint64_t>> got;
   for (const auto& hit : f.search(" \u3000Key\n")) got.emplace_back(hit.path, hit.line);
-  EXPECT_EQ(got, (std::vector<std::pair<std::string, uint64_t>>{{"b/n3", 1}, {"a/n1", 1}, {"a/child/n2", 2}}));
-  EXPECT_TRUE(fs::is_directory(f.home.library() / "b" / "z" / "versions"));  // read notes are completed
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, uint64_t>>{
+                     {"b/n3", 1}, {"a/n1", 1}, {"a/child/n2", 2}}));
+  EXPECT_TRUE(
+      fs::is_directory(f.home.library() / "b" / "z" / "versions"));  // read notes are completed
 }
 
 TEST(SearchNotes, StopsAtFiveHundredHits) {
@@ -114,11 +117,13 @@ TEST(SearchNotes, ThroughTheCommandDriver) {
   TempHome home;
   DriverClient driver;
   // A blank query answers at once and does not even create the library.
-  EXPECT_EQ(driver.call("search_notes", {{"query", " \u3000\u00a0"}}), (Json{{"ok", true}, {"value", Json::array()}}));
+  EXPECT_EQ(driver.call("search_notes", {{"query", " \u3000\u00a0"}}),
+            (Json{{"ok", true}, {"value", Json::array()}}));
   EXPECT_FALSE(fs::exists(home.library()));
   write_file(home.library() / "工作" / "周报" / "周报.md", "# 周报\n本周完成 Search 功能\n");
   Json answer = driver.call("search_notes", {{"query", "search"}});
-  EXPECT_EQ(answer["value"].dump(), R"([{"path":"工作/周报","title":"周报","excerpt":"本周完成 Search 功能","line":2}])");
+  EXPECT_EQ(answer["value"].dump(),
+            R"([{"path":"工作/周报","title":"周报","excerpt":"本周完成 Search 功能","line":2}])");
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ struct NoteFixture : test::NoteHome {
   explicit NoteFixture(const std::string& text = "first text") : NoteHome("NB/Note", text) {}
 
   Json write(const std::string& content, const std::string& expected) {
-    return driver.call("write_note", Json{{"path", "NB/Note"}, {"content", content}, {"expectedContent", expected}});
+    return driver.call(
+        "write_note",
+        Json{{"path", "NB/Note"}, {"content", content}, {"expectedContent", expected}});
   }
   void save(const std::string& from, const std::string& to) {
     Json answer = write(to, from);
@@ -66,10 +68,13 @@ TEST(NoteText, ReadNoteReturnsTheTextAndCompletesTheNoteFolder) {
   EXPECT_EQ(folder_names(note.folder), (Names{".note.json", "Note.md", "assets", "versions"}));
   EXPECT_FALSE(fs::exists(note.home.data() / "Trash"));  // no library check
 
-  EXPECT_EQ(error_of(note.driver.call("read_note", Json{{"path", "NB"}})), "笔记不存在或已移到回收站");
-  EXPECT_EQ(error_of(note.driver.call("read_note", Json{{"path", "NB/../x"}})), "无效的笔记库相对路径");
+  EXPECT_EQ(error_of(note.driver.call("read_note", Json{{"path", "NB"}})),
+            "笔记不存在或已移到回收站");
+  EXPECT_EQ(error_of(note.driver.call("read_note", Json{{"path", "NB/../x"}})),
+            "无效的笔记库相对路径");
   write_file(note.markdown, "bad \xff bytes");
-  EXPECT_EQ(error_of(note.driver.call("read_note", Json{{"path", "NB/Note"}})), "文件不是有效的 UTF-8 文本");
+  EXPECT_EQ(error_of(note.driver.call("read_note", Json{{"path", "NB/Note"}})),
+            "文件不是有效的 UTF-8 文本");
   EXPECT_EQ(error_of(note.write("new", "bad \xff bytes")), "文件不是有效的 UTF-8 文本");
   EXPECT_EQ(read_file(note.markdown), "bad \xff bytes");
 }
@@ -88,7 +93,8 @@ TEST(NoteText, ASaveNeverOverwritesWhatAnotherProgramWroteAfterItWasRead) {
       int fd = ::open(note.markdown.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
       if (fd >= 0) {
         std::string line = "appended " + std::to_string(i) + "\n";
-        if (::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) appended = i + 1;
+        if (::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()))
+          appended = i + 1;
         ::close(fd);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -111,12 +117,14 @@ TEST(NoteText, ASaveNeverOverwritesWhatAnotherProgramWroteAfterItWasRead) {
   appender.join();
   const std::string final_text = read_file(note.markdown);
   int lost = 0;
-  for (int i = 0; i < appended; ++i) lost += final_text.find("appended " + std::to_string(i) + "\n") == std::string::npos;
+  for (int i = 0; i < appended; ++i)
+    lost += final_text.find("appended " + std::to_string(i) + "\n") == std::string::npos;
   EXPECT_LE(lost, appended / 50) << lost << " of " << appended << " appended lines were lost";
-  for (const std::string& line : acknowledged) EXPECT_NE(final_text.find(line), std::string::npos) << line;
+  for (const std::string& line : acknowledged)
+    EXPECT_NE(final_text.find(line), std::string::npos) << line;
   EXPECT_GT(acknowledged.size(), 0u);
-  std::printf("%zu saves acknowledged, %d conflicts, %d of %d appended lines lost\n", acknowledged.size(), conflicts, lost,
-              appended.load());
+  std::printf("%zu saves acknowledged, %d conflicts, %d of %d appended lines lost\n",
+              acknowledged.size(), conflicts, lost, appended.load());
 }
 
 TEST(NoteText, EqualContentWritesNothingEvenWhenTheExpectationIsStale) {
@@ -176,7 +184,8 @@ TEST(NoteText, SavesInsideTheWindowKeepTheTextFromBeforeTheBurst) {
 TEST(NoteText, ANewestSnapshotFromTheFutureDoesNotAbsorbTheSave) {
   NoteFixture note("A");
   write_file(note.versions / "v-29991231-235959-999.md", "future");
-  fs::last_write_time(note.versions / "v-29991231-235959-999.md", fs::file_time_type::clock::now() + std::chrono::hours(1));
+  fs::last_write_time(note.versions / "v-29991231-235959-999.md",
+                      fs::file_time_type::clock::now() + std::chrono::hours(1));
   note.save("A", "B");
   EXPECT_EQ(note.snapshots().size(), 2u);
 }
@@ -195,7 +204,8 @@ TEST(NoteText, ASnapshotAddedByHandBetweenSavesCounts) {
   // Newest by name and outside the window: the next save must keep its text beside it.
   const std::string added = "v-29990101-000000-000.md";
   write_file(note.versions / added, "by hand");
-  fs::last_write_time(note.versions / added, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  fs::last_write_time(note.versions / added,
+                      fs::file_time_type::clock::now() - std::chrono::hours(2));
   note.save("D", "E");
   Names names = note.snapshots();
   ASSERT_EQ(names.size(), 3u);
@@ -231,7 +241,10 @@ TEST(NoteText, PruningNeverDeletesTheSnapshotJustWritten) {
 // A save killed at any moment loses nothing: the note holds one whole text, and the text it
 // replaced is a whole snapshot by the time the note shows the new one.
 TEST(NoteText, AKilledSaveAlwaysLeavesTheReplacedTextBehind) {
-  auto text = [](int i) { return "save " + std::to_string(i) + "\n" + std::string(256 << 10, static_cast<char>('a' + i % 26)); };
+  auto text = [](int i) {
+    return "save " + std::to_string(i) + "\n" +
+           std::string(256 << 10, static_cast<char>('a' + i % 26));
+  };
   auto index_of = [](const std::string& t) { return std::stoi(t.substr(5, t.find('\n') - 5)); };
   const test::NoteHome note("NB/Note", text(0));
   for (int round = 0; round < 12; ++round) {

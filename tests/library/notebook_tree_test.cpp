@@ -67,7 +67,8 @@ TEST(NotebookTree, FirstListingReturnsTheSampleTree) {
   mask_times(tree, true);
   fs::path golden = fs::path(__FILE__).parent_path() / "golden" / "sample_tree.json";
   EXPECT_EQ(tree, Json::parse(test::read_file(golden)));
-  EXPECT_EQ(folder_names(home.data()), (std::vector<std::string>{".library.lock", "Notebooks", "Trash"}));
+  EXPECT_EQ(folder_names(home.data()),
+            (std::vector<std::string>{".library.lock", "Notebooks", "Trash"}));
 }
 
 void set_mtime(const fs::path& file, std::chrono::system_clock::time_point moment) {
@@ -77,9 +78,12 @@ void set_mtime(const fs::path& file, std::chrono::system_clock::time_point momen
 TEST(NotebookTree, ListsInDisplayOrderWithAppearanceAndTimes) {
   TempHome home;
   const fs::path lib = home.library();
-  write_file(lib / ".order.json", R"({"notebooks": ["Gamma", "Missing", "plan", "Gamma"], "notes": ["RootNote"]})");
-  for (const char* name : {"Gamma", "Banana", "apple", "Plan", ".hidden", "cherry"}) fs::create_directories(lib / name);
-  write_file(lib / "RootNote/RootNote.md", "# in the root\n");  // notes directly in the root are not listed
+  write_file(lib / ".order.json",
+             R"({"notebooks": ["Gamma", "Missing", "plan", "Gamma"], "notes": ["RootNote"]})");
+  for (const char* name : {"Gamma", "Banana", "apple", "Plan", ".hidden", "cherry"})
+    fs::create_directories(lib / name);
+  write_file(lib / "RootNote/RootNote.md",
+             "# in the root\n");  // notes directly in the root are not listed
   write_file(lib / "readme.txt", "x");
 
   const fs::path gamma = lib / "Gamma";
@@ -94,7 +98,8 @@ TEST(NotebookTree, ListsInDisplayOrderWithAppearanceAndTimes) {
   write_file(lib / "Plan/.notebook.json", "not json");
 
   using std::chrono::milliseconds;
-  const auto second = std::chrono::sys_seconds(std::chrono::seconds(1709283600));  // 2024-03-01T09:00:00Z
+  const auto second =
+      std::chrono::sys_seconds(std::chrono::seconds(1709283600));  // 2024-03-01T09:00:00Z
   set_mtime(gamma / "N1/N1.md", second);
   set_mtime(gamma / "N2/N2.md", second + milliseconds(250));
   set_mtime(gamma / "Sub/Deep/Deep.md", second + std::chrono::microseconds(1500));
@@ -123,7 +128,8 @@ TEST(NotebookTree, ListsInDisplayOrderWithAppearanceAndTimes) {
   ])");
   EXPECT_EQ(tree, expected) << tree.dump(1);
 
-  // The listing only reads: no order file appears where there was none, and N1 gets no side folders.
+  // The listing only reads: no order file appears where there was none, and N1 gets no side
+  // folders.
   EXPECT_FALSE(fs::exists(gamma / "Sub/.order.json"));
   EXPECT_FALSE(fs::exists(lib / "apple/.order.json"));
   EXPECT_EQ(folder_names(gamma / "N1"), (std::vector<std::string>{".note.json", "N1.md"}));
@@ -164,12 +170,17 @@ TEST(NotebookTree, RepairsANoteWhoseFileLostItsNameAndNeverListsANotesPartsAsNot
   std::sort(notebooks.begin(), notebooks.end());
   EXPECT_EQ(notes, std::vector<std::string>{"W/Ren2"});
   EXPECT_EQ(notebooks, (std::vector<std::string>{"W/Gone", "W/Loose", "W/Two", "W/assets"}));
-  EXPECT_EQ(folder_names(lib / "W" / "Ren2"), (std::vector<std::string>{".note.json", "Ren2.md", "assets", "versions"}));
+  EXPECT_EQ(folder_names(lib / "W" / "Ren2"),
+            (std::vector<std::string>{".note.json", "Ren2.md", "assets", "versions"}));
   EXPECT_EQ(driver.call("read_note", Json{{"path", "W/Ren2"}})["value"], "# Ren\n\ntext\n");
   EXPECT_EQ(folder_names(lib / "W" / "Loose"), std::vector<std::string>{"Other.md"});
   // A note's part is no place for notebooks or notes either.
-  EXPECT_EQ(error_of(driver.call("create_notebook", Json{{"preferredName", "X"}, {"parentPath", "W/Gone/versions"}})), "笔记本不存在");
-  EXPECT_EQ(error_of(driver.call("set_notebook_icon", Json{{"path", "W/Gone/assets"}, {"icon", "star"}})), "笔记本不存在");
+  EXPECT_EQ(error_of(driver.call("create_notebook",
+                                 Json{{"preferredName", "X"}, {"parentPath", "W/Gone/versions"}})),
+            "笔记本不存在");
+  EXPECT_EQ(
+      error_of(driver.call("set_notebook_icon", Json{{"path", "W/Gone/assets"}, {"icon", "star"}})),
+      "笔记本不存在");
 }
 
 TEST(NotebookTree, TheFirstScreenIsTheTopLevelWithItsNotesAndChildNotebooks) {
@@ -192,7 +203,8 @@ TEST(NotebookTree, TheFirstScreenIsTheTopLevelWithItsNotesAndChildNotebooks) {
   for (Json& top : whole)
     for (Json& child : top["children"]) child["notes"] = child["children"] = Json::array();
   EXPECT_EQ(first["value"], whole);
-  EXPECT_EQ(ids(first["value"]), (std::vector<std::string>{"Empty", "Work", "Work/B", "Work/A", "Work/Sub", "Work/Other"}));
+  EXPECT_EQ(ids(first["value"]), (std::vector<std::string>{"Empty", "Work", "Work/B", "Work/A",
+                                                           "Work/Sub", "Work/Other"}));
 }
 
 TEST(NotebookTree, ChangesMadeByOtherProgramsShowInTheNextListing) {
@@ -202,8 +214,8 @@ TEST(NotebookTree, ChangesMadeByOtherProgramsShowInTheNextListing) {
   DriverClient driver;
   ASSERT_EQ(ids(listed(driver)), (std::vector<std::string>{"Work", "Work/A"}));
 
-  write_file(lib / "Work/B/B.md", "b");                                     // a note made
-  fs::rename(lib / "Work/A", lib / "Work/C");                               // one renamed, without its file
+  write_file(lib / "Work/B/B.md", "b");  // a note made
+  fs::rename(lib / "Work/A", lib / "Work/C");  // one renamed, without its file
   write_file(lib / "Work/.order.json", R"({"notebooks": [], "notes": ["B"]})");
   EXPECT_EQ(ids(listed(driver)), (std::vector<std::string>{"Work", "Work/B", "Work/C"}));
 
@@ -223,10 +235,11 @@ TEST(NotebookTree, FollowsLinksButSkipsDanglingOnesAndCycles) {
   fs::create_directory_symlink(home.base() / "outside", lib / "Linked");
   fs::create_directory_symlink(home.base() / "gone", lib / "Dangling");
   fs::create_directory_symlink(lib / "Work", lib / "Work/Loop");  // leads back to its own parent
-  fs::create_directory_symlink(lib, lib / "Work/Root");            // and to the library root
+  fs::create_directory_symlink(lib, lib / "Work/Root");  // and to the library root
 
   DriverClient driver;
-  EXPECT_EQ(ids(listed(driver)), (std::vector<std::string>{"Linked", "Linked/Idea", "Work", "Work/Brief"}));
+  EXPECT_EQ(ids(listed(driver)),
+            (std::vector<std::string>{"Linked", "Linked/Idea", "Work", "Work/Brief"}));
 }
 
 TEST(NotebookTree, ListingFailsWhenTheRootIsNotAFolder) {
@@ -249,10 +262,12 @@ TEST(NotebookTree, SortByOrderList) {
   };
   const Case cases[] = {
       {{"A", "B", "C"}, {"C", "X", "A"}, {"C", "A", "B"}},
-      {{"D", "B", "A", "C"}, {"C", "X", "A"}, {"C", "A", "B", "D"}},   // unlisted ones by name
-      {{"Plan", "b"}, {"plan"}, {"b", "Plan"}},                        // letter case matters in the list
-      {{"b", "a"}, {"b", "a", "b"}, {"b", "a"}},                       // the first occurrence counts
-      {{"Zeta", "alpha", "Beta"}, {}, {"alpha", "Beta", "Zeta"}},      // case ignored among the unlisted
+      {{"D", "B", "A", "C"}, {"C", "X", "A"}, {"C", "A", "B", "D"}},  // unlisted ones by name
+      {{"Plan", "b"}, {"plan"}, {"b", "Plan"}},  // letter case matters in the list
+      {{"b", "a"}, {"b", "a", "b"}, {"b", "a"}},  // the first occurrence counts
+      {{"Zeta", "alpha", "Beta"},
+       {},
+       {"alpha", "Beta", "Zeta"}},  // case ignored among the unlisted
   };
   for (const Case& c : cases) {
     std::vector<fs::path> paths;

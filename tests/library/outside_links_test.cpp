@@ -23,11 +23,13 @@ class OutsideLinks : public test::LibraryFixture {
  protected:
   OutsideLinks() {
     // The user's own folder outside the data folder, with files that look like snapshots.
-    for (int i = 0; i < 40; ++i) write_file(outside() / ("v-2020010" + std::to_string(i) + ".md"), "mine");
+    for (int i = 0; i < 40; ++i)
+      write_file(outside() / ("v-2020010" + std::to_string(i) + ".md"), "mine");
     write_file(outside() / "payload" / "Stolen" / "Stolen.md", "# outside note\n");
     // A trash record, for a link that poses as a trash entry.
-    write_file(outside() / "meta.json", R"({"id":"x","kind":"note","originalPath":"B/Stolen","title":"Stolen",)"
-                                        R"("trashedAt":"2026-01-02T03:04:05Z"})");
+    write_file(outside() / "meta.json",
+               R"({"id":"x","kind":"note","originalPath":"B/Stolen","title":"Stolen",)"
+               R"("trashedAt":"2026-01-02T03:04:05Z"})");
     before_ = folder_names(outside());
   }
   fs::path outside() const { return home_.base() / "outside"; }
@@ -50,18 +52,26 @@ TEST_F(OutsideLinks, EveryWriteThroughALinkIsRefusedAndTheOutsideStaysWhole) {
   const Case cases[] = {
       {"a versions folder that is a link gets no snapshot and no pruning",
        [&] { fs::create_directory_symlink(outside(), lib("B/N/versions")); },
-       [&] { return fails("write_note", {{"path", "B/N"}, {"content", "# new\n"}, {"expectedContent", "# N\n"}}); },
+       [&] {
+         return fails("write_note",
+                      {{"path", "B/N"}, {"content", "# new\n"}, {"expectedContent", "# N\n"}});
+       },
        kThroughLink},
       {"restoring a version writes no snapshot through a versions link",
        [&] { fs::create_directory_symlink(outside(), lib("B/N/versions")); },
-       [&] { return fails("restore_note_version", {{"path", "B/N"}, {"versionId", "v-20200100"}}); }, kThroughLink},
+       [&] {
+         return fails("restore_note_version", {{"path", "B/N"}, {"versionId", "v-20200100"}});
+       },
+       kThroughLink},
       {"an assets folder that is a link receives no image",
        [&] {
          fs::create_directory_symlink(outside(), lib("B/N/assets"));
-         write_file(home_.base() / "p.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(16, '\0'));
+         write_file(home_.base() / "p.png",
+                    std::string("\x89PNG\r\n\x1a\n", 8) + std::string(16, '\0'));
        },
        [&] {
-         return fails("store_note_asset", {{"notePath", "B/N"}, {"sourcePath", (home_.base() / "p.png").string()}});
+         return fails("store_note_asset",
+                      {{"notePath", "B/N"}, {"sourcePath", (home_.base() / "p.png").string()}});
        },
        kThroughLink},
       {"a Markdown file that is a link is not written through",
@@ -69,19 +79,29 @@ TEST_F(OutsideLinks, EveryWriteThroughALinkIsRefusedAndTheOutsideStaysWhole) {
          fs::remove(lib("B/N/N.md"));
          fs::create_symlink(outside() / "v-20200100.md", lib("B/N/N.md"));
        },
-       [&] { return fails("write_note", {{"path", "B/N"}, {"content", "# new\n"}, {"expectedContent", "mine"}}); },
+       [&] {
+         return fails("write_note",
+                      {{"path", "B/N"}, {"content", "# new\n"}, {"expectedContent", "mine"}});
+       },
        kLinkTarget},
       {"a trash entry that is a link is not restored into the library",
        [&] {
          fs::create_directories(trash());
          fs::create_directory_symlink(outside(), trash() / kEntryId);
        },
-       [&] { return fails("restore_trash_item", {{"id", kEntryId}}); }, kThroughLink},
+       [&] {
+         return fails("restore_trash_item", {{"id", kEntryId}});
+       },
+       kThroughLink},
       {"a Trash that is a link is not emptied",
-       [&] { fs::create_directory_symlink(outside(), trash()); }, [&] { return fails("empty_trash"); }, kThroughLink},
+       [&] { fs::create_directory_symlink(outside(), trash()); },
+       [&] { return fails("empty_trash"); }, kThroughLink},
       {"a Trash that is a link takes no trashed note",
        [&] { fs::create_directory_symlink(outside(), trash()); },
-       [&] { return fails("move_note_to_trash", {{"path", "B/N"}}); }, kThroughLink},
+       [&] {
+         return fails("move_note_to_trash", {{"path", "B/N"}});
+       },
+       kThroughLink},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -129,7 +149,8 @@ TEST_F(OutsideLinks, OnlyARegularFileMakesANote) {
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0]["path"], "B/Plan/Plan.md/Inner");
   // A notebook, so it can be renamed as one and not as a note.
-  EXPECT_EQ(fails("rename_note", {{"path", "B/Plan"}, {"newTitle", "X"}}), "笔记不存在或已移到回收站");
+  EXPECT_EQ(fails("rename_note", {{"path", "B/Plan"}, {"newTitle", "X"}}),
+            "笔记不存在或已移到回收站");
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ using List = std::vector<std::string>;
 
 const std::string kUuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
-fs::path list_file(const TempHome& home) { return home.data() / std::string(kOutsideTemporariesFile); }
+fs::path list_file(const TempHome& home) {
+  return home.data() / std::string(kOutsideTemporariesFile);
+}
 
 // The list as it is on disk.
 List listed(const TempHome& home) {
@@ -42,7 +44,8 @@ TEST(OutsideTemporaries, TheStartRemovesWhatTheListNamesOfOurOwnNamesAndKinds) {
   // Listed too, but the user's or not of the kind the name says: they stay.
   const fs::path mine = dest / "notes.md";
   const fs::path folder_named_like_a_file = dest / ".jqv-write-fedcba9876543210fedcba98-1";
-  const fs::path file_named_like_a_folder = dest / ".jqv-export-7c9e6679-7425-40de-944b-e07fc1f90ae7";
+  const fs::path file_named_like_a_folder =
+      dest / ".jqv-export-7c9e6679-7425-40de-944b-e07fc1f90ae7";
   const fs::path pointed_at = home.base() / "elsewhere";
   const fs::path link = dest / ".jqv-export-16fd2706-8baf-433b-82eb-8c7fada847da";
   write_file(mine, "the user's");
@@ -52,7 +55,8 @@ TEST(OutsideTemporaries, TheStartRemovesWhatTheListNamesOfOurOwnNamesAndKinds) {
   fs::create_directory_symlink(pointed_at, link);
   Json entries = Json::array();
   for (const std::string& name : ours) entries.push_back((dest / name).string());
-  for (const fs::path& path : {dest / (".jqv-export-" + kUuid), mine, folder_named_like_a_file, file_named_like_a_folder, link})
+  for (const fs::path& path : {dest / (".jqv-export-" + kUuid), mine, folder_named_like_a_file,
+                               file_named_like_a_folder, link})
     entries.push_back(path.string());
   entries.push_back(".jqv-pdf-" + kUuid + ".pdf");  // not absolute
   write_file(list_file(home), to_pretty_json(entries));
@@ -75,11 +79,11 @@ TEST(OutsideTemporaries, EntriesTheProgramCouldNotHaveWrittenRemoveNothing) {
   write_file(dest / "thesis.docx", "the user's");
   write_file(dest / "sub" / "x", "the user's");
   const std::string nul(1, '\0');
-  Json entries = Json::array({(dest / "Thesis").string() + nul + "/.jqv-export-" + kUuid,
-                              (dest / "thesis.docx").string() + nul + "/.jqv-write-0123456789abcdef01234567-1",
-                              (dest / "sub" / ".." / ("sub"  + nul) / (".jqv-export-" + kUuid)).string(),
-                              (dest / "sub" / "..").string(),
-                              "chosen/.jqv-export-" + kUuid});
+  Json entries =
+      Json::array({(dest / "Thesis").string() + nul + "/.jqv-export-" + kUuid,
+                   (dest / "thesis.docx").string() + nul + "/.jqv-write-0123456789abcdef01234567-1",
+                   (dest / "sub" / ".." / ("sub" + nul) / (".jqv-export-" + kUuid)).string(),
+                   (dest / "sub" / "..").string(), "chosen/.jqv-export-" + kUuid});
   write_file(list_file(home), to_pretty_json(entries));
   auto before = test::snapshot_tree(dest);
   ASSERT_TRUE(claim_library().ok());
@@ -111,7 +115,8 @@ TEST(OutsideTemporaries, AListThatCannotBeWrittenLeavesTheExportsGoingOn) {
 TEST(OutsideTemporaries, AnEntryLastsFromBeforeTheItemIsMadeUntilItIsGone) {
   TempHome home;
   const fs::path dest = home.base() / "chosen";
-  const fs::path one = dest / ".jqv-write-0123456789abcdef01234567-1", two = dest / ".jqv-write-0123456789abcdef01234567-2";
+  const fs::path one = dest / ".jqv-write-0123456789abcdef01234567-1",
+                 two = dest / ".jqv-write-0123456789abcdef01234567-2";
   {
     auto a = OutsideTemporary::enter(one);
     auto b = OutsideTemporary::enter(two);
@@ -132,7 +137,8 @@ TEST(OutsideTemporaries, AFinishedOrFailedBackupOrExportLeavesNoEntry) {
   const Json runs[] = {
       {{"operation", "backup"}, {"paths", {(dest / "b.jqvbackup").string()}}},
       {{"operation", "export-note"}, {"paths", {(dest / "N").string(), "B/N"}}},
-      {{"operation", "export-note"}, {"paths", {(dest / "N").string(), "B/N"}}},  // the destination exists now
+      {{"operation", "export-note"},
+       {"paths", {(dest / "N").string(), "B/N"}}},  // the destination exists now
   };
   for (const Json& run : runs) {
     driver.call("transfer_library", run);

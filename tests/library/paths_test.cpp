@@ -123,11 +123,11 @@ TEST(ValidateName, AppliesTheWindowsRulesThenTrims) {
 
 TEST(IsValidWindowsName, Table) {
   const std::pair<const char*, bool> cases[] = {
-      {"", false},       {"a\tb", false},      {"a|b", false},     {"end.", false},
-      {"end ", false},   {"end\u3000", true},  {"COM0", true},     {"COM10", true},
-      {"COM1", false},   {"lpt9.txt", false},  {"COM\u00B2", false}, {"comma", true},
-      {"NUL-LIST", true}, {".hidden", true},   {"nul", false},     {"a\x7f", true},
-      {"CONSOLE", true}, {"AUX .x", false},
+      {"", false},        {"a\tb", false},     {"a|b", false},       {"end.", false},
+      {"end ", false},    {"end\u3000", true}, {"COM0", true},       {"COM10", true},
+      {"COM1", false},    {"lpt9.txt", false}, {"COM\u00B2", false}, {"comma", true},
+      {"NUL-LIST", true}, {".hidden", true},   {"nul", false},       {"a\x7f", true},
+      {"CONSOLE", true},  {"AUX .x", false},
   };
   for (const auto& [name, valid] : cases) EXPECT_EQ(is_valid_windows_name(name), valid) << name;
 }
@@ -142,7 +142,8 @@ TEST(PathSegments, LastAndReplace) {
 
 TEST(NoteMarkdownPath, AppendsTheFolderName) {
   TempHome home;
-  EXPECT_EQ(*note_markdown_path("工作与计划/每周计划"), home.library() / "工作与计划" / "每周计划" / "每周计划.md");
+  EXPECT_EQ(*note_markdown_path("工作与计划/每周计划"),
+            home.library() / "工作与计划" / "每周计划" / "每周计划.md");
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ TEST_F(RenameMove, RenameNoteRenamesFolderFileHeadingAndOrderAndTellsTheOtherWin
 
   // From the other window, with a title that trims to the current name: nothing changes.
   result = ok("rename_note", {{"path", "W/New"}, {"newTitle", "New\u3000"}}, "content-a");
-  EXPECT_EQ(result.dump(), record("W/New", "W/New", "note", "# **New**\nbody\n", "# **New**\nbody\n").dump());
+  EXPECT_EQ(result.dump(),
+            record("W/New", "W/New", "note", "# **New**\nbody\n", "# **New**\nbody\n").dump());
   EXPECT_TRUE(events().empty());
 }
 
@@ -60,13 +61,18 @@ TEST_F(RenameMove, RenameNoteRefusalsChangeNothing) {
   note("W/Other", "# Other\n");
   write_file(lib("W/Plan/Goal.md"), "the user's own file");
 
-  EXPECT_EQ(fails("rename_note", {{"path", "W/Plan"}, {"newTitle", "Other"}}), "同一笔记本下已存在同名笔记");
-  EXPECT_EQ(fails("rename_note", {{"path", "W/Plan"}, {"newTitle", "Goal"}}), "笔记文件夹中已有同名文件，未重命名：Goal.md");
-  EXPECT_EQ(fails("rename_note", {{"path", "W/Gone"}, {"newTitle", "X"}}), "笔记不存在或已移到回收站");
+  EXPECT_EQ(fails("rename_note", {{"path", "W/Plan"}, {"newTitle", "Other"}}),
+            "同一笔记本下已存在同名笔记");
+  EXPECT_EQ(fails("rename_note", {{"path", "W/Plan"}, {"newTitle", "Goal"}}),
+            "笔记文件夹中已有同名文件，未重命名：Goal.md");
+  EXPECT_EQ(fails("rename_note", {{"path", "W/Gone"}, {"newTitle", "X"}}),
+            "笔记不存在或已移到回收站");
   EXPECT_EQ(fails("rename_note", {{"path", ""}, {"newTitle", "X"}}), "无效的笔记库相对路径");
-  EXPECT_EQ(fails("rename_note", {{"path", "W/Plan"}, {"newTitle", "a:b"}}), "名称包含 Windows 不支持的字符、保留名称或结尾空格/句点");
+  EXPECT_EQ(fails("rename_note", {{"path", "W/Plan"}, {"newTitle", "a:b"}}),
+            "名称包含 Windows 不支持的字符、保留名称或结尾空格/句点");
   EXPECT_TRUE(events().empty());
-  EXPECT_EQ(folder_names(lib("W/Plan")), (List{".note.json", "Goal.md", "Plan.md", "assets", "versions"}));
+  EXPECT_EQ(folder_names(lib("W/Plan")),
+            (List{".note.json", "Goal.md", "Plan.md", "assets", "versions"}));
   EXPECT_EQ(read_file(lib("W/Plan/Goal.md")), "the user's own file");
 }
 
@@ -85,9 +91,11 @@ TEST_F(RenameMove, RenameNotebookKeepsItsContentsAndRefusesTakenNames) {
   EXPECT_TRUE(is_note_dir(lib("Renamed/Inner/N")));
   EXPECT_EQ(read_order_file(home_.library()).notebooks, (List{"Renamed", "Other"}));
 
-  EXPECT_EQ(fails("rename_notebook", {{"path", "Renamed"}, {"newName", "Other"}}), "同一级别下已存在同名笔记本");
+  EXPECT_EQ(fails("rename_notebook", {{"path", "Renamed"}, {"newName", "Other"}}),
+            "同一级别下已存在同名笔记本");
   EXPECT_EQ(fails("rename_notebook", {{"path", "Missing"}, {"newName", "X"}}), "笔记本不存在");
-  EXPECT_EQ(fails("rename_notebook", {{"path", "Renamed/Inner/N"}, {"newName", "X"}}), "笔记本不存在");
+  EXPECT_EQ(fails("rename_notebook", {{"path", "Renamed/Inner/N"}, {"newName", "X"}}),
+            "笔记本不存在");
   ok("rename_notebook", {{"path", "Renamed"}, {"newName", "Renamed"}});
   EXPECT_TRUE(events().empty());
 }
@@ -111,13 +119,17 @@ TEST_F(RenameMove, MoveNoteIntoANotebookWhereItsNameIsTaken) {
   EXPECT_EQ(result["to"], "B/N 2");
   EXPECT_TRUE(events().empty());
 
-  EXPECT_EQ(fails("move_note", {{"path", "B/N 2"}, {"toNotebookPath", "Missing"}}), "目标笔记本不存在");
+  EXPECT_EQ(fails("move_note", {{"path", "B/N 2"}, {"toNotebookPath", "Missing"}}),
+            "目标笔记本不存在");
   EXPECT_EQ(fails("move_note", {{"path", "B/N 2"}, {"toNotebookPath", "B/N"}}), "目标笔记本不存在");
   // Nor into a folder inside a note: nothing would show it.
   fs::create_directories(lib("B/N/assets"));
-  EXPECT_EQ(fails("move_note", {{"path", "B/N 2"}, {"toNotebookPath", "B/N/assets"}}), "目标笔记本不存在");
-  EXPECT_EQ(fails("move_note", {{"path", "B/N 2"}, {"toNotebookPath", ""}}), "无效的笔记库相对路径");
-  EXPECT_EQ(fails("move_note", {{"path", "A/N"}, {"toNotebookPath", "B"}}), "笔记不存在或已移到回收站");
+  EXPECT_EQ(fails("move_note", {{"path", "B/N 2"}, {"toNotebookPath", "B/N/assets"}}),
+            "目标笔记本不存在");
+  EXPECT_EQ(fails("move_note", {{"path", "B/N 2"}, {"toNotebookPath", ""}}),
+            "无效的笔记库相对路径");
+  EXPECT_EQ(fails("move_note", {{"path", "A/N"}, {"toNotebookPath", "B"}}),
+            "笔记不存在或已移到回收站");
   EXPECT_TRUE(is_note_dir(lib("B/N 2")));
 }
 
@@ -126,7 +138,8 @@ TEST_F(RenameMove, MoveNotebookUnderAnotherParentBeforeASibling) {
   write_file(lib(".order.json"), R"({"notebooks":["Src","Dst"],"notes":[]})");
   write_file(lib("Dst/.order.json"), R"({"notebooks":["One","Two","Src"],"notes":["keep"]})");
 
-  Json result = ok("move_notebook", {{"path", "Src"}, {"toParentPath", " Dst "}, {"beforeNotebookPath", "Dst/Two"}});
+  Json result = ok("move_notebook",
+                   {{"path", "Src"}, {"toParentPath", " Dst "}, {"beforeNotebookPath", "Dst/Two"}});
   Json expected = record("Src", "Dst/Src 2", "notebook", nullptr, nullptr);
   EXPECT_EQ(result.dump(), expected.dump());
   expect_one_event(expected);
@@ -134,12 +147,14 @@ TEST_F(RenameMove, MoveNotebookUnderAnotherParentBeforeASibling) {
   EXPECT_EQ(read_order_file(lib("Dst")), (OrderFile{{"One", "Src 2", "Two", "Src"}, {"keep"}}));
 
   // Within its parent, in front of a sibling: only the order changes, no event.
-  result = ok("move_notebook", {{"path", "Dst/Two"}, {"toParentPath", "Dst"}, {"beforeNotebookPath", "One"}});
+  result = ok("move_notebook",
+              {{"path", "Dst/Two"}, {"toParentPath", "Dst"}, {"beforeNotebookPath", "One"}});
   EXPECT_EQ(result["to"], "Dst/Two");
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(read_order_file(lib("Dst")).notebooks, (List{"Two", "One", "Src 2", "Src"}));
   // A sibling that is not listed places it last.
-  ok("move_notebook", {{"path", "Dst/Two"}, {"toParentPath", "Dst"}, {"beforeNotebookPath", "Nope"}});
+  ok("move_notebook",
+     {{"path", "Dst/Two"}, {"toParentPath", "Dst"}, {"beforeNotebookPath", "Nope"}});
   EXPECT_EQ(read_order_file(lib("Dst")).notebooks, (List{"One", "Src 2", "Src", "Two"}));
 
   // Back to the root: an absent, null or blank parent is the library root.
@@ -151,13 +166,17 @@ TEST_F(RenameMove, MoveNotebookUnderAnotherParentBeforeASibling) {
 
 TEST_F(RenameMove, MoveNotebookRefusesItselfAndItsDescendants) {
   for (const char* p : {"A/B/C", "AB"}) fs::create_directories(lib(p));
-  EXPECT_EQ(fails("move_notebook", {{"path", "A"}, {"toParentPath", "A"}}), "不能移动到自身或子笔记本下");
-  EXPECT_EQ(fails("move_notebook", {{"path", "A"}, {"toParentPath", "A/B/C"}}), "不能移动到自身或子笔记本下");
-  EXPECT_EQ(fails("move_notebook", {{"path", "A"}, {"toParentPath", "Missing"}}), "目标笔记本不存在");
+  EXPECT_EQ(fails("move_notebook", {{"path", "A"}, {"toParentPath", "A"}}),
+            "不能移动到自身或子笔记本下");
+  EXPECT_EQ(fails("move_notebook", {{"path", "A"}, {"toParentPath", "A/B/C"}}),
+            "不能移动到自身或子笔记本下");
+  EXPECT_EQ(fails("move_notebook", {{"path", "A"}, {"toParentPath", "Missing"}}),
+            "目标笔记本不存在");
   EXPECT_EQ(fails("move_notebook", {{"path", "Missing"}}), "笔记本不存在");
   note("N/Note", "# Note\n");
   fs::create_directories(lib("N/Note/versions"));
-  EXPECT_EQ(fails("move_notebook", {{"path", "A"}, {"toParentPath", "N/Note/versions"}}), "目标笔记本不存在");
+  EXPECT_EQ(fails("move_notebook", {{"path", "A"}, {"toParentPath", "N/Note/versions"}}),
+            "目标笔记本不存在");
   EXPECT_TRUE(fs::is_directory(lib("A/B/C")));
   // A sibling whose name begins with the notebook's own name is fine.
   EXPECT_EQ(ok("move_notebook", {{"path", "A"}, {"toParentPath", "AB"}})["to"], "AB/A");
@@ -166,15 +185,18 @@ TEST_F(RenameMove, MoveNotebookRefusesItselfAndItsDescendants) {
 TEST_F(RenameMove, ReorderReplacesOneListAsReceived) {
   fs::create_directories(lib("W"));
   write_file(lib(".order.json"), R"({"notebooks":["W"],"notes":["n"]})");
-  EXPECT_TRUE(ok("reorder_notebooks", {{"parentPath", nullptr}, {"ordered", {"x", "W", "x"}}}).is_null());
+  EXPECT_TRUE(
+      ok("reorder_notebooks", {{"parentPath", nullptr}, {"ordered", {"x", "W", "x"}}}).is_null());
   EXPECT_EQ(read_order_file(home_.library()), (OrderFile{{"x", "W", "x"}, {"n"}}));
   ok("reorder_notes", {{"notebookPath", "W"}, {"ordered", {"ghost"}}});
   EXPECT_EQ(read_order_file(lib("W")), (OrderFile{{}, {"ghost"}}));
   ok("reorder_notebooks", {{"parentPath", "W"}, {"ordered", {"b", "a"}}});
   EXPECT_EQ(read_order_file(lib("W")), (OrderFile{{"b", "a"}, {"ghost"}}));
 
-  EXPECT_EQ(fails("reorder_notes", {{"notebookPath", "Missing"}, {"ordered", Json::array()}}), "笔记本不存在");
-  EXPECT_EQ(fails("reorder_notebooks", {{"parentPath", "Missing"}, {"ordered", Json::array()}}), "父目录不存在");
+  EXPECT_EQ(fails("reorder_notes", {{"notebookPath", "Missing"}, {"ordered", Json::array()}}),
+            "笔记本不存在");
+  EXPECT_EQ(fails("reorder_notebooks", {{"parentPath", "Missing"}, {"ordered", Json::array()}}),
+            "父目录不存在");
   EXPECT_FALSE(fs::exists(lib("Missing")));
 }
 

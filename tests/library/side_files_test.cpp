@@ -16,9 +16,16 @@ using test::write_file;
 TEST(OrderFileReader, FallsBackToEmptyListsOnAnyFault) {
   TempHome home;
   const char* damaged[] = {
-      "", "null", "{\"notebooks\":[\"a\"]}", "{\"notebooks\":[],\"notes\":null}", "{\"notebooks\":[1],\"notes\":[]}",
-      "\xEF\xBB\xBF{\"notebooks\":[\"a\"],\"notes\":[]}", "{\"notebooks\":[\"a\"],\"notes\":[],\"notes\":[]}",
-      "{\"notebooks\":[\"a\"],\"notes\":[]} x", "[[\"a\"]]", "{\"notebooks\":[\"\xff\"],\"notes\":[]}",
+      "",
+      "null",
+      "{\"notebooks\":[\"a\"]}",
+      "{\"notebooks\":[],\"notes\":null}",
+      "{\"notebooks\":[1],\"notes\":[]}",
+      "\xEF\xBB\xBF{\"notebooks\":[\"a\"],\"notes\":[]}",
+      "{\"notebooks\":[\"a\"],\"notes\":[],\"notes\":[]}",
+      "{\"notebooks\":[\"a\"],\"notes\":[]} x",
+      "[[\"a\"]]",
+      "{\"notebooks\":[\"\xff\"],\"notes\":[]}",
   };
   EXPECT_EQ(read_order_file(home.base()), OrderFile{});
   for (const char* text : damaged) {
@@ -29,7 +36,8 @@ TEST(OrderFileReader, FallsBackToEmptyListsOnAnyFault) {
 
 TEST(OrderFileReader, ReadsObjectsWithExtraKeysAndTwoElementArrays) {
   TempHome home;
-  write_file(home.base() / ".order.json", "{\"version\":2,\"notes\":[\"n\"],\"notebooks\":[\"a\",\"a\"]}");
+  write_file(home.base() / ".order.json",
+             "{\"version\":2,\"notes\":[\"n\"],\"notebooks\":[\"a\",\"a\"]}");
   EXPECT_EQ(read_order_file(home.base()), (OrderFile{{"a", "a"}, {"n"}}));
   write_file(home.base() / ".order.json", "[[\"a\"],[\"n\",\"m\"]]");
   EXPECT_EQ(read_order_file(home.base()), (OrderFile{{"a"}, {"n", "m"}}));
@@ -73,8 +81,10 @@ TEST(SideFileReaders, SkipOtherMembersWhateverTheirValues) {
       {R"("\ud800":1,)", false},
   };
   for (const Case& c : cases) {
-    write_file(home.base() / ".order.json", "{" + c.extra + R"("notebooks":["b","a"],"notes":["n"]})");
-    write_file(home.base() / ".notebook.json", "{" + c.extra + R"("icon":"star","colorHex":"#abc"})");
+    write_file(home.base() / ".order.json",
+               "{" + c.extra + R"("notebooks":["b","a"],"notes":["n"]})");
+    write_file(home.base() / ".notebook.json",
+               "{" + c.extra + R"("icon":"star","colorHex":"#abc"})");
     write_file(home.base() / ".note.json", "{" + c.extra + R"("icon":"pin","colorHex":null})");
     const OrderFile order = c.kept ? OrderFile{{"b", "a"}, {"n"}} : OrderFile{};
     const NotebookMeta notebook = c.kept ? NotebookMeta{"star", "#abc"} : NotebookMeta{};
@@ -108,7 +118,8 @@ TEST(AppearanceReaders, ApplyTheirOwnFieldRules) {
     return read_note_meta(home.base());
   };
   EXPECT_EQ(notebook("{\"colorHex\":\"#fff\"}"), NotebookMeta{});
-  EXPECT_EQ(notebook("{\"icon\":\"folder\",\"colorHex\":null}"), (NotebookMeta{"folder", std::nullopt}));
+  EXPECT_EQ(notebook("{\"icon\":\"folder\",\"colorHex\":null}"),
+            (NotebookMeta{"folder", std::nullopt}));
   EXPECT_EQ(notebook("{\"icon\":\"star\",\"colorHex\":\"#abc\"}"), (NotebookMeta{"star", "#abc"}));
   EXPECT_EQ(notebook("{\"icon\":\"star\",\"colorHex\":5}"), NotebookMeta{});
   EXPECT_EQ(notebook("[\"star\",\"#abc\"]"), (NotebookMeta{"star", "#abc"}));
@@ -121,9 +132,11 @@ TEST(AppearanceReaders, ApplyTheirOwnFieldRules) {
 TEST(SideFileWriters, WriteThePrettyForm) {
   TempHome home;
   ASSERT_TRUE(write_order_file(home.base() / "new" / "nested", OrderFile{}).ok());
-  EXPECT_EQ(read_file(home.base() / "new" / "nested" / ".order.json"), "{\n  \"notebooks\": [],\n  \"notes\": []\n}");
+  EXPECT_EQ(read_file(home.base() / "new" / "nested" / ".order.json"),
+            "{\n  \"notebooks\": [],\n  \"notes\": []\n}");
   ASSERT_TRUE(write_notebook_meta(home.base(), NotebookMeta{}).ok());
-  EXPECT_EQ(read_file(home.base() / ".notebook.json"), "{\n  \"icon\": \"folder.fill\",\n  \"colorHex\": null\n}");
+  EXPECT_EQ(read_file(home.base() / ".notebook.json"),
+            "{\n  \"icon\": \"folder.fill\",\n  \"colorHex\": null\n}");
   ASSERT_TRUE(write_order_file(home.base(), OrderFile{{"工作 计划"}, {}}).ok());
   EXPECT_EQ(read_file(home.base() / ".order.json"),
             "{\n  \"notebooks\": [\n    \"工作 计划\"\n  ],\n  \"notes\": []\n}");
@@ -150,8 +163,10 @@ TEST(EnsureNoteDir, CompletesANoteFolderOnce) {
   fs::path note = home.base() / "Plan";
   write_file(note / "Plan.md", "# Plan");
   ASSERT_TRUE(ensure_note_dir(note).ok());
-  EXPECT_EQ(folder_names(note), (std::vector<std::string>{".note.json", "Plan.md", "assets", "versions"}));
-  EXPECT_EQ(read_file(note / ".note.json"), "{\n  \"icon\": \"document\",\n  \"colorHex\": null\n}");
+  EXPECT_EQ(folder_names(note),
+            (std::vector<std::string>{".note.json", "Plan.md", "assets", "versions"}));
+  EXPECT_EQ(read_file(note / ".note.json"),
+            "{\n  \"icon\": \"document\",\n  \"colorHex\": null\n}");
   write_file(note / ".note.json", "not json");
   ASSERT_TRUE(ensure_note_dir(note).ok());
   EXPECT_EQ(read_file(note / ".note.json"), "not json");

@@ -59,18 +59,22 @@ TEST(SpecialFiles, PipesAndEndlessDevicesInEveryReadPlaceAnswerAtOnce) {
         {"list_notebooks", Json::object(),
          [](const Json& a) {
            ASSERT_TRUE(a["ok"].get<bool>()) << a.dump();
-           EXPECT_EQ(a["value"][0]["icon"], "folder.fill");      // the notebook's defaults
+           EXPECT_EQ(a["value"][0]["icon"], "folder.fill");  // the notebook's defaults
            EXPECT_EQ(a["value"][0]["notes"][0]["icon"], "document");  // the note's
          }},
-        {"read_note", Json{{"path", "W/N"}}, [](const Json& a) { EXPECT_EQ(a["value"], "# N\n") << a.dump(); }},
+        {"read_note", Json{{"path", "W/N"}},
+         [](const Json& a) { EXPECT_EQ(a["value"], "# N\n") << a.dump(); }},
         {"list_note_versions", Json{{"path", "W/N"}}, [](const Json&) {}},
         {"read_note_version", Json{{"path", "W/N"}, {"versionId", kVersion}},
          [](const Json& a) { EXPECT_FALSE(a["ok"].get<bool>()) << a.dump(); }},
-        {"list_trash", Json::object(), [](const Json& a) { EXPECT_EQ(a["value"], Json::array()) << a.dump(); }},
-        {"restore_trash_item", Json{{"id", kTrashId}}, [](const Json& a) { EXPECT_FALSE(a["ok"].get<bool>()) << a.dump(); }},
+        {"list_trash", Json::object(),
+         [](const Json& a) { EXPECT_EQ(a["value"], Json::array()) << a.dump(); }},
+        {"restore_trash_item", Json{{"id", kTrashId}},
+         [](const Json& a) { EXPECT_FALSE(a["ok"].get<bool>()) << a.dump(); }},
         // Read as the defaults; the save then replaces a pipe and refuses to write through a link.
         {"set_app_language", Json{{"language", "en"}}, [](const Json&) {}},
-        {"search_notes", Json{{"query", "N"}}, [](const Json& a) { EXPECT_TRUE(a["ok"].get<bool>()) << a.dump(); }},
+        {"search_notes", Json{{"query", "N"}},
+         [](const Json& a) { EXPECT_TRUE(a["ok"].get<bool>()) << a.dump(); }},
     };
     for (const Step& step : steps) {
       auto started = std::chrono::steady_clock::now();
@@ -80,7 +84,8 @@ TEST(SpecialFiles, PipesAndEndlessDevicesInEveryReadPlaceAnswerAtOnce) {
       } catch (const std::exception& e) {
         FAIL() << step.command << ": " << e.what();
       }
-      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << step.command;
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1))
+          << step.command;
       step.check(answer);
     }
   }

@@ -7,9 +7,9 @@
 
 namespace fs = std::filesystem;
 using quorin::TemporaryPath;
-using quorin::test::TempHome;
 using quorin::test::folder_names;
 using quorin::test::read_file;
+using quorin::test::TempHome;
 using quorin::test::write_file;
 
 // Every early return of its users relies on this: what is not committed goes, links and all,
@@ -53,5 +53,6 @@ TEST(TemporaryPath, CommitMovesItIntoPlaceAndNeverReplaces) {
   }
   EXPECT_EQ(read_file(parent / "done" / "new.md"), "new");
   EXPECT_EQ(read_file(parent / "taken" / "old.md"), "old");
-  for (const std::string& name : folder_names(parent)) EXPECT_NE(name.rfind(".jqv-", 0), 0u) << name;
+  for (const std::string& name : folder_names(parent))
+    EXPECT_NE(name.rfind(".jqv-", 0), 0u) << name;
 }

@@ -17,13 +17,16 @@ using test::read_file;
 using test::write_file;
 
 TEST(TrashRecord, AcceptsTheFourIdFormsOnly) {
-  for (const char* id : {"0f8fad5b-d9cb-469f-a165-70867728950e", "0F8FAD5B-D9CB-469F-A165-70867728950E",
-                         "0f8fad5bd9cb469fa16570867728950e", "{0f8fad5b-d9cb-469f-a165-70867728950e}",
-                         "urn:uuid:0f8fad5b-d9cb-069f-a165-70867728950e"})
+  for (const char* id :
+       {"0f8fad5b-d9cb-469f-a165-70867728950e", "0F8FAD5B-D9CB-469F-A165-70867728950E",
+        "0f8fad5bd9cb469fa16570867728950e", "{0f8fad5b-d9cb-469f-a165-70867728950e}",
+        "urn:uuid:0f8fad5b-d9cb-069f-a165-70867728950e"})
     EXPECT_TRUE(is_trash_id(id)) << id;
-  for (const char* id : {"", "..", "word", "0f8fad5b-d9cb-469f-a165-70867728950", "0f8fad5b-d9cb-469f-a165-70867728950g",
-                         "{0f8fad5bd9cb469fa16570867728950e}", "0f8fad5b_d9cb_469f_a165_70867728950e",
-                         "URN:UUID:0f8fad5b-d9cb-469f-a165-70867728950e", "../0f8fad5b-d9cb-469f-a165-7086772895"})
+  for (const char* id :
+       {"", "..", "word", "0f8fad5b-d9cb-469f-a165-70867728950",
+        "0f8fad5b-d9cb-469f-a165-70867728950g", "{0f8fad5bd9cb469fa16570867728950e}",
+        "0f8fad5b_d9cb_469f_a165_70867728950e", "URN:UUID:0f8fad5b-d9cb-469f-a165-70867728950e",
+        "../0f8fad5b-d9cb-469f-a165-7086772895"})
     EXPECT_FALSE(is_trash_id(id)) << id;
 }
 
@@ -32,9 +35,10 @@ TEST(TrashRecord, ReadsAnyLayoutAndOffsetAndWritesZ) {
       R"({"title":"T","kind":"note","id":"x","originalPath":"a/T","trashedAt":"2026-01-02T11:04:05.5+08:00","extra":1})");
   ASSERT_TRUE(meta.ok()) << meta.error().text();
   EXPECT_EQ(meta->created_at, std::nullopt);
-  EXPECT_EQ(serialize_trash_meta(*meta),
-            "{\n  \"id\": \"x\",\n  \"kind\": \"note\",\n  \"originalPath\": \"a/T\",\n  \"title\": \"T\",\n"
-            "  \"trashedAt\": \"2026-01-02T03:04:05.500Z\",\n  \"createdAt\": null\n}");
+  EXPECT_EQ(
+      serialize_trash_meta(*meta),
+      "{\n  \"id\": \"x\",\n  \"kind\": \"note\",\n  \"originalPath\": \"a/T\",\n  \"title\": \"T\",\n"
+      "  \"trashedAt\": \"2026-01-02T03:04:05.500Z\",\n  \"createdAt\": null\n}");
   auto again = deserialize_trash_meta(serialize_trash_meta(*meta));
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(again->trashed_at, meta->trashed_at);
@@ -58,7 +62,10 @@ TEST(TrashRecord, ReadsAnyLayoutAndOffsetAndWritesZ) {
     EXPECT_EQ(result.error().kind(), AppError::Kind::Json);
     EXPECT_EQ(result.error().text(), c.error);
   }
-  EXPECT_FALSE(deserialize_trash_meta(R"({"id":"x","id":"y","kind":"n","originalPath":"a","title":"t","trashedAt":"2026-01-02T03:04:05Z"})").ok());
+  EXPECT_FALSE(
+      deserialize_trash_meta(
+          R"({"id":"x","id":"y","kind":"n","originalPath":"a","title":"t","trashedAt":"2026-01-02T03:04:05Z"})")
+          .ok());
 }
 
 TEST(TrashMove, AFailedRecordWriteMovesTheItemBack) {
@@ -150,7 +157,8 @@ TEST_F(Trash, RestoreRefusesAPlaceThatBecameANote) {
   ASSERT_EQ(items[1]["originalPath"], "Book/Sub/N");
   EXPECT_EQ(fails("restore_trash_item", {{"id", items[1]["id"]}}), "笔记本不存在");
   EXPECT_EQ(ok("list_trash").size(), 2u);
-  EXPECT_EQ(read_file(trash() / items[1]["id"].get<std::string>() / "payload" / "N.md"), "# N\nprecious");
+  EXPECT_EQ(read_file(trash() / items[1]["id"].get<std::string>() / "payload" / "N.md"),
+            "# N\nprecious");
   EXPECT_FALSE(fs::exists(lib("Book/Sub/N")));
 }
 
@@ -165,7 +173,8 @@ TEST_F(Trash, RefusalsTouchNothing) {
     EXPECT_EQ(fails("restore_trash_item", {{"id", id}}), "无效的回收站条目");
     EXPECT_EQ(fails("permanently_delete_trash_item", {{"id", id}}), "无效的回收站条目");
   }
-  EXPECT_TRUE(ok("permanently_delete_trash_item", {{"id", "0f8fad5b-d9cb-469f-a165-70867728950e"}}).is_null());
+  EXPECT_TRUE(ok("permanently_delete_trash_item", {{"id", "0f8fad5b-d9cb-469f-a165-70867728950e"}})
+                  .is_null());
   EXPECT_TRUE(entries().empty());
   EXPECT_TRUE(is_note_dir(lib("Book/N")));
   // A note folder may be trashed as a notebook.
@@ -175,11 +184,12 @@ TEST_F(Trash, RefusalsTouchNothing) {
 
 TEST_F(Trash, IdsInEveryFormNameTheirFolder) {
   const std::string hyphenated = "0f8fad5b-d9cb-469f-a165-70867728950e";
-  for (const std::string& id : {hyphenated, std::string("0F8FAD5BD9CB469FA16570867728950E"), "{" + hyphenated + "}",
-                                "urn:uuid:" + hyphenated}) {
+  for (const std::string& id : {hyphenated, std::string("0F8FAD5BD9CB469FA16570867728950E"),
+                                "{" + hyphenated + "}", "urn:uuid:" + hyphenated}) {
     fs::create_directories(trash() / id / "payload" / "X");
-    write_file(trash() / id / "meta.json",
-               R"({"id":"r","kind":"notebook","originalPath":"Restored","title":"X","trashedAt":"2026-01-02T03:04:05Z"})");
+    write_file(
+        trash() / id / "meta.json",
+        R"({"id":"r","kind":"notebook","originalPath":"Restored","title":"X","trashedAt":"2026-01-02T03:04:05Z"})");
     ok("restore_trash_item", {{"id", id}});
     EXPECT_TRUE(fs::is_directory(lib("Restored/X"))) << id;
     EXPECT_FALSE(fs::exists(trash() / id));
@@ -192,14 +202,16 @@ TEST_F(Trash, IdsInEveryFormNameTheirFolder) {
 
 TEST_F(Trash, ListingSkipsBadEntriesAndEmptyingRemovesEveryFolderButNoLinkTarget) {
   fs::create_directories(trash());
-  const char* record = R"({"id":"%s","kind":"note","originalPath":"a","title":"t","trashedAt":"%s","createdAt":%s})";
+  const char* record =
+      R"({"id":"%s","kind":"note","originalPath":"a","title":"t","trashedAt":"%s","createdAt":%s})";
   auto write_record = [&](const std::string& entry, const char* time, const char* created) {
     char text[512];
     std::snprintf(text, sizeof text, record, entry.c_str(), time, created);
     write_file(trash() / entry / "meta.json", text);
   };
   write_record("11111111-1111-4111-8111-111111111111", "2026-01-02T03:04:05Z", "null");
-  write_record("22222222-2222-4222-8222-222222222222", "2026-01-02T03:04:05.25Z", "\"2025-06-01T00:00:00+02:00\"");
+  write_record("22222222-2222-4222-8222-222222222222", "2026-01-02T03:04:05.25Z",
+               "\"2025-06-01T00:00:00+02:00\"");
   write_record("33333333-3333-4333-8333-333333333333", "2026-01-02T03:04:05Z", "null");
   fs::create_directories(trash() / "44444444-4444-4444-8444-444444444444");  // no record
   write_file(trash() / "55555555-5555-4555-8555-555555555555" / "meta.json", "{\"id\":1}");
@@ -220,7 +232,8 @@ TEST_F(Trash, ListingSkipsBadEntriesAndEmptyingRemovesEveryFolderButNoLinkTarget
   write_file(outside / "precious.txt", "keep me");
   fs::create_directory_symlink(outside, trash() / "66666666-6666-4666-8666-666666666666");
   fs::create_directories(trash() / "77777777-7777-4777-8777-777777777777");
-  fs::create_directory_symlink(outside, trash() / "77777777-7777-4777-8777-777777777777" / "payload");
+  fs::create_directory_symlink(outside,
+                               trash() / "77777777-7777-4777-8777-777777777777" / "payload");
 
   EXPECT_TRUE(ok("empty_trash").is_null());
   EXPECT_EQ(entries(), std::vector<std::string>{"loose-file"});

@@ -39,7 +39,8 @@ TEST(Versions, TextRules) {
     const char* in;
     const char* out;
   };
-  for (const Strip& c : {Strip{"a.md", "a"}, {"a.md.md", "a"}, {"a.MD", "a.MD"}, {"a.mdx", "a.mdx"}, {".md.md", ""}})
+  for (const Strip& c :
+       {Strip{"a.md", "a"}, {"a.md.md", "a"}, {"a.MD", "a.MD"}, {"a.mdx", "a.mdx"}, {".md.md", ""}})
     EXPECT_EQ(strip_md_suffix(c.in), c.out) << c.in;
 
   std::string hundred;
@@ -85,10 +86,13 @@ TEST(Versions, ListIsNewestFirstWithLocalTimeSizeAndPreview) {
   EXPECT_EQ(listed[1]["preview"], "(空)");
   EXPECT_EQ(listed[1]["size"], 0);
   EXPECT_EQ(listed[2]["preview"], "# 二月");
-  EXPECT_EQ(listed[3], (Json{{"id", "a"}, {"createdAt", format_local_time(moment, "%Y-%m-%d %H:%M:%S")},
-                             {"size", 6}, {"preview", "oldest"}}));
+  EXPECT_EQ(listed[3], (Json{{"id", "a"},
+                             {"createdAt", format_local_time(moment, "%Y-%m-%d %H:%M:%S")},
+                             {"size", 6},
+                             {"preview", "oldest"}}));
 
-  EXPECT_EQ(error_of(f.driver.call("list_note_versions", Json{{"path", "NB"}})), "笔记不存在或已移到回收站");
+  EXPECT_EQ(error_of(f.driver.call("list_note_versions", Json{{"path", "NB"}})),
+            "笔记不存在或已移到回收站");
 }
 
 TEST(Versions, ReadChecksTheIdAndNamesTheVersionsFolderOnly) {
@@ -124,8 +128,9 @@ TEST(Versions, ReadChecksTheIdAndNamesTheVersionsFolderOnly) {
     else
       EXPECT_EQ(error_of(answer), c.result) << c.id;
   }
-  EXPECT_EQ(error_of(f.driver.call("read_note_version", Json{{"path", "/abs"}, {"versionId", "v-1"}})),
-            "无效的笔记库相对路径");
+  EXPECT_EQ(
+      error_of(f.driver.call("read_note_version", Json{{"path", "/abs"}, {"versionId", "v-1"}})),
+      "无效的笔记库相对路径");
 }
 
 TEST(Versions, RestoreWritesTheVersionAndKeepsTheReplacedText) {
@@ -146,7 +151,8 @@ TEST(Versions, RestoreWritesTheVersionAndKeepsTheReplacedText) {
 
   EXPECT_EQ(error_of(f.call("restore_note_version", "gone")), "版本不存在");
   write_file(f.home.library() / "NB/Plain/versions/v-1.md", "x");
-  EXPECT_EQ(error_of(f.driver.call("restore_note_version", Json{{"path", "NB/Plain"}, {"versionId", "v-1"}})),
+  EXPECT_EQ(error_of(f.driver.call("restore_note_version",
+                                   Json{{"path", "NB/Plain"}, {"versionId", "v-1"}})),
             "笔记不存在或已移到回收站");
 }
 

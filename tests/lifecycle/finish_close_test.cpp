@@ -12,18 +12,23 @@ using test::DriverClient;
 TEST(FinishCloseCommand, AnswersNullAndAFailureCancelsEverywhere) {
   test::TempHome home;
   DriverClient driver({"--windows", "main,content-a"});
-  auto stale = driver.call("finish_close", {{"quit", true}, {"requestId", "stale"}, {"success", true}});
+  auto stale =
+      driver.call("finish_close", {{"quit", true}, {"requestId", "stale"}, {"success", true}});
   EXPECT_EQ(stale, Json::parse(R"({"ok":true,"value":null})"));
   EXPECT_TRUE(driver.last_events().empty());
 
-  auto failed = driver.call("finish_close", {{"quit", false}, {"requestId", "x"}, {"success", false}}, "content-a");
+  auto failed = driver.call("finish_close",
+                            {{"quit", false}, {"requestId", "x"}, {"success", false}}, "content-a");
   EXPECT_EQ(failed, Json::parse(R"({"ok":true,"value":null})"));
   ASSERT_EQ(driver.last_events().size(), 1u);
-  EXPECT_EQ(driver.last_events()[0],
-            Json::parse(R"({"event":"jqv-close-cancelled","to":["main","content-a"],"payload":null})"));
+  EXPECT_EQ(
+      driver.last_events()[0],
+      Json::parse(R"({"event":"jqv-close-cancelled","to":["main","content-a"],"payload":null})"));
 
-  EXPECT_EQ(test::error_of(driver.call("finish_close", {{"quit", "true"}, {"requestId", "x"}, {"success", true}})),
-            "invalid args `quit` for command `finish_close`: invalid type: string \"true\", expected a boolean");
+  EXPECT_EQ(
+      test::error_of(
+          driver.call("finish_close", {{"quit", "true"}, {"requestId", "x"}, {"success", true}})),
+      "invalid args `quit` for command `finish_close`: invalid type: string \"true\", expected a boolean");
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ std::vector<std::string> words(const std::string& text) {
 }
 
 // Steps: "close L", "quit", "tray-quit", "exit [CODE]", "finish L quit|close #n|#new ok|fail",
-// "gone L" (destroyed), "crash L" (page gone), "open L", "unreachable L", "reachable L", "undestroyable L".
+// "gone L" (destroyed), "crash L" (page gone), "open L", "unreachable L", "reachable L",
+// "undestroyable L".
 void run_step(FakeApp& app, const std::string& step) {
   auto w = words(step);
   const std::string& op = w.at(0);
@@ -42,7 +43,8 @@ void run_step(FakeApp& app, const std::string& step) {
   } else if (op == "exit") {
     app.exit_request(w.size() > 1 ? std::optional<int>(std::stoi(w[1])) : std::nullopt);
   } else if (op == "finish") {
-    Status status = app.life.finish_close(app, w.at(1), w.at(2) == "quit", app.id(w.at(3)), w.at(4) == "ok");
+    Status status =
+        app.life.finish_close(app, w.at(1), w.at(2) == "quit", app.id(w.at(3)), w.at(4) == "ok");
     if (!status.ok()) app.log.push_back("finish failed: " + status.error().text());
   } else if (op == "gone") {
     app.drop_window(w.at(1));
@@ -74,7 +76,8 @@ const Case kCases[] = {
      {kAskMain1}},
     {"a wrong id leaves the window open; the right one destroys it",
      {"main", "content-a"},
-     {"close main", "finish main close #new ok", "finish main close #1 ok", "finish main close #1 ok"},
+     {"close main", "finish main close #new ok", "finish main close #1 ok",
+      "finish main close #1 ok"},
      {kAskMain1, "destroy main"}},
     {"the last window destroyed ends the program even with the tray shown",
      {"main"},
@@ -97,14 +100,17 @@ const Case kCases[] = {
      {"main", "content-a"},
      {"quit", "finish main quit #1 ok", "finish main quit #1 ok", "finish content-a quit #1 ok"},
      {"show_window main", R"(to main: jqv-save-before-close {"quit":true,"requestId":"#1"})",
-      "show_window content-a", R"(to content-a: jqv-save-before-close {"quit":true,"requestId":"#1"})",
+      "show_window content-a",
+      R"(to content-a: jqv-save-before-close {"quit":true,"requestId":"#1"})",
       "exit-request 0: allow"},
      true},
     {"any failure during a quit cancels it for both windows, and later confirmations do nothing",
      {"main", "content-a"},
-     {"quit", "finish main quit #1 ok", "finish content-a quit #1 fail", "finish content-a quit #1 ok"},
+     {"quit", "finish main quit #1 ok", "finish content-a quit #1 fail",
+      "finish content-a quit #1 ok"},
      {"show_window main", R"(to main: jqv-save-before-close {"quit":true,"requestId":"#1"})",
-      "show_window content-a", R"(to content-a: jqv-save-before-close {"quit":true,"requestId":"#1"})",
+      "show_window content-a",
+      R"(to content-a: jqv-save-before-close {"quit":true,"requestId":"#1"})",
       "to main,content-a: jqv-close-cancelled null"}},
     {"a failure from a window without a record still cancels the quit; a new quit draws a new id",
      {"main"},
@@ -136,10 +142,7 @@ const Case kCases[] = {
      {"exit 2147483647"},
      {"show_window main", R"(to main: jqv-save-before-close {"quit":true,"requestId":"#1"})",
       "exit-request 2147483647: allow"}},
-    {"an exit request with no window open passes",
-     {},
-     {"exit 3"},
-     {"exit-request 3: allow"}},
+    {"an exit request with no window open passes", {}, {"exit 3"}, {"exit-request 3: allow"}},
     {"the tray's quit with no window open exits with code 0",
      {},
      {"tray-quit"},
@@ -167,27 +170,30 @@ const Case kCases[] = {
     {"a window asked on its own before the quit answers both requests separately",
      {"main"},
      {"close main", "quit", "finish main quit #2 ok"},
-     {kAskMain1, "show_window main", R"(to main: jqv-save-before-close {"quit":true,"requestId":"#2"})",
-      "exit-request 0: allow"},
+     {kAskMain1, "show_window main",
+      R"(to main: jqv-save-before-close {"quit":true,"requestId":"#2"})", "exit-request 0: allow"},
      true},
     {"a destroyed window no longer holds up the quit",
      {"main", "content-a"},
      {"quit", "finish main quit #1 ok", "gone content-a"},
      {"show_window main", R"(to main: jqv-save-before-close {"quit":true,"requestId":"#1"})",
-      "show_window content-a", R"(to content-a: jqv-save-before-close {"quit":true,"requestId":"#1"})",
+      "show_window content-a",
+      R"(to content-a: jqv-save-before-close {"quit":true,"requestId":"#1"})",
       "exit-request 0: allow"},
      true},
     {"a window whose page is gone no longer holds up the quit",
      {"main", "content-a"},
      {"quit", "crash content-a", "finish main quit #1 ok"},
      {"show_window main", R"(to main: jqv-save-before-close {"quit":true,"requestId":"#1"})",
-      "show_window content-a", R"(to content-a: jqv-save-before-close {"quit":true,"requestId":"#1"})",
+      "show_window content-a",
+      R"(to content-a: jqv-save-before-close {"quit":true,"requestId":"#1"})",
       "exit-request 0: allow"},
      true},
     {"a page gone and loaded again can still answer its window's close",
      {"main", "content-a"},
      {"close content-a", "crash content-a", "finish content-a close #1 ok"},
-     {R"(to content-a: jqv-save-before-close {"quit":false,"requestId":"#1"})", "destroy content-a"}},
+     {R"(to content-a: jqv-save-before-close {"quit":false,"requestId":"#1"})",
+      "destroy content-a"}},
     {"a destroyed window's single close is forgotten",
      {"main", "content-a"},
      {"close content-a", "gone content-a", "open content-a", "close content-a"},
@@ -218,7 +224,8 @@ TEST(CloseHandshake, ExitAllowedIsFinalAndLetsEveryExitThrough) {
 }
 
 TEST(CloseHandshake, PayloadKeysInOrder) {
-  EXPECT_EQ(to_compact_json(save_before_close_payload(true, "x")), R"({"quit":true,"requestId":"x"})");
+  EXPECT_EQ(to_compact_json(save_before_close_payload(true, "x")),
+            R"({"quit":true,"requestId":"x"})");
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ class FakeApp : public AppHandle {
 
   std::vector<std::string> window_labels() const override { return {"main"}; }
   void emit(const std::string&, const std::vector<std::string>&, const Json&) override {}
-  Status print_window_to_pdf(const std::string& window, const fs::path& file, const PdfPageLayout& layout,
-                             PdfPrintDone done) override {
+  Status print_window_to_pdf(const std::string& window, const fs::path& file,
+                             const PdfPageLayout& layout, PdfPrintDone done) override {
     calls.push_back({window, file, layout});
     return behaviour_(file, std::move(done));
   }
@@ -62,7 +62,9 @@ FakeApp::Behaviour writes(const char* bytes, bool printed = true) {
   };
 }
 
-std::string error_text(const Result<Json>& result) { return result.ok() ? "(success)" : result.error().text(); }
+std::string error_text(const Result<Json>& result) {
+  return result.ok() ? "(success)" : result.error().text();
+}
 
 class SavePdf : public ::testing::Test {
  protected:
@@ -102,8 +104,8 @@ TEST_F(SavePdf, PrintsIntoAHiddenFileBesideTheDestinationAndLinksItIntoPlace) {
   EXPECT_TRUE(is_uuid_text(name.substr(9, 36))) << name;
   EXPECT_EQ(name.substr(45), ".pdf");
   const PdfPageLayout& l = call.layout;
-  EXPECT_EQ(std::vector<double>({l.width_mm, l.height_mm, l.margin_top_mm, l.margin_right_mm, l.margin_bottom_mm,
-                                 l.margin_left_mm}),
+  EXPECT_EQ(std::vector<double>({l.width_mm, l.height_mm, l.margin_top_mm, l.margin_right_mm,
+                                 l.margin_bottom_mm, l.margin_left_mm}),
             std::vector<double>({210, 297, 18, 16, 18, 16}));
   EXPECT_TRUE(l.print_backgrounds);
   EXPECT_FALSE(l.print_header_footer);
@@ -119,11 +121,13 @@ TEST_F(SavePdf, AFailedPrintLeavesNothingBehindAndFreesTheNextExport) {
       {"the web view reports failure", writes(kPdfBytes, false), "PDF 生成失败或已取消"},
       {"the file is not a PDF", writes("<html>%PDF-</html>"), "系统没有生成有效 PDF"},
       {"the file is shorter than the PDF mark", writes("%PD"), "failed to fill whole buffer"},
-      {"success is reported without a file", writes(nullptr), "No such file or directory (os error 2)"},
-      {"the hand-over fails", [](const fs::path&, PdfPrintDone) { return Status(AppError::message("event loop gone")); },
+      {"success is reported without a file", writes(nullptr),
+       "No such file or directory (os error 2)"},
+      {"the hand-over fails",
+       [](const fs::path&, PdfPrintDone) { return Status(AppError::message("event loop gone")); },
        "event loop gone"},
-      {"the window is gone before the print starts", [](const fs::path&, PdfPrintDone) { return Status{}; },
-       "receiving on a closed channel"},
+      {"the window is gone before the print starts",
+       [](const fs::path&, PdfPrintDone) { return Status{}; }, "receiving on a closed channel"},
       {"the window is closed while printing",
        [](const fs::path& file, PdfPrintDone done) {
          std::thread([file, done = std::move(done)]() mutable {
@@ -151,7 +155,8 @@ TEST_F(SavePdf, AFileThatAppearsAtTheDestinationDuringThePrintIsLeftUntouched) {
     done(true);
     return Status{};
   });
-  EXPECT_EQ(error_text(commands::save_pdf(app, "main", target.string())), "File exists (os error 17)");
+  EXPECT_EQ(error_text(commands::save_pdf(app, "main", target.string())),
+            "File exists (os error 17)");
   EXPECT_EQ(read_file(target), "someone else's file");
   EXPECT_EQ(folder_names(out()), std::vector<std::string>{"race.pdf"});
   expect_next_export_succeeds();
@@ -184,7 +189,8 @@ TEST_F(SavePdf, RefusesDestinationsBeforePrinting) {
 TEST_F(SavePdf, AMissingDataFolderFailsTheTargetCheckBeforePrinting) {
   fs::remove_all(home_.data());
   FakeApp app(writes(kPdfBytes));
-  EXPECT_EQ(error_text(commands::save_pdf(app, "main", dest("a.pdf"))), "No such file or directory (os error 2)");
+  EXPECT_EQ(error_text(commands::save_pdf(app, "main", dest("a.pdf"))),
+            "No such file or directory (os error 2)");
   EXPECT_TRUE(app.calls.empty());
   EXPECT_EQ(folder_names(out()), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(home_.data()));
@@ -198,13 +204,16 @@ TEST_F(SavePdf, OneExportAtATimeAcrossWindows) {
     first_started.set_value(std::move(done));
     return Status{};
   });
-  auto first = std::async(std::launch::async, [&] { return commands::save_pdf(slow, "main", dest("one.pdf")); });
+  auto first = std::async(std::launch::async,
+                          [&] { return commands::save_pdf(slow, "main", dest("one.pdf")); });
   auto started = first_started.get_future();
-  ASSERT_EQ(started.wait_for(std::chrono::seconds(10)), std::future_status::ready) << error_text(first.get());
+  ASSERT_EQ(started.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << error_text(first.get());
   PdfPrintDone first_done = started.get();
 
   FakeApp other(writes(kPdfBytes));
-  EXPECT_EQ(error_text(commands::save_pdf(other, "content-1", dest("two.pdf"))), "另一个窗口正在导出 PDF，请稍后重试");
+  EXPECT_EQ(error_text(commands::save_pdf(other, "content-1", dest("two.pdf"))),
+            "另一个窗口正在导出 PDF，请稍后重试");
   EXPECT_TRUE(other.calls.empty());
 
   write_file(first_file, kPdfBytes);
@@ -216,9 +225,9 @@ TEST_F(SavePdf, OneExportAtATimeAcrossWindows) {
 
 TEST(PdfExtension, IsTheTextAfterTheLastDotInAnyCase) {
   const std::pair<const char*, bool> cases[] = {
-      {"a.pdf", true},   {"X.PDF", true},    {"a.PdF", true},      {"a.b.pdf", true}, {"..pdf", true},
-      {".pdf", false},   {"pdf", false},     {"a.pdf.txt", false}, {"a.pdf.", false}, {"a.pdfx", false},
-      {"a.pd", false},   {"a.txt", false},   {"a.ｐdf", false},
+      {"a.pdf", true}, {"X.PDF", true},  {"a.PdF", true},      {"a.b.pdf", true}, {"..pdf", true},
+      {".pdf", false}, {"pdf", false},   {"a.pdf.txt", false}, {"a.pdf.", false}, {"a.pdfx", false},
+      {"a.pd", false}, {"a.txt", false}, {"a.ｐdf", false},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(has_pdf_extension(name), expected) << name;
 }
@@ -229,9 +238,11 @@ TEST(SavePdfDriver, WithoutAWindowSystemTheCheckedExportFailsCleanly) {
   fs::create_directories(home.data());
   test::DriverClient driver;
   using test::error_of;
-  EXPECT_EQ(error_of(driver.call("save_pdf", Json::object())),
-            "invalid args `destination` for command `save_pdf`: command save_pdf missing required key destination");
-  EXPECT_EQ(error_of(driver.call("save_pdf", Json{{"destination", (out / "a.txt").string()}})), "请选择 .pdf 文件");
+  EXPECT_EQ(
+      error_of(driver.call("save_pdf", Json::object())),
+      "invalid args `destination` for command `save_pdf`: command save_pdf missing required key destination");
+  EXPECT_EQ(error_of(driver.call("save_pdf", Json{{"destination", (out / "a.txt").string()}})),
+            "请选择 .pdf 文件");
   EXPECT_EQ(error_of(driver.call("save_pdf", Json{{"destination", (out / "a.pdf").string()}})),
             "window system not available");
   EXPECT_EQ(folder_names(out), std::vector<std::string>{"QuorinNoteEditor"});

@@ -64,7 +64,8 @@ TEST_P(OpenFileBeneath, OpensOnlyRegularFilesReachedWithoutALink) {
     std::string got = open_and_read(root_, relative, GetParam());
     EXPECT_TRUE(got != "inside" && got != "outside") << relative << ": " << got;
   }
-  EXPECT_EQ(open_and_read(root_ / "missing", "a b/img.png", GetParam()), "No such file or directory (os error 2)");
+  EXPECT_EQ(open_and_read(root_ / "missing", "a b/img.png", GetParam()),
+            "No such file or directory (os error 2)");
 }
 
 // Another process swaps a folder on the way with a link to an outside folder, over and over: no
@@ -88,8 +89,11 @@ TEST_P(OpenFileBeneath, AFolderSwappedForALinkMidwayNeverLeadsOutside) {
   EXPECT_GT(inside, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lookups, OpenFileBeneath, ::testing::Values(BeneathLookup::Best, BeneathLookup::Walk),
-                         [](const auto& info) { return info.param == BeneathLookup::Best ? "Best" : "Walk"; });
+INSTANTIATE_TEST_SUITE_P(Lookups, OpenFileBeneath,
+                         ::testing::Values(BeneathLookup::Best, BeneathLookup::Walk),
+                         [](const auto& info) {
+                           return info.param == BeneathLookup::Best ? "Best" : "Walk";
+                         });
 
 }  // namespace
 }  // namespace quorin

@@ -1,4 +1,5 @@
-// Letting go of a read-only file mapping's pages: they leave the process, their bytes do not change.
+// Letting go of a read-only file mapping's pages: they leave the process, their bytes do not
+// change.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

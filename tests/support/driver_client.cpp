@@ -61,7 +61,9 @@ std::string DriverClient::read_line() {
   }
 }
 
-std::vector<Json> DriverClient::exchange(const Json& request) { return exchange_line(to_compact_json(request)); }
+std::vector<Json> DriverClient::exchange(const Json& request) {
+  return exchange_line(to_compact_json(request));
+}
 
 void DriverClient::send(const std::string& command, const Json& args) {
   std::string text = to_compact_json(Json{{"command", command}, {"args", args}}) + "\n";

@@ -10,7 +10,8 @@ namespace quorin::test {
 
 class DriverClient {
  public:
-  // Starts the driver with the current environment (XDG_DATA_HOME from TempHome) and extra arguments.
+  // Starts the driver with the current environment (XDG_DATA_HOME from TempHome) and extra
+  // arguments.
   explicit DriverClient(std::vector<std::string> args = {});
   // The driver started by a launcher program found on PATH (such as setpriv or prlimit, with
   // their arguments), which runs the driver as its last arguments.
@@ -26,7 +27,8 @@ class DriverClient {
   // The same with the request's text as it is sent (for requests a Json value cannot hold).
   std::vector<Json> exchange_line(const std::string& request);
   // Sends a command and returns only its answer line.
-  Json call(const std::string& command, const Json& args = Json::object(), const std::string& window = "main");
+  Json call(const std::string& command, const Json& args = Json::object(),
+            const std::string& window = "main");
   // The events printed before the last answer.
   const std::vector<Json>& last_events() const { return last_events_; }
   int pid() const { return pid_; }

@@ -17,7 +17,8 @@ std::vector<std::string> FakeApp::window_labels() const {
 }
 
 FakeApp::Window* FakeApp::window(const std::string& label) {
-  auto it = std::find_if(windows.begin(), windows.end(), [&](const Window& w) { return w.label == label; });
+  auto it = std::find_if(windows.begin(), windows.end(),
+                         [&](const Window& w) { return w.label == label; });
   return it == windows.end() ? nullptr : &*it;
 }
 
@@ -37,14 +38,16 @@ std::string FakeApp::id(const std::string& name) {
   return n >= 1 && n <= ids_.size() ? ids_[n - 1] : "unknown-" + name;
 }
 
-void FakeApp::emit(const std::string& event, const std::vector<std::string>& to, const Json& payload) {
+void FakeApp::emit(const std::string& event, const std::vector<std::string>& to,
+                   const Json& payload) {
   std::string labels;
   for (const auto& label : to) labels += (labels.empty() ? "" : ",") + label;
   log.push_back("to " + labels + ": " + event + " " + to_compact_json(payload));
 }
 
 Status FakeApp::emit_to(const std::string& event, const std::string& label, const Json& payload) {
-  if (!window(label) || unreachable.contains(label)) return AppError::message("cannot reach " + label);
+  if (!window(label) || unreachable.contains(label))
+    return AppError::message("cannot reach " + label);
   Json shown = payload;
   if (shown.is_object() && shown.contains("requestId") && shown["requestId"].is_string())
     shown["requestId"] = name_of(shown["requestId"].get<std::string>());
@@ -52,13 +55,13 @@ Status FakeApp::emit_to(const std::string& event, const std::string& label, cons
   return {};
 }
 
-#define WINDOW_CALL(name, body)                                                           \
-  Status FakeApp::name(const std::string& label) {                                       \
-    Window* w = window(label);                                                            \
+#define WINDOW_CALL(name, body)                                                                \
+  Status FakeApp::name(const std::string& label) {                                             \
+    Window* w = window(label);                                                                 \
     if (!w || failing_window_calls.contains(label)) return AppError::message(#name " failed"); \
-    log.push_back(std::string(#name) + " " + label);                                     \
-    body;                                                                                 \
-    return {};                                                                            \
+    log.push_back(std::string(#name) + " " + label);                                           \
+    body;                                                                                      \
+    return {};                                                                                 \
   }
 WINDOW_CALL(show_window, w->visible = true)
 WINDOW_CALL(hide_window, w->visible = false)
@@ -73,7 +76,8 @@ Result<bool> FakeApp::is_window_visible(const std::string& label) {
 }
 
 Status FakeApp::destroy_window(const std::string& label) {
-  if (!window(label) || undestroyable.contains(label)) return AppError::message("cannot destroy " + label);
+  if (!window(label) || undestroyable.contains(label))
+    return AppError::message("cannot destroy " + label);
   log.push_back("destroy " + label);
   drop_window(label);
   return {};

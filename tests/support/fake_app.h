@@ -26,7 +26,8 @@ class FakeApp : public AppHandle {
   };
 
   std::vector<std::string> window_labels() const override;
-  void emit(const std::string& event, const std::vector<std::string>& to, const Json& payload) override;
+  void emit(const std::string& event, const std::vector<std::string>& to,
+            const Json& payload) override;
   Status emit_to(const std::string& event, const std::string& label, const Json& payload) override;
   Status show_window(const std::string& label) override;
   Status hide_window(const std::string& label) override;
@@ -53,8 +54,8 @@ class FakeApp : public AppHandle {
 
   std::vector<std::string> log;
   std::vector<Window> windows;
-  std::set<std::string> unreachable;     // emit_to fails for these
-  std::set<std::string> undestroyable;   // destroy_window fails for these
+  std::set<std::string> unreachable;  // emit_to fails for these
+  std::set<std::string> undestroyable;  // destroy_window fails for these
   std::set<std::string> failing_window_calls;  // show/hide/focus/unminimize/visible fail for these
   bool tray_host = true;  // without one, creation fails as the shell's does
   std::optional<std::string> tray_failure;

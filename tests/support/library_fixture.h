@@ -17,7 +17,9 @@ namespace quorin::test {
 // Markdown file, so the library check does not seed the sample notebooks either.
 struct NoteHome {
   NoteHome(const std::string& path, const std::string& text)
-      : folder(home.library() / path), markdown(folder / (folder.filename().string() + ".md")), versions(folder / "versions") {
+      : folder(home.library() / path),
+        markdown(folder / (folder.filename().string() + ".md")),
+        versions(folder / "versions") {
     write_file(markdown, text);
   }
 
@@ -30,20 +32,26 @@ struct NoteHome {
 class LibraryFixture : public ::testing::Test {
  protected:
   explicit LibraryFixture(std::vector<std::string> driver_args = {})
-      : made_(std::filesystem::create_directories(home_.library())), driver_(std::move(driver_args)) {}
+      : made_(std::filesystem::create_directories(home_.library())),
+        driver_(std::move(driver_args)) {}
 
   // Runs a command that must succeed and returns its value.
-  Json ok(const std::string& command, const Json& args = Json::object(), const std::string& window = "main") {
+  Json ok(const std::string& command, const Json& args = Json::object(),
+          const std::string& window = "main") {
     Json answer = driver_.call(command, args, window);
-    EXPECT_TRUE(answer.value("ok", false)) << command << " " << args.dump() << " -> " << answer.dump();
+    EXPECT_TRUE(answer.value("ok", false))
+        << command << " " << args.dump() << " -> " << answer.dump();
     return answer.value("value", Json());
   }
   // Runs a command that must fail and returns its error text.
-  std::string fails(const std::string& command, const Json& args = Json::object(), const std::string& window = "main") {
+  std::string fails(const std::string& command, const Json& args = Json::object(),
+                    const std::string& window = "main") {
     return error_of(driver_.call(command, args, window));
   }
 
-  std::filesystem::path lib(const std::string& relative) const { return home_.library() / relative; }
+  std::filesystem::path lib(const std::string& relative) const {
+    return home_.library() / relative;
+  }
   // A note folder holding only its Markdown file.
   void note(const std::string& relative, const std::string& text) {
     write_file(lib(relative) / (lib(relative).filename().string() + ".md"), text);

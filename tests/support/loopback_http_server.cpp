@@ -22,7 +22,8 @@ bool LoopbackHttpServer::Connection::send(const std::string& bytes) const {
 
 void LoopbackHttpServer::Connection::pause(int seconds) const {
   std::unique_lock lock(server.mutex_);
-  server.stop_cv_.wait_for(lock, std::chrono::seconds(seconds), [&] { return server.stopping_.load(); });
+  server.stop_cv_.wait_for(lock, std::chrono::seconds(seconds),
+                           [&] { return server.stopping_.load(); });
 }
 
 LoopbackHttpServer::LoopbackHttpServer() {
@@ -50,15 +51,19 @@ LoopbackHttpServer::~LoopbackHttpServer() {
   ::close(listener_);
 }
 
-void LoopbackHttpServer::route(const std::string& path, Handler handler) { routes_[path] = std::move(handler); }
+void LoopbackHttpServer::route(const std::string& path, Handler handler) {
+  routes_[path] = std::move(handler);
+}
 
 std::string LoopbackHttpServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::string LoopbackHttpServer::response(int status, const std::string& body, const std::string& extra_headers) {
-  return "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n" + extra_headers + "\r\n" + body;
+std::string LoopbackHttpServer::response(int status, const std::string& body,
+                                         const std::string& extra_headers) {
+  return "HTTP/1.1 " + std::to_string(status) +
+         " Status\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" +
+         extra_headers + "\r\n" + body;
 }
 
 void LoopbackHttpServer::serve() {

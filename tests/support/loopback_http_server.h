@@ -30,7 +30,8 @@ class LoopbackHttpServer {
   void route(const std::string& path, Handler handler);
   std::string url(const std::string& path) const;
 
-  static std::string response(int status, const std::string& body, const std::string& extra_headers = "");
+  static std::string response(int status, const std::string& body,
+                              const std::string& extra_headers = "");
 
  private:
   void serve();

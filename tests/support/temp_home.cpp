@@ -48,12 +48,14 @@ std::string read_file(const std::filesystem::path& path) {
 std::vector<std::string> folder_names(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-std::string wait_for_name(const std::vector<std::filesystem::path>& folders, const std::string& prefix) {
+std::string wait_for_name(const std::vector<std::filesystem::path>& folders,
+                          const std::string& prefix) {
   for (int i = 0; i < 20000; ++i) {
     for (const std::filesystem::path& folder : folders)
       for (const std::string& name : folder_names(folder))

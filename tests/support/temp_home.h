@@ -1,5 +1,6 @@
 #pragma once
-// A temporary data folder for one test: points XDG_DATA_HOME at a fresh folder and removes it after.
+// A temporary data folder for one test: points XDG_DATA_HOME at a fresh folder and removes it
+// after.
 
 #include <filesystem>
 #include <string>
@@ -14,7 +15,7 @@ class TempHome {
   TempHome(const TempHome&) = delete;
   TempHome& operator=(const TempHome&) = delete;
 
-  const std::filesystem::path& base() const { return base_; }       // XDG_DATA_HOME
+  const std::filesystem::path& base() const { return base_; }  // XDG_DATA_HOME
   std::filesystem::path data() const { return base_ / "QuorinNoteEditor"; }
   std::filesystem::path library() const { return data() / "Notebooks"; }
 
@@ -31,6 +32,7 @@ std::string read_file(const std::filesystem::path& path);
 std::vector<std::string> folder_names(const std::filesystem::path& folder);
 // Waits up to 20 s for a name that begins with the prefix in one of the folders, for a test that
 // kills a process midway; returns the name, or the empty text when none showed up.
-std::string wait_for_name(const std::vector<std::filesystem::path>& folders, const std::string& prefix);
+std::string wait_for_name(const std::vector<std::filesystem::path>& folders,
+                          const std::string& prefix);
 
 }  // namespace quorin::test

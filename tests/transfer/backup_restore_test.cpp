@@ -31,7 +31,8 @@ void make_library(const TempHome& home) {
   write_file(lib / "工作" / ".notebook.json", "{\"icon\":\"star\",\"colorHex\":\"#f00\"}");
   write_file(lib / "工作" / "计划 A" / "计划 A.md", "# 计划 A\n\n![图](assets/x.png)\n");
   write_file(lib / "工作" / "计划 A" / ".note.json", "{}");
-  write_file(lib / "工作" / "计划 A" / "assets" / "x.png", std::string("\x89PNG\r\n\x1a\n\0\0", 10));
+  write_file(lib / "工作" / "计划 A" / "assets" / "x.png",
+             std::string("\x89PNG\r\n\x1a\n\0\0", 10));
   // Put there by another program: a name differing only in letter case is another file here.
   write_file(lib / "工作" / "计划 A" / "assets" / "X.png", "another image");
   fs::create_directories(lib / "工作" / "计划 A" / "versions");
@@ -40,13 +41,17 @@ void make_library(const TempHome& home) {
   fs::path entry = home.data() / "Trash" / kTrashId;
   write_file(entry / "payload" / "Old.md", "# Old");
   write_file(entry / "payload" / ".note.json", "{}");
-  write_file(entry / "meta.json", std::string("{\"id\":\"") + kTrashId +
-                                      "\",\"kind\":\"note\",\"originalPath\":\"工作/Old\",\"title\":\"Old\","
-                                      "\"trashedAt\":\"2026-12-01T10:00:00+08:00\",\"createdAt\":null,\"extra\":1}");
+  write_file(entry / "meta.json",
+             std::string("{\"id\":\"") + kTrashId +
+                 "\",\"kind\":\"note\",\"originalPath\":\"工作/Old\",\"title\":\"Old\","
+                 "\"trashedAt\":\"2026-12-01T10:00:00+08:00\",\"createdAt\":null,\"extra\":1}");
 }
 
-Json transfer(DriverClient& driver, const std::string& operation, const std::vector<std::string>& paths) {
-  return driver.call("transfer_library", Json{{"operation", operation}, {"paths", paths}, {"targetNotebookPath", nullptr}});
+Json transfer(DriverClient& driver, const std::string& operation,
+              const std::vector<std::string>& paths) {
+  return driver.call(
+      "transfer_library",
+      Json{{"operation", operation}, {"paths", paths}, {"targetNotebookPath", nullptr}});
 }
 
 TEST(Backup, AnEmptyLibraryGivesTheTwoRoots) {
@@ -58,9 +63,10 @@ TEST(Backup, AnEmptyLibraryGivesTheTwoRoots) {
   Json answer = transfer(driver, "backup", {out.string()});
   ASSERT_TRUE(answer["ok"].get<bool>()) << answer.dump();
   EXPECT_EQ(answer["value"], (Json{{"path", out.string()}, {"noteCount", 0}}));
-  EXPECT_EQ(read_file(out),
-            R"({"format":"QuorinNoteEditor","version":1,"entries":[{"path":"Notebooks","data":null,"sha256":null},)"
-            R"({"path":"Trash","data":null,"sha256":null}]})");
+  EXPECT_EQ(
+      read_file(out),
+      R"({"format":"QuorinNoteEditor","version":1,"entries":[{"path":"Notebooks","data":null,"sha256":null},)"
+      R"({"path":"Trash","data":null,"sha256":null}]})");
 }
 
 TEST(Backup, RefusesExistingTargetsTargetsInsideTheDataFolderAndLinks) {
@@ -68,14 +74,17 @@ TEST(Backup, RefusesExistingTargetsTargetsInsideTheDataFolderAndLinks) {
   make_library(home);
   DriverClient driver;
   write_file(home.base() / "taken", "x");
-  EXPECT_EQ(error_of(transfer(driver, "backup", {(home.base() / "taken").string()})), "请选择一个尚不存在的目标文件或目录");
-  EXPECT_EQ(error_of(transfer(driver, "backup", {"relative.jqvbackup"})), "请选择一个尚不存在的目标文件或目录");
+  EXPECT_EQ(error_of(transfer(driver, "backup", {(home.base() / "taken").string()})),
+            "请选择一个尚不存在的目标文件或目录");
+  EXPECT_EQ(error_of(transfer(driver, "backup", {"relative.jqvbackup"})),
+            "请选择一个尚不存在的目标文件或目录");
   EXPECT_EQ(error_of(transfer(driver, "backup", {(home.library() / "x.jqvbackup").string()})),
             "导出和备份目标不能放在应用数据目录内");
   EXPECT_EQ(error_of(transfer(driver, "backup", {(home.base() / "nowhere" / "x").string()})),
             "No such file or directory (os error 2)");
   fs::create_directory_symlink(home.base(), home.library() / "工作" / "link");
-  EXPECT_EQ(error_of(transfer(driver, "backup", {(home.base() / "b.jqvbackup").string()})), "不支持符号链接或特殊文件");
+  EXPECT_EQ(error_of(transfer(driver, "backup", {(home.base() / "b.jqvbackup").string()})),
+            "不支持符号链接或特殊文件");
   EXPECT_FALSE(fs::exists(home.base() / "b.jqvbackup"));
   for (const auto& entry : fs::directory_iterator(home.base()))  // nor the file it was writing
     EXPECT_NE(entry.path().filename().string().rfind(".jqv-write-", 0), 0u) << entry.path();
@@ -92,7 +101,9 @@ TEST(BackupRestore, RoundTripAddsOneNotebookAndReidentifiedTrashEntries) {
   std::string text = read_file(out);
   EXPECT_EQ(text.find('\n'), std::string::npos);
   EXPECT_EQ(text.find(".jqv-write-"), std::string::npos);
-  EXPECT_NE(text.find("\"Notebooks/工作/空.md\",\"data\":\"\",\"sha256\":\"" + sha256_hex("") + "\""), std::string::npos);
+  EXPECT_NE(
+      text.find("\"Notebooks/工作/空.md\",\"data\":\"\",\"sha256\":\"" + sha256_hex("") + "\""),
+      std::string::npos);
 
   auto library_before = snapshot_tree(home.library());
   Json first = transfer(driver, "restore", {out.string()});
@@ -105,18 +116,22 @@ TEST(BackupRestore, RoundTripAddsOneNotebookAndReidentifiedTrashEntries) {
   auto restored = snapshot_tree(home.library() / name);
   auto expected = library_before;
   for (auto it = expected.begin(); it != expected.end();)
-    it = it->first.rfind(name, 0) == 0 || it->first.find(".jqv-write-") != std::string::npos ? expected.erase(it) : ++it;
+    it = it->first.rfind(name, 0) == 0 || it->first.find(".jqv-write-") != std::string::npos
+             ? expected.erase(it)
+             : ++it;
   expected[".notebook.json"] = R"({"icon":"folder","colorHex":null})";
   EXPECT_EQ(restored, expected);
 
   // The trash entry came back under a new id, its place inside the new notebook.
   std::vector<std::string> ids;
-  for (const auto& e : fs::directory_iterator(home.data() / "Trash")) ids.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(home.data() / "Trash"))
+    ids.push_back(e.path().filename().string());
   ASSERT_EQ(ids.size(), 2u);
   std::string new_id = ids[0] == kTrashId ? ids[1] : ids[0];
-  EXPECT_EQ(read_file(home.data() / "Trash" / new_id / "meta.json"),
-            "{\"id\":\"" + new_id + "\",\"kind\":\"note\",\"originalPath\":\"" + name +
-                "/工作/Old\",\"title\":\"Old\",\"trashedAt\":\"2026-12-01T02:00:00Z\",\"createdAt\":null}");
+  EXPECT_EQ(
+      read_file(home.data() / "Trash" / new_id / "meta.json"),
+      "{\"id\":\"" + new_id + "\",\"kind\":\"note\",\"originalPath\":\"" + name +
+          "/工作/Old\",\"title\":\"Old\",\"trashedAt\":\"2026-12-01T02:00:00Z\",\"createdAt\":null}");
   EXPECT_EQ(read_file(home.data() / "Trash" / new_id / "payload" / "Old.md"), "# Old");
 
   Json second = transfer(driver, "restore", {out.string()});
@@ -140,7 +155,9 @@ TEST(BackupRestore, EntriesAcrossAndBeyondTheReadBlocksRoundTrip) {
   for (size_t size : {700001u, 1048576u, 2600003u, 3u}) {
     std::string bytes(size, '\0');
     for (char& c : bytes) c = static_cast<char>(random());
-    write_file(home.library() / "工作" / "计划 A" / "assets" / ("big-" + std::to_string(size) + ".bin"), bytes);
+    write_file(
+        home.library() / "工作" / "计划 A" / "assets" / ("big-" + std::to_string(size) + ".bin"),
+        bytes);
   }
   DriverClient driver;
   fs::path out = home.base() / "big.jqvbackup";
@@ -150,12 +167,14 @@ TEST(BackupRestore, EntriesAcrossAndBeyondTheReadBlocksRoundTrip) {
 
   Json restored = transfer(driver, "restore", {out.string()});
   ASSERT_TRUE(restored["ok"].get<bool>()) << restored.dump();
-  EXPECT_EQ(snapshot_tree(home.library() / restored["value"]["path"].get<std::string>() / "工作"), library_before);
+  EXPECT_EQ(snapshot_tree(home.library() / restored["value"]["path"].get<std::string>() / "工作"),
+            library_before);
 
   write_file(out, text + "\n");
   Json trailing = transfer(driver, "restore", {out.string()});
   ASSERT_TRUE(trailing["ok"].get<bool>()) << trailing.dump();
-  EXPECT_EQ(snapshot_tree(home.library() / trailing["value"]["path"].get<std::string>() / "工作"), library_before);
+  EXPECT_EQ(snapshot_tree(home.library() / trailing["value"]["path"].get<std::string>() / "工作"),
+            library_before);
 
   auto data_before = snapshot_tree(home.data());
   write_file(out, text.substr(0, 1600000));
@@ -166,16 +185,21 @@ TEST(BackupRestore, EntriesAcrossAndBeyondTheReadBlocksRoundTrip) {
 // Entries of a valid backup document, so each case changes one thing.
 Json valid_document() {
   Json entries = Json::array();
-  auto folder = [&](const std::string& path) { entries.push_back(Json{{"path", path}, {"data", nullptr}, {"sha256", nullptr}}); };
+  auto folder = [&](const std::string& path) {
+    entries.push_back(Json{{"path", path}, {"data", nullptr}, {"sha256", nullptr}});
+  };
   auto file = [&](const std::string& path, const std::string& bytes) {
-    entries.push_back(Json{{"path", path}, {"data", base64_encode(bytes)}, {"sha256", sha256_hex(bytes)}});
+    entries.push_back(
+        Json{{"path", path}, {"data", base64_encode(bytes)}, {"sha256", sha256_hex(bytes)}});
   };
   folder("Notebooks");
   file("Notebooks/a.md", "hello");
   folder("Trash");
   folder(std::string("Trash/") + kTrashId);
-  file(std::string("Trash/") + kTrashId + "/meta.json",
-       std::string("{\"id\":\"") + kTrashId + "\",\"kind\":\"note\",\"originalPath\":\"B/N\",\"title\":\"N\",\"trashedAt\":\"2026-01-01T00:00:00Z\"}");
+  file(
+      std::string("Trash/") + kTrashId + "/meta.json",
+      std::string("{\"id\":\"") + kTrashId +
+          "\",\"kind\":\"note\",\"originalPath\":\"B/N\",\"title\":\"N\",\"trashedAt\":\"2026-01-01T00:00:00Z\"}");
   folder(std::string("Trash/") + kTrashId + "/payload");
   return Json{{"format", "QuorinNoteEditor"}, {"version", 1}, {"entries", entries}};
 }
@@ -191,24 +215,58 @@ TEST(Restore, RefusesTamperedBackupsAndLeavesEverythingAsItWas) {
     const char* error;
   };
   const Case cases[] = {
-      {"upper-case digest", [](Json& d) { std::string s = d["entries"][1]["sha256"]; for (auto& c : s) c = static_cast<char>(toupper(c)); d["entries"][1]["sha256"] = s; }, "备份校验失败，数据未恢复"},
+      {"upper-case digest",
+       [](Json& d) {
+         std::string s = d["entries"][1]["sha256"];
+         for (auto& c : s) c = static_cast<char>(toupper(c));
+         d["entries"][1]["sha256"] = s;
+       },
+       "备份校验失败，数据未恢复"},
       {"no digest", [](Json& d) { d["entries"][1].erase("sha256"); }, "备份校验失败，数据未恢复"},
       {"missing padding", [](Json& d) { d["entries"][1]["data"] = "aGVsbG8"; }, "备份数据损坏"},
-      {"line break in data", [](Json& d) { d["entries"][1]["data"] = "aGVs\nbG8="; }, "备份数据损坏"},
-      {"repeated path", [](Json& d) { d["entries"].push_back(d["entries"][1]); }, "备份路径无效或重复"},
-      {"dot-dot", [](Json& d) { d["entries"][1]["path"] = "Notebooks/../x.md"; }, "文件包含不安全的相对路径"},
-      {"absolute", [](Json& d) { d["entries"][1]["path"] = "/etc/x.md"; }, "文件包含不安全的相对路径"},
-      {"lower-case root", [](Json& d) { d["entries"][1]["path"] = "notebooks/a.md"; }, "备份路径无效或重复"},
-      {"file at a folder's place", [](Json& d) {
-         d["entries"].push_back(Json{{"path", "Notebooks/sub/b.md"}, {"data", base64_encode("b")}, {"sha256", sha256_hex("b")}});
-         d["entries"].push_back(Json{{"path", "Notebooks/sub"}, {"data", base64_encode("s")}, {"sha256", sha256_hex("s")}}); }, "备份中的文件路径冲突"},
+      {"line break in data", [](Json& d) { d["entries"][1]["data"] = "aGVs\nbG8="; },
+       "备份数据损坏"},
+      {"repeated path", [](Json& d) { d["entries"].push_back(d["entries"][1]); },
+       "备份路径无效或重复"},
+      {"dot-dot", [](Json& d) { d["entries"][1]["path"] = "Notebooks/../x.md"; },
+       "文件包含不安全的相对路径"},
+      {"absolute", [](Json& d) { d["entries"][1]["path"] = "/etc/x.md"; },
+       "文件包含不安全的相对路径"},
+      {"lower-case root", [](Json& d) { d["entries"][1]["path"] = "notebooks/a.md"; },
+       "备份路径无效或重复"},
+      {"file at a folder's place",
+       [](Json& d) {
+         d["entries"].push_back(Json{{"path", "Notebooks/sub/b.md"},
+                                     {"data", base64_encode("b")},
+                                     {"sha256", sha256_hex("b")}});
+         d["entries"].push_back(Json{
+             {"path", "Notebooks/sub"}, {"data", base64_encode("s")}, {"sha256", sha256_hex("s")}});
+       },
+       "备份中的文件路径冲突"},
       {"version 2", [](Json& d) { d["version"] = 2; }, "不支持的备份格式"},
       {"format case", [](Json& d) { d["format"] = "quorinNoteEditor"; }, "不支持的备份格式"},
-      {"no Trash", [](Json& d) { Json kept = Json::array(); kept.push_back(d["entries"][0]); kept.push_back(d["entries"][1]); d["entries"] = kept; }, "备份缺少笔记库或回收站"},
-      {"kind Note", [&](Json& d) {
-         std::string meta = std::string("{\"id\":\"x\",\"kind\":\"Note\",\"originalPath\":\"B/N\",\"title\":\"N\",\"trashedAt\":\"2026-01-01T00:00:00Z\"}");
-         d["entries"][4]["data"] = base64_encode(meta); d["entries"][4]["sha256"] = sha256_hex(meta); }, "回收站备份损坏"},
-      {"50,001 entries", [](Json& d) { for (int i = 0; i < 50000; ++i) d["entries"].push_back(Json{{"path", "Notebooks/f" + std::to_string(i)}}); }, "不支持的备份格式"},
+      {"no Trash",
+       [](Json& d) {
+         Json kept = Json::array();
+         kept.push_back(d["entries"][0]);
+         kept.push_back(d["entries"][1]);
+         d["entries"] = kept;
+       },
+       "备份缺少笔记库或回收站"},
+      {"kind Note",
+       [&](Json& d) {
+         std::string meta = std::string(
+             "{\"id\":\"x\",\"kind\":\"Note\",\"originalPath\":\"B/N\",\"title\":\"N\",\"trashedAt\":\"2026-01-01T00:00:00Z\"}");
+         d["entries"][4]["data"] = base64_encode(meta);
+         d["entries"][4]["sha256"] = sha256_hex(meta);
+       },
+       "回收站备份损坏"},
+      {"50,001 entries",
+       [](Json& d) {
+         for (int i = 0; i < 50000; ++i)
+           d["entries"].push_back(Json{{"path", "Notebooks/f" + std::to_string(i)}});
+       },
+       "不支持的备份格式"},
       {"duplicate key", [](Json&) {}, nullptr},
   };
   auto library_before = snapshot_tree(home.data());
@@ -228,7 +286,8 @@ TEST(Restore, RefusesTamperedBackupsAndLeavesEverythingAsItWas) {
   }
   // The untampered document restores.
   write_file(home.base() / "good.jqvbackup", to_compact_json(valid_document()));
-  EXPECT_TRUE(transfer(driver, "restore", {(home.base() / "good.jqvbackup").string()})["ok"].get<bool>());
+  EXPECT_TRUE(
+      transfer(driver, "restore", {(home.base() / "good.jqvbackup").string()})["ok"].get<bool>());
 }
 
 // What a restore would write but the trash could not read back, or a document with more after
@@ -239,13 +298,16 @@ TEST(Restore, RefusesTrashTimesBeyondYear9999AndTextAfterANulByte) {
   DriverClient driver;
   auto library_before = snapshot_tree(home.data());
   Json late = valid_document();
-  std::string meta = std::string("{\"id\":\"x\",\"kind\":\"note\",\"originalPath\":\"B/N\",\"title\":\"N\",") +
-                     "\"trashedAt\":\"9999-12-31T23:59:59-23:59\"}";
+  std::string meta =
+      std::string("{\"id\":\"x\",\"kind\":\"note\",\"originalPath\":\"B/N\",\"title\":\"N\",") +
+      "\"trashedAt\":\"9999-12-31T23:59:59-23:59\"}";
   late["entries"][4]["data"] = base64_encode(meta);
   late["entries"][4]["sha256"] = sha256_hex(meta);
   fs::path file = home.base() / "late.jqvbackup";
   write_file(file, to_compact_json(late));
-  EXPECT_EQ(error_of(transfer(driver, "restore", {file.string()})).rfind("invalid value: string \"9999-12-31T23:59:59-23:59\"", 0), 0u);
+  EXPECT_EQ(error_of(transfer(driver, "restore", {file.string()}))
+                .rfind("invalid value: string \"9999-12-31T23:59:59-23:59\"", 0),
+            0u);
   write_file(file, to_compact_json(valid_document()) + std::string("\0", 1) + "anything");
   EXPECT_FALSE(transfer(driver, "restore", {file.string()})["ok"].get<bool>());
   EXPECT_EQ(snapshot_tree(home.data()), library_before);
@@ -257,7 +319,8 @@ TEST(Restore, ShapeErrorsCarryTheirLineAndColumn) {
   make_library(home);
   DriverClient driver;
   const std::pair<const char*, const char*> cases[] = {
-      {"{\"format\":\"QuorinNoteEditor\",\n\"version\":1}", "missing field `entries` at line 2 column 11"},
+      {"{\"format\":\"QuorinNoteEditor\",\n\"version\":1}",
+       "missing field `entries` at line 2 column 11"},
       {"{\"format\":\"QuorinNoteEditor\",\"version\":1,\"entries\":[\n  [\"Notebooks\",null]\n]}",
        "invalid length 2, expected struct Entry with 3 elements at line 2 column 19"},
       {R"({"format":"QuorinNoteEditor","version":"1","entries":[]})",
@@ -286,13 +349,15 @@ TEST(Restore, RefusesFoldersLinksAndTooLargeFiles) {
   EXPECT_EQ(error_of(transfer(driver, "restore", {home.base().string()})), "备份文件无效或过大");
   write_file(home.base() / "real.jqvbackup", to_compact_json(valid_document()));
   fs::create_symlink(home.base() / "real.jqvbackup", home.base() / "link.jqvbackup");
-  EXPECT_EQ(error_of(transfer(driver, "restore", {(home.base() / "link.jqvbackup").string()})), "不支持符号链接或特殊文件");
+  EXPECT_EQ(error_of(transfer(driver, "restore", {(home.base() / "link.jqvbackup").string()})),
+            "不支持符号链接或特殊文件");
   {
     std::ofstream big(home.base() / "big.jqvbackup", std::ios::binary);
     big.seekp(536870912);
     big.put(' ');
   }
-  EXPECT_EQ(error_of(transfer(driver, "restore", {(home.base() / "big.jqvbackup").string()})), "备份文件无效或过大");
+  EXPECT_EQ(error_of(transfer(driver, "restore", {(home.base() / "big.jqvbackup").string()})),
+            "备份文件无效或过大");
 }
 
 TEST(TransferLibrary, ChecksPathsThenTheOperation) {
@@ -303,7 +368,9 @@ TEST(TransferLibrary, ChecksPathsThenTheOperation) {
   EXPECT_EQ(error_of(transfer(driver, "Export-note", {"/x", "a/b"})), "不支持的文件操作");
   EXPECT_EQ(error_of(transfer(driver, "export-note", {"/x"})), "未选择笔记");
   EXPECT_EQ(error_of(transfer(driver, "import", {"/x"})), "请先打开要导入到的笔记本");
-  EXPECT_EQ(error_of(driver.call("transfer_library", Json{{"operation", "import"}, {"paths", {"/x"}}, {"targetNotebookPath", ""}})),
+  EXPECT_EQ(error_of(driver.call(
+                "transfer_library",
+                Json{{"operation", "import"}, {"paths", {"/x"}}, {"targetNotebookPath", ""}})),
             "请先打开要导入到的笔记本");
 }
 

@@ -20,13 +20,17 @@ using test::snapshot_tree;
 using test::TempHome;
 using test::write_file;
 
-Json import(DriverClient& driver, const std::vector<std::string>& paths, const std::string& target) {
-  return driver.call("transfer_library", Json{{"operation", "import"}, {"paths", paths}, {"targetNotebookPath", target}});
+Json import(DriverClient& driver, const std::vector<std::string>& paths,
+            const std::string& target) {
+  return driver.call(
+      "transfer_library",
+      Json{{"operation", "import"}, {"paths", paths}, {"targetNotebookPath", target}});
 }
 
 Json export_note(DriverClient& driver, const std::string& destination, const std::string& note) {
-  return driver.call("transfer_library",
-                     Json{{"operation", "export-note"}, {"paths", {destination, note}}, {"targetNotebookPath", nullptr}});
+  return driver.call("transfer_library", Json{{"operation", "export-note"},
+                                              {"paths", {destination, note}},
+                                              {"targetNotebookPath", nullptr}});
 }
 
 // An empty library with one notebook "N" (a library check will not seed samples over it).
@@ -67,7 +71,8 @@ TEST(Import, AFolderBecomesNotesAndSubNotebooks) {
   EXPECT_EQ(read_file(n / "a" / "assets" / assets[0]), "PNGDATA");
   EXPECT_EQ(read_file(n / "a" / "a.md"), "# a\n\n![logo](assets/" + assets[0] + ")\n");
   EXPECT_FALSE(fs::exists(n / ".order.json"));
-  for (const auto& name : folder_names(home.data())) EXPECT_NE(name.rfind(".jqv-stage-", 0), 0u) << name;
+  for (const auto& name : folder_names(home.data()))
+    EXPECT_NE(name.rfind(".jqv-stage-", 0), 0u) << name;
 }
 
 TEST(Import, MergesIntoExistingNotebooksAndNumbersCollidingNotes) {
@@ -83,7 +88,8 @@ TEST(Import, MergesIntoExistingNotebooksAndNumbersCollidingNotes) {
   DriverClient driver;
   Json answer = import(driver, {picked.string()}, "N");
   ASSERT_TRUE(answer["ok"].get<bool>()) << answer.dump();
-  EXPECT_EQ(folder_names(n / "Work"), (std::vector<std::string>{".notebook.json", "Plan", "Plan 2"}));
+  EXPECT_EQ(folder_names(n / "Work"),
+            (std::vector<std::string>{".notebook.json", "Plan", "Plan 2"}));
   EXPECT_EQ(read_file(n / "Work" / "Plan 2" / "Plan 2.md"), "new plan");
   EXPECT_EQ(read_file(n / "Work" / ".notebook.json"), R"({"icon":"star","colorHex":null})");
   EXPECT_EQ(folder_names(n / "Plan 2"), std::vector<std::string>{"z"});  // a folder meeting a note
@@ -97,13 +103,15 @@ TEST(Import, LeadingDotsAreDroppedFromTheNoteName) {
   write_file(picked / ".hidden.md", "# one\nneedle\n");
   write_file(picked / "..hidden.md", "# two\n");
   DriverClient driver;
-  Json answer = import(driver, {(picked / ".hidden.md").string(), (picked / "..hidden.md").string()}, "N");
+  Json answer =
+      import(driver, {(picked / ".hidden.md").string(), (picked / "..hidden.md").string()}, "N");
   ASSERT_TRUE(answer["ok"].get<bool>()) << answer.dump();
   Json tree = driver.call("list_notebooks")["value"];
   ASSERT_EQ(tree[0]["notes"].size(), 2u) << tree.dump();
   EXPECT_EQ(tree[0]["notes"][0]["id"], "N/hidden");
   EXPECT_EQ(tree[0]["notes"][1]["id"], "N/hidden 2");
-  EXPECT_EQ(driver.call("read_note", {{"path", "N/hidden 2"}})["value"], "# one\nneedle\n");  // files in name order
+  EXPECT_EQ(driver.call("read_note", {{"path", "N/hidden 2"}})["value"],
+            "# one\nneedle\n");  // files in name order
   EXPECT_EQ(driver.call("read_note", {{"path", "N/hidden"}})["value"], "# two\n");
   EXPECT_EQ(driver.call("search_notes", {{"query", "needle"}})["value"][0]["path"], "N/hidden 2");
 }
@@ -116,7 +124,8 @@ TEST(Import, ADeadImageLinkIsKeptAsWrittenAndReported) {
   fs::path picked = home.base() / "picked";
   write_file(picked / "img" / "sun.png", "SUN");
   write_file(picked / "a.md", "![moon](moon.jpg) ![sun](img/sun.png)\n");
-  for (int i = 0; i < 6; ++i) write_file(picked / "sub" / ("n" + std::to_string(i) + ".md"), "![m](../gone/moon.jpg)\n");
+  for (int i = 0; i < 6; ++i)
+    write_file(picked / "sub" / ("n" + std::to_string(i) + ".md"), "![m](../gone/moon.jpg)\n");
   write_file(picked / "z.md", "plain\n");
   DriverClient driver;
   Json answer = import(driver, {picked.string()}, "N");
@@ -156,16 +165,24 @@ TEST(Import, RefusesWithoutChangingTheLibrary) {
   DriverClient driver;
   auto before = snapshot_tree(home.data());
   for (const char* folder : {"to-file", "to-folder"})
-    EXPECT_EQ(error_of(import(driver, {(home.base() / "linked" / folder).string()}, "N")), "不支持符号链接或特殊文件") << folder;
-  EXPECT_EQ(error_of(import(driver, {picked.string()}, "N")), std::string("图片超出所选目录：../outside.png"));
-  EXPECT_EQ(error_of(import(driver, {(home.base() / "only.txt").string()}, "N")), "所选内容中没有 Markdown 文件");
-  EXPECT_EQ(error_of(import(driver, {(home.base() / "bad.md").string()}, "N")), "文件不是有效的 UTF-8 文本");
-  EXPECT_EQ(error_of(import(driver, {(picked / "a.md").string()}, "N/Note")), "请选择笔记本，不能导入到笔记内部");
-  EXPECT_EQ(error_of(import(driver, {(picked / "a.md").string()}, "Missing")), "No such file or directory (os error 2)");
+    EXPECT_EQ(error_of(import(driver, {(home.base() / "linked" / folder).string()}, "N")),
+              "不支持符号链接或特殊文件")
+        << folder;
+  EXPECT_EQ(error_of(import(driver, {picked.string()}, "N")),
+            std::string("图片超出所选目录：../outside.png"));
+  EXPECT_EQ(error_of(import(driver, {(home.base() / "only.txt").string()}, "N")),
+            "所选内容中没有 Markdown 文件");
+  EXPECT_EQ(error_of(import(driver, {(home.base() / "bad.md").string()}, "N")),
+            "文件不是有效的 UTF-8 文本");
+  EXPECT_EQ(error_of(import(driver, {(picked / "a.md").string()}, "N/Note")),
+            "请选择笔记本，不能导入到笔记内部");
+  EXPECT_EQ(error_of(import(driver, {(picked / "a.md").string()}, "Missing")),
+            "No such file or directory (os error 2)");
   // A pipe named like a Markdown file is refused at once, not waited on for a writer.
   fs::create_directories(home.base() / "piped");
   ASSERT_EQ(::mkfifo((home.base() / "piped" / "p.md").c_str(), 0644), 0);
-  EXPECT_EQ(error_of(import(driver, {(home.base() / "piped").string()}, "N")), "Operation not supported (os error 95)");
+  EXPECT_EQ(error_of(import(driver, {(home.base() / "piped").string()}, "N")),
+            "Operation not supported (os error 95)");
   EXPECT_EQ(snapshot_tree(home.data()), before);
 }
 
@@ -240,14 +257,21 @@ TEST(Export, CopiesOnlyTheMarkdownFileAndAssets) {
   ASSERT_TRUE(answer["ok"].get<bool>()) << answer.dump();
   EXPECT_EQ(answer["value"], (Json{{"path", out.string()}, {"noteCount", 1}}));
   auto exported = snapshot_tree(out);
-  EXPECT_EQ(exported, (test::TreeSnapshot{{"assets", "/"}, {"assets/a.png", "PNG"}, {"计划.md", "# 计划"}}));
+  EXPECT_EQ(exported,
+            (test::TreeSnapshot{{"assets", "/"}, {"assets/a.png", "PNG"}, {"计划.md", "# 计划"}}));
 
-  EXPECT_EQ(error_of(export_note(driver, out.string(), "N/计划")), "请选择一个尚不存在的目标文件或目录");
-  EXPECT_EQ(error_of(export_note(driver, "relative", "N/计划")), "请选择一个尚不存在的目标文件或目录");
-  EXPECT_EQ(error_of(export_note(driver, (home.data() / "x").string(), "N/计划")), "导出和备份目标不能放在应用数据目录内");
-  EXPECT_EQ(error_of(export_note(driver, (home.base() / "e2").string(), "N")), "No such file or directory (os error 2)");
-  EXPECT_EQ(error_of(export_note(driver, (home.base() / "e3").string(), "N/../x")), "文件包含不安全的相对路径");
-  for (const auto& name : folder_names(home.base())) EXPECT_NE(name.rfind(".jqv-export-", 0), 0u) << name;
+  EXPECT_EQ(error_of(export_note(driver, out.string(), "N/计划")),
+            "请选择一个尚不存在的目标文件或目录");
+  EXPECT_EQ(error_of(export_note(driver, "relative", "N/计划")),
+            "请选择一个尚不存在的目标文件或目录");
+  EXPECT_EQ(error_of(export_note(driver, (home.data() / "x").string(), "N/计划")),
+            "导出和备份目标不能放在应用数据目录内");
+  EXPECT_EQ(error_of(export_note(driver, (home.base() / "e2").string(), "N")),
+            "No such file or directory (os error 2)");
+  EXPECT_EQ(error_of(export_note(driver, (home.base() / "e3").string(), "N/../x")),
+            "文件包含不安全的相对路径");
+  for (const auto& name : folder_names(home.base()))
+    EXPECT_NE(name.rfind(".jqv-export-", 0), 0u) << name;
 }
 
 }  // namespace

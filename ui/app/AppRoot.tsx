@@ -69,11 +69,7 @@ function TopBar() {
   const split = useAppState((s) => s.split !== null);
   const collapsed = useAppState((s) => s.sidebarCollapsed);
   return (
-    <div
-      className={"jq-detail-top" + (collapsed ? " is-sidebar-collapsed" : "")}
-      data-drag-region=""
-      onMouseDown={(e) => dragRegionMouseDown(api, e)}
-    >
+    <div className={"jq-detail-top" + (collapsed ? " is-sidebar-collapsed" : "")} data-drag-region="" onMouseDown={(e) => dragRegionMouseDown(api, e)}>
       {split ? <div className="jq-detail-top__spacer" /> : <TabBar />}
       <SearchBox />
     </div>

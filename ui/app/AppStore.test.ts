@@ -310,8 +310,7 @@ describe("retargeting", () => {
     const { store, storage } = setup();
     await store.bootstrap();
     store.toggleNotebook("A/Sub");
-    for (const page of [{ notebook: "A" }, { notebook: "A/Sub" }, { note: "A/Sub/three" }, { notebook: "AB" }] as const)
-      store.toggleFavorite(page);
+    for (const page of [{ notebook: "A" }, { notebook: "A/Sub" }, { note: "A/Sub/three" }, { notebook: "AB" }] as const) store.toggleFavorite(page);
     await store.select({ notebook: "A/Sub" });
     await store.select({ note: "A/Sub/three" });
     store.retargetAfterPathChange("A", "Z", "notebook");

@@ -505,8 +505,7 @@ export class AppStore {
         return true;
       }),
     );
-    const expandedNotebooks =
-      kind === "notebook" ? new Set([...s.expandedNotebooks].filter((p) => !hit(p))) : s.expandedNotebooks;
+    const expandedNotebooks = kind === "notebook" ? new Set([...s.expandedNotebooks].filter((p) => !hit(p))) : s.expandedNotebooks;
     this.set({
       tabs,
       activeTabId,
@@ -624,11 +623,25 @@ export class AppStore {
       const wasSelected = this.selectedIsNote(path);
       let to = path;
       if (source.id === target.id) {
-        await this.api.reorderNotes(target.id, insertName(target.notes.map((n) => n.title), note.title, before));
+        await this.api.reorderNotes(
+          target.id,
+          insertName(
+            target.notes.map((n) => n.title),
+            note.title,
+            before,
+          ),
+        );
       } else {
         to = await this.api.moveNote(path, target.id);
         this.retargetAfterPathChange(path, to, "note");
-        await this.api.reorderNotes(target.id, insertName(target.notes.map((n) => n.title), lastSegment(to), before));
+        await this.api.reorderNotes(
+          target.id,
+          insertName(
+            target.notes.map((n) => n.title),
+            lastSegment(to),
+            before,
+          ),
+        );
       }
       await this.refresh();
       if (wasSelected || this.selectedIsNote(to)) await this.select({ note: to });

@@ -4,7 +4,6 @@ import { useRenderCount, useServices } from "./context";
 import { notePathOf, notebookPathOf, pageKeyOf, type PageRef } from "./pageRef";
 import type { Pane } from "./tabs";
 
-
 export function PageView({ page, detached, pane }: { page: PageRef; detached: boolean; pane?: Pane }) {
   useRenderCount("PageView");
   const { slots, store } = useServices();

@@ -64,10 +64,7 @@ export function SaveGuard() {
       if (!unmounted) setMessage(translateError(e));
     };
 
-    api.findOrphanDrafts().then(
-      (found) => !unmounted && setOrphans(found),
-      fail,
-    );
+    api.findOrphanDrafts().then((found) => !unmounted && setOrphans(found), fail);
 
     // The notes the checks read are the draft entries left: the others' held answers are let go.
     const prune = () => {
@@ -138,10 +135,7 @@ export function SaveGuard() {
     // A registration that resolves after this effect was cleaned up (StrictMode mounts effects
     // twice) is removed at once, so no request is answered twice.
     const listen = <P,>(event: string, handler: (payload: P) => void) => {
-      api.listenBackendEvent<P>(event, (e) => handler(e.payload)).then(
-        (off) => (unmounted ? off() : unlisteners.push(off)),
-        fail,
-      );
+      api.listenBackendEvent<P>(event, (e) => handler(e.payload)).then((off) => (unmounted ? off() : unlisteners.push(off)), fail);
     };
     if (api.insideShell()) {
       listen<SaveBeforeClosePayload>("jqv-save-before-close", (p) => void onSaveBeforeClose(p));

@@ -10,11 +10,7 @@ function SplitPane({ pane, share }: { pane: Pane; share: string }) {
   const tab = useAppState((s) => paneTab(s, pane));
   const focused = useAppState((s) => s.split?.focusedPane === pane);
   return (
-    <div
-      className={"jq-split__pane" + (focused ? " is-focused" : "")}
-      style={{ flexBasis: share }}
-      onMouseDownCapture={() => store.focusSplitPane(pane)}
-    >
+    <div className={"jq-split__pane" + (focused ? " is-focused" : "")} style={{ flexBasis: share }} onMouseDownCapture={() => store.focusSplitPane(pane)}>
       <TabBar pane={pane} />
       <div className="jq-split__body">{tab && <PageView page={tab.page} detached pane={pane} />}</div>
     </div>

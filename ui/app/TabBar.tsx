@@ -106,9 +106,7 @@ export function TabBar({ pane }: { pane?: Pane }) {
       current.dragging = true;
       setDrag({ ...current });
     }
-    const others = [...(stripRef.current?.querySelectorAll<HTMLElement>(".jq-tab") ?? [])].filter(
-      (el) => el.dataset.tabId !== current.id,
-    );
+    const others = [...(stripRef.current?.querySelectorAll<HTMLElement>(".jq-tab") ?? [])].filter((el) => el.dataset.tabId !== current.id);
     const middles = others.map((el) => {
       const r = el.getBoundingClientRect();
       return r.left + r.width / 2;
@@ -168,19 +166,14 @@ export function TabBar({ pane }: { pane?: Pane }) {
         id: "new-window",
         label: translate("在新窗口打开"),
         onSelect: () =>
-          void openPageInNewWindow(api, tab.page, named ? pageTitle(tab.page) : tab.title, (message) =>
-            void dialogs.alert(message, translate("在新窗口打开")),
-          ),
+          void openPageInNewWindow(api, tab.page, named ? pageTitle(tab.page) : tab.title, (message) => void dialogs.alert(message, translate("在新窗口打开"))),
       },
     );
     return items;
   };
 
   return (
-    <div
-      className={"jq-tabbar" + (overflow.on ? " is-overflow" : "") + (split && split.focusedPane === effectivePane ? " is-focused" : "")}
-      role="tablist"
-    >
+    <div className={"jq-tabbar" + (overflow.on ? " is-overflow" : "") + (split && split.focusedPane === effectivePane ? " is-focused" : "")} role="tablist">
       {overflow.on && (
         <button
           type="button"

@@ -9,7 +9,11 @@ export function useFullScreen(): boolean {
   useEffect(() => {
     if (!api.insideShell()) return;
     let live = true;
-    const ask = () => api.windows.isFullscreen().then((on) => live && setFull(on), () => live && setFull(false));
+    const ask = () =>
+      api.windows.isFullscreen().then(
+        (on) => live && setFull(on),
+        () => live && setFull(false),
+      );
     ask();
     let unlisten: (() => void) | null = null;
     api.windows.onResized(ask).then(
@@ -38,13 +42,31 @@ export function WindowControls({ className }: { className?: string }) {
   const ignore = () => {};
   return (
     <div className={"jq-window-traffic is-custom" + (windows ? " is-windows" : "") + extra} role="group" aria-label={translate("窗口控制")}>
-      <button type="button" className="jq-window-traffic__btn is-close" title={translate("关闭")} aria-label={translate("关闭窗口")} onClick={() => api.windows.close().catch(ignore)}>
+      <button
+        type="button"
+        className="jq-window-traffic__btn is-close"
+        title={translate("关闭")}
+        aria-label={translate("关闭窗口")}
+        onClick={() => api.windows.close().catch(ignore)}
+      >
         <span aria-hidden>×</span>
       </button>
-      <button type="button" className="jq-window-traffic__btn is-minimize" title={translate("最小化")} aria-label={translate("最小化窗口")} onClick={() => api.windows.minimize().catch(ignore)}>
+      <button
+        type="button"
+        className="jq-window-traffic__btn is-minimize"
+        title={translate("最小化")}
+        aria-label={translate("最小化窗口")}
+        onClick={() => api.windows.minimize().catch(ignore)}
+      >
         <span aria-hidden>−</span>
       </button>
-      <button type="button" className="jq-window-traffic__btn is-fullscreen" title={translate("退出全屏")} aria-label={translate("退出全屏")} onClick={() => api.windows.setFullscreen(false).catch(ignore)}>
+      <button
+        type="button"
+        className="jq-window-traffic__btn is-fullscreen"
+        title={translate("退出全屏")}
+        aria-label={translate("退出全屏")}
+        onClick={() => api.windows.setFullscreen(false).catch(ignore)}
+      >
         <span aria-hidden>⤡</span>
       </button>
     </div>

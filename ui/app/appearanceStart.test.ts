@@ -21,14 +21,17 @@ function runEarly(storage: Storage | null, navigator: object = {}): HTMLElement 
   return root;
 }
 
-test.each([["dark"], ["light"], ["system"], ["Dark"], [""], ["blue"], [null], ["refused"]])("stored %s: the early script sets what the page's start sets", (stored) => {
-  const storage = new MemoryStorage();
-  if (stored !== null && stored !== "refused") storage.setItem(APPEARANCE_KEY, stored);
-  const early = runEarly(stored === "refused" ? null : storage).getAttribute("data-theme");
-  const root = document.createElement("html");
-  applyAppearance(createPreferences(stored === "refused" ? null : storage).getAppearance(), root);
-  expect(early).toBe(root.getAttribute("data-theme"));
-});
+test.each([["dark"], ["light"], ["system"], ["Dark"], [""], ["blue"], [null], ["refused"]])(
+  "stored %s: the early script sets what the page's start sets",
+  (stored) => {
+    const storage = new MemoryStorage();
+    if (stored !== null && stored !== "refused") storage.setItem(APPEARANCE_KEY, stored);
+    const early = runEarly(stored === "refused" ? null : storage).getAttribute("data-theme");
+    const root = document.createElement("html");
+    applyAppearance(createPreferences(stored === "refused" ? null : storage).getAppearance(), root);
+    expect(early).toBe(root.getAttribute("data-theme"));
+  },
+);
 
 test.each([
   [{ platform: "Linux x86_64" }],

@@ -37,8 +37,7 @@ export function bootstrapPageFromUrl(search: string = typeof location === "undef
 }
 
 export const notePathOf = (page: PageRef): string | null => (typeof page === "object" && "note" in page ? page.note : null);
-export const notebookPathOf = (page: PageRef): string | null =>
-  typeof page === "object" && "notebook" in page ? page.notebook : null;
+export const notebookPathOf = (page: PageRef): string | null => (typeof page === "object" && "notebook" in page ? page.notebook : null);
 
 const lastPathSegment = (path: string) => path.split("/").filter(Boolean).pop() ?? path;
 

@@ -45,7 +45,15 @@ test.each([
 test("absent keys give the defaults, and a refusing storage too", () => {
   const { prefs } = prefsWith({});
   expect([prefs.getAppearance(), prefs.getEditorTheme(), prefs.getMenuBarIconEnabled(), prefs.getSidebarWidth()]).toEqual(["system", "system", true, 240]);
-  const broken = { getItem: () => { throw new Error("denied"); }, setItem: () => { throw new Error("full"); }, removeItem: () => {} };
+  const broken = {
+    getItem: () => {
+      throw new Error("denied");
+    },
+    setItem: () => {
+      throw new Error("full");
+    },
+    removeItem: () => {},
+  };
   const refused = createPreferences(broken);
   expect(refused.getEditorFontSize()).toBe(13);
   expect(() => refused.setAppearance("dark")).not.toThrow();

@@ -29,11 +29,56 @@ describe("select places the page", () => {
   test.each([
     // [case, state, page, tabs after, activeTabId, secondary ids, secondaryActiveId, focus]
     ["no split, open tab is reused", state([a, b], "a"), { note: "nb/b" }, "ab", "b", null, null, null],
-    ["secondary focus pulls a primary tab over", state([a, b, c], "a", { secondaryTabIds: ["c"], secondaryActiveId: "c" }), { note: "nb/b" }, "abc", "a", "cb", "b", "secondary"],
-    ["pulling the primary pane's active tab over makes the tab it shows next its active one", state([a, b, c], "b", { secondaryTabIds: ["c"], secondaryActiveId: "c" }), { note: "nb/b" }, "abc", "a", "cb", "b", "secondary"],
-    ["primary focus on a secondary tab moves the focus", state([a, b, c], "a", { secondaryTabIds: ["c"], secondaryActiveId: "c", focusedPane: "primary" }), { note: "nb/c" }, "abc", "a", "c", "c", "secondary"],
-    ["primary focus otherwise activates in primary", state([a, b, c], "a", { secondaryTabIds: ["c"], secondaryActiveId: "c", focusedPane: "primary" }), { note: "nb/b" }, "abc", "b", "c", "c", "primary"],
-    ["the primary pane's only tab stays there", state([a, c], "a", { secondaryTabIds: ["c"], secondaryActiveId: "c" }), { note: "nb/a" }, "ac", "a", "c", "c", "primary"],
+    [
+      "secondary focus pulls a primary tab over",
+      state([a, b, c], "a", { secondaryTabIds: ["c"], secondaryActiveId: "c" }),
+      { note: "nb/b" },
+      "abc",
+      "a",
+      "cb",
+      "b",
+      "secondary",
+    ],
+    [
+      "pulling the primary pane's active tab over makes the tab it shows next its active one",
+      state([a, b, c], "b", { secondaryTabIds: ["c"], secondaryActiveId: "c" }),
+      { note: "nb/b" },
+      "abc",
+      "a",
+      "cb",
+      "b",
+      "secondary",
+    ],
+    [
+      "primary focus on a secondary tab moves the focus",
+      state([a, b, c], "a", { secondaryTabIds: ["c"], secondaryActiveId: "c", focusedPane: "primary" }),
+      { note: "nb/c" },
+      "abc",
+      "a",
+      "c",
+      "c",
+      "secondary",
+    ],
+    [
+      "primary focus otherwise activates in primary",
+      state([a, b, c], "a", { secondaryTabIds: ["c"], secondaryActiveId: "c", focusedPane: "primary" }),
+      { note: "nb/b" },
+      "abc",
+      "b",
+      "c",
+      "c",
+      "primary",
+    ],
+    [
+      "the primary pane's only tab stays there",
+      state([a, c], "a", { secondaryTabIds: ["c"], secondaryActiveId: "c" }),
+      { note: "nb/a" },
+      "ac",
+      "a",
+      "c",
+      "c",
+      "primary",
+    ],
   ] as const)("%s", (_, s, page, tabs, active, secondary, secondaryActive, focus) => {
     const next = rules.placeSelect(s, page as PageRef, ids);
     expect(order(next)).toBe(tabs);
@@ -59,10 +104,34 @@ describe("closeTab", () => {
     ["closing the active tab activates the primary pane's last", state([a, b, c], "a"), "a", "bc", "a", null, "activate c"],
     ["closing another tab changes nothing else", state([a, b, c], "a"), "b", "ac", "a", null, null],
     // secondary pane
-    ["the secondary pane's last tab ends the split, keeping the active one", state([a, b, c], "a", { secondaryTabIds: ["c"], secondaryActiveId: "c" }), "c", "ab", "a", null, "select nb/a"],
-    ["the secondary pane's other tab hands over to the pane's last", state([a, b, c], "a", { secondaryTabIds: ["b", "c"], secondaryActiveId: "b" }), "b", "ac", "a", "c", null],
+    [
+      "the secondary pane's last tab ends the split, keeping the active one",
+      state([a, b, c], "a", { secondaryTabIds: ["c"], secondaryActiveId: "c" }),
+      "c",
+      "ab",
+      "a",
+      null,
+      "select nb/a",
+    ],
+    [
+      "the secondary pane's other tab hands over to the pane's last",
+      state([a, b, c], "a", { secondaryTabIds: ["b", "c"], secondaryActiveId: "b" }),
+      "b",
+      "ac",
+      "a",
+      "c",
+      null,
+    ],
     // primary pane while split
-    ["the primary pane's last tab ends the split on the secondary tab", state([a, b, c], "a", { secondaryTabIds: ["b", "c"], secondaryActiveId: "c" }), "a", "bc", "c", null, "select nb/c"],
+    [
+      "the primary pane's last tab ends the split on the secondary tab",
+      state([a, b, c], "a", { secondaryTabIds: ["b", "c"], secondaryActiveId: "c" }),
+      "a",
+      "bc",
+      "c",
+      null,
+      "select nb/c",
+    ],
   ] as const)("%s", (_, s, id, tabs, active, secondary, then) => {
     const { state: next, then: follow } = rules.closeTab(s, id);
     expect(order(next)).toBe(tabs);
@@ -111,7 +180,15 @@ describe("pinning and reordering", () => {
     ["an index past the end is clamped", state([a, b, c], "a"), "a", 99.7, undefined, "bca", null],
     ["a fractional index is floored", state([a, b, c], "c"), "c", 0.9, undefined, "cab", null],
     ["inside the secondary pane", state([a, b, c, d], "a", { secondaryTabIds: ["c", "d"], secondaryActiveId: "c" }), "d", 0, "secondary", "abcd", "dc"],
-    ["the primary pane keeps the secondary tabs last", state([a, c, b, d], "a", { secondaryTabIds: ["c"], secondaryActiveId: "c" }), "d", 0, "primary", "dabc", "c"],
+    [
+      "the primary pane keeps the secondary tabs last",
+      state([a, c, b, d], "a", { secondaryTabIds: ["c"], secondaryActiveId: "c" }),
+      "d",
+      0,
+      "primary",
+      "dabc",
+      "c",
+    ],
   ] as const)("%s", (_, s, id, index, pane, tabs, secondary) => {
     const next = rules.reorderTabs(s, id, index, pane);
     expect(order(next)).toBe(tabs);

@@ -55,8 +55,7 @@ export const clampSplitRatio = (ratio: number) => Math.min(0.8, Math.max(0.2, ra
 export const findTab = (s: TabState, id: string) => s.tabs.find((t) => t.id === id);
 export const isSecondary = (s: TabState, id: string) => !!s.split && s.split.secondaryTabIds.includes(id);
 export const primaryTabs = (s: TabState) => s.tabs.filter((t) => !isSecondary(s, t.id));
-export const secondaryTabs = (s: TabState) =>
-  s.split ? s.split.secondaryTabIds.map((id) => findTab(s, id)).filter((t): t is Tab => !!t) : [];
+export const secondaryTabs = (s: TabState) => (s.split ? s.split.secondaryTabIds.map((id) => findTab(s, id)).filter((t): t is Tab => !!t) : []);
 
 /** The tab each pane shows: the recorded one when it still exists in the pane, else its first. */
 export function paneTab(s: TabState, pane: Pane): Tab | undefined {
@@ -194,9 +193,7 @@ export function beginTabSplit(s: TabState, id: string, orientation: SplitOrienta
   const tab = findTab(s, id);
   if (s.split || s.tabs.length < 2 || !tab) return s;
   const others = s.tabs.filter((t) => t.id !== id);
-  const activeTabId = s.activeTabId && s.activeTabId !== id && others.some((t) => t.id === s.activeTabId)
-    ? s.activeTabId
-    : others[others.length - 1].id;
+  const activeTabId = s.activeTabId && s.activeTabId !== id && others.some((t) => t.id === s.activeTabId) ? s.activeTabId : others[others.length - 1].id;
   return {
     ...s,
     activeTabId,

@@ -124,7 +124,10 @@ test("runner: an import that kept links to missing images names the first ones a
     ],
     missingImageCount: 4,
   };
-  const runner = new TransferRunner(async () => result, async () => {});
+  const runner = new TransferRunner(
+    async () => result,
+    async () => {},
+  );
   await runner.run("folder", "Work");
   expect(runner.snapshot().message).toBe(
     "已导入 1059 篇笔记到「Work」 · 4 处图片链接指向不存在的图片，已按原样保留：2019/trip.md → moon.jpg, 2020/a.md → img/x.png, …",

@@ -47,12 +47,7 @@ export function pdfExporter(api: BackendApiType, editorFontSize: () => number) {
 }
 
 /** Resolves null when a dialog or the restore confirmation was declined. */
-export async function runTransfer(
-  deps: TransferDeps,
-  kind: TransferKind,
-  notePath?: string | null,
-  target?: string | null,
-): Promise<TransferResult | null> {
+export async function runTransfer(deps: TransferDeps, kind: TransferKind, notePath?: string | null, target?: string | null): Promise<TransferResult | null> {
   const { api } = deps;
   if ((kind === "files" || kind === "folder") && !target) throw new Error(translate("请先打开要导入到的笔记本"));
   if ((kind === "export-note" || kind === "pdf") && !notePath) throw new Error(translate("未选择笔记"));

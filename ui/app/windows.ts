@@ -15,12 +15,7 @@ export function makeWindowLabel(now: number = Date.now(), random: () => number =
 
 export const bootstrapAddress = (page: PageRef) => "/?bootstrap=" + encodeURIComponent(pageKeyOf(page));
 
-export async function openPageInNewWindow(
-  api: WindowApi,
-  page: PageRef,
-  title: string | undefined,
-  alert: (message: string) => void,
-): Promise<void> {
+export async function openPageInNewWindow(api: WindowApi, page: PageRef, title: string | undefined, alert: (message: string) => void): Promise<void> {
   const url = bootstrapAddress(page);
   if (!api.insideShell()) {
     window.open(url, "_blank", "noopener,noreferrer");
@@ -43,7 +38,7 @@ export async function openPageInNewWindow(
 }
 
 const NO_DRAG =
-  'button, input, textarea, a, select, [data-no-window-drag], .jq-tab, .jq-tab__close, .jq-tabbar__scroll-btn, ' +
+  "button, input, textarea, a, select, [data-no-window-drag], .jq-tab, .jq-tab__close, .jq-tabbar__scroll-btn, " +
   ".jq-detail-search, .jq-sidebar__traffic-btn, .jq-sidebar__resizer, .jq-note-side__resizer";
 
 /** A left press on a drag region, outside its controls, moves the window. */

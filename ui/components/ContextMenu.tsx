@@ -39,9 +39,7 @@ export function placeMenu(
 ): { left: number; top: number } {
   let left = x;
   if (x + width > viewportWidth - MENU_MARGIN) {
-    left = anchorLeft === undefined
-      ? Math.max(MENU_MARGIN, viewportWidth - width - MENU_MARGIN)
-      : Math.max(MENU_MARGIN, anchorLeft - width - SUBMENU_GAP);
+    left = anchorLeft === undefined ? Math.max(MENU_MARGIN, viewportWidth - width - MENU_MARGIN) : Math.max(MENU_MARGIN, anchorLeft - width - SUBMENU_GAP);
   }
   let top = y;
   if (y + height > viewportHeight - MENU_MARGIN) top = Math.max(MENU_MARGIN, viewportHeight - height - MENU_MARGIN);
@@ -148,9 +146,7 @@ export function ContextMenu({ x, y, anchorLeft, items, onClose }: ContextMenuPro
           ),
         )}
       </div>
-      {open && openItem?.submenu && (
-        <ContextMenu x={open.x} y={open.y} anchorLeft={open.anchorLeft} items={openItem.submenu} onClose={onClose} />
-      )}
+      {open && openItem?.submenu && <ContextMenu x={open.x} y={open.y} anchorLeft={open.anchorLeft} items={openItem.submenu} onClose={onClose} />}
     </>
   );
 }

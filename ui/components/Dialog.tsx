@@ -71,12 +71,7 @@ export function ConfirmDialog({ title, message, confirmLabel, cancelLabel, dange
               {cancelLabel ?? translate("取消")}
             </button>
           )}
-          <button
-            ref={confirmRef}
-            type="button"
-            className={"jq-dialog__btn is-primary" + (danger ? " is-danger" : "")}
-            onClick={onConfirm}
-          >
+          <button ref={confirmRef} type="button" className={"jq-dialog__btn is-primary" + (danger ? " is-danger" : "")} onClick={onConfirm}>
             {confirmLabel ?? translate("确定")}
           </button>
         </div>

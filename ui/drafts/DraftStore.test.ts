@@ -40,7 +40,7 @@ describe("saving", () => {
 
   it("against a model: random edits and saves never conflict and never lose the last text", async () => {
     let seed = 7;
-    const random = () => ((seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31);
+    const random = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
     for (let round = 0; round < 20; round++) {
       const { library, store } = setup({ a: "A", b: "B" });
       library.writeDelay = 2;
@@ -346,9 +346,7 @@ describe("the mirror", () => {
       null,
       "text",
     ]);
-    expect(store.entries()).toEqual([
-      { path: "W/a", base: "x", draft: "y", saving: false, error: RECOVERED_NOTICE, dismissedError: "old" },
-    ]);
+    expect(store.entries()).toEqual([{ path: "W/a", base: "x", draft: "y", saving: false, error: RECOVERED_NOTICE, dismissedError: "old" }]);
     expect(mirrors.at(-1)!.map((e) => e.path)).toEqual(["W/a"]);
   });
 });

@@ -44,8 +44,7 @@ const CONFLICT_MARK = "CONFLICT:";
 
 /** The draft cannot be written to its note until the user acts: the note is gone, or the disk
  *  holds another text. The draft stays in the store and its problem in the panel. */
-export const waitsForUser = (e: Readonly<DraftEntry>) =>
-  e.missing === true || e.external !== undefined || (e.error?.includes(CONFLICT_MARK) ?? false);
+export const waitsForUser = (e: Readonly<DraftEntry>) => e.missing === true || e.external !== undefined || (e.error?.includes(CONFLICT_MARK) ?? false);
 
 export class DraftStore {
   private readonly documents = new Map<string, DraftEntry>();

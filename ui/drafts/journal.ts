@@ -170,7 +170,8 @@ export class DraftJournal {
     if (slot.running) return;
     slot.running = this.drain(key, slot).then((last) => {
       slot.running = null;
-      if (slot.next) this.kick(key, slot); // arrived as the run ended
+      if (slot.next)
+        this.kick(key, slot); // arrived as the run ended
       else if (last === "put" && !this.disabled) this.settleLater(key, slot);
       else this.slots.delete(key);
     });
@@ -321,7 +322,10 @@ interface JournalReply {
 }
 
 /** A worker's side of the journal: opens the database on the first request and answers each. */
-export function serveJournal(scope: { onmessage: ((e: MessageEvent<JournalRequest>) => void) | null; postMessage(reply: JournalReply): void }, factory: IDBFactory): void {
+export function serveJournal(
+  scope: { onmessage: ((e: MessageEvent<JournalRequest>) => void) | null; postMessage(reply: JournalReply): void },
+  factory: IDBFactory,
+): void {
   let opened: Promise<JournalBackend> | null = null;
   const lists = new ListReceiver();
   scope.onmessage = async ({ data: { id, op, key = "", text, list } }) => {
@@ -409,11 +413,15 @@ export function startJournalReader(): DraftJournal {
 export function createPageJournal(reader: DraftJournal | null = null): DraftJournal {
   const factory = pageIndexedDb();
   if (!factory) return new DraftJournal(null);
-  return new DraftJournal(async () => {
-    try {
-      return await workerJournalBackend(new Worker(new URL("./journalWorker.ts", import.meta.url), { type: "module" }));
-    } catch {
-      return openIndexedDbJournal(factory);
-    }
-  }, SETTLE_MS, reader);
+  return new DraftJournal(
+    async () => {
+      try {
+        return await workerJournalBackend(new Worker(new URL("./journalWorker.ts", import.meta.url), { type: "module" }));
+      } catch {
+        return openIndexedDbJournal(factory);
+      }
+    },
+    SETTLE_MS,
+    reader,
+  );
 }

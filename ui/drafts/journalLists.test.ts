@@ -36,7 +36,10 @@ describe("lists sent as their changes", () => {
       draft = draft.slice(0, 20_000 + i) + String.fromCharCode(65 + i) + draft.slice(20_000 + i);
       lists.push([{ path: "W/a", base, draft, saving: false }]);
     }
-    lists.push([{ path: "W/a", base, draft, saving: true, error: "e" }, { path: "W/b", base: "short", draft: long(9000, "xy") }]);
+    lists.push([
+      { path: "W/a", base, draft, saving: true, error: "e" },
+      { path: "W/b", base: "short", draft: long(9000, "xy") },
+    ]);
     lists.push([{ path: "W/b", base: "short", draft: long(9000, "xy") + "!" }]); // W/a saved and gone
     lists.push([{ path: "W/a", base: draft, draft: draft + "more" }]); // back, with the saved text as its base
     lists.push([]);

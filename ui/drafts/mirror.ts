@@ -30,12 +30,7 @@ export function localStore(): Storage | null {
 }
 
 /** Writes the list under the key; lets a full or refused storage throw to the caller. */
-export function writeMirror(
-  storage: Storage | null,
-  key: string,
-  entries: readonly DraftEntry[],
-  journal: DraftJournal,
-): void {
+export function writeMirror(storage: Storage | null, key: string, entries: readonly DraftEntry[], journal: DraftJournal): void {
   if (!storage) return;
   const text = JSON.stringify(entries);
   storage.setItem(key, text);

@@ -6,11 +6,7 @@ import type { DraftEntry } from "./DraftStore";
 const SEARCH_LIMIT = 500;
 const EXCERPT_LENGTH = 150;
 
-export function mergeDraftHits(
-  query: string,
-  backendHits: readonly SearchHit[],
-  entries: ReadonlyArray<Readonly<DraftEntry>>,
-): SearchHit[] {
+export function mergeDraftHits(query: string, backendHits: readonly SearchHit[], entries: ReadonlyArray<Readonly<DraftEntry>>): SearchHit[] {
   const byPath = new Map(backendHits.map((hit) => [hit.path, hit]));
   const q = query.trim().toLocaleLowerCase();
   const draftHits: SearchHit[] = [];

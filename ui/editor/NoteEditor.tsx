@@ -91,9 +91,7 @@ export interface NoteEditorHandle {
 /** Marks the transaction through which a new `value` from the host is loaded. */
 export const externalValue = Annotation.define<boolean>();
 
-const readOnlyFilter = EditorState.transactionFilter.of((tr) =>
-  tr.startState.readOnly && tr.docChanged && !tr.annotation(externalValue) ? [] : tr,
-);
+const readOnlyFilter = EditorState.transactionFilter.of((tr) => (tr.startState.readOnly && tr.docChanged && !tr.annotation(externalValue) ? [] : tr));
 
 /** The one change that turns `before` into `after`: the part between their common start and
  *  their common end. An open composition outside that part stays open. */
@@ -124,15 +122,7 @@ function marksOf(view: EditorView | null): FormatMarks {
 }
 
 export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function NoteEditor(props, ref) {
-  const {
-    value,
-    fontSize = 15,
-    sourceMode = false,
-    readOnly = false,
-    notePath = null,
-    libraryRootPath = null,
-    titleMeta,
-  } = props;
+  const { value, fontSize = 15, sourceMode = false, readOnly = false, notePath = null, libraryRootPath = null, titleMeta } = props;
   const parent = useRef<HTMLDivElement>(null);
   const viewRef = useRef<EditorView | null>(null);
   const latest = useRef(props);
@@ -157,9 +147,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
     const source = !!p.sourceMode;
     return {
       theme: editorTheme(p.fontSize ?? 15, source, isDarkAppearance()),
-      preview: source
-        ? []
-        : [livePreview(p.notePath ?? null, p.libraryRootPath ?? null), ...hooks.current.flatMap((h) => h.previewExtras?.() ?? [])],
+      preview: source ? [] : [livePreview(p.notePath ?? null, p.libraryRootPath ?? null), ...hooks.current.flatMap((h) => h.previewExtras?.() ?? [])],
       hint: blankNoteHint(p.placeholder ?? ""),
       meta: source ? [] : titleMetadata(p.titleMeta),
     };
@@ -377,12 +365,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
     const c = compartments.current;
     const conf = configure();
     view.dispatch({
-      effects: [
-        c.theme.reconfigure(conf.theme),
-        c.preview.reconfigure(conf.preview),
-        c.hint.reconfigure(conf.hint),
-        c.meta.reconfigure(conf.meta),
-      ],
+      effects: [c.theme.reconfigure(conf.theme), c.preview.reconfigure(conf.preview), c.hint.reconfigure(conf.hint), c.meta.reconfigure(conf.meta)],
     });
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [fontSize, libraryRootPath, notePath, sourceMode]);
@@ -451,15 +434,13 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
             announceFormatMarks(readFormatMarks(view.state));
           }
         }),
-      insertImage: (source, path) =>
-        withView(Promise.resolve(), (view) => insertImageMarkdown(view, source, translate("图片"), path)),
+      insertImage: (source, path) => withView(Promise.resolve(), (view) => insertImageMarkdown(view, source, translate("图片"), path)),
       openImageDialog: () =>
         withView(undefined, (view) => {
           if (view.state.readOnly) return;
-          InsertImageDialog(
-            (source) => insertImageMarkdown(view, source, translate("图片"), latest.current.notePath ?? null),
-            { pickImage: view.state.facet(editorHost).pickImage },
-          );
+          InsertImageDialog((source) => insertImageMarkdown(view, source, translate("图片"), latest.current.notePath ?? null), {
+            pickImage: view.state.facet(editorHost).pickImage,
+          });
         }),
       insertCallout: (colour) => withView(undefined, (view) => insertCalloutBlock(view, colour)),
       getFormatMarks: () => marksOf(viewRef.current),

@@ -17,7 +17,7 @@ function run(start: string, edits: ((s: EditorState) => TransactionSpec)[], read
 describe("DocText", () => {
   const long = Array.from({ length: 3000 }, (_, i) => `line ${i} with some words`).join("\n");
   let seed = 7;
-  const random = (n: number) => ((seed = (seed * 16807) % 2147483647) % n);
+  const random = (n: number) => (seed = (seed * 16807) % 2147483647) % n;
   const edit = (s: EditorState): TransactionSpec => {
     const a = random(s.doc.length + 1);
     const b = Math.min(s.doc.length, a + random(40));
@@ -28,7 +28,11 @@ describe("DocText", () => {
     ["every edit read", 1],
     ["bursts of edits read together", 7],
   ])("gives the document's text after random edits: %s", (_name, every) => {
-    run(long, Array.from({ length: 200 }, () => edit), every);
+    run(
+      long,
+      Array.from({ length: 200 }, () => edit),
+      every,
+    );
   });
 
   it("gives the text after edits of many ranges at once, and after an edit it did not see", () => {

@@ -35,7 +35,8 @@ export class DocText {
 
   /** An edit that led from document `from` to `to`. */
   change(changes: ChangeSet, from: Text, to: Text): void {
-    if (from !== this.latest) this.changes = null; // an edit went by unseen: the next text is joined
+    if (from !== this.latest)
+      this.changes = null; // an edit went by unseen: the next text is joined
     else if (this.latest === this.base) this.changes = changes;
     else if (this.changes) this.changes = this.changes.compose(changes);
     this.latest = to;

@@ -57,9 +57,12 @@ export function editorMouseHandlers(options: MouseOptions): Extension {
       const address = linkAddress(view, pos);
       if (!address || !/^(?:https?|mailto):/i.test(address)) return false;
       event.preventDefault();
-      view.state.facet(editorHost).openLink(address).catch((err: unknown) => {
-        window.alert(translate("无法打开链接：{0}", translateError(err)));
-      });
+      view.state
+        .facet(editorHost)
+        .openLink(address)
+        .catch((err: unknown) => {
+          window.alert(translate("无法打开链接：{0}", translateError(err)));
+        });
       return true;
     },
     mousedown(event, view) {

@@ -187,10 +187,8 @@ function makeTheme(fontSize: number, sourceMode: boolean, dark: boolean): Extens
       ".cm-scroller": { lineHeight: "1.84", overflow: "auto", fontFamily: "inherit" },
       ".cm-content": {
         paddingTop: "18px",
-        paddingLeft:
-          "max(var(--jq-note-gutter, 22px), calc((100% - var(--jq-note-content-max-width, 920px)) / 2 + var(--jq-note-gutter, 22px)))",
-        paddingRight:
-          "max(var(--jq-note-gutter, 22px), calc((100% - var(--jq-note-content-max-width, 920px)) / 2 + var(--jq-note-gutter, 22px)))",
+        paddingLeft: "max(var(--jq-note-gutter, 22px), calc((100% - var(--jq-note-content-max-width, 920px)) / 2 + var(--jq-note-gutter, 22px)))",
+        paddingRight: "max(var(--jq-note-gutter, 22px), calc((100% - var(--jq-note-content-max-width, 920px)) / 2 + var(--jq-note-gutter, 22px)))",
         paddingBottom: "max(22vh, 120px)",
         minHeight: "calc(100% + 22vh)",
         caretColor: accent,

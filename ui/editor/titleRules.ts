@@ -1,16 +1,6 @@
 // The editor's rules around the title line: select-all from line 2, no selection from
 // the body into the title, the hint of a blank note and the line under the title.
-import {
-  EditorSelection,
-  EditorState,
-  Transaction,
-  type Text,
-  Facet,
-  StateField,
-  type Extension,
-  type Range,
-  type TransactionSpec,
-} from "@codemirror/state";
+import { EditorSelection, EditorState, Transaction, type Text, Facet, StateField, type Extension, type Range, type TransactionSpec } from "@codemirror/state";
 import { Decoration, EditorView, WidgetType, type DecorationSet } from "@codemirror/view";
 import { isTitleLine, titleEnd } from "./syntax/lineShapes";
 
@@ -142,8 +132,7 @@ function hintSet(state: EditorState): DecorationSet {
 
 const hintField = StateField.define<DecorationSet>({
   create: hintSet,
-  update: (value, tr) =>
-    tr.docChanged || tr.startState.facet(hintText) !== tr.state.facet(hintText) ? hintSet(tr.state) : value,
+  update: (value, tr) => (tr.docChanged || tr.startState.facet(hintText) !== tr.state.facet(hintText) ? hintSet(tr.state) : value),
   provide: (f) => EditorView.decorations.from(f),
 });
 

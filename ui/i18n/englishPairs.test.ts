@@ -55,8 +55,7 @@ function cppLiterals(source: string): string[] {
     else if (c === "/" && source[i + 1] === "*") {
       const end = source.indexOf("*/", i + 2);
       i = end === -1 ? source.length : end + 2;
-    }
-    else if (c === "'") {
+    } else if (c === "'") {
       i++;
       while (i < source.length && source[i] !== "'") i += source[i] === "\\" ? 2 : 1;
       i++;

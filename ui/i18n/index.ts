@@ -1,11 +1,2 @@
 export { translate, translateError, errorMessage, editorPhrases } from "./translate";
-export {
-  currentLanguage,
-  subscribeLanguage,
-  applyLanguage,
-  storeLanguage,
-  startLanguage,
-  readStoredLanguage,
-  LANGUAGE_KEY,
-  type Language,
-} from "./language";
+export { currentLanguage, subscribeLanguage, applyLanguage, storeLanguage, startLanguage, readStoredLanguage, LANGUAGE_KEY, type Language } from "./language";

@@ -60,7 +60,10 @@ describe("translateError", () => {
     ["图片不存在：/tmp/猫.png", "The image does not exist: /tmp/猫.png"],
     ["图片下载失败: HTTP 404", "Image download failed: HTTP 404"],
     ["不是有效笔记包：Work/Plan", "Invalid note package: Work/Plan"],
-    ["保存失败，已保留当前编辑：" + conflict, "Save failed. Your edits are preserved: CONFLICT: Another window or app modified this note. The original file was not overwritten."],
+    [
+      "保存失败，已保留当前编辑：" + conflict,
+      "Save failed. Your edits are preserved: CONFLICT: Another window or app modified this note. The original file was not overwritten.",
+    ],
     ["尚未保存，窗口保持打开：无法读取笔记：笔记不存在", "Not saved; the window will stay open: Cannot read the note: The note does not exist."],
     ["草稿恢复缓存写入失败：QuotaExceededError", "Cannot cache the draft for recovery: QuotaExceededError"],
     ["插入图片失败：图片不能超过 20MB", "Failed to insert image: Images cannot exceed 20 MB."],
@@ -104,7 +107,13 @@ describe("translateError", () => {
 
 describe("the language store", () => {
   it("gives English only for an exact stored en", () => {
-    const cases: [string | null, string][] = [["en", "en"], ["EN", "zh-CN"], ["en-US", "zh-CN"], ["zh-CN", "zh-CN"], [null, "zh-CN"]];
+    const cases: [string | null, string][] = [
+      ["en", "en"],
+      ["EN", "zh-CN"],
+      ["en-US", "zh-CN"],
+      ["zh-CN", "zh-CN"],
+      [null, "zh-CN"],
+    ];
     const store = new Map<string, string>();
     const fake = { getItem: (k: string) => store.get(k) ?? null } as Storage;
     const original = Object.getOwnPropertyDescriptor(globalThis, "localStorage");

@@ -3,17 +3,37 @@ import { describe, expect, it } from "vitest";
 import { BuiltinIconSet, LegacyIconAliases, findBuiltinIcon, isIconImageSource, resolveIconId } from "./index";
 
 const ids = [
-  "folder", "folder-blue", "folder-green", "folder-orange", "folder-purple", "folder-pink", "folder-teal",
-  "document", "book", "notebook", "memo",
-  "star", "heart", "lightbulb", "rocket", "leaf", "flame", "music", "camera", "code", "brain", "sparkles", "bookmark", "pin", "coffee",
+  "folder",
+  "folder-blue",
+  "folder-green",
+  "folder-orange",
+  "folder-purple",
+  "folder-pink",
+  "folder-teal",
+  "document",
+  "book",
+  "notebook",
+  "memo",
+  "star",
+  "heart",
+  "lightbulb",
+  "rocket",
+  "leaf",
+  "flame",
+  "music",
+  "camera",
+  "code",
+  "brain",
+  "sparkles",
+  "bookmark",
+  "pin",
+  "coffee",
 ];
 
 describe("BuiltinIconSet", () => {
   it("holds the 25 icons in grid order, each a 24-unit SVG without a default fill", () => {
     expect(BuiltinIconSet.map((i) => i.id)).toEqual(ids);
-    expect(BuiltinIconSet.map((i) => i.group).join(" ")).toBe(
-      "folder ".repeat(7) + "note ".repeat(4) + Array(14).fill("mark").join(" "),
-    );
+    expect(BuiltinIconSet.map((i) => i.group).join(" ")).toBe("folder ".repeat(7) + "note ".repeat(4) + Array(14).fill("mark").join(" "));
     for (const icon of BuiltinIconSet) {
       expect(icon.svg).toMatch(/^<svg [^>]*viewBox="0 0 24 24"[^>]*fill="none"[^>]*>.+<\/svg>$/);
       expect(icon.label).not.toBe("");
@@ -26,7 +46,7 @@ describe("BuiltinIconSet", () => {
   });
 
   it("draws the coloured folders in their fixed colours and the plain one in the text colour", () => {
-    expect(findBuiltinIcon("folder-teal").svg).toMatch(/fill="#0D9488".*fill="#14B8A6".*fill="#5EEAD4"/) // back, tab, front;
+    expect(findBuiltinIcon("folder-teal").svg).toMatch(/fill="#0D9488".*fill="#14B8A6".*fill="#5EEAD4"/); // back, tab, front;
     expect(findBuiltinIcon("folder").svg).not.toMatch(/#[0-9A-F]{6}/i);
     expect(findBuiltinIcon("folder").svg).toContain("currentColor");
   });

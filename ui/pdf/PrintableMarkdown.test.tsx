@@ -23,8 +23,7 @@ function print(source: string, preserveLineSpacing = true): HTMLElement {
 }
 
 /** The top-level blocks as "tag.class" names. */
-const shape = (el: HTMLElement) =>
-  [...el.querySelector(".jq-md")!.children].map((c) => `${c.tagName.toLowerCase()}.${c.className.split(" ").join(".")}`);
+const shape = (el: HTMLElement) => [...el.querySelector(".jq-md")!.children].map((c) => `${c.tagName.toLowerCase()}.${c.className.split(" ").join(".")}`);
 
 const inline = (text: string) => {
   const el = document.createElement("div");
@@ -35,7 +34,10 @@ const inline = (text: string) => {
 describe("block rules", () => {
   test.each([
     ["# Title", ["h2.jq-md-heading.h1"]],
-    ["## A\n### B\n#### C\n##### D\n###### E", ["h3.jq-md-heading.h2", "h4.jq-md-heading.h3", "h5.jq-md-heading.h4", "h5.jq-md-heading.h5", "h5.jq-md-heading.h6"]],
+    [
+      "## A\n### B\n#### C\n##### D\n###### E",
+      ["h3.jq-md-heading.h2", "h4.jq-md-heading.h3", "h5.jq-md-heading.h4", "h5.jq-md-heading.h5", "h5.jq-md-heading.h6"],
+    ],
     ["# ", ["h2.jq-md-heading.h1"]],
     ["#no space", ["div.jq-md-p"]],
     ["a\n\n\n\nb\n", ["div.jq-md-p", "div.jq-md-blank-line", "div.jq-md-blank-line", "div.jq-md-blank-line", "div.jq-md-p"]],
@@ -115,7 +117,7 @@ describe("block rules", () => {
 
 describe("what the editor's grammar reads in quotes and lists", () => {
   test("a fenced block in a quote prints as code, without its fences or quote marks; a heading in a quote as a heading", () => {
-    const el = print("> ```rust\n> let greeting_file = File::open(\"a\").unwrap_or_else(|e| e);\n> ```\n> #### Recoverable\n> text_with_underscores");
+    const el = print('> ```rust\n> let greeting_file = File::open("a").unwrap_or_else(|e| e);\n> ```\n> #### Recoverable\n> text_with_underscores');
     const quote = el.querySelector("blockquote.jq-md-quote")!;
     const code = quote.querySelector("pre.jq-md-codeblock")!;
     expect(code.getAttribute("data-lang")).toBe("rust");
@@ -193,7 +195,12 @@ describe("tables", () => {
       "|---|:---:|---:|",
       "| 1 | 2 | 3 |",
       "| x<br>y | 5 | 6 |",
-      meta({ width: 500, cols: [120, null, 80], rows: [null, 40], cells: { "1:0": { colSpan: 2, bold: true, color: "#c00" }, "1:1": { hidden: true }, "2:2": { align: "left", bg: "#eef", strike: true, italic: true } } }),
+      meta({
+        width: 500,
+        cols: [120, null, 80],
+        rows: [null, 40],
+        cells: { "1:0": { colSpan: 2, bold: true, color: "#c00" }, "1:1": { hidden: true }, "2:2": { align: "left", bg: "#eef", strike: true, italic: true } },
+      }),
     ].join("\n");
     const table = print(source).querySelector("table.jq-md-table") as HTMLTableElement;
     expect(table.getAttribute("style")).toContain("width:min(100%, 500px)");
@@ -202,9 +209,20 @@ describe("tables", () => {
     const [r1, r2] = [...table.querySelectorAll("tbody tr")];
     expect(r1.children).toHaveLength(2);
     const merged = r1.children[0] as HTMLTableCellElement;
-    expect([merged.colSpan, merged.style.fontWeight, merged.style.color, merged.style.width, merged.style.height]).toEqual([2, "700", "rgb(204, 0, 0)", "120px", "40px"]);
+    expect([merged.colSpan, merged.style.fontWeight, merged.style.color, merged.style.width, merged.style.height]).toEqual([
+      2,
+      "700",
+      "rgb(204, 0, 0)",
+      "120px",
+      "40px",
+    ]);
     const styled = r2.children[2] as HTMLElement;
-    expect([styled.style.textAlign, styled.style.backgroundColor, styled.style.textDecoration, styled.style.fontStyle]).toEqual(["left", "rgb(238, 238, 255)", "line-through", "italic"]);
+    expect([styled.style.textAlign, styled.style.backgroundColor, styled.style.textDecoration, styled.style.fontStyle]).toEqual([
+      "left",
+      "rgb(238, 238, 255)",
+      "line-through",
+      "italic",
+    ]);
     expect(r2.children[0].textContent).toBe("x\ny");
   });
 
@@ -234,11 +252,17 @@ describe("inline rules", () => {
     ["==hi== `co*de*`", '<mark class="jq-md-mark">hi</mark> <code>co*de*</code>'],
     ["<u>under</u>", "<u>under</u>"],
     ['<span style="color: #c00; font-size: 40px">red</span>', '<span class="jq-md-color" style="color:#c00">red</span>'],
-    ["<span style=\"color:red;background:url(x)\">r</span>", '<span class="jq-md-color" style="color:red">r</span>'],
+    ['<span style="color:red;background:url(x)">r</span>', '<span class="jq-md-color" style="color:red">r</span>'],
     ['<mark style="background-color: #ff0">m</mark>', '<mark class="jq-md-mark" style="background-color:#ff0">m</mark>'],
     ["\\$5 and \\$6", "$5 and $6"],
-    ["**x** then https://a.example/p?q=1.", '<strong>x</strong> then <a class="jq-md-link" href="https://a.example/p?q=1" target="_blank" rel="noreferrer">https://a.example/p?q=1</a>.'],
-    ["see https://a.example **bold**", 'see <a class="jq-md-link" href="https://a.example" target="_blank" rel="noreferrer">https://a.example</a> <strong>bold</strong>'],
+    [
+      "**x** then https://a.example/p?q=1.",
+      '<strong>x</strong> then <a class="jq-md-link" href="https://a.example/p?q=1" target="_blank" rel="noreferrer">https://a.example/p?q=1</a>.',
+    ],
+    [
+      "see https://a.example **bold**",
+      'see <a class="jq-md-link" href="https://a.example" target="_blank" rel="noreferrer">https://a.example</a> <strong>bold</strong>',
+    ],
     // Read by the grammar: underscores inside words, escapes, prices and addresses as link text.
     ["snake_case_name lezer_markdown_README hello_world.rs", "snake_case_name lezer_markdown_README hello_world.rs"],
     ["\\_\\_proto\\_\\_ and \\*not\\*", "__proto__ and *not*"],
@@ -305,13 +329,59 @@ test("code is highlighted once its language has loaded, and stays plain for an u
 // Random notes built from the constructs' own pieces: the renderer always finishes with a document.
 test("randomized notes always render", () => {
   const pieces = [
-    "#", "# ", "## h", "- ", "1. ", "10) ", "[ ] ", "[x] ", "> ", "> [!note:#fff:star] ", "```", "```py", "~~~", "$$", "$", "\\$",
-    "|", "| a | b |", "|---|---|", "---", "***", "<!-- jq-table %7B%7D -->", '<div align="center">', "</div>", "**", "*", "__", "_",
-    "~~", "==", "`", "<span style='color:red'>", "</span>", "<mark>", "</mark>", "<u>", "</u>", "![a|99](x.png)", "[l](", ")", "<",
-    ">", "https://x.org", "text", " ", "\t", "中文", "\n", "\n", "\n",
+    "#",
+    "# ",
+    "## h",
+    "- ",
+    "1. ",
+    "10) ",
+    "[ ] ",
+    "[x] ",
+    "> ",
+    "> [!note:#fff:star] ",
+    "```",
+    "```py",
+    "~~~",
+    "$$",
+    "$",
+    "\\$",
+    "|",
+    "| a | b |",
+    "|---|---|",
+    "---",
+    "***",
+    "<!-- jq-table %7B%7D -->",
+    '<div align="center">',
+    "</div>",
+    "**",
+    "*",
+    "__",
+    "_",
+    "~~",
+    "==",
+    "`",
+    "<span style='color:red'>",
+    "</span>",
+    "<mark>",
+    "</mark>",
+    "<u>",
+    "</u>",
+    "![a|99](x.png)",
+    "[l](",
+    ")",
+    "<",
+    ">",
+    "https://x.org",
+    "text",
+    " ",
+    "\t",
+    "中文",
+    "\n",
+    "\n",
+    "\n",
   ];
   let seed = 20261216;
-  const random = () => ((seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31);
+  const random = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
   for (let n = 0; n < 300; n++) {
     let source = "";
     const length = 1 + Math.floor(random() * 60);

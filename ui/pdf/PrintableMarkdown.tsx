@@ -242,7 +242,12 @@ function renderBlock(cx: Cx, node: SyntaxNode, next: SyntaxNode | undefined, inQ
       const meta = next && isMetaComment(text, next) ? parseMetaLine(text.slice(next.from, next.to).trim()) : null;
       return [
         model ? (
-          <PrintTable key={key} model={model} meta={meta} inline={(s) => renderInline(s, cx.inline.notePath, cx.inline.libraryRootPath, cx.inline.definitions)} />
+          <PrintTable
+            key={key}
+            model={model}
+            meta={meta}
+            inline={(s) => renderInline(s, cx.inline.notePath, cx.inline.libraryRootPath, cx.inline.definitions)}
+          />
         ) : (
           <pre key={key} className="jq-md-codeblock">
             <code>{raw.join("\n")}</code>

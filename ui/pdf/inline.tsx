@@ -6,14 +6,7 @@
 // "<mark>" tag pairs, and "==" highlights. Anything else shows as typed.
 import { Fragment, type ReactNode } from "react";
 import type { SyntaxNode, Tree } from "@lezer/common";
-import {
-  findImageLinks,
-  findMathRanges,
-  isMathSpan,
-  noteMarkdownParser,
-  normalizeLabel,
-  type MathRange,
-} from "../editor/parse";
+import { findImageLinks, findMathRanges, isMathSpan, noteMarkdownParser, normalizeLabel, type MathRange } from "../editor/parse";
 import { MathSpan } from "./MathSpan";
 import { PrintImage } from "./PrintImage";
 
@@ -50,7 +43,22 @@ export function inlineContext(text: string, tree: Tree, notePath: string | null,
 }
 
 // Blocks whose inline content holds no definitions: the walk for them stops there.
-const inlineParents = new Set(["Paragraph", "ATXHeading1", "ATXHeading2", "ATXHeading3", "ATXHeading4", "ATXHeading5", "ATXHeading6", "SetextHeading1", "SetextHeading2", "FencedCode", "CodeBlock", "Table", "HTMLBlock", "CommentBlock"]);
+const inlineParents = new Set([
+  "Paragraph",
+  "ATXHeading1",
+  "ATXHeading2",
+  "ATXHeading3",
+  "ATXHeading4",
+  "ATXHeading5",
+  "ATXHeading6",
+  "SetextHeading1",
+  "SetextHeading2",
+  "FencedCode",
+  "CodeBlock",
+  "Table",
+  "HTMLBlock",
+  "CommentBlock",
+]);
 
 // Marks the grammar puts around what they format: never printed.
 const hiddenMarks = new Set(["EmphasisMark", "StrikethroughMark", "SubscriptMark", "SuperscriptMark", "CodeMark", "QuoteMark", "LinkMark"]);
@@ -115,7 +123,13 @@ function tagDrawer(name: string, attrs: string): ((children: ReactNode[], key: n
   if (name === "u") return (c, key) => <u key={key}>{c}</u>;
   if (name === "span") {
     const color = styleProperty(attribute(attrs, "style"), "color");
-    return color ? (c, key) => <span key={key} className="jq-md-color" style={{ color }}>{c}</span> : null;
+    return color
+      ? (c, key) => (
+          <span key={key} className="jq-md-color" style={{ color }}>
+            {c}
+          </span>
+        )
+      : null;
   }
   if (name === "mark") {
     const backgroundColor = styleProperty(attribute(attrs, "style"), "background-color");
@@ -196,14 +210,24 @@ function pairUp(cx: InlineContext, items: Item[], from: number, to: number): Ite
   const inItem = (pos: number) => items.some((i) => i.from <= pos && pos < i.to) || cx.math.some((m) => m.from <= pos && pos < m.to);
   const re = /==([^=\n]+?)==/g;
   const slice = text.slice(from, to);
-  for (let m; slice.includes("==") && (m = re.exec(slice)); ) {
+  for (let m; slice.includes("==") && (m = re.exec(slice));) {
     const a = from + m.index;
     const b = a + m[0].length;
     if (inItem(a) || inItem(a + 1) || inItem(b - 2) || inItem(b - 1) || !/\S/.test(m[1])) {
       re.lastIndex = m.index + 1;
       continue;
     }
-    wraps.push({ kind: "wrap", from: a, to: b, inner: [a + 2, b - 2], draw: (c, key) => <mark key={key} className="jq-md-mark">{c}</mark> });
+    wraps.push({
+      kind: "wrap",
+      from: a,
+      to: b,
+      inner: [a + 2, b - 2],
+      draw: (c, key) => (
+        <mark key={key} className="jq-md-mark">
+          {c}
+        </mark>
+      ),
+    });
   }
   if (!wraps.length) return items;
   wraps.sort((x, y) => x.from - y.from || y.to - x.to);

@@ -5,9 +5,7 @@ const FOCUSABLE = "button, input, select, textarea, a[href], [tabindex]";
 
 /** The controls Tab reaches inside `root`, in document order. */
 function tabStops(root: Element): HTMLElement[] {
-  return [...root.querySelectorAll<HTMLElement>(FOCUSABLE)].filter(
-    (el) => el.tabIndex >= 0 && !el.matches(":disabled") && el.getClientRects().length > 0,
-  );
+  return [...root.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((el) => el.tabIndex >= 0 && !el.matches(":disabled") && el.getClientRects().length > 0);
 }
 
 /** The control Tab (or Shift-Tab, `back`) moves to: past the last one it comes round to the

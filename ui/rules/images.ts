@@ -3,16 +3,7 @@ import { translate } from "../i18n";
 
 export const ImageRules = {
   extensions: ["png", "jpg", "jpeg", "gif", "webp", "bmp", "svg"],
-  mimeTypes: [
-    "image/png",
-    "image/jpeg",
-    "image/gif",
-    "image/webp",
-    "image/bmp",
-    "image/x-bmp",
-    "image/x-ms-bmp",
-    "image/svg+xml",
-  ],
+  mimeTypes: ["image/png", "image/jpeg", "image/gif", "image/webp", "image/bmp", "image/x-bmp", "image/x-ms-bmp", "image/svg+xml"],
   maxBytes: 20 * 1024 * 1024,
   noImageMessage: "请选择 PNG、JPG/JPEG、GIF、WebP、BMP 或 SVG 图片",
 } as const;

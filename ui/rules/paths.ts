@@ -26,11 +26,7 @@ export function isAbsolutePath(p: string): boolean {
   return /^[A-Za-z]:[\\/]/.test(p) || p.startsWith("\\\\") || p.startsWith("/");
 }
 
-export function resolveNoteFilePath(
-  source: string,
-  notePath: string | null | undefined,
-  root: string | null | undefined,
-): string {
+export function resolveNoteFilePath(source: string, notePath: string | null | undefined, root: string | null | undefined): string {
   const p = fileUrlToPath(source);
   if (isAbsolutePath(p) || !root || !notePath) return p;
   const base = root.endsWith("/") || root.endsWith("\\") ? root.slice(0, -1) : root;

@@ -10,17 +10,14 @@ import type { PathChange, SearchHit } from "../records/backend";
 
 type Call = [string, Record<string, unknown>];
 
-function setup(
-  options: { files?: Record<string, string>; inside?: boolean; windows?: string[]; label?: string; journal?: DraftJournal } = {},
-) {
+function setup(options: { files?: Record<string, string>; inside?: boolean; windows?: string[]; label?: string; journal?: DraftJournal } = {}) {
   const library = new FakeLibrary(options.files ?? { "W/a": "# a\n", "W/b": "# b\n" });
   const calls: Call[] = [];
   const answers = new Map<string, (args: Record<string, unknown>) => unknown>();
-  const invoke = async <T,>(command: string, args: Record<string, unknown> = {}): Promise<T> => {
+  const invoke = async <T>(command: string, args: Record<string, unknown> = {}): Promise<T> => {
     calls.push([command, args]);
     if (command === "read_note") return (await library.read(args.path as string)) as T;
-    if (command === "write_note")
-      return (await library.write(args.path as string, args.content as string, args.expectedContent as string)) as T;
+    if (command === "write_note") return (await library.write(args.path as string, args.content as string, args.expectedContent as string)) as T;
     const answer = answers.get(command);
     if (!answer) return null as T;
     return (await answer(args)) as T;
@@ -52,8 +49,18 @@ describe("arguments", () => {
     ["createNote", (api: Api) => api.createNote("Work"), "create_note", { notebookPath: "Work", title: "未命名笔记" }],
     ["reorderNotebooks", (api: Api) => api.reorderNotebooks(undefined, ["a"]), "reorder_notebooks", { parentPath: null, ordered: ["a"] }],
     ["setNotebookAppearance", (api: Api) => api.setNotebookAppearance("W", "star"), "set_notebook_appearance", { path: "W", icon: "star", colorHex: null }],
-    ["setNoteAppearance", (api: Api) => api.setNoteAppearance("W/a", "star", "#ff0000"), "set_note_appearance", { path: "W/a", icon: "star", colorHex: "#ff0000" }],
-    ["transferLibrary", (api: Api) => api.transferLibrary("backup", ["/tmp/x.jqvbackup"]), "transfer_library", { operation: "backup", paths: ["/tmp/x.jqvbackup"], targetNotebookPath: null }],
+    [
+      "setNoteAppearance",
+      (api: Api) => api.setNoteAppearance("W/a", "star", "#ff0000"),
+      "set_note_appearance",
+      { path: "W/a", icon: "star", colorHex: "#ff0000" },
+    ],
+    [
+      "transferLibrary",
+      (api: Api) => api.transferLibrary("backup", ["/tmp/x.jqvbackup"]),
+      "transfer_library",
+      { operation: "backup", paths: ["/tmp/x.jqvbackup"], targetNotebookPath: null },
+    ],
     ["revealInExplorer", (api: Api) => api.revealInExplorer(""), "reveal_in_finder", { path: "" }],
     ["deleteTrashItem", (api: Api) => api.deleteTrashItem("id-1"), "permanently_delete_trash_item", { id: "id-1" }],
     ["setTrayIconEnabled", (api: Api) => api.setTrayIconEnabled(false), "set_menu_bar_icon_enabled", { enabled: false }],
@@ -242,7 +249,6 @@ describe("copies of drafts", () => {
       ["W/x", mirrorKey("content-gone")],
       ["W/z", mirrorKey("content-gone")],
     ]);
-
   });
 
   it("orphans include what only the journal kept of a window that is gone, never a live window's record", async () => {
@@ -300,10 +306,7 @@ describe("search with drafts", () => {
     drafts.stage("W/byPath", "# p\nno match here");
     drafts.stage("W/gone", "# g\npear");
     answers.set("search_notes", () => [hit("W/edited", 2), hit("W/saved"), hit("W/gone", 2)]);
-    expect(await api.searchNotes("  Apple ")).toEqual([
-      hit("W/saved"),
-      { path: "W/edited", title: "edited", line: 3, excerpt: "Green APPLE pie" },
-    ]);
+    expect(await api.searchNotes("  Apple ")).toEqual([hit("W/saved"), { path: "W/edited", title: "edited", line: 3, excerpt: "Green APPLE pie" }]);
     expect((await api.searchNotes("bypath")).at(-1)).toEqual({ path: "W/byPath", title: "byPath", line: 1, excerpt: "# p" });
   });
 
@@ -333,7 +336,10 @@ describe("outside the shell", () => {
 describe("the open notes' held reads", () => {
   it("an answer the shell held comes back as the string parsed before; a changed one is parsed; closed notes are let go", async () => {
     const held = new Map<string, string>(); // the text the shell's "the same" hands back, by path
-    const disk = new Map([["W/a", "# a\n"], ["W/b", "# b\n"]]);
+    const disk = new Map([
+      ["W/a", "# a\n"],
+      ["W/b", "# b\n"],
+    ]);
     const released: unknown[] = [];
     const shellBridge = {
       invokeText: async (_command: string, args: Record<string, unknown> = {}) => {

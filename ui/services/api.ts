@@ -16,15 +16,7 @@ import { isValidNoteName, isWindowsSafeName } from "../rules/names";
 import { fileUrlToPath, lastSegment, resolveNoteFilePath } from "../rules/paths";
 import { canExportPdf, detectPlatform, revealLabel } from "../rules/platform";
 import { ensureTitleLine, replaceTitleKeepingWrapper, setTitleLine, stripTitleWrappers, titleFromText } from "../rules/titles";
-import type {
-  NotebookNode,
-  NoteVersionInfo,
-  PathChange,
-  SearchHit,
-  TransferOperation,
-  TransferResult,
-  TrashItem,
-} from "../records/backend";
+import type { NotebookNode, NoteVersionInfo, PathChange, SearchHit, TransferOperation, TransferResult, TrashItem } from "../records/backend";
 
 /** The open notes' texts, read again on every check: the shell and the page hold each note's
  *  large answer, and an unchanged one comes back as the very string parsed before, without being
@@ -120,10 +112,8 @@ export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge,
       await drafts.useDisk(path);
       return drafts.get(path)!.draft;
     },
-    setNotebookAppearance: (path: string, icon: string, colorHex: string | null = null) =>
-      invoke<null>("set_notebook_appearance", { path, icon, colorHex }),
-    setNoteAppearance: (path: string, icon: string, colorHex: string | null = null) =>
-      invoke<null>("set_note_appearance", { path, icon, colorHex }),
+    setNotebookAppearance: (path: string, icon: string, colorHex: string | null = null) => invoke<null>("set_notebook_appearance", { path, icon, colorHex }),
+    setNoteAppearance: (path: string, icon: string, colorHex: string | null = null) => invoke<null>("set_note_appearance", { path, icon, colorHex }),
     setTrayIconEnabled: (enabled: boolean) => invoke<null>("set_menu_bar_icon_enabled", { enabled }),
     createNote: (notebookPath: string) => invoke<string>("create_note", { notebookPath, title: translate("未命名笔记") }),
     createNotebook: (preferredName?: string | null, parentPath: string | null = null) =>
@@ -166,11 +156,7 @@ export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge,
       const hits = await invoke<SearchHit[]>("search_notes", { query });
       return mergeDraftHits(query, hits, drafts.entries());
     },
-    async transferLibrary(
-      operation: TransferOperation,
-      paths: string[],
-      targetNotebookPath: string | null = null,
-    ): Promise<TransferResult> {
+    async transferLibrary(operation: TransferOperation, paths: string[], targetNotebookPath: string | null = null): Promise<TransferResult> {
       await drafts.flush();
       return invoke<TransferResult>("transfer_library", { operation, paths, targetNotebookPath });
     },

@@ -1,15 +1,7 @@
 // The page's road to the shell: commands, events, window metadata and the native services.
 // Every rejection carries the error text as it came (the back end's text, or the shell's).
 import { pathToFileUrl } from "../rules/paths";
-import {
-  OUTSIDE_SHELL,
-  shell,
-  type QuorinShell,
-  type OpenDialogOptions,
-  type SaveDialogOptions,
-  type ShellEvent,
-  type WindowOptions,
-} from "./shell";
+import { OUTSIDE_SHELL, shell, type QuorinShell, type OpenDialogOptions, type SaveDialogOptions, type ShellEvent, type WindowOptions } from "./shell";
 
 export function insideShell(): boolean {
   return shell() !== undefined;
@@ -52,10 +44,7 @@ export function caretBlinkMs(): number {
 }
 
 /** Registers a handler for an event addressed to this window; skipped outside the shell. */
-export async function listenBackendEvent<P = unknown>(
-  event: string,
-  handler: (e: { event: string; payload: P }) => void,
-): Promise<() => void> {
+export async function listenBackendEvent<P = unknown>(event: string, handler: (e: { event: string; payload: P }) => void): Promise<() => void> {
   const s = shell();
   if (!s) return () => {};
   return s.listen(event, handler as (e: ShellEvent) => void);

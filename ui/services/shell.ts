@@ -74,4 +74,3 @@ export function shell(): QuorinShell | undefined {
 }
 
 export const OUTSIDE_SHELL = "QuorinNoteEditor's desktop shell is not available in this page";
-

@@ -62,7 +62,10 @@ function sameRow(a: TreeRow, b: TreeRow): boolean {
 
 const sameRowView = (a: RowViewProps, b: RowViewProps) =>
   (a.row === null || b.row === null ? a.row === b.row : sameRow(a.row, b.row)) &&
-  a.top === b.top && a.selected === b.selected && a.drop === b.drop && a.dragging === b.dragging;
+  a.top === b.top &&
+  a.selected === b.selected &&
+  a.drop === b.drop &&
+  a.dragging === b.dragging;
 
 // The interface's chevron as its drawing in the page (from a style sheet's image it would be a
 // document of its own): one element, made once and shared by every row.
@@ -83,7 +86,9 @@ const TreeRowView = memo(function TreeRowView({ row: given, top: givenTop, selec
   const open = expander ? row.open : undefined;
   const chevronLabel = expander ? translate(open ? "收起" : "展开") : undefined;
   const classes =
-    "jq-tree-slot is-" + row.kind + (note ? "" : !expander ? " is-leaf" : open ? " is-open" : "") +
+    "jq-tree-slot is-" +
+    row.kind +
+    (note ? "" : !expander ? " is-leaf" : open ? " is-open" : "") +
     (spare ? " is-spare" : " jq-tree-row" + (drop ? " is-drop-" + drop : "") + (dragging ? " is-dragging" : ""));
   return (
     <SidebarRow
@@ -250,19 +255,17 @@ export function NotebookTree({ scrollRef, events }: { scrollRef: RefObject<HTMLD
     const { row } = s;
     const path = row.kind === "note" ? row.note.id : row.notebook.id;
     const drop = dragState?.drop?.path === path ? shownIndicator(row.kind, dragState.drop.position) : null;
-    return (
-      <TreeRowView
-        key={place}
-        row={row}
-        top={s.start - margin}
-        selected={row.key === selectedKey}
-        drop={drop}
-        dragging={dragState?.path === path}
-      />
-    );
+    return <TreeRowView key={place} row={row} top={s.start - margin} selected={row.key === selectedKey} drop={drop} dragging={dragState?.path === path} />;
   });
   return (
-    <div ref={list} className="jq-tree" role="group" aria-label={translate("文档结构")} style={{ height: virtualizer.getTotalSize(), "--jq-tree-row-height": `${rowHeight}px` } as CSSProperties} {...rowEvents}>
+    <div
+      ref={list}
+      className="jq-tree"
+      role="group"
+      aria-label={translate("文档结构")}
+      style={{ height: virtualizer.getTotalSize(), "--jq-tree-row-height": `${rowHeight}px` } as CSSProperties}
+      {...rowEvents}
+    >
       {drawn}
     </div>
   );

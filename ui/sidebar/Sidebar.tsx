@@ -72,7 +72,14 @@ function sidebarActions(store: AppStore, dialogs: DialogService) {
 
 type Actions = ReturnType<typeof sidebarActions>;
 
-function notebookMenu(nb: NotebookNode, siblings: readonly NotebookNode[], store: AppStore, actions: Actions, runner: Pick<TransferRunnerHandle, "busy" | "run">, setIcon: (s: IconState) => void): ContextMenuItem[] {
+function notebookMenu(
+  nb: NotebookNode,
+  siblings: readonly NotebookNode[],
+  store: AppStore,
+  actions: Actions,
+  runner: Pick<TransferRunnerHandle, "busy" | "run">,
+  setIcon: (s: IconState) => void,
+): ContextMenuItem[] {
   const at = siblings.findIndex((s) => s.id === nb.id);
   return [
     { id: "create-note", label: translate("新建笔记"), onSelect: () => void actions.afterNote(store.createNoteInNotebook(nb.id)) },
@@ -99,7 +106,14 @@ function notebookMenu(nb: NotebookNode, siblings: readonly NotebookNode[], store
   ];
 }
 
-function noteMenu(note: NoteSummary, favorite: boolean, store: AppStore, actions: Actions, setIcon: (s: IconState) => void, setMove: (path: string) => void): ContextMenuItem[] {
+function noteMenu(
+  note: NoteSummary,
+  favorite: boolean,
+  store: AppStore,
+  actions: Actions,
+  setIcon: (s: IconState) => void,
+  setMove: (path: string) => void,
+): ContextMenuItem[] {
   return [
     { id: "favorite", label: translate(favorite ? "取消收藏" : "收藏"), onSelect: () => store.toggleFavorite({ note: note.id }) },
     { id: "rename", label: translate("重命名"), onSelect: () => void actions.renameNote(note.id, note.title) },

@@ -2,15 +2,7 @@
 // row). A press only records the row; the drag starts once the pointer has moved 5 px, so a
 // shaky click stays a click. Idle → pending (pressed) → active (moved) → idle on release or cancel.
 import type { NotebookNode } from "../records/backend";
-import {
-  dropAction,
-  dropPosition,
-  isValidDrop,
-  type DropAction,
-  type DropState,
-  type TreeDragItem,
-  type TreeDropTarget,
-} from "./treeRules";
+import { dropAction, dropPosition, isValidDrop, type DropAction, type DropState, type TreeDragItem, type TreeDropTarget } from "./treeRules";
 
 const DRAG_START_DISTANCE = 5;
 const DRAGGING_BODY_CLASS = "jq-tree-dragging";

@@ -69,7 +69,11 @@ describe("the filter", () => {
     const rnd = (n: number) => Math.floor(((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x80000000) * n);
     const names = ["Ab", "ab", "Bc", "CA", "Äb", "İx", "cab"];
     const make = (path: string, depth: number): NotebookNode =>
-      nb(path, Array.from({ length: rnd(4) }, (_, i) => names[rnd(names.length)] + i), depth < 3 ? Array.from({ length: rnd(3) }, (_, i) => make(`${path}/${names[rnd(names.length)]}${i}`, depth + 1)) : []);
+      nb(
+        path,
+        Array.from({ length: rnd(4) }, (_, i) => names[rnd(names.length)] + i),
+        depth < 3 ? Array.from({ length: rnd(3) }, (_, i) => make(`${path}/${names[rnd(names.length)]}${i}`, depth + 1)) : [],
+      );
     let list = [make("Top", 0), make("Other", 0)];
     for (let round = 0; round < 200; round++) {
       // A new listing now and then: some notebooks new objects, the rest kept, as the store merges.
@@ -89,7 +93,11 @@ describe("the filter", () => {
     const rnd = (n: number) => Math.floor(((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x80000000) * n);
     const names = ["Ab", "abc", "Bca", "CA", "Äb", "İx", "cab", "a b"];
     const make = (path: string, depth: number): NotebookNode =>
-      nb(path, Array.from({ length: rnd(5) }, (_, i) => names[rnd(names.length)] + i), depth < 3 ? Array.from({ length: rnd(3) }, (_, i) => make(`${path}/${names[rnd(names.length)]}${i}`, depth + 1)) : []);
+      nb(
+        path,
+        Array.from({ length: rnd(5) }, (_, i) => names[rnd(names.length)] + i),
+        depth < 3 ? Array.from({ length: rnd(3) }, (_, i) => make(`${path}/${names[rnd(names.length)]}${i}`, depth + 1)) : [],
+      );
     let list = [make("Top", 0), make("Other", 0), make("Third", 0)];
     let expanded = new Set<string>(["Top"]);
     const filter = new TreeFilter();
@@ -156,11 +164,7 @@ describe("valid drops", () => {
 });
 
 describe("what a drop does", () => {
-  const rows = [
-    nb("A", ["n1", "n2", "n3"]),
-    nb("B", ["m1"], [nb("B/x", []), nb("B/y", []), nb("B/z", [])]),
-    nb("C", []),
-  ];
+  const rows = [nb("A", ["n1", "n2", "n3"]), nb("B", ["m1"], [nb("B/x", []), nb("B/y", []), nb("B/z", [])]), nb("C", [])];
   test.each<[string, TreeDragItem, TreeDropTarget, DropPosition, object]>([
     ["a notebook after the last sibling goes to the end", book("B/x"), book("B/z"), "after", { parentPath: "B", beforePath: null }],
     ["a notebook after the one before it skips itself", book("B/y"), book("B/x"), "after", { parentPath: "B", beforePath: "B/z" }],

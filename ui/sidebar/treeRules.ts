@@ -170,12 +170,10 @@ export class TreeFilter {
 // ---- drag and drop ----------------------------------------------------------------------------
 
 export type TreeDragItem =
-  | { kind: "notebook"; path: string; title: string; parentPath: string | null }
-  | { kind: "note"; path: string; title: string; notebookPath: string };
+  { kind: "notebook"; path: string; title: string; parentPath: string | null } | { kind: "note"; path: string; title: string; notebookPath: string };
 
 export type TreeDropTarget =
-  | { kind: "notebook"; path: string; title: string; parentPath: string | null }
-  | { kind: "note"; path: string; title: string; notebookPath: string };
+  { kind: "notebook"; path: string; title: string; parentPath: string | null } | { kind: "note"; path: string; title: string; notebookPath: string };
 
 export type DropPosition = "before" | "after" | "into";
 

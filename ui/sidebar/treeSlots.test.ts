@@ -11,7 +11,13 @@ describe("tree row elements", () => {
     expect(slots.place(["note:A/2"])).toEqual([null, null, "note:A/2", null]);
     expect(slots.place(["notebook:A", "note:A/2", "note:A/3", "notebook:C"])).toEqual(["notebook:A", "note:A/3", "note:A/2", "notebook:C"]);
     // More rows than elements: elements are added at the end.
-    expect(slots.place(["notebook:A", "note:A/2", "note:A/3", "notebook:C", "note:C/1"])).toEqual(["notebook:A", "note:A/3", "note:A/2", "notebook:C", "note:C/1"]);
+    expect(slots.place(["notebook:A", "note:A/2", "note:A/3", "notebook:C", "note:C/1"])).toEqual([
+      "notebook:A",
+      "note:A/3",
+      "note:A/2",
+      "notebook:C",
+      "note:C/1",
+    ]);
   });
 
   test("on random windows every row has one element, kept rows stay, and elements grow only as needed", () => {

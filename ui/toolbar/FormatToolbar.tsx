@@ -443,11 +443,7 @@ export function FormatToolbar({ editor, historyOpen, onToggleHistory, trailing, 
       >
         <Control item={item} active={open === id} onClick={() => toggle(id)} />
         {open === id && (
-          <div
-            className={"jq-md-tb__pop" + (id === "highlight" || id === "color" ? " is-swatches" : "")}
-            role="menu"
-            aria-label={translate(item.title)}
-          >
+          <div className={"jq-md-tb__pop" + (id === "highlight" || id === "color" ? " is-swatches" : "")} role="menu" aria-label={translate(item.title)}>
             {panel(id)}
           </div>
         )}
@@ -458,10 +454,15 @@ export function FormatToolbar({ editor, historyOpen, onToggleHistory, trailing, 
   const overflowEntry = (item: ToolbarItem): ReactNode => {
     if (item.kind === "separator") return <div key={item.id} className="jq-md-tb__divider" role="separator" />;
     if (item.kind === "button")
-      return entry(item.id, item.title, () => {
-        setOpen(null);
-        runButton(item.id);
-      }, buttonActive(item.id, marks, historyOpen));
+      return entry(
+        item.id,
+        item.title,
+        () => {
+          setOpen(null);
+          runButton(item.id);
+        },
+        buttonActive(item.id, marks, historyOpen),
+      );
     const block = (children: ReactNode, swatches = false) => (
       <div key={item.id} className="jq-md-tb__block" role="group" aria-label={translate(item.title)}>
         <div className="jq-md-tb__block-title">{translate(item.title)}</div>

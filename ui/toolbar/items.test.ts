@@ -29,6 +29,10 @@ describe("the more menu's items", () => {
   });
   it("has 18 items with history and hide, 15 without", () => {
     expect(toolbarItems(true, true)).toHaveLength(18);
-    expect(toolbarItems(false, false).map((i) => i.id).at(-1)).toBe("ol");
+    expect(
+      toolbarItems(false, false)
+        .map((i) => i.id)
+        .at(-1),
+    ).toBe("ol");
   });
 });

@@ -10,10 +10,7 @@ export const CUSTOM_COLOUR_START = "#000000";
 export type MenuId = "insert" | "heading" | "highlight" | "color" | "align";
 export type ButtonId = "bold" | "italic" | "underline" | "strike" | "todo" | "callout" | "ul" | "ol" | "history" | "hide";
 
-export type ToolbarItem =
-  | { kind: "separator"; id: string }
-  | { kind: "menu"; id: MenuId; title: string }
-  | { kind: "button"; id: ButtonId; title: string };
+export type ToolbarItem = { kind: "separator"; id: string } | { kind: "menu"; id: MenuId; title: string } | { kind: "button"; id: ButtonId; title: string };
 
 const sep = (id: string): ToolbarItem => ({ kind: "separator", id });
 const menu = (id: MenuId, title: string): ToolbarItem => ({ kind: "menu", id, title });

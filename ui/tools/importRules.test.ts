@@ -19,7 +19,8 @@ const files: Record<string, string> = {
   "drafts/shown.ts": 'import type { Shown } from "../services/types";\nexport type S = Shown;\n',
   "services/api.ts": 'import type { D } from "../drafts/DraftStore";\nexport const api = (d: D) => d;\n',
   "app/App.tsx": 'import { api } from "../services/api";\nexport const App = api;\n',
-  "pages/note/NotePage.tsx": 'import { App } from "../../app/App";\nimport type { Change } from "../../records/backend";\nexport const P = [App] as unknown as Change;\n',
+  "pages/note/NotePage.tsx":
+    'import { App } from "../../app/App";\nimport type { Change } from "../../records/backend";\nexport const P = [App] as unknown as Change;\n',
   "editor/parse.ts": 'import { ok } from "../rules/names";\nexport const parse = ok;\n',
   "editor/mouse.ts": 'import { api } from "../services/api";\nimport { t } from "../i18n/translate";\nexport const m = [api, t];\n',
   "editor/widget.ts": 'import { App } from "../app/App";\nexport const w = App;\n',

@@ -42,7 +42,10 @@ const lineClasses = (state: EditorState) => {
   });
   return out;
 };
-const widgets = (state: EditorState) => drawn(state).filter((d) => /^\d+-\d+ Code/.test(d)).map((d) => d.replace(/\{.*$/, ""));
+const widgets = (state: EditorState) =>
+  drawn(state)
+    .filter((d) => /^\d+-\d+ Code/.test(d))
+    .map((d) => d.replace(/\{.*$/, ""));
 
 describe("code block pass", () => {
   it("draws the fence lines, the code lines and the widgets of a closed block", () => {
@@ -132,7 +135,10 @@ describe("code block pass", () => {
       expect(drawn(back)).toEqual(fresh(back));
     }
     // A fence typed as one still opens a block: "~~~" and Enter, or "~~~~js".
-    for (const [doc, anchor] of [["# T\n~~~\n", 8], ["# T\n~~~~js", 10]] as const) {
+    for (const [doc, anchor] of [
+      ["# T\n~~~\n", 8],
+      ["# T\n~~~~js", 10],
+    ] as const) {
       expect(lineClasses(stateOf(doc, EditorSelection.single(anchor)))).toContain("2: cm-lp-codeblock-line cm-lp-codeblock-first");
     }
   });
@@ -145,9 +151,24 @@ describe("code block pass", () => {
 
 describe("incremental redraws with code blocks and callouts", () => {
   const pieces = [
-    "```py\nx = 1\n```\n", "````\n```\n````\n", "~~~\ny\n", "text\n", "\n", "> [!note:#abc:star] 提示\n", "> body\n",
-    "> [!NOTE] t\n", "<div align=\"right\">\n", "</div>\n", "$x$ and `$y$`\n",
-    "`", "```", "\n", "> ", "~~~", "[!note]", "x",
+    "```py\nx = 1\n```\n",
+    "````\n```\n````\n",
+    "~~~\ny\n",
+    "text\n",
+    "\n",
+    "> [!note:#abc:star] 提示\n",
+    "> body\n",
+    "> [!NOTE] t\n",
+    '<div align="right">\n',
+    "</div>\n",
+    "$x$ and `$y$`\n",
+    "`",
+    "```",
+    "\n",
+    "> ",
+    "~~~",
+    "[!note]",
+    "x",
   ];
   const rand = (n: number, seed: { v: number }) => {
     seed.v = (seed.v * 1103515245 + 12345) & 0x7fffffff;

@@ -98,7 +98,11 @@ export function decorateFencedBlock(cx: PreviewContext, block: FencedBlock): voi
   if (firstCode <= lastCode) {
     const at = doc.line(firstCode).to;
     let code = doc.sliceString(doc.line(firstCode).from, doc.line(lastCode).to);
-    if (depth) code = code.split("\n").map((l) => l.slice(marksOf(l))).join("\n");
+    if (depth)
+      code = code
+        .split("\n")
+        .map((l) => l.slice(marksOf(l)))
+        .join("\n");
     cx.add({ from: at, to: at, deco: Decoration.widget({ widget: new CodeCopyButton(code), side: 2 }) });
     const word = opening?.word ?? "";
     cx.add({ from: at, to: at, deco: Decoration.widget({ widget: new CodeLanguageSelect(open.from, open.text, word), side: 3 }) });

@@ -66,7 +66,7 @@ describe("findFencedBlocks", () => {
 
 // A seeded generator of small notes made of the lines that matter to fences.
 function random(seed: number) {
-  return () => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
+  return () => (seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff;
 }
 
 /** The fenced code of the Markdown grammar, as the scan reports blocks. */
@@ -95,7 +95,7 @@ describe("findFencedBlocks against the Markdown grammar", () => {
   const others = ["text", "", "# heading", "a ``` b", "> quote", "> ```", "> ~~~ x", ">```js", "> > ```", "> > x", "  > ```"];
   it("opens and closes on the lines the grammar does", () => {
     const rnd = random(5);
-    const pick = <T,>(list: T[]) => list[Math.floor(rnd() * list.length)];
+    const pick = <T>(list: T[]) => list[Math.floor(rnd() * list.length)];
     const fenceLine = () => {
       // Four columns of indentation make a fence in a list item's text only.
       const lead = pick(leads);
@@ -127,7 +127,7 @@ const pieces = ["```", "````", "~~~", "```py", "  ```", "text", "", "`` x", "~~~
 describe("updateFencedBlocks", () => {
   it("equals a full scan after random edits", () => {
     const rnd = random(7);
-    const pick = <T,>(list: T[]) => list[Math.floor(rnd() * list.length)];
+    const pick = <T>(list: T[]) => list[Math.floor(rnd() * list.length)];
     for (let round = 0; round < 300; round++) {
       let doc = text(Array.from({ length: 3 + Math.floor(rnd() * 20) }, () => pick(pieces)).join("\n"));
       let found = RangeSet.of(findFencedBlocks(doc).map(FencedBlockMark.of));
@@ -153,7 +153,7 @@ describe("updateFencedBlocks", () => {
 
   it("equals a full scan of the held line as text as that line comes and goes, with edits or without", () => {
     const rnd = random(11);
-    const pick = <T,>(list: T[]) => list[Math.floor(rnd() * list.length)];
+    const pick = <T>(list: T[]) => list[Math.floor(rnd() * list.length)];
     // The held line is a line of bare tildes (any, as the scan does not ask), or none.
     const heldIn = (doc: Text) => {
       const bare = Array.from({ length: doc.lines }, (_, i) => doc.line(i + 1)).filter((l) => /^\s*~{3,}\s*$/.test(l.text));

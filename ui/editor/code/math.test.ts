@@ -2,8 +2,7 @@ import { describe, expect, it } from "vitest";
 import { ChangeSet, Text } from "@codemirror/state";
 import { findMathRanges, indexMathScan, listMathIndex, scanMath, updateMathIndex, type MathIndex } from "./math";
 
-const tex = (s: string, code: { from: number; to: number }[] = []) =>
-  findMathRanges(s, code).map((r) => (r.display ? `$$${r.tex}$$` : `$${r.tex}$`));
+const tex = (s: string, code: { from: number; to: number }[] = []) => findMathRanges(s, code).map((r) => (r.display ? `$$${r.tex}$$` : `$${r.tex}$`));
 
 describe("findMathRanges", () => {
   const rows: [string, string, string[]][] = [
@@ -30,13 +29,16 @@ describe("findMathRanges", () => {
 
   it("skips math that lies wholly inside one code range", () => {
     const s = "`$x$` and $y$ and `a $z` b$";
-    const code = [{ from: 0, to: 5 }, { from: 18, to: 24 }];
+    const code = [
+      { from: 0, to: 5 },
+      { from: 18, to: 24 },
+    ];
     expect(tex(s, code)).toEqual(["$y$", "$z` b$"]);
   });
 });
 
 function random(seed: number) {
-  return () => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
+  return () => (seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff;
 }
 const bits = ["$", "$$", "\\", "\\$", "x", " ", "\n", "ab", "$x$", "$$\n", "5", "$5"];
 const space = /[ \t\n\r\f\v]/;
@@ -45,7 +47,7 @@ const space = /[ \t\n\r\f\v]/;
 function stepScan(text: string) {
   const spans: { from: number; to: number; display: boolean }[] = [];
   const unclosed: number[] = [];
-  for (let i = 0; i < text.length; ) {
+  for (let i = 0; i < text.length;) {
     if (text[i] === "\\") {
       i += 2;
       continue;
@@ -84,7 +86,7 @@ function stepScan(text: string) {
 describe("scanMath", () => {
   it("equals the step-by-step scan on random texts", () => {
     const rnd = random(5);
-    const pick = <T,>(list: T[]) => list[Math.floor(rnd() * list.length)];
+    const pick = <T>(list: T[]) => list[Math.floor(rnd() * list.length)];
     for (let round = 0; round < 1500; round++) {
       const text = Array.from({ length: 1 + Math.floor(rnd() * 40) }, () => pick(bits)).join("");
       expect(scanMath(text), JSON.stringify(text)).toEqual(stepScan(text));
@@ -95,9 +97,13 @@ describe("scanMath", () => {
 describe("updateMathIndex", () => {
   it("equals a full scan after random edits", () => {
     const rnd = random(11);
-    const pick = <T,>(list: T[]) => list[Math.floor(rnd() * list.length)];
+    const pick = <T>(list: T[]) => list[Math.floor(rnd() * list.length)];
     for (let round = 0; round < 400; round++) {
-      let doc = Text.of(Array.from({ length: 10 + Math.floor(rnd() * 60) }, () => pick(bits)).join("").split("\n"));
+      let doc = Text.of(
+        Array.from({ length: 10 + Math.floor(rnd() * 60) }, () => pick(bits))
+          .join("")
+          .split("\n"),
+      );
       let index: MathIndex = indexMathScan(scanMath(doc.toString()));
       for (let step = 0; step < 8; step++) {
         const specs = [];

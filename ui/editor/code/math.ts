@@ -67,11 +67,7 @@ class Seek {
  * The scan jumps from one "$", backslash or (where it may stop) line break to the next,
  * as found by indexOf: it neither steps through nor copies the characters in between.
  */
-function scanWindow(
-  w: Window,
-  syncAfter: number,
-  synced: (pos: number) => boolean,
-): { scan: MathScan; stoppedAt: number | null } | typeof ranOut {
+function scanWindow(w: Window, syncAfter: number, synced: (pos: number) => boolean): { scan: MathScan; stoppedAt: number | null } | typeof ranOut {
   const { text, base, complete } = w;
   const len = text.length;
   const spans: MathSpan[] = [];

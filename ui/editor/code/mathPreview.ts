@@ -13,8 +13,7 @@ import { isMathSpan } from "../syntax/mathSpans";
 export type Katex = typeof import("katex").default;
 
 /** KaTeX and its style sheet, a chunk of their own. */
-export const importKatex = (): Promise<Katex> =>
-  Promise.all([import("katex"), import("katex/dist/katex.min.css")]).then(([m]) => m.default);
+export const importKatex = (): Promise<Katex> => Promise.all([import("katex"), import("katex/dist/katex.min.css")]).then(([m]) => m.default);
 
 // Fetched when the first formula shows; a failed fetch is tried again by the next formula drawn.
 const sharedKatex = sharedLoad(importKatex);
@@ -178,4 +177,3 @@ export const mathPreview = StateField.define<MathValue>({
   },
   provide: (field) => EditorView.decorations.of((view) => viewportMath(view, view.state.field(field))),
 });
-

@@ -69,7 +69,10 @@ export function openLineAboveItem(view: EditorView): boolean {
   // Setext heading and a lone "1." would join it. A blank line keeps it an item.
   const above = line.number > 1 ? state.doc.line(line.number - 1) : null;
   const underParagraph = above !== null && above.text.trim() !== "" && paragraphOutsideList(state, above.to, mark.parent?.parent ?? null);
-  const empty = line.text.slice(0, list.prefixLength).replace(/\[[xX]\]/, "[ ]").trimEnd();
+  const empty = line.text
+    .slice(0, list.prefixLength)
+    .replace(/\[[xX]\]/, "[ ]")
+    .trimEnd();
   const insert = (underParagraph ? "\n" : "") + empty + "\n";
   return input(view, { changes: { from: line.from, insert }, selection: EditorSelection.single(pos + insert.length) });
 }
@@ -138,7 +141,10 @@ function lineBreak(view: EditorView, keepHeading: boolean): boolean {
   const after = state.sliceDoc(pos, line.to);
   const at = after.trim() !== "" && isClosingMarks(after) ? line.to : pos;
   const marks = at < line.to ? marksOpenAt(state, at, line) : [];
-  const closing = marks.map((m) => m.close).reverse().join("");
+  const closing = marks
+    .map((m) => m.close)
+    .reverse()
+    .join("");
   const opening = (keepHeading && prefix && at < line.to ? prefix : "") + marks.map((m) => m.open).join("");
   const insert = closing + "\n" + opening;
   return input(view, { changes: { from: at, insert }, selection: EditorSelection.single(at + insert.length) });
@@ -189,9 +195,7 @@ function alignmentBoundaryRule(view: EditorView, sourceMode: () => boolean, forw
   if (pos === null) return false;
   const line = state.doc.lineAt(pos);
   for (const b of alignmentBlocksOf(state)) {
-    const [near, far, nearInner, farInner] = forward
-      ? [b.openLine, b.closeLine, b.innerFrom, b.innerTo]
-      : [b.closeLine, b.openLine, b.innerTo, b.innerFrom];
+    const [near, far, nearInner, farInner] = forward ? [b.openLine, b.closeLine, b.innerFrom, b.innerTo] : [b.closeLine, b.openLine, b.innerTo, b.innerFrom];
     const step = forward ? -1 : 1;
     const atEdge = forward ? pos === line.to : pos === line.from;
     if (line.number === near || (line.number === near + step && atEdge && line.length > 0)) return moveTo(view, nearInner);
@@ -226,7 +230,11 @@ export function backspaceEmptyTask(view: EditorView): boolean {
   const line = view.state.doc.lineAt(pos);
   const list = readListLine(line.text);
   if (!list || list.kind !== "task" || list.content.trim() !== "" || pos !== line.from + list.prefixLength) return false;
-  return input(view, { changes: { from: line.from, to: line.to, insert: list.indent }, selection: EditorSelection.single(line.from + list.indent.length) }, "delete");
+  return input(
+    view,
+    { changes: { from: line.from, to: line.to, insert: list.indent }, selection: EditorSelection.single(line.from + list.indent.length) },
+    "delete",
+  );
 }
 
 function backspaceHeadingStart(view: EditorView): boolean {
@@ -252,15 +260,18 @@ function backspaceLineTwo(view: EditorView): boolean {
     if (state.doc.lines > 2) input(view, { changes: { from: line.from, to: line.to + 1 }, selection: EditorSelection.single(line.from) }, "delete");
     return true;
   }
-  const strip = (prefix: string | null) =>
-    prefix ? input(view, { changes: { from: line.from, to: line.from + prefix.length } }, "delete") : false;
+  const strip = (prefix: string | null) => (prefix ? input(view, { changes: { from: line.from, to: line.from + prefix.length } }, "delete") : false);
   if (strip(headingPrefix(line.text)) || strip(quotePrefix(line.text))) return true;
   const list = readListLine(line.text);
   if (list) {
-    return input(view, {
-      changes: { from: line.from, to: line.from + list.prefixLength, insert: list.indent },
-      selection: EditorSelection.single(line.from + list.indent.length),
-    }, "delete");
+    return input(
+      view,
+      {
+        changes: { from: line.from, to: line.from + list.prefixLength, insert: list.indent },
+        selection: EditorSelection.single(line.from + list.indent.length),
+      },
+      "delete",
+    );
   }
   stripMarks(view, line.from, line.to);
   return true;
@@ -328,7 +339,10 @@ function outdent(view: EditorView): boolean {
   return input(view, { changes, selection: state.selection.map(changes) }, "delete");
 }
 
-const firstActing = (...rules: Rule[]): Rule => (view) => rules.some((r) => r(view));
+const firstActing =
+  (...rules: Rule[]): Rule =>
+  (view) =>
+    rules.some((r) => r(view));
 
 /** The program's key rules; `sourceMode` turns the alignment rules off. */
 export function programKeyRules(sourceMode: () => boolean): KeyBinding[] {

@@ -31,7 +31,11 @@ describe("formatImageAlt", () => {
   it.each<[string, ImageAltMeta, string]>([
     ["label, width and crop", { label: "图片", width: 320, crop: { x: 0.1, y: 0, w: 0.8, h: 0.5 } }, "图片|320|crop=0.1,0,0.8,0.5"],
     ["the width is rounded", { label: "a", width: 299.6, crop: null }, "a|300"],
-    ["crop numbers are rounded to five places, shortest", { label: "a", width: null, crop: { x: 1 / 3, y: 0.21875, w: 0.5, h: 0.5624999 } }, "a|crop=0.33333,0.21875,0.5,0.5625"],
+    [
+      "crop numbers are rounded to five places, shortest",
+      { label: "a", width: null, crop: { x: 1 / 3, y: 0.21875, w: 0.5, h: 0.5624999 } },
+      "a|crop=0.33333,0.21875,0.5,0.5625",
+    ],
     ["brackets, bars and line breaks become spaces", { label: " x|y[z]\r\nw ", width: null, crop: null }, "x y z   w"],
     ["an empty label is written as 图片", { label: " | ", width: 200, crop: null }, "图片|200"],
     ["the full image writes no crop", { label: "a", width: 100, crop: { x: 0, y: 0, w: 1, h: 1 } }, "a|100"],

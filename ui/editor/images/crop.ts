@@ -52,14 +52,7 @@ const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v
 
 /** The crop after dragging `grip` by (dx, dy), fractions of the stage, from crop `start`.
  *  With a fixed ratio a corner keeps it, anchored at the opposite corner of `start`. */
-export function dragCrop(
-  start: CropRect,
-  grip: CropGrip,
-  dx: number,
-  dy: number,
-  ratio: number | null,
-  aspect: number,
-): CropRect {
+export function dragCrop(start: CropRect, grip: CropGrip, dx: number, dy: number, ratio: number | null, aspect: number): CropRect {
   const { x: x0, y: y0, w: w0, h: h0 } = start;
   if (grip === "body") return { x: clamp(x0 + dx, 0, 1 - w0), y: clamp(y0 + dy, 0, 1 - h0), w: w0, h: h0 };
   const west = grip[1] === "w";

@@ -28,7 +28,7 @@ export function decorateImageSelection(cx: PreviewContext): void {
   if (from === to) return;
   const doc = cx.doc;
   let lineFrom = doc.lineAt(from).from;
-  for (const iter = doc.iterRange(lineFrom, doc.lineAt(to).to); !iter.next().done; ) {
+  for (const iter = doc.iterRange(lineFrom, doc.lineAt(to).to); !iter.next().done;) {
     if (iter.lineBreak) {
       lineFrom++;
       continue;

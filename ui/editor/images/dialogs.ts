@@ -84,10 +84,7 @@ export interface InsertImageOptions {
 
 /** The insert dialog: `insert` takes a path, a data URL or a web address and resolves once
  *  the image is in the note. */
-export function InsertImageDialog(
-  insert: (source: string) => Promise<void>,
-  options: InsertImageOptions = {},
-): MediaDialogHandle {
+export function InsertImageDialog(insert: (source: string) => Promise<void>, options: InsertImageOptions = {}): MediaDialogHandle {
   const handle = MediaDialog(translate("插入图片"));
   const { dialog, body, close } = handle;
 
@@ -202,11 +199,7 @@ export function readAsDataUrl(file: Blob): Promise<string> {
 const corners: CropGrip[] = ["nw", "ne", "sw", "se"];
 
 /** The crop dialog over `src`; `apply` receives the new crop, or null for the whole image. */
-export function CropDialog(
-  src: string,
-  current: CropRect | null,
-  apply: (crop: CropRect | null) => void,
-): MediaDialogHandle {
+export function CropDialog(src: string, current: CropRect | null, apply: (crop: CropRect | null) => void): MediaDialogHandle {
   const handle = MediaDialog(translate("裁剪图片"));
   const { dialog, body, close } = handle;
   dialog.classList.add("is-crop");

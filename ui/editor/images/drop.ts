@@ -28,10 +28,7 @@ async function insertDropped(view: EditorView, file: File, notePath: string | nu
 }
 
 /** The editor's "dragover" and "drop" handlers, for the note at `notePath()`. */
-export function imageDropHandlers(
-  notePath: () => string | null,
-  alert: (text: string) => void = (text) => window.alert(text),
-): Extension {
+export function imageDropHandlers(notePath: () => string | null, alert: (text: string) => void = (text) => window.alert(text)): Extension {
   return EditorView.domEventHandlers({
     dragover(event) {
       const items = Array.from(event.dataTransfer?.items ?? []);

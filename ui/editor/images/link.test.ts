@@ -4,7 +4,14 @@ import { findImageLinks, formatImageDestination, resolveImageSource } from "./li
 describe("findImageLinks", () => {
   it.each<[string, string, [string, string][]]>([
     ["a plain link", "x ![a](assets/p.png) y", [["a", "assets/p.png"]]],
-    ["two links on a line", "![a](1.png)![b](2.png)", [["a", "1.png"], ["b", "2.png"]]],
+    [
+      "two links on a line",
+      "![a](1.png)![b](2.png)",
+      [
+        ["a", "1.png"],
+        ["b", "2.png"],
+      ],
+    ],
     ["an empty destination", "![a]()", [["a", ""]]],
     ["a destination in angle brackets", "![a](<my pic (1).png>)", [["a", "<my pic (1).png>"]]],
     ["escaped parentheses", "![a](p\\(1\\).png)", [["a", "p\\(1\\).png"]]],

@@ -17,7 +17,7 @@ export function findImageLinks(line: string): ImageLink[] {
   if (!line.includes("![")) return [];
   const out: ImageLink[] = [];
   imageLink.lastIndex = 0;
-  for (let m; (m = imageLink.exec(line)); ) {
+  for (let m; (m = imageLink.exec(line));) {
     out.push({ from: m.index, to: m.index + m[0].length, rawAlt: m[1], rawDest: m[2] });
   }
   return out;
@@ -37,12 +37,7 @@ const direct = new RegExp("^(?:https?:|data:|blob:|asset:|" + shellSchemes.join(
  *  Null for a reference relative to a note while the library's root is not known yet (a page
  *  asks for it as it opens): loading it then would fail and show the error line for an image
  *  that exists. Without a note (a table cell) it stays relative, and fails. */
-export function resolveImageSource(
-  dest: string,
-  notePath: string | null,
-  libraryRoot: string | null,
-  toLocalFileUrl: (path: string) => string,
-): string | null {
+export function resolveImageSource(dest: string, notePath: string | null, libraryRoot: string | null, toLocalFileUrl: (path: string) => string): string | null {
   let d = dest.trim();
   if (d.length >= 2 && d.startsWith("<") && d.endsWith(">")) d = d.slice(1, -1);
   d = d.replace(/\\([()])/g, "$1");

@@ -4,14 +4,7 @@ import { MIN_IMAGE_WIDTH } from "./alt";
 
 export type ResizeHandle = "nw" | "ne" | "sw" | "se";
 
-export function resizedWidth(
-  handle: ResizeHandle,
-  startWidth: number,
-  aspect: number,
-  dx: number,
-  dy: number,
-  contentWidth: number,
-): number {
+export function resizedWidth(handle: ResizeHandle, startWidth: number, aspect: number, dx: number, dy: number, contentWidth: number): number {
   const sx = handle[1] === "w" ? -dx : dx;
   const sy = handle[0] === "n" ? -dy : dy;
   const w = startWidth + (sx + sy / aspect) / (1 + 1 / (aspect * aspect));

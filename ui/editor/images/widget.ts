@@ -195,13 +195,7 @@ function selectLink(view: EditorView, wrap: HTMLElement): void {
 }
 
 /** Rewrites the link's alternative text, only while the note still holds the exact link. */
-function writeBack(
-  view: EditorView,
-  wrap: HTMLElement,
-  widget: ImageWidget,
-  meta: ImageAltMeta,
-  known?: { from: number; to: number } | null,
-): boolean {
+function writeBack(view: EditorView, wrap: HTMLElement, widget: ImageWidget, meta: ImageAltMeta, known?: { from: number; to: number } | null): boolean {
   const range = linkRange(view, wrap, widget) ?? known;
   if (!range || range.to > view.state.doc.length) return false;
   if (view.state.sliceDoc(range.from, range.to) !== widget.text) return false;

@@ -6,14 +6,7 @@ import { Decoration } from "@codemirror/view";
 import { IterMode, type SyntaxNode, type SyntaxNodeRef, type Tree } from "@lezer/common";
 import { carriesWidget, headingMarkHide, hideMark, lineClass, markClass, type Entry } from "./entries";
 import { fencedBlocksIn, previewHooks, type FencedBlockSet, type PreviewContext } from "./hooks";
-import {
-  scanHighlights,
-  scanMarkerPairs,
-  scanTagPairs,
-  scanTrailingSpaceBold,
-  styleDeclaration,
-  type Blocked,
-} from "./scan";
+import { scanHighlights, scanMarkerPairs, scanTagPairs, scanTrailingSpaceBold, styleDeclaration, type Blocked } from "./scan";
 import { ListBulletWidget, TaskBoxWidget, taskLine } from "../widgets/lists";
 import { currentAlignment, isBoundaryLine, type AlignmentBlock } from "../commands/format/alignment";
 import { isMathSpan } from "../syntax/mathSpans";
@@ -116,16 +109,7 @@ const headingLevels: Record<string, number> = {
   SetextHeading2: 2,
 };
 
-const hiddenNodes = new Set([
-  "EmphasisMark",
-  "CodeMark",
-  "CodeInfo",
-  "LinkMark",
-  "QuoteMark",
-  "HardBreak",
-  "SubscriptMark",
-  "SuperscriptMark",
-]);
+const hiddenNodes = new Set(["EmphasisMark", "CodeMark", "CodeInfo", "LinkMark", "QuoteMark", "HardBreak", "SubscriptMark", "SuperscriptMark"]);
 
 const inlineMarks: Record<string, string> = {
   StrongEmphasis: "cm-lp-strong",
@@ -158,15 +142,7 @@ const inlineNodes = new Set([
   "Image",
 ]);
 
-const cellNothing = new Set([
-  "HeaderMark",
-  "ListMark",
-  "ListItem",
-  "Task",
-  "TaskMarker",
-  "QuoteMark",
-  ...Object.keys(headingLevels),
-]);
+const cellNothing = new Set(["HeaderMark", "ListMark", "ListItem", "Task", "TaskMarker", "QuoteMark", ...Object.keys(headingLevels)]);
 
 /** A range whose characters are no Markdown marks; `inTag` ranges (inside an HTML tag) still
  *  hold the tags the preview draws. */
@@ -311,11 +287,7 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
       }
       case "Link": {
         const text = doc.sliceString(node.from, node.to);
-        if (
-          /^\[[^[\]\n]+\]$/.test(text) &&
-          doc.sliceString(node.from - 1, node.from) === "[" &&
-          doc.sliceString(node.to, node.to + 1) === "]"
-        ) {
+        if (/^\[[^[\]\n]+\]$/.test(text) && doc.sliceString(node.from - 1, node.from) === "[" && doc.sliceString(node.to, node.to + 1) === "]") {
           add({ from: node.from, to: node.to, deco: markClass("cm-lp-bracket-text") });
           return false;
         }
@@ -361,7 +333,7 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
     if (node.name === "BulletList" || node.name === "OrderedList") listDepth--;
   };
   if (tree.length > 0) tree.iterate({ from, to, mode: IterMode.IgnoreMounts, enter, leave });
-  if (math.length) blocked.push(...math), blocked.sort((a, b) => a[0] - b[0]);
+  if (math.length) (blocked.push(...math), blocked.sort((a, b) => a[0] - b[0]));
   return { handled, blocked, codeBlocks, rules };
 }
 
@@ -497,8 +469,7 @@ export function buildRange(input: BuildInput, from: number, to: number): BuildOu
   const cx = context(input, add);
 
   const hooks = state.facet(previewHooks);
-  if (!cellMode && hooks.decorateFencedBlock)
-    for (const f of fences) if (f.from <= to && f.to >= from) hooks.decorateFencedBlock(cx, f);
+  if (!cellMode && hooks.decorateFencedBlock) for (const f of fences) if (f.from <= to && f.to >= from) hooks.decorateFencedBlock(cx, f);
 
   const facts = syntaxPass(input, from, to, add);
 
@@ -516,12 +487,11 @@ export function buildRange(input: BuildInput, from: number, to: number): BuildOu
     return false;
   };
   const { codeBlocks } = facts;
-  for (let pos = from; pos <= to; ) {
+  for (let pos = from; pos <= to;) {
     const line = doc.lineAt(pos);
     pos = line.to + 1;
     while (fence < fences.length && fences[fence].to < line.from) fence++;
-    const inFence =
-      fence < fences.length && fences[fence].from < line.to && fences[fence].to > line.from;
+    const inFence = fence < fences.length && fences[fence].from < line.to && fences[fence].to > line.from;
     while (codeAt < codeBlocks.length && codeBlocks[codeAt][1] < line.from) codeAt++;
     const inCode = codeAt < codeBlocks.length && codeBlocks[codeAt][0] < line.to && codeBlocks[codeAt][1] > line.from;
     if (line.length === 0 || inFence || inCode) {
@@ -613,5 +583,3 @@ function assemble(entries: Entry[], cellMode: boolean): BuildOutput {
   for (const h of merged) reps.push(hideMark.range(h.from, h.to));
   return { decos, reps, blocks };
 }
-
-

@@ -36,7 +36,7 @@ describe("what the preview shows", () => {
     ["> quoted", " quoted"],
     ["`a*b*c`", "a*b*c"],
     ["`x==y==z`", "x==y==z"],
-    ["x <u>under</u> <span style=\"color:#f00\">red</span> ==hi==", "x under red hi"],
+    ['x <u>under</u> <span style="color:#f00">red</span> ==hi==', "x under red hi"],
     ["line  \nnext", "line\nnext"],
     ["line\\\nnext", "line\nnext"],
     ["# Title\n", "Title\n"],
@@ -65,7 +65,7 @@ describe("what the preview shows", () => {
   });
 
   it("styles inline formats and keeps code marks out of formatting", () => {
-    const s = previewState("**b** *i* ~~s~~ `c` x <mark style=\"background-color:#0f0\">m</mark>");
+    const s = previewState('**b** *i* ~~s~~ `c` x <mark style="background-color:#0f0">m</mark>');
     expect(classesAt(s, 2)).toContain("cm-lp-strong");
     expect(classesAt(s, 7)).toContain("cm-lp-em");
     expect(classesAt(s, 12)).toContain("cm-lp-strike");
@@ -135,7 +135,7 @@ describe("what the preview shows", () => {
   });
 
   it("hides matched alignment boundary lines only", () => {
-    const s = previewState("text\n<div align=\"center\" style=\"text-align:center\">\nmid\n</div>\n</div>\n");
+    const s = previewState('text\n<div align="center" style="text-align:center">\nmid\n</div>\n</div>\n');
     expect(visibleText(s)).toBe("text\n\nmid\n\n</div>\n");
   });
 });
@@ -143,10 +143,38 @@ describe("what the preview shows", () => {
 // Random edits: the incremental result must equal a fresh full build of the same state.
 describe("incremental updates", () => {
   const pieces = [
-    "# Head\n", "## Sub ##\n", "text **bold** and *em*\n", "- item\n", "  - nested\n", "- [ ] task\n", "1. one\n",
-    "> quote\n", "> [!note:#fff:lightbulb] c\n", "```js\nlet a_b_c = 1\n```\n", "---\n", "\n", "| a | b |\n| --- | --- |\n| 1 | 2 |\n",
-    "<div align=\"center\" style=\"text-align:center\">\n", "</div>\n", "Title\n===\n", "a_b_c ==hi== <u>u</u>\n", "`code`\n",
-    "*", "**", "`", "```", "\n", "#", "> ", "- ", "=", "~~", "<u>", "</u>", "[x](y)", "  \n",
+    "# Head\n",
+    "## Sub ##\n",
+    "text **bold** and *em*\n",
+    "- item\n",
+    "  - nested\n",
+    "- [ ] task\n",
+    "1. one\n",
+    "> quote\n",
+    "> [!note:#fff:lightbulb] c\n",
+    "```js\nlet a_b_c = 1\n```\n",
+    "---\n",
+    "\n",
+    "| a | b |\n| --- | --- |\n| 1 | 2 |\n",
+    '<div align="center" style="text-align:center">\n',
+    "</div>\n",
+    "Title\n===\n",
+    "a_b_c ==hi== <u>u</u>\n",
+    "`code`\n",
+    "*",
+    "**",
+    "`",
+    "```",
+    "\n",
+    "#",
+    "> ",
+    "- ",
+    "=",
+    "~~",
+    "<u>",
+    "</u>",
+    "[x](y)",
+    "  \n",
   ];
   const rand = (n: number, seed: { v: number }) => {
     seed.v = (seed.v * 1103515245 + 12345) & 0x7fffffff;

@@ -138,12 +138,9 @@ function fullBuild(state: EditorState): PreviewValue {
     // Lines from `uncovered` on lie in the last, possibly unfinished, block of the tree or beyond it.
     const uncovered = tree.length >= doc.length ? doc.length + 1 : lastTopStart(tree, state);
     const finder = new RegionFinder(RangeSet.empty, tree, state);
-    const around = (from: number, to: number): Region =>
-      finder.expand([doc.lineAt(Math.max(0, from)).from, doc.lineAt(Math.min(doc.length, to)).to]);
+    const around = (from: number, to: number): Region => finder.expand([doc.lineAt(Math.max(0, from)).from, doc.lineAt(Math.min(doc.length, to)).to]);
     const head = state.selection.main.head;
-    const regions = mergeRegions(
-      doc.length <= FIRST_DRAW ? [[0, doc.length]] : [around(0, FIRST_DRAW), around(head - FIRST_DRAW / 2, head + FIRST_DRAW / 2)],
-    );
+    const regions = mergeRegions(doc.length <= FIRST_DRAW ? [[0, doc.length]] : [around(0, FIRST_DRAW), around(head - FIRST_DRAW / 2, head + FIRST_DRAW / 2)]);
     const math = findMath(state);
     const labels = definedLabels(tree, doc);
     const build = input(state, tree, fences, alignBlocks, math, labels);
@@ -365,12 +362,7 @@ function mapRegions(regions: readonly Region[], changes: ChangeSet, doc: Text): 
 
 const inRegions = (regions: Region[], pos: number) => regions.some(([f, t]) => pos >= f && pos <= t);
 
-function sameSpans<T extends { from: number; to: number }>(
-  a: T,
-  b: T,
-  changes: ChangeSet,
-  eq: (x: T, y: T) => boolean,
-): boolean {
+function sameSpans<T extends { from: number; to: number }>(a: T, b: T, changes: ChangeSet, eq: (x: T, y: T) => boolean): boolean {
   return changes.mapPos(a.from, -1) === b.from && changes.mapPos(a.to, 1) === b.to && eq(a, b);
 }
 
@@ -513,10 +505,7 @@ function incremental(value: PreviewValue, tr: Transaction, tree: Tree, held: rea
   const isEdit = ([f, t]: Region) => edits.some(([ef, et]) => ef <= t && et >= f);
   const pending = mergeRegions([
     ...edits,
-    ...value.stale.map(([f, t]): Region => [
-      doc.lineAt(changes.mapPos(f, -1)).from,
-      doc.lineAt(changes.mapPos(t, 1)).to,
-    ]),
+    ...value.stale.map(([f, t]): Region => [doc.lineAt(changes.mapPos(f, -1)).from, doc.lineAt(changes.mapPos(t, 1)).to]),
   ]).sort((x, y) => Number(isEdit(y)) - Number(isEdit(x)) || distance(x) - distance(y));
   let budget = tr.annotation(previewCatchUp)?.budget ?? (tr.docChanged ? 16384 : 65536);
   const stale: Region[] = [];
@@ -756,11 +745,7 @@ const previewField = StateField.define<PreviewValue>({
 });
 
 /** The live preview for one note (its path and the library root resolve images). */
-export function livePreview(
-  notePath: string | null = null,
-  libraryRoot: string | null = null,
-  cellMode = false,
-): Extension {
+export function livePreview(notePath: string | null = null, libraryRoot: string | null = null, cellMode = false): Extension {
   return [previewConfig.of({ notePath, libraryRoot, cellMode }), holdFenceLines.of(true), previewField];
 }
 

@@ -23,12 +23,7 @@ function blockedRange(blocked: Blocked, from: number, len: number): boolean {
 }
 
 /** The marker scan of one marker over one line. `accept` decides whether a pair is drawn. */
-export function scanMarkerPairs(
-  text: string,
-  marker: string,
-  blocked: Blocked,
-  accept: (pair: MarkerPair) => boolean,
-): MarkerPair[] {
+export function scanMarkerPairs(text: string, marker: string, blocked: Blocked, accept: (pair: MarkerPair) => boolean): MarkerPair[] {
   const len = marker.length;
   const ch = marker[0];
   const single = len === 1;
@@ -66,7 +61,7 @@ export function scanMarkerPairs(
 export function scanTrailingSpaceBold(text: string, blocked: Blocked): MarkerPair[] {
   const out: MarkerPair[] = [];
   const re = /\*\*\s*[^*\n]*?\S\s+\*\*/g;
-  for (let m; (m = re.exec(text)); ) {
+  for (let m; (m = re.exec(text));) {
     const close = m.index + m[0].length - 2;
     if (blockedRange(blocked, m.index, 2) || blockedRange(blocked, close, 2)) continue;
     out.push({ open: m.index, close });
@@ -91,7 +86,7 @@ export function scanTagPairs(text: string, name: string, blocked: Blocked = noth
   re.lastIndex = 0;
   const stack: { from: number; to: number; text: string }[] = [];
   const out: TagPair[] = [];
-  for (let m; (m = re.exec(text)); ) {
+  for (let m; (m = re.exec(text));) {
     if (blocked(m.index)) continue;
     const from = m.index;
     const to = from + m[0].length;
@@ -109,7 +104,7 @@ export function scanTagPairs(text: string, name: string, blocked: Blocked = noth
 export function scanHighlights(text: string, blocked: Blocked): MarkerPair[] {
   const out: MarkerPair[] = [];
   const re = /==([^=\n]*?)==/g;
-  for (let m; (m = re.exec(text)); ) {
+  for (let m; (m = re.exec(text));) {
     const close = m.index + m[0].length - 2;
     if (blockedRange(blocked, m.index, 2) || blockedRange(blocked, close, 2)) {
       re.lastIndex = m.index + 1;

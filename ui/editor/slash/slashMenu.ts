@@ -8,14 +8,7 @@ import { EditorView } from "@codemirror/view";
 import { syntaxTree } from "@codemirror/language";
 import type { SyntaxNode } from "@lezer/common";
 import { isolateHistory } from "@codemirror/commands";
-import {
-  autocompletion,
-  pickedCompletion,
-  startCompletion,
-  type Completion,
-  type CompletionContext,
-  type CompletionResult,
-} from "@codemirror/autocomplete";
+import { autocompletion, pickedCompletion, startCompletion, type Completion, type CompletionContext, type CompletionResult } from "@codemirror/autocomplete";
 import { formatEdit } from "../commands/format/runFormatCommand";
 import type { FormatCommand } from "../commands/format/types";
 import { translate } from "../i18n";
@@ -85,9 +78,7 @@ function inCodeOrMath(state: EditorState, pos: number): boolean {
 
 /** The entries whose shown label or detail holds the query, in table order. */
 export function matchingEntries(query: string): SlashEntry[] {
-  return slashEntries.filter(
-    (e) => translate(e.label).toLowerCase().includes(query) || shownDetail(e.detail).toLowerCase().includes(query),
-  );
+  return slashEntries.filter((e) => translate(e.label).toLowerCase().includes(query) || shownDetail(e.detail).toLowerCase().includes(query));
 }
 
 /** The transaction that replaces the typed range by the entry's snippet or by the command's effect. */

@@ -21,17 +21,55 @@ const chunkTrees = (tree: Tree) => chunksIn(tree, -1, tree.length + 1)!.map((c) 
 // Small random generator with a seed, so a failure can be replayed.
 function random(seed: number) {
   let s = seed >>> 0;
-  const next = () => ((s = (s * 1664525 + 1013904223) >>> 0) / 2 ** 32);
+  const next = () => (s = (s * 1664525 + 1013904223) >>> 0) / 2 ** 32;
   return { next, int: (n: number) => Math.floor(next() * n), pick: <T>(list: readonly T[]) => list[Math.floor(next() * list.length)] };
 }
 
 // Lines that open, continue or close every kind of block, with plenty of blank lines.
 const pieces = [
-  "# Heading", "## Two *em*", "Paragraph with **bold** and `code`.", "more text", "", "", "  ", "",
-  "- item", "- [ ] task", "  - nested", "  continued", "1. one", "2) two", "* star", "+ plus",
-  "> quote", ">", "> > deep", "```", "```js", "~~~", "    indented", "\tindented by tab",
-  "<div>", "</div>", '<div align="center">', "<!-- comment", "-->", "<script>", "</script>", "<?php", "?>",
-  "| a | b |", "| --- | --- |", "| 1 | 2 |", "===", "---", "***", "[ref]: /url", "text [ref]", "$$", "x",
+  "# Heading",
+  "## Two *em*",
+  "Paragraph with **bold** and `code`.",
+  "more text",
+  "",
+  "",
+  "  ",
+  "",
+  "- item",
+  "- [ ] task",
+  "  - nested",
+  "  continued",
+  "1. one",
+  "2) two",
+  "* star",
+  "+ plus",
+  "> quote",
+  ">",
+  "> > deep",
+  "```",
+  "```js",
+  "~~~",
+  "    indented",
+  "\tindented by tab",
+  "<div>",
+  "</div>",
+  '<div align="center">',
+  "<!-- comment",
+  "-->",
+  "<script>",
+  "</script>",
+  "<?php",
+  "?>",
+  "| a | b |",
+  "| --- | --- |",
+  "| 1 | 2 |",
+  "===",
+  "---",
+  "***",
+  "[ref]: /url",
+  "text [ref]",
+  "$$",
+  "x",
 ];
 
 function randomDoc(r: ReturnType<typeof random>, lines: number): string {
@@ -58,9 +96,7 @@ describe("ChunkedParser", () => {
         const to = Math.min(doc.length, from + (r.int(3) ? 0 : r.int(40)));
         const insert = r.int(3) ? r.pick(pieces) + (r.int(2) ? "\n" : "") : r.pick(["", "\n", "\n\n", "x", "`", "```\n"]);
         doc = doc.slice(0, from) + insert + doc.slice(to);
-        const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), [
-          { fromA: from, toA: to, fromB: from, toB: from + insert.length },
-        ]);
+        const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), [{ fromA: from, toA: to, fromB: from, toB: from + insert.length }]);
         tree = parser.parse(doc, fragments);
         expect(shape(tree), `seed ${seed} step ${step}`).toEqual(shape(noteMarkdownParser.parse(doc)));
       }

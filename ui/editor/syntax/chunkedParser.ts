@@ -123,7 +123,11 @@ export class ChunkedParser extends Parser {
     const whole = ranges.length === 1 && ranges[0].from === 0 && ranges[0].to === input.length;
     if (!whole || input.length < 2 * this.minChunk) {
       // The wrapped parser's own reuse expects its own tree shape.
-      return this.inner.createParse(input, fragments.filter((f) => !layoutOf.has(f.tree)), ranges);
+      return this.inner.createParse(
+        input,
+        fragments.filter((f) => !layoutOf.has(f.tree)),
+        ranges,
+      );
     }
     return new ChunkedParse(this.inner, input, fragments, this.minChunk);
   }
@@ -180,7 +184,7 @@ class ReusableChunks {
     const { fragment, layout, first, end, start } = this.spanOf(k);
     const offset = fragment.offset;
     let taken = 0;
-    for (let i = first + k - start; i < end; ) {
+    for (let i = first + k - start; i < end;) {
       const g = layout.groupOf(i);
       const group = layout.groups[g];
       const j = i - layout.counts[g];
@@ -229,7 +233,7 @@ class ReusableChunks {
 /** The first index in [0, n) where `past` holds (it holds from there on), or n. */
 function lowerBound(n: number, past: (i: number) => boolean): number {
   let lo = 0;
-  for (let hi = n; lo < hi; ) {
+  for (let hi = n; lo < hi;) {
     const mid = (lo + hi) >> 1;
     if (past(mid)) hi = mid;
     else lo = mid + 1;
@@ -435,7 +439,12 @@ class ChunkedParse implements PartialParse {
     const size = Math.max(MIN_GROUP, Math.ceil(Math.sqrt(count)));
     if (count <= size && !pieces.some((p) => p.group)) {
       const group = groupOf(pieces, 0, null);
-      const tree = new Tree(type, group.chunks.map((c) => c.tree), group.positions, length);
+      const tree = new Tree(
+        type,
+        group.chunks.map((c) => c.tree),
+        group.positions,
+        length,
+      );
       layoutOf.set(tree, new Layout([group], [0]));
       return tree;
     }
@@ -459,7 +468,12 @@ class ChunkedParse implements PartialParse {
       }
     }
     flush();
-    const tree = new Tree(type, groups.map((g) => g.tree!), starts, length);
+    const tree = new Tree(
+      type,
+      groups.map((g) => g.tree!),
+      starts,
+      length,
+    );
     layoutOf.set(tree, new Layout(groups, starts));
     return tree;
   }
@@ -546,7 +560,14 @@ function groupOf(pieces: readonly Piece[], from: number, type: NodeType | null):
   const chunks = pieces.map((p) => p.chunk!);
   const positions = pieces.map((p) => p.from - from);
   const length = pieces.length ? pieceEnd(pieces[pieces.length - 1]) - from : 0;
-  const tree = type && new Tree(type, chunks.map((c) => c.tree), positions, length);
+  const tree =
+    type &&
+    new Tree(
+      type,
+      chunks.map((c) => c.tree),
+      positions,
+      length,
+    );
   return { tree, chunks, positions, length, whole: chunks.every((c) => c.complete && c.clean && c.tree.length > 0) };
 }
 

@@ -95,36 +95,43 @@ describe("the note parse of a held line", () => {
   // Small random generator with a seed, so a failure can be replayed.
   function random(seed: number) {
     let s = seed >>> 0;
-    const next = () => ((s = (s * 1664525 + 1013904223) >>> 0) / 2 ** 32);
-    return { int: (n: number) => Math.floor(next() * n), pick: <T,>(list: readonly T[]) => list[Math.floor(next() * list.length)] };
+    const next = () => (s = (s * 1664525 + 1013904223) >>> 0) / 2 ** 32;
+    return { int: (n: number) => Math.floor(next() * n), pick: <T>(list: readonly T[]) => list[Math.floor(next() * list.length)] };
   }
   const pieces = ["~~~~", "~~~", "  ~~~~", "~~~~js", "```", "# Head", "text **b**", "- item", "> quote", "", "", "| a |\n| - |\n| 1 |"];
 
   it.each([
     ["a short note", 12],
     ["a long note the parser cuts into chunks", 400],
-  ])("keeps the tree of %s equal to a fresh parse of the same text and cursor", (_, lines) => {
-    const r = random(lines);
-    const doc = Array.from({ length: lines }, () => r.pick(pieces)).join("\n");
-    let state = editor(doc, 0);
-    const tildeInside = () => {
-      const runs = [...state.doc.toString().matchAll(/~{3,}/g)];
-      if (!runs.length) return r.int(state.doc.length + 1);
-      const run = r.pick(runs);
-      return run.index + 1 + r.int(run[0].length - 1);
-    };
-    for (let step = 0; step < 60; step++) {
-      const kind = r.int(3);
-      if (kind === 0) {
-        const from = r.int(state.doc.length + 1);
-        const insert = r.pick(["~~~~", "\n", "~", "x", "\n~~~~\n", ""]);
-        state = state.update({ changes: { from, to: Math.min(state.doc.length, from + r.int(3)), insert }, selection: { anchor: from + (insert.length >> 1) } }).state;
-      } else {
-        state = state.update({ selection: { anchor: kind === 1 ? tildeInside() : r.int(state.doc.length + 1) } }).state;
+  ])(
+    "keeps the tree of %s equal to a fresh parse of the same text and cursor",
+    (_, lines) => {
+      const r = random(lines);
+      const doc = Array.from({ length: lines }, () => r.pick(pieces)).join("\n");
+      let state = editor(doc, 0);
+      const tildeInside = () => {
+        const runs = [...state.doc.toString().matchAll(/~{3,}/g)];
+        if (!runs.length) return r.int(state.doc.length + 1);
+        const run = r.pick(runs);
+        return run.index + 1 + r.int(run[0].length - 1);
+      };
+      for (let step = 0; step < 60; step++) {
+        const kind = r.int(3);
+        if (kind === 0) {
+          const from = r.int(state.doc.length + 1);
+          const insert = r.pick(["~~~~", "\n", "~", "x", "\n~~~~\n", ""]);
+          state = state.update({
+            changes: { from, to: Math.min(state.doc.length, from + r.int(3)), insert },
+            selection: { anchor: from + (insert.length >> 1) },
+          }).state;
+        } else {
+          state = state.update({ selection: { anchor: kind === 1 ? tildeInside() : r.int(state.doc.length + 1) } }).state;
+        }
+        const fresh = editor(state.doc.toString(), state.selection.main.head);
+        expect(topBlocks(state), `step ${step}`).toEqual(topBlocks(fresh));
+        expect(parsedHeldLine(syntaxTree(state))).toEqual(parsedHeldLine(syntaxTree(fresh)));
       }
-      const fresh = editor(state.doc.toString(), state.selection.main.head);
-      expect(topBlocks(state), `step ${step}`).toEqual(topBlocks(fresh));
-      expect(parsedHeldLine(syntaxTree(state))).toEqual(parsedHeldLine(syntaxTree(fresh)));
-    }
-  }, 30_000);
+    },
+    30_000,
+  );
 });

@@ -44,8 +44,7 @@ export function heldFenceLine(doc: Text, selection: EditorSelection): HeldLine |
   return main.head > runFrom && main.head < runFrom + m[2].length ? { from: line.from, to: line.to } : null;
 }
 
-const heldIn = (state: EditorState, selection = state.selection) =>
-  state.facet(holdFenceLines) ? heldFenceLine(state.doc, selection) : null;
+const heldIn = (state: EditorState, selection = state.selection) => (state.facet(holdFenceLines) ? heldFenceLine(state.doc, selection) : null);
 
 const sameLine = (a: HeldLine | null, b: HeldLine | null) => a === b || (!!a && !!b && a.from === b.from && a.to === b.to);
 

@@ -32,13 +32,7 @@ function chunkSpans(tree: Tree, style: HighlightStyle): Span[] {
 }
 
 /** Calls `put` for every highlighted range of [from, to), in document order. */
-export function highlightRanges(
-  tree: Tree,
-  style: HighlightStyle,
-  from: number,
-  to: number,
-  put: (from: number, to: number, cls: string) => void,
-): void {
+export function highlightRanges(tree: Tree, style: HighlightStyle, from: number, to: number, put: (from: number, to: number, cls: string) => void): void {
   const chunks = chunksIn(tree, from, to);
   if (!chunks) {
     highlightTree(tree, style, put, from, to);

@@ -19,8 +19,7 @@ export const isRuleLine = (text: string) => ruleLine.test(text);
 // White space in the shapes below is what the grammar takes for it: spaces and tabs. A full-width
 // space (U+3000, typed by input methods) after "-" or "#" makes plain text, as the preview shows.
 /** The length of a line's container marks: quote marks and list markers, nested in any order. */
-export const containerPrefixLength = (text: string) =>
-  /^(?:[ \t]*(?:>[ \t]?|(?:[-*+]|\d{1,9}[.)])[ \t]+))*/.exec(text)![0].length;
+export const containerPrefixLength = (text: string) => /^(?:[ \t]*(?:>[ \t]?|(?:[-*+]|\d{1,9}[.)])[ \t]+))*/.exec(text)![0].length;
 
 export const headingPrefix = (text: string) => /^[ \t]*#{1,6}[ \t]+/.exec(text)?.[0] ?? null;
 export const quotePrefix = (text: string) => /^[ \t]*>+[ \t]*/.exec(text)?.[0] ?? null;
@@ -67,8 +66,7 @@ export const closesFence = (text: string, fence: string) => {
   const t = text.trim();
   return t.length >= fence.length && [...t].every((c) => c === fence[0]);
 };
-export const isClosingMarks = (text: string) =>
-  /^(?:\*\*|__|~~|==|<\/mark>|<\/span>|<\/u>|\*|_|`)+\s*$/i.test(text);
+export const isClosingMarks = (text: string) => /^(?:\*\*|__|~~|==|<\/mark>|<\/span>|<\/u>|\*|_|`)+\s*$/i.test(text);
 
 export const indentUnit = "  ";
 

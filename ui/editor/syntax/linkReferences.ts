@@ -7,7 +7,6 @@ import type { SyntaxNodeRef, Tree } from "@lezer/common";
 import { chunksIn } from "./chunkedParser";
 import { blockContainers } from "./blockContainers";
 
-
 /** A label as definitions and references match it: trimmed, inner white space as one space,
  *  case folded. */
 export function normalizeLabel(label: string): string {

@@ -60,10 +60,7 @@ const plainInfoWords = new Set(["text", "txt", "plain", "plaintext"]);
 export function findCodeLanguage(info: string): LanguageDescription | null {
   const word = info.trim().split(/\s/)[0].toLowerCase();
   if (!word || plainInfoWords.has(word)) return null;
-  return (
-    LanguageDescription.matchLanguageName(languages, word, false) ??
-    LanguageDescription.matchFilename(languages, "snippet." + word)
-  );
+  return LanguageDescription.matchLanguageName(languages, word, false) ?? LanguageDescription.matchFilename(languages, "snippet." + word);
 }
 
 /** lang-markdown's support for note text, reparsed as a whole on every change. */

@@ -17,15 +17,7 @@ const MAX_FLAT = 32;
  * the old text, relative to the chunk, became [at, newEnd). Null unless the edit lies inside
  * one body row of a table at the chunk's top level and the row still is such a line.
  */
-export function reparseTableRow(
-  inner: Parser,
-  input: Input,
-  chunk: Tree,
-  from: number,
-  at: number,
-  oldEnd: number,
-  newEnd: number,
-): Tree | null {
+export function reparseTableRow(inner: Parser, input: Input, chunk: Tree, from: number, at: number, oldEnd: number, newEnd: number): Tree | null {
   const { children, positions } = chunk;
   const i = children.findIndex((c, k) => positions[k] <= at && positions[k] + c.length >= oldEnd);
   const table = children[i];
@@ -82,7 +74,14 @@ function grouped(kids: Tree[], starts: number[]): [Tree[], number[]] {
     const end = Math.min(kids.length, i + size);
     const from = starts[i];
     const to = starts[end - 1] + kids[end - 1].length;
-    groups.push(new Tree(NodeType.none, kids.slice(i, end), starts.slice(i, end).map((p) => p - from), to - from));
+    groups.push(
+      new Tree(
+        NodeType.none,
+        kids.slice(i, end),
+        starts.slice(i, end).map((p) => p - from),
+        to - from,
+      ),
+    );
     at.push(from);
   }
   return [groups, at];

@@ -32,13 +32,7 @@ export const cellLook = (preview: Extension): Extension => [cellMarkdown(), prev
 
 const refuseChanges = EditorState.transactionFilter.of((tr) => (tr.startState.readOnly && tr.docChanged ? [] : tr));
 
-export function createCellEditor(
-  parent: HTMLElement,
-  text: string,
-  readOnly: boolean,
-  hooks: CellEditorHooks,
-  preview: Extension,
-): EditorView {
+export function createCellEditor(parent: HTMLElement, text: string, readOnly: boolean, hooks: CellEditorHooks, preview: Extension): EditorView {
   const format = (type: string) => (view: EditorView) => {
     runFormatCommand(view, { type });
     return true;
@@ -94,8 +88,4 @@ export function createCellEditor(
 
 /** A cell's preview: the live preview in cell mode, without note paths, with the passes the
  *  note's preview has (images are drawn in cells too, loaded through the note's host). */
-export const cellPreview = (hooks: PreviewHooks, host: EditorHost): Extension => [
-  livePreview(null, null, true),
-  previewHooks.of(hooks),
-  editorHost.of(host),
-];
+export const cellPreview = (hooks: PreviewHooks, host: EditorHost): Extension => [livePreview(null, null, true), previewHooks.of(hooks), editorHost.of(host)];

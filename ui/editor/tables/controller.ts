@@ -404,9 +404,7 @@ export class TableController {
     if (!this.selected || !this.model) return {};
     const [r, c] = parseCellKey(this.selected)!;
     // A cell without its editor yet is read from a state of its text: reading makes no editor.
-    const state =
-      this.editors.get(this.selected)?.state ??
-      EditorState.create({ doc: this.textAt(r, c), extensions: cellLook(this.cellPreview) });
+    const state = this.editors.get(this.selected)?.state ?? EditorState.create({ doc: this.textAt(r, c), extensions: cellLook(this.cellPreview) });
     return { ...readFormatMarks(state), align: this.alignOf(r, c) };
   }
 

@@ -86,7 +86,11 @@ describe("adding rows and columns moves the keys", () => {
     const added = addRowBelow(g, 1);
     expect(added.meta.rows).toEqual([30, 40, null, 50]);
     expect(added.meta.cells).toEqual({ "1:1": { align: "right" }, "3:0": { bold: true }, note: { hidden: true } });
-    expect(added.model.rows).toEqual([["10", "11"], ["", ""], ["20", "21"]]);
+    expect(added.model.rows).toEqual([
+      ["10", "11"],
+      ["", ""],
+      ["20", "21"],
+    ]);
   });
 
   it("moves keys and widths right of an added column", () => {
@@ -166,8 +170,16 @@ describe("random operations against a model of the grid", () => {
     },
     addRow(m: Model, r: number) {
       const below = m.area[r + 1];
-      m.area.splice(r + 1, 0, m.area[r].map((id, c) => (below && below[c] === id ? id : fresh(m))));
-      m.text.splice(r + 1, 0, m.text[r].map(() => ""));
+      m.area.splice(
+        r + 1,
+        0,
+        m.area[r].map((id, c) => (below && below[c] === id ? id : fresh(m))),
+      );
+      m.text.splice(
+        r + 1,
+        0,
+        m.text[r].map(() => ""),
+      );
       return true;
     },
     addColumn(m: Model, _r: number, c: number) {

@@ -105,7 +105,11 @@ function dropMerges(meta: TableMeta): void {
 export function addRowBelow(source: Grid, row: number): Grid {
   const grid = cloneGrid(source);
   const at = row + 1;
-  grid.model.rows.splice(row, 0, grid.model.header.map(() => ""));
+  grid.model.rows.splice(
+    row,
+    0,
+    grid.model.header.map(() => ""),
+  );
   insertSize(grid.meta.rows, at);
   moveKeys(grid.meta, (r, c) => [r >= at ? r + 1 : r, c], false);
   for (const [r, c] of shownSpans(grid)) {

@@ -79,9 +79,7 @@ function trimOneSpace(cell: string): string {
 
 /** Cell Markdown to cell text: an odd run of 2k+1 backslashes before "|" gives k and the "|". */
 export function unescapeCell(cell: string): string {
-  return cell
-    .replace(/(\\+)\|/g, (_m, run: string) => "\\".repeat(run.length >> 1) + "|")
-    .replace(lineBreakTag, "\n");
+  return cell.replace(/(\\+)\|/g, (_m, run: string) => "\\".repeat(run.length >> 1) + "|").replace(lineBreakTag, "\n");
 }
 
 /** Cell text to cell Markdown, the inverse of `unescapeCell`. */

@@ -8,7 +8,7 @@ const table = "| a | b |\n| --- | --- |\n| 1 | 2 |";
 describe("normalised metadata", () => {
   it("rounds sizes, drops empty parts and plain cells, keeps the field order", () => {
     const meta = normalizeTableMeta({
-      cells: { "0:0": { colSpan: 2, note: "kept" }, "0:1": { hidden: true }, "1:0": { colSpan: 0 }, "1:1": "x", "x": { bold: true } },
+      cells: { "0:0": { colSpan: 2, note: "kept" }, "0:1": { hidden: true }, "1:0": { colSpan: 0 }, "1:1": "x", x: { bold: true } },
       rows: [null, 0, -3],
       cols: [100.4, "wide", NaN, 80.6, null],
       width: 640.5,

@@ -94,16 +94,26 @@ function metaAfter(
 /** Metadata of the table ending at `end` in a text, and the end of the table's range
  *  (that of the comment line when the table has one). */
 export function readTableMetaInText(text: string, end: number): { meta: TableMeta; end: number } {
-  return metaAfter(end, text.length, (f, t) => text.slice(f, t), (pos) => {
-    const at = text.indexOf("\n", pos);
-    return at < 0 ? text.length : at;
-  });
+  return metaAfter(
+    end,
+    text.length,
+    (f, t) => text.slice(f, t),
+    (pos) => {
+      const at = text.indexOf("\n", pos);
+      return at < 0 ? text.length : at;
+    },
+  );
 }
 
 /** The same for a table in an editor state. */
 export function readTableMeta(state: EditorState, end: number): { meta: TableMeta; end: number } {
   const doc = state.doc;
-  return metaAfter(end, doc.length, (f, t) => doc.sliceString(f, t), (pos) => doc.lineAt(pos).to);
+  return metaAfter(
+    end,
+    doc.length,
+    (f, t) => doc.sliceString(f, t),
+    (pos) => doc.lineAt(pos).to,
+  );
 }
 
 /** The text written back for a table: its GFM text and, when worth it, the comment. */

@@ -37,8 +37,19 @@ describe("tables in the live preview", () => {
 
   // Random edits around tables and their comments: the incremental result equals a fresh build.
   const pieces = [
-    "| a | b |\n| --- | --- |\n| 1 | 2 |\n", comment({ cols: [80] }) + "\n", comment({ width: 150 }) + "\n", "text\n", "\n",
-    "| c |\n| :-: |\n", "| 3 | 4 |\n", "<!-- jq-table %7B -->\n", "x", "|", "\n", "-->", "# h\n",
+    "| a | b |\n| --- | --- |\n| 1 | 2 |\n",
+    comment({ cols: [80] }) + "\n",
+    comment({ width: 150 }) + "\n",
+    "text\n",
+    "\n",
+    "| c |\n| :-: |\n",
+    "| 3 | 4 |\n",
+    "<!-- jq-table %7B -->\n",
+    "x",
+    "|",
+    "\n",
+    "-->",
+    "# h\n",
   ];
   const rand = (n: number, seed: { v: number }) => {
     seed.v = (seed.v * 1103515245 + 12345) & 0x7fffffff;

@@ -185,8 +185,10 @@ export const tableTheme = EditorView.baseTheme({
     display: "none",
     zIndex: 3,
   },
-  [inUse(".cm-lp-table-cell-trigger") + ", .cm-lp-table .is-selected > .cm-lp-table-cell-trigger, .cm-lp-table .is-menu-open > .cm-lp-table-cell-trigger"]:
-    { display: "block", opacity: "0.9" },
+  [inUse(".cm-lp-table-cell-trigger") + ", .cm-lp-table .is-selected > .cm-lp-table-cell-trigger, .cm-lp-table .is-menu-open > .cm-lp-table-cell-trigger"]: {
+    display: "block",
+    opacity: "0.9",
+  },
 
   ".cm-lp-table-menu": {
     position: "absolute",

@@ -118,17 +118,9 @@ export function HistoryPanel({ path, actions, onRestore, onClose, fontSize, libr
             {error}
           </p>
         )}
-        {!listing && error === null && versions.length === 0 && (
-          <p className="jq-history__hint">{translate("暂无历史版本。编辑并保存后会自动生成。")}</p>
-        )}
+        {!listing && error === null && versions.length === 0 && <p className="jq-history__hint">{translate("暂无历史版本。编辑并保存后会自动生成。")}</p>}
         {versions.map((v) => (
-          <button
-            key={v.id}
-            type="button"
-            className={v.id === selected ? "is-on" : undefined}
-            disabled={restoring}
-            onClick={() => setSelected(v.id)}
-          >
+          <button key={v.id} type="button" className={v.id === selected ? "is-on" : undefined} disabled={restoring} onClick={() => setSelected(v.id)}>
             <span className="jq-history__time">{v.createdAt}</span>
             <span className="jq-history__preview">{versionLabel(v.preview)}</span>
           </button>

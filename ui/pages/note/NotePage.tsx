@@ -11,17 +11,7 @@
 // A keystroke draws only the editor's own element, which answers the editor with the text it
 // reported: the page keeps its text in a ref and draws again only for a text from elsewhere
 // (loading, the disk, a rename, a restore), a change of line 1's title or of the save state.
-import {
-  forwardRef,
-  useCallback,
-  useEffect,
-  useMemo,
-  useReducer,
-  useRef,
-  useState,
-  useSyncExternalStore,
-  type ReactNode,
-} from "react";
+import { forwardRef, useCallback, useEffect, useMemo, useReducer, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { Ellipsis, ListTree } from "lucide-react";
 import {
   NoteEditor,
@@ -93,10 +83,7 @@ interface TextSource {
 
 /** The note editor, drawn again with every text the page takes: the editor learns that the page
  *  has its report, and a text from elsewhere reaches it. Only this draws on a keystroke. */
-const PageEditor = forwardRef<NoteEditorHandle, Omit<NoteEditorProps, "value"> & { source: TextSource }>(function PageEditor(
-  { source, ...props },
-  ref,
-) {
+const PageEditor = forwardRef<NoteEditorHandle, Omit<NoteEditorProps, "value"> & { source: TextSource }>(function PageEditor({ source, ...props }, ref) {
   const value = useSyncExternalStore(source.subscribe, source.get);
   return <NoteEditor ref={ref} value={value} {...props} />;
 });
@@ -466,23 +453,17 @@ export default function NotePage({ path, detached }: NotePageProps) {
     [constructs],
   );
 
-  const runInsert = useCallback(
-    (kind: InsertKind | string) => {
-      const ed = editor.current;
-      if (!ed) return;
-      if (kind === "image" || kind === "image-local" || kind === "image-url") ed.openImageDialog();
-      else if (kind === "callout") ed.insertCallout();
-      else ed.applyFormat({ type: "insert", kind });
-    },
-    [],
-  );
+  const runInsert = useCallback((kind: InsertKind | string) => {
+    const ed = editor.current;
+    if (!ed) return;
+    if (kind === "image" || kind === "image-local" || kind === "image-url") ed.openImageDialog();
+    else if (kind === "callout") ed.insertCallout();
+    else ed.applyFormat({ type: "insert", kind });
+  }, []);
   // The slash menu's entry runs after the key that chose it.
   const onSlashAction = useCallback((kind: string) => void window.setTimeout(() => runInsert(kind), 0), [runInsert]);
 
-  const restore = useCallback(
-    (id: string) => actions.restoreVersion(pathRef.current, id, onChange).then(() => setHistoryOpen(false)),
-    [actions, onChange],
-  );
+  const restore = useCallback((id: string) => actions.restoreVersion(pathRef.current, id, onChange).then(() => setHistoryOpen(false)), [actions, onChange]);
 
   const transfer = slots.useNoteTransfer(path);
 

@@ -151,21 +151,21 @@ export const Outline = memo(function Outline({ headings, width, onWidth, onGoto,
       ) : (
         <div ref={list} className="jq-note__outline-scroll" onScroll={measure}>
           <ul className="jq-note__outline-list" style={{ paddingTop: first * ROW_PX, paddingBottom: LIST_END_PX + (visible.length - end) * ROW_PX }}>
-          {visible.slice(first, end).map((h) => {
-            const at = index.get(h.id)!;
-            return (
-              <OutlineRow
-                key={at}
-                index={at}
-                level={h.level}
-                text={h.text}
-                parent={hasChildren(headings, at)}
-                open={!collapsed.has(h.id)}
-                onToggle={toggle}
-                onGoto={gotoAt}
-              />
-            );
-          })}
+            {visible.slice(first, end).map((h) => {
+              const at = index.get(h.id)!;
+              return (
+                <OutlineRow
+                  key={at}
+                  index={at}
+                  level={h.level}
+                  text={h.text}
+                  parent={hasChildren(headings, at)}
+                  open={!collapsed.has(h.id)}
+                  onToggle={toggle}
+                  onGoto={gotoAt}
+                />
+              );
+            })}
           </ul>
         </div>
       )}

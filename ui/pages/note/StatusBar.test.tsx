@@ -22,7 +22,13 @@ test("the clock shows each new second, survives the bar's renders, waits while h
   const host = document.createElement("div");
   const root = createRoot(host);
   const draw = (status: "saved" | "dirty") =>
-    act(() => root.render(<StrictMode><StatusBar path="日记/周一" status={status} lastSaved={0} /></StrictMode>));
+    act(() =>
+      root.render(
+        <StrictMode>
+          <StatusBar path="日记/周一" status={status} lastSaved={0} />
+        </StrictMode>,
+      ),
+    );
   const clock = () => host.querySelectorAll(".jq-note-statusbar__meta")[0].textContent;
   const now = (language: string) => formatClock(Date.now(), language);
   draw("saved");

@@ -2,8 +2,7 @@ import { describe, expect, it } from "vitest";
 import { collectHeadings, noteMarkdownParser } from "../../editor";
 import { headingText, hasChildren, outlineHeadings, parseOutlineWidth, visibleHeadings, type OutlineHeading } from "./outline";
 
-const outlineOf = (text: string) =>
-  outlineHeadings(collectHeadings(noteMarkdownParser.parse(text)), (from, to) => text.slice(from, to));
+const outlineOf = (text: string) => outlineHeadings(collectHeadings(noteMarkdownParser.parse(text)), (from, to) => text.slice(from, to));
 
 describe("heading text", () => {
   it.each([
@@ -42,7 +41,10 @@ describe("outline of a note", () => {
 describe("collapsing", () => {
   const h = (id: string, level: number): OutlineHeading => ({ id, level, text: id, offset: 0 });
   const list = [h("a", 1), h("b", 2), h("c", 3), h("d", 4), h("e", 2), h("f", 3), h("g", 1), h("i", 3)];
-  const ids = (collapsed: string[]) => visibleHeadings(list, new Set(collapsed)).map((x) => x.id).join("");
+  const ids = (collapsed: string[]) =>
+    visibleHeadings(list, new Set(collapsed))
+      .map((x) => x.id)
+      .join("");
 
   it.each([
     [[], "abcdefgi"],

@@ -12,7 +12,19 @@ import { LibraryIcon } from "../../components/LibraryIcon";
 import { TransferLine } from "../../components/TransferLine";
 import { useAppState, useRenderCount, useStore, type NotebookPageProps } from "../../app/context";
 import { useTransferRunner } from "../../app/transfer";
-import { NOTE_SORTS, NOTE_SORT_EVENT, NOTE_SORT_KEY, NOTE_SORT_LABELS, isNoteSort, noteCollator, notesOf, readNoteSort, sortNotes, storeNoteSort, type NoteSort } from "./noteSort";
+import {
+  NOTE_SORTS,
+  NOTE_SORT_EVENT,
+  NOTE_SORT_KEY,
+  NOTE_SORT_LABELS,
+  isNoteSort,
+  noteCollator,
+  notesOf,
+  readNoteSort,
+  sortNotes,
+  storeNoteSort,
+  type NoteSort,
+} from "./noteSort";
 import { isInputMethodKey } from "../../rules/keys";
 
 /** The sort, following this window's other lists and the other windows. */

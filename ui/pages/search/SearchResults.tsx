@@ -29,7 +29,14 @@ export function SearchResults() {
   const text = useAppState((s) => s.searchText);
   const [view, setView] = useState<SearchView>({ query: "", searching: false, hits: [], error: null });
   // A search that follows one still waiting shows the same line: keep the view, draw nothing.
-  const runner = useMemo(() => new SearchRunner((q) => api.searchNotes(q), (next) => setView((prev) => (prev.searching && next.searching ? prev : next))), [api]);
+  const runner = useMemo(
+    () =>
+      new SearchRunner(
+        (q) => api.searchNotes(q),
+        (next) => setView((prev) => (prev.searching && next.searching ? prev : next)),
+      ),
+    [api],
+  );
   useEffect(() => () => runner.dispose(), [runner]);
   useEffect(() => runner.setText(text), [runner, text]);
 

@@ -40,7 +40,7 @@ export function alignEdit(state: EditorState, align: Align): TransactionSpec | n
   let a = requestedFirst;
   let b = requestedLast;
   const blocks = alignmentBlocksOf(state);
-  for (let grown = true; grown; ) {
+  for (let grown = true; grown;) {
     grown = false;
     for (const blk of blocks) {
       if (blk.closeLine >= a && blk.openLine <= b && (blk.openLine < a || blk.closeLine > b)) {

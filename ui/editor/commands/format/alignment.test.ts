@@ -11,7 +11,7 @@ describe("collectBoundaries", () => {
   it("reads a chunked tree, through edits and in any range, as it reads the plain tree", () => {
     const parser = new ChunkedParser(noteMarkdownParser, 24);
     let s = 11;
-    const int = (n: number) => ((s = (s * 1664525 + 1013904223) >>> 0) / 2 ** 32) * n | 0;
+    const int = (n: number) => (((s = (s * 1664525 + 1013904223) >>> 0) / 2 ** 32) * n) | 0;
     for (let round = 0; round < 30; round++) {
       let text = Array.from({ length: 100 }, () => lines[int(lines.length)]).join("\n");
       let tree = parser.parse(text);

@@ -3,16 +3,7 @@
 // or puts one on, absorbing the spans of the same kind that it overlaps.
 import { ChangeSet, EditorSelection, type ChangeSpec, type EditorState } from "@codemirror/state";
 import { contentSelection, lineBlockPrefix, type Span } from "./lineFacts";
-import {
-  coversContent,
-  enclosingSyntaxPair,
-  markerPairOnLine,
-  runPairs,
-  shortestContaining,
-  syntaxPairs,
-  tagPairs,
-  type Pair,
-} from "./pairs";
+import { coversContent, enclosingSyntaxPair, markerPairOnLine, runPairs, shortestContaining, syntaxPairs, tagPairs, type Pair } from "./pairs";
 import type { FormatCommand } from "./types";
 import { readFormatMarks } from "./marks";
 
@@ -48,7 +39,7 @@ function putOn(state: EditorState, sel: Span, open: string, close: string, absor
   }
   let from = sel.from;
   let to = sel.to;
-  for (let grown = true; grown; ) {
+  for (let grown = true; grown;) {
     grown = false;
     for (const p of absorb) {
       if (p.closeFrom >= from && p.openTo <= to && (p.openFrom < from || p.closeTo > to)) {
@@ -74,11 +65,7 @@ function putOn(state: EditorState, sel: Span, open: string, close: string, absor
     bodyTo = pos + 1;
   }
   if (bodyFrom < 0) return null;
-  const changes = state.changes([
-    ...unique.map(([f, t]) => ({ from: f, to: t })),
-    { from: bodyFrom, insert: open },
-    { from: bodyTo, insert: close },
-  ]);
+  const changes = state.changes([...unique.map(([f, t]) => ({ from: f, to: t })), { from: bodyFrom, insert: open }, { from: bodyTo, insert: close }]);
   const newBodyFrom = changes.mapPos(bodyFrom, 1);
   const newBodyTo = changes.mapPos(bodyTo, -1);
   const clamp = (pos: number) => Math.min(newBodyTo, Math.max(newBodyFrom, pos));
@@ -106,10 +93,7 @@ export function singleLineInline(state: EditorState, cmd: FormatCommand, sel: Sp
       const node = bold ? "StrongEmphasis" : "Emphasis";
       let p = enclosingSyntaxPair(state, node, sel);
       if (!p && oneLine) {
-        p =
-          tripleInner(state, sel, !bold) ??
-          markerPairOnLine(state, bold ? "**" : "*", sel) ??
-          markerPairOnLine(state, bold ? "__" : "_", sel);
+        p = tripleInner(state, sel, !bold) ?? markerPairOnLine(state, bold ? "**" : "*", sel) ?? markerPairOnLine(state, bold ? "__" : "_", sel);
       }
       if (p) return takeOff(state, p, sel);
       const m = bold ? "**" : "*";

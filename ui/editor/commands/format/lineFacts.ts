@@ -3,8 +3,7 @@
 import type { EditorState, SelectionRange } from "@codemirror/state";
 import { syntaxTree } from "@codemirror/language";
 
-const blockPrefix =
-  /^\s*(?:(?:>\s*)+(?:\[![^\]\n]+\][ \t]*)?)?(?:#{1,6}\s+|(?:[-+*]|\d+[.)])\s+(?:\[[ xX]\]\s*)?)?/;
+const blockPrefix = /^\s*(?:(?:>\s*)+(?:\[![^\]\n]+\][ \t]*)?)?(?:#{1,6}\s+|(?:[-+*]|\d+[.)])\s+(?:\[[ xX]\]\s*)?)?/;
 
 /** Length of a line's block prefix: indentation, quote and callout markers, heading or list marker. */
 export function lineBlockPrefix(text: string): number {

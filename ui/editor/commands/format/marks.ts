@@ -76,9 +76,7 @@ export function readFormatMarks(state: EditorState, range?: Span): FormatMarks {
     if (!marks.italic) marks.italic = !!(markerPairOnLine(state, "*", part) || markerPairOnLine(state, "_", part));
     if (!marks.strike) marks.strike = !!markerPairOnLine(state, "~~", part);
     if (!marks.underline) {
-      marks.underline = tagPairs(state, "u", part).some((p) =>
-        part.from === part.to ? part.from > p.openTo && part.from < p.closeFrom : encloses(p, part),
-      );
+      marks.underline = tagPairs(state, "u", part).some((p) => (part.from === part.to ? part.from > p.openTo && part.from < p.closeFrom : encloses(p, part)));
     }
   }
   return marks;

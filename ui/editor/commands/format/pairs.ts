@@ -89,7 +89,7 @@ export function tagPairs(state: EditorState, name: string, span: Span): Pair[] {
   const out: Pair[] = [];
   for (let n = state.doc.lineAt(span.from).number, last = state.doc.lineAt(span.to).number; n <= last; n++) {
     const line = state.doc.line(n);
-    if (!line.text.toLowerCase().includes("<" + name) ) continue;
+    if (!line.text.toLowerCase().includes("<" + name)) continue;
     for (const p of scanTagPairs(line.text, name)) {
       out.push({
         openFrom: line.from + p.openFrom,

@@ -6,7 +6,6 @@ import type { FormatCommand } from "./types";
 import { stateOf } from "../../tests/states";
 import { formatRun as run } from "../../tests/formatRun";
 
-
 describe("inline formats", () => {
   it.each<[string, FormatCommand, string]>([
     ["a | b", { type: "bold" }, "a **|** b"],
@@ -100,7 +99,7 @@ describe("format state and text helpers", () => {
   });
 
   it("pairs alignment blocks, outer before inner, ignoring a stray closing line", () => {
-    const text = '<div align="center">\n<div align=\'right\'>\nx\n</div>\n</div>\n</div>';
+    const text = "<div align=\"center\">\n<div align='right'>\nx\n</div>\n</div>\n</div>";
     expect(findAlignmentBlocksInText(text).map((b) => [b.openLine, b.closeLine, b.align])).toEqual([
       [1, 5, "center"],
       [2, 4, "right"],

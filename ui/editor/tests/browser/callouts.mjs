@@ -22,7 +22,9 @@ export default function calloutTests({ test, page, mount, press }) {
           t.innerHTML = svg;
           return t.innerHTML;
         };
-        const icon = head ? ["lightbulb", "star", "heart", "folder", "flame", "pin"].find((id) => head.innerHTML === drawn(window.editorPage.iconSvg(id))) : null;
+        const icon = head
+          ? ["lightbulb", "star", "heart", "folder", "flame", "pin"].find((id) => head.innerHTML === drawn(window.editorPage.iconSvg(id)))
+          : null;
         return [cls, l.style.getPropertyValue("--jq-callout-bg").trim(), icon ?? null, l.textContent];
       }),
     );
@@ -163,18 +165,30 @@ export default function calloutTests({ test, page, mount, press }) {
 
   const alignOf = () =>
     page.evaluate(() =>
-      [...document.querySelectorAll(".cm-content > .cm-line")].slice(1).filter((l) => l.getBoundingClientRect().height > 0).map((l) => [l.textContent, getComputedStyle(l).textAlign]),
+      [...document.querySelectorAll(".cm-content > .cm-line")]
+        .slice(1)
+        .filter((l) => l.getBoundingClientRect().height > 0)
+        .map((l) => [l.textContent, getComputedStyle(l).textAlign]),
     );
 
   test("alignment: align center and align right on a paragraph, and a nested block aligns by the inner one", async () => {
     const apply = (command) => page.evaluate((c) => window.editorPage.handle().applyFormat(c), command);
     await mount("# T\none|\n\nother");
     await apply({ type: "align", align: "center" });
-    assert.deepEqual(await alignOf(), [["one", "center"], ["", "start"], ["other", "start"]]);
+    assert.deepEqual(await alignOf(), [
+      ["one", "center"],
+      ["", "start"],
+      ["other", "start"],
+    ]);
     await mount("# T\none|");
     await apply({ type: "align", align: "right" });
     assert.deepEqual(await alignOf(), [["one", "right"]]);
     await mount('|# T\n<div align="right">\nouter\n<div align="center">\ninner\n</div>\nafter\n</div>\nleft');
-    assert.deepEqual(await alignOf(), [["outer", "right"], ["inner", "center"], ["after", "right"], ["left", "start"]]);
+    assert.deepEqual(await alignOf(), [
+      ["outer", "right"],
+      ["inner", "center"],
+      ["after", "right"],
+      ["left", "start"],
+    ]);
   });
 }

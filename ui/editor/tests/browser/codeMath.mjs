@@ -35,8 +35,15 @@ export default function codeMathTests({ test, page, mount, marked, press }) {
     assert.equal(await text(), "# T\n```py\nx = 1\n```");
     const shown = await lines();
     assert.deepEqual(
-      shown.map((l) => [l.text, l.cls.includes("cm-lp-codeblock-line"), l.height]).filter((l) => l[1]).map((l) => [l[0], l[2] === 0]),
-      [["", true], ["x = 1复制", false], ["", true]],
+      shown
+        .map((l) => [l.text, l.cls.includes("cm-lp-codeblock-line"), l.height])
+        .filter((l) => l[1])
+        .map((l) => [l[0], l[2] === 0]),
+      [
+        ["", true],
+        ["x = 1复制", false],
+        ["", true],
+      ],
     );
     const select = await page.evaluate(() => {
       const s = document.querySelector(".cm-lp-code-language");

@@ -223,10 +223,7 @@ export default function imageTests({ test, page, errors }) {
     await mount("# T\n![gone](assets/none.png)\n", { notePath: "N/x", libraryRootPath: "/nowhere" });
     await page.waitForFunction(() => !document.querySelector(".jq-image-error").hidden);
     errors.length = 0; // the browser reports the failed load, as it should
-    assert.equal(
-      await page.evaluate(() => document.querySelector(".jq-image-error").textContent),
-      "图片无法加载，请检查附件或图片地址",
-    );
+    assert.equal(await page.evaluate(() => document.querySelector(".jq-image-error").textContent), "图片无法加载，请检查附件或图片地址");
     assert.equal(await text(), "# T\n![gone](assets/none.png)\n");
   });
 
@@ -265,7 +262,13 @@ export default function imageTests({ test, page, errors }) {
       assert.equal(line.title, message, line.alt);
     }
     // Where the line has room, the whole message shows, however narrow the image was to be.
-    assert.deepEqual(lines.slice(0, 2).map((l) => [l.alt, l.whole]), [["narrow", true], ["plain", true]]);
+    assert.deepEqual(
+      lines.slice(0, 2).map((l) => [l.alt, l.whole]),
+      [
+        ["narrow", true],
+        ["plain", true],
+      ],
+    );
     errors.length = 0; // a failed load the browser reported late
   });
 
@@ -310,10 +313,11 @@ export default function imageTests({ test, page, errors }) {
       });
       const input = await page.$(".jq-media-dialog input[type=file]");
       await input.uploadFile(big);
-      const error = () => page.evaluate(() => {
-        const e = document.querySelector(".jq-media-error");
-        return e.hidden ? "" : e.textContent;
-      });
+      const error = () =>
+        page.evaluate(() => {
+          const e = document.querySelector(".jq-media-error");
+          return e.hidden ? "" : e.textContent;
+        });
       await page.waitForFunction(() => !document.querySelector(".jq-media-error").hidden);
       assert.equal(await error(), "图片不能超过 20 MB");
       await page.type(".jq-media-dialog input[type=url]", "example.org/a.png");
@@ -367,9 +371,7 @@ export default function imageTests({ test, page, errors }) {
 
   test("images: a failed insert shows its error in the dialog, which stays open with its buttons enabled", async () => {
     await mount("# T\n");
-    await page.evaluate(() =>
-      window.editorPage.InsertImageDialog(() => Promise.reject(new Error("图片下载失败: 404"))),
-    );
+    await page.evaluate(() => window.editorPage.InsertImageDialog(() => Promise.reject(new Error("图片下载失败: 404"))));
     await page.type(".jq-media-dialog input[type=url]", "https://example.org/a.png");
     await page.click(".jq-media-dialog .is-primary");
     await page.waitForFunction(() => !document.querySelector(".jq-media-error").hidden);

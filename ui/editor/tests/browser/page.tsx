@@ -33,16 +33,11 @@ new MutationObserver((records) => {
     for (const node of r.addedNodes) {
       if (!(node instanceof HTMLElement)) continue;
       const images = node.matches(".cm-lp-image") ? [node] : [...node.querySelectorAll(".cm-lp-image")];
-      for (const img of images) if (!seenImages.has(img)) seenImages.add(img), imageDrawCount.value++;
+      for (const img of images) if (!seenImages.has(img)) (seenImages.add(img), imageDrawCount.value++);
     }
 }).observe(document, { childList: true, subtree: true });
 // The constructs the page's editors get, as the note page hands them in.
-const constructs = [
-  imageConstruct({ alert: (t) => void alerts.push(t) }),
-  tableConstruct(),
-  codeBlocksAndMath(),
-  calloutsAndAlignment(),
-];
+const constructs = [imageConstruct({ alert: (t) => void alerts.push(t) }), tableConstruct(), codeBlocksAndMath(), calloutsAndAlignment()];
 // The editor as it was before code blocks, math, callouts and alignment joined it.
 const withoutCodeAndCallouts = constructs.slice(0, 2);
 // The note page's main editor: the constructs and the slash menu.

@@ -179,7 +179,8 @@ export default function randomEditTests({ test, page, press }) {
           await apply(command);
         }
         actions++;
-        if (process.env.RANDOM_TRACE) console.log(`        ${seed}/${step} ${action} → ${JSON.stringify(await page.evaluate(() => window.editorPage.selection()))}`);
+        if (process.env.RANDOM_TRACE)
+          console.log(`        ${seed}/${step} ${action} → ${JSON.stringify(await page.evaluate(() => window.editorPage.selection()))}`);
         const after = await text();
         const where = `seed ${seed}, step ${step} (${action})`;
         if (!(await page.evaluate(() => window.editorPage.caretDrawn()))) failures.push(`${where}: the caret is not drawn at the selection`);

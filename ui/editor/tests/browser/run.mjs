@@ -48,8 +48,7 @@ async function coords(pos) {
   }, pos);
 }
 
-const lineTexts = () =>
-  page.evaluate(() => [...document.querySelectorAll(".cm-content > .cm-line")].map((l) => l.textContent));
+const lineTexts = () => page.evaluate(() => [...document.querySelectorAll(".cm-content > .cm-line")].map((l) => l.textContent));
 const codeLines = () => page.evaluate(() => document.querySelectorAll(".cm-line.cm-lp-codeblock-line").length);
 
 // --- hidden marks ----------------------------------------------------------------
@@ -71,11 +70,12 @@ test("hidden marks are drawn away and the cursor steps over each as one position
 
 test("heading marks hide off the cursor's line wherever the grammar reads a heading", async () => {
   await mount("# T\n## Top heading\n\n> ## Quoted heading\n\n- ## Listed heading\n\n> [!note:blue:info]\n> ## Callout heading\n\nend|");
-  const shown = await page.evaluate(() =>
-    [...document.querySelectorAll(".cm-content > .cm-line.cm-lp-heading-line")].map((l) => l.textContent),
-  );
+  const shown = await page.evaluate(() => [...document.querySelectorAll(".cm-content > .cm-line.cm-lp-heading-line")].map((l) => l.textContent));
   assert.equal(shown.length, 5, JSON.stringify(shown));
-  assert.deepEqual(shown.filter((t) => t.includes("#")), []);
+  assert.deepEqual(
+    shown.filter((t) => t.includes("#")),
+    [],
+  );
 });
 
 test("every rule line has the height of one, and arrow keys and a click put the caret on it", async () => {
@@ -90,24 +90,34 @@ test("every rule line has the height of one, and arrow keys and a click put the 
       })),
     );
   const lines = await rules();
-  assert.deepEqual(lines.map((l) => l.rule), [false, false, false, true, true, true, true, false]);
+  assert.deepEqual(
+    lines.map((l) => l.rule),
+    [false, false, false, true, true, true, true, false],
+  );
   const size = await page.evaluate(() => parseFloat(getComputedStyle(document.querySelector(".cm-lp-hr-line")).fontSize));
   for (const l of lines.filter((l) => l.rule)) assert.ok(l.height >= 1.4 * size, `a rule line ${l.height} px high at ${size} px text`);
   assert.equal(new Set(lines.map((l) => l.top)).size, lines.length);
-  const onLine = () => page.evaluate(() => {
-    // The caret is the page's own: where the editor places it, with its height.
-    const view = window.editorPage.view();
-    const { head } = view.state.selection.main;
-    const caret = view.coordsAtPos(head);
-    return [view.state.doc.lineAt(head).number, !!caret && caret.bottom - caret.top > 0];
-  });
+  const onLine = () =>
+    page.evaluate(() => {
+      // The caret is the page's own: where the editor places it, with its height.
+      const view = window.editorPage.view();
+      const { head } = view.state.selection.main;
+      const caret = view.coordsAtPos(head);
+      return [view.state.doc.lineAt(head).number, !!caret && caret.bottom - caret.top > 0];
+    });
   const seen = [];
   await press("ArrowDown");
   for (let i = 0; i < 5; i++) {
     await press("ArrowDown");
     seen.push([...(await onLine()), (await rules()).findIndex((l) => l.active) + 1]);
   }
-  assert.deepEqual(seen, [[4, true, 4], [5, true, 5], [6, true, 6], [7, true, 7], [8, true, 0]]);
+  assert.deepEqual(seen, [
+    [4, true, 4],
+    [5, true, 5],
+    [6, true, 6],
+    [7, true, 7],
+    [8, true, 0],
+  ]);
   await page.screenshot({ path: process.env.RULE_SHOT ?? "/dev/null" });
   await press("ArrowUp", "ArrowUp");
   assert.deepEqual((await onLine())[0], 6);
@@ -151,11 +161,21 @@ const keyRows = [
   ["Home, Enter on a quote opens a line above it", "# T\n> quo|te", ["Home", "Enter"], "# T\n\n>| quote"],
   ["Home, Enter on a nested item opens a line above it", "# T\n- a\n  - b|", ["Home", "Enter"], "# T\n- a\n\n  |- b"],
   ["Enter at the start of an item's text continues the list", "# T\n- |item", ["Enter"], "# T\n-\n- |item"],
-  ["Enter at the start of an item's text under a paragraph opens an empty item, the paragraph stays", "# T\n\ntext\n- |item", ["Enter"], "# T\n\ntext\n\n-\n- |item"],
+  [
+    "Enter at the start of an item's text under a paragraph opens an empty item, the paragraph stays",
+    "# T\n\ntext\n- |item",
+    ["Enter"],
+    "# T\n\ntext\n\n-\n- |item",
+  ],
   ["Enter at the start of a numbered item's text under a paragraph keeps both a list", "# T\n\ntext\n1. |x", ["Enter"], "# T\n\ntext\n\n1.\n1. |x"],
   ["Enter at the start of a second item's text opens an empty item above it", "# T\n- a\n- [x] |b", ["Enter"], "# T\n- a\n- [ ]\n- [x] |b"],
   ["Enter in a quoted code block keeps the quote marks", "# T\n\n> ```\n> ls|\n> ```", ["Enter"], "# T\n\n> ```\n> ls\n> |\n> ```"],
-  ["Enter in a callout's code block keeps the quote marks", "# T\n\n> [!note:blue:info]\n> ```sh\n> ls|\n> ```", ["Enter"], "# T\n\n> [!note:blue:info]\n> ```sh\n> ls\n> |\n> ```"],
+  [
+    "Enter in a callout's code block keeps the quote marks",
+    "# T\n\n> [!note:blue:info]\n> ```sh\n> ls|\n> ```",
+    ["Enter"],
+    "# T\n\n> [!note:blue:info]\n> ```sh\n> ls\n> |\n> ```",
+  ],
   ["Enter after a dash and a full-width space makes a plain line, as the preview reads it", "# T\n-\u3000x|", ["Enter"], "# T\n-\u3000x\n|"],
   ["Enter inside bold in the title closes and reopens the marks", "# **Ti|tle**", ["Enter"], "# **Ti**\n# **|tle**"],
   ["Enter inside bold in a paragraph closes and reopens the marks", "# T\n*a **b|c** d*", ["Enter"], "# T\n*a **b***\n***|c** d*"],
@@ -581,8 +601,12 @@ test("each pair mark over one line and over two goes on with its key and comes o
       await run();
       const twice = [await marked(), await lineTexts(), await codeLines()];
       const drawn = ["T", ...before.replace(/[«»]/g, "").split("\n"), "", "after"];
-      const want = [[`# T\n${on}\n\nafter`, drawn, 0], [`# T\n${before}\n\nafter`, drawn, 0]];
-      if (JSON.stringify([once, twice]) !== JSON.stringify(want)) failures.push(`${JSON.stringify(key)} on ${JSON.stringify(before)}: ${JSON.stringify([once, twice])}`);
+      const want = [
+        [`# T\n${on}\n\nafter`, drawn, 0],
+        [`# T\n${before}\n\nafter`, drawn, 0],
+      ];
+      if (JSON.stringify([once, twice]) !== JSON.stringify(want))
+        failures.push(`${JSON.stringify(key)} on ${JSON.stringify(before)}: ${JSON.stringify([once, twice])}`);
     }
   }
   assert.deepEqual(failures, []);
@@ -634,7 +658,10 @@ test("alignment wraps lines in hidden div lines and never wraps the title", asyn
   const boundaries = await page.evaluate(() =>
     [...document.querySelectorAll(".cm-line.cm-lp-align-boundary")].map((l) => [l.textContent, l.getBoundingClientRect().height]),
   );
-  assert.deepEqual(boundaries, [["", 0], ["", 0]]);
+  assert.deepEqual(boundaries, [
+    ["", 0],
+    ["", 0],
+  ]);
   await apply({ type: "align", align: "left" });
   assert.equal(await page.evaluate(() => window.editorPage.text()), "# Title\npara");
   await mount("# Ti|tle\npara");
@@ -695,16 +722,10 @@ const known = ["run.mjs", ...Object.keys(files)];
 const chosenFiles = args.filter((a) => a.endsWith(".mjs")).map((a) => a.split("/").pop());
 const texts = args.filter((a) => !a.endsWith(".mjs"));
 const unknown = chosenFiles.filter((f) => !known.includes(f));
-const chosen = tests.filter(
-  (t) => (chosenFiles.length === 0 || chosenFiles.includes(t.file)) && (texts.length === 0 || texts.some((x) => t.name.includes(x))),
-);
+const chosen = tests.filter((t) => (chosenFiles.length === 0 || chosenFiles.includes(t.file)) && (texts.length === 0 || texts.some((x) => t.name.includes(x))));
 if (unknown.length || chosen.length === 0) {
   await close();
-  console.error(
-    unknown.length
-      ? `no browser test file ${unknown.join(", ")}; the files are ${known.join(", ")}`
-      : `no browser test matches ${args.join(" ")}`,
-  );
+  console.error(unknown.length ? `no browser test file ${unknown.join(", ")}; the files are ${known.join(", ")}` : `no browser test matches ${args.join(" ")}`);
   process.exit(1);
 }
 let failed = 0;
@@ -716,7 +737,11 @@ for (const t of chosen) {
     console.log(`  ok    ${t.name}`);
   } catch (err) {
     failed++;
-    console.log(`  FAIL  ${t.name}\n        ${String(err.message ?? err).split("\n").join("\n        ")}`);
+    console.log(
+      `  FAIL  ${t.name}\n        ${String(err.message ?? err)
+        .split("\n")
+        .join("\n        ")}`,
+    );
   }
 }
 await close();

@@ -71,7 +71,12 @@ export default function tableTests({ test, page }) {
     const value = `# T\n\nAbove.\n\n${table3}\n\n> Note: a quote\n`;
     const below = value.indexOf("\n\n> Note") + 1;
     const above = value.indexOf("\n\n| Name") + 1;
-    for (const [fraction, at] of [[0.1, above], [0.5, above], [0.8, below], [0.97, below]]) {
+    for (const [fraction, at] of [
+      [0.1, above],
+      [0.5, above],
+      [0.8, below],
+      [0.97, below],
+    ]) {
       await mount(value);
       await clickBeside(fraction);
       assert.equal(await caret(), at, `click at ${fraction} of the grid`);
@@ -111,7 +116,8 @@ export default function tableTests({ test, page }) {
     await sleep(300);
     assert.equal(await text(), `# T\n\n${table3}\n\nhello world\n> Note: a quote\n`);
     assert.equal(await tableText(), table3);
-    for (let i = 0; i < 20 && (await text()) !== value; i++) await page.keyboard.down("Control"), await page.keyboard.press("z"), await page.keyboard.up("Control");
+    for (let i = 0; i < 20 && (await text()) !== value; i++)
+      (await page.keyboard.down("Control"), await page.keyboard.press("z"), await page.keyboard.up("Control"));
     assert.equal(await text(), value, "undo returns the text before the keys");
     // At the end of the note too, and a typed "|" does not start a row under the grid.
     await mount(`# T\n\n${table3}`);
@@ -177,10 +183,12 @@ export default function tableTests({ test, page }) {
     await sleep(300);
     assert.ok((await tableText()).includes("| apples\\|xy |"));
     // Back in the note, one undo removes the last write whole, the next one the first.
-    await page.mouse.click(...(await page.evaluate(() => {
-      const r = [...document.querySelectorAll(".cm-line")].find((l) => l.textContent === "Above.").getBoundingClientRect();
-      return [r.left + 40, r.top + r.height / 2];
-    })));
+    await page.mouse.click(
+      ...(await page.evaluate(() => {
+        const r = [...document.querySelectorAll(".cm-line")].find((l) => l.textContent === "Above.").getBoundingClientRect();
+        return [r.left + 40, r.top + r.height / 2];
+      })),
+    );
     await page.keyboard.down("Control");
     await page.keyboard.press("z");
     await page.keyboard.up("Control");
@@ -277,7 +285,10 @@ export default function tableTests({ test, page }) {
       nameBottom: document.querySelector('[data-cell="0:0"]').getBoundingClientRect().bottom,
       qtyBottom: document.querySelector('[data-cell="1:1"]').getBoundingClientRect().bottom,
     }));
-    assert.deepEqual(drawn.head, [["0:0", "0:1", "0:2"], ["1:1", "1:2"]]);
+    assert.deepEqual(drawn.head, [
+      ["0:0", "0:1", "0:2"],
+      ["1:1", "1:2"],
+    ]);
     assert.ok(Math.abs(drawn.nameBottom - drawn.qtyBottom) < 1, JSON.stringify(drawn));
     // Two structural changes, then undo from a cell twice: both go, the caret stays in a cell.
     await page.hover('[data-cell="2:2"]');
@@ -429,10 +440,7 @@ export default function tableTests({ test, page }) {
     await page.hover('[data-cell="1:3"]');
     await page.click('[data-cell="1:3"] .cm-lp-table-add--row');
     await page.waitForSelector('[data-cell="3:3"]');
-    assert.equal(
-      await tableText(),
-      "| Name |  | Qty | Note |\n| --- | --- | :---: | --- |\n| apple |  | 3 | fresh |\n|  |  |  |  |\n| pear |  | 5 | ripe |",
-    );
+    assert.equal(await tableText(), "| Name |  | Qty | Note |\n| --- | --- | :---: | --- |\n| apple |  | 3 | fresh |\n|  |  |  |  |\n| pear |  | 5 | ripe |");
   });
 
   async function drag(handle, dx) {
@@ -461,7 +469,10 @@ export default function tableTests({ test, page }) {
     await page.hover('[data-cell="0:2"]');
     await drag('[data-cell="0:2"] .cm-lp-table-resize--col', 5000);
     meta = await metaOf();
-    const inner = await page.$eval(".cm-lp-table-wrap", (w) => w.clientWidth - parseFloat(getComputedStyle(w).paddingLeft) - parseFloat(getComputedStyle(w).paddingRight));
+    const inner = await page.$eval(
+      ".cm-lp-table-wrap",
+      (w) => w.clientWidth - parseFloat(getComputedStyle(w).paddingLeft) - parseFloat(getComputedStyle(w).paddingRight),
+    );
     assert.equal(meta.width, Math.floor(inner));
     const cols = meta.cols;
     await page.hover('[data-cell="0:0"]');
@@ -497,10 +508,12 @@ export default function tableTests({ test, page }) {
       window.firstWrap = document.querySelector(".cm-lp-table-wrap");
       window.firstEditor = document.querySelector('[data-cell="1:0"] .cm-lp-cell-editor');
     });
-    await page.mouse.click(...(await page.evaluate(() => {
-      const r = [...document.querySelectorAll(".cm-line")].find((l) => l.textContent === "Above.").getBoundingClientRect();
-      return [r.left + 10, r.top + r.height / 2];
-    })));
+    await page.mouse.click(
+      ...(await page.evaluate(() => {
+        const r = [...document.querySelectorAll(".cm-line")].find((l) => l.textContent === "Above.").getBoundingClientRect();
+        return [r.left + 10, r.top + r.height / 2];
+      })),
+    );
     await page.keyboard.press("End");
     await page.keyboard.type(" More words", { delay: 10 });
     await page.keyboard.press("Enter");
@@ -563,7 +576,10 @@ export default function tableTests({ test, page }) {
 
   test("screenshots of the grid at the smallest window", async () => {
     await page.setViewport({ width: 900, height: 560 });
-    const meta = "<!-- jq-table " + encodeURIComponent(JSON.stringify({ cells: { "0:0": { colSpan: 2 }, "0:1": { hidden: true }, "1:2": { bold: true, bg: "#ffe08a" } } })) + " -->";
+    const meta =
+      "<!-- jq-table " +
+      encodeURIComponent(JSON.stringify({ cells: { "0:0": { colSpan: 2 }, "0:1": { hidden: true }, "1:2": { bold: true, bg: "#ffe08a" } } })) +
+      " -->";
     await mount(note("| 项目 | 负责人 | 状态 |\n| --- | :---: | ---: |\n| 前端 | 小王 | 进行中 |\n| 后端 | 小李 | done |\n" + meta));
     const drawn = await text();
     await clickCell("2:1");
@@ -571,7 +587,11 @@ export default function tableTests({ test, page }) {
     await page.click('[data-cell="2:1"] .cm-lp-table-cell-trigger');
     await page.screenshot({ path: `${process.env.SHOTS ?? "/tmp"}/table-grid.png` });
     // Whole-cell styles are drawn as Markdown in the cell; the note changes only at a write.
-    const shown = await page.$eval('[data-cell="1:2"] .cm-lp-cell-editor', (c) => [c.textContent, !!c.querySelector(".cm-lp-mark"), !!c.querySelector(".cm-lp-strong")]);
+    const shown = await page.$eval('[data-cell="1:2"] .cm-lp-cell-editor', (c) => [
+      c.textContent,
+      !!c.querySelector(".cm-lp-mark"),
+      !!c.querySelector(".cm-lp-strong"),
+    ]);
     assert.deepEqual(shown, ["进行中", true, true]);
     assert.equal(await text(), drawn);
     await page.setViewport({ width: 1000, height: 700 });

@@ -48,8 +48,28 @@ export default function toolbarTests({ test, page, press }) {
     throw new Error(`no slash entry ${label}`);
   }
 
-  const all20 = ["/标题1", "/标题2", "/标题3", "/无序列表", "/有序列表", "/任务", "/引用", "/链接", "/图片", "/提示",
-    "/代码块", "/分割线", "/粗体", "/斜体", "/下划线", "/删除线", "/高亮", "/行内公式", "/块公式", "/表格"];
+  const all20 = [
+    "/标题1",
+    "/标题2",
+    "/标题3",
+    "/无序列表",
+    "/有序列表",
+    "/任务",
+    "/引用",
+    "/链接",
+    "/图片",
+    "/提示",
+    "/代码块",
+    "/分割线",
+    "/粗体",
+    "/斜体",
+    "/下划线",
+    "/删除线",
+    "/高亮",
+    "/行内公式",
+    "/块公式",
+    "/表格",
+  ];
 
   test("the slash menu opens at the start of a word only and filters by label and detail", async () => {
     const rows = [
@@ -115,7 +135,10 @@ export default function toolbarTests({ test, page, press }) {
   test("/粗体 with Enter leaves **** with the cursor in the middle; /任务 and /提示 on their own line leave a task and a callout", async () => {
     await mount("# T\n");
     await page.keyboard.type("/粗体");
-    assert.deepEqual((await offered()).map((o) => o.label), ["/粗体"]);
+    assert.deepEqual(
+      (await offered()).map((o) => o.label),
+      ["/粗体"],
+    );
     await press("Enter");
     assert.equal(await marked(), "# T\n**‸**");
     await page.keyboard.type("粗");
@@ -269,10 +292,12 @@ export default function toolbarTests({ test, page, press }) {
     await heading2.click();
     assert.equal(await marked(), "# T\n## some **«word»**");
     await clickTitle("标题");
-    assert.deepEqual(
-      await page.$$eval('.jq-md-tb [role="menuitemradio"]', (items) => items.map((i) => i.getAttribute("aria-checked"))),
-      ["false", "true", "false", "false"],
-    );
+    assert.deepEqual(await page.$$eval('.jq-md-tb [role="menuitemradio"]', (items) => items.map((i) => i.getAttribute("aria-checked"))), [
+      "false",
+      "true",
+      "false",
+      "false",
+    ]);
   });
 
   test("a press outside an open menu closes it; a press inside the more menu does not", async () => {
