@@ -12,7 +12,7 @@ import { EditorSelection, type Extension } from "@codemirror/state";
 import { EditorView, RectangleMarker, ViewPlugin, layer, type ViewUpdate } from "@codemirror/view";
 
 /** How long the caret blinks after the last key or click. */
-export const CARET_BLINK_FOR_MS = 10_000;
+const CARET_BLINK_FOR_MS = 10_000;
 
 const OFF = "is-off";
 

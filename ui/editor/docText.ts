@@ -12,7 +12,7 @@ const joined = (doc: Text) => doc.toJSON().join("\n");
 
 /** A string is the text of the document made from it when no line break in it is a "\r",
  *  which the editor would read as a break of its own. */
-export const isDocString = (text: string) => !text.includes("\r");
+const isDocString = (text: string) => !text.includes("\r");
 
 /** The text of the document the editor makes of `text`: it reads "\r\n", a lone "\r" and "\n"
  *  as line breaks and joins its lines with "\n"; a byte-order mark at the start is not shown. */

@@ -8,7 +8,7 @@ import { editorHost } from "./host";
 import { setActiveFormatTarget } from "./commands/format/target";
 import { translate, translateError } from "./i18n";
 
-export interface MouseOptions {
+interface MouseOptions {
   readOnly: boolean;
   onContextMenu: () => ((request: { x: number; y: number; selection: string }) => void) | undefined;
   announce: (view: EditorView) => void;
@@ -35,7 +35,7 @@ function isClickBelowText(view: EditorView, event: MouseEvent): boolean {
   return event.clientY > bottom + 12;
 }
 
-export function goToEnd(view: EditorView): void {
+function goToEnd(view: EditorView): void {
   const doc = view.state.doc;
   const append = doc.length === 0 || doc.sliceString(doc.length - 1) !== "\n";
   const end = doc.length + (append ? 1 : 0);

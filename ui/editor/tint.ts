@@ -7,7 +7,7 @@ const channels = {
   surface: "var(--jq-surface-rgb, 255, 255, 255)",
 };
 
-export type ThemeColour = keyof typeof channels;
+type ThemeColour = keyof typeof channels;
 
 export const tint = (colour: ThemeColour, alpha: number): string => `rgba(${channels[colour]}, ${alpha})`;
 

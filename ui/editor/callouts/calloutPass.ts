@@ -10,7 +10,7 @@ import { defaultCalloutIcon, parseCalloutHead, quoteLine, setCalloutIcon } from 
 import { calloutFillTone } from "./fillTone";
 import { calloutIconPopoverOpenFor, closeCalloutIconPopover, openCalloutIconPopover } from "./iconPopover";
 
-export class CalloutHeadWidget extends WidgetType {
+class CalloutHeadWidget extends WidgetType {
   constructor(
     readonly icon: string,
     readonly markerFrom: number,
@@ -73,7 +73,7 @@ export class CalloutHeadWidget extends WidgetType {
 }
 
 /** Rewrites the icon of the callout head on the line at `pos`, from the marker as it is now. */
-export function pickCalloutIcon(view: EditorView, pos: number, icon: string): boolean {
+function pickCalloutIcon(view: EditorView, pos: number, icon: string): boolean {
   const line = view.state.doc.lineAt(pos);
   const head = parseCalloutHead(line.text, line.from);
   if (!head || view.state.readOnly) return false;

@@ -3,7 +3,7 @@
 // dark theme's near-white text would be unreadable. So a callout line takes the theme's dark or
 // light text by the fill's own lightness.
 
-export type FillTone = "light" | "dark";
+type FillTone = "light" | "dark";
 
 /** The theme's text colours, dark (of the light appearance) and light (of the dark one). */
 export const DARK_TEXT = "#1d1d1f";

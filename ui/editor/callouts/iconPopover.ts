@@ -6,7 +6,7 @@ import { translate } from "../../i18n";
 import "./callouts.css";
 import { isInputMethodKey } from "../../rules/keys";
 
-export interface IconPopoverRequest {
+interface IconPopoverRequest {
   /** The head button that opened it. */
   anchor: HTMLElement;
   /** The current icon, resolved. */
@@ -31,7 +31,7 @@ export function calloutIconPopoverOpenFor(anchor: HTMLElement): boolean {
 }
 
 /** Where the pop-over goes: below the button when it fits there, else above it. */
-export function placePopover(
+function placePopover(
   button: { left: number; top: number; bottom: number },
   size: { width: number; height: number },
   viewport: { width: number; height: number },

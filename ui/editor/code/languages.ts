@@ -1,7 +1,7 @@
 // The language selector's choices and which one a fence's word shows.
 import { findCodeLanguage } from "../syntax/markdownSyntax";
 
-export interface CodeLanguageChoice {
+interface CodeLanguageChoice {
   value: string;
   /** A translation key; only "纯文本" has a translation. */
   label: string;
@@ -29,7 +29,7 @@ export const CodeLanguageChoices: readonly CodeLanguageChoice[] = [
   { value: "xml", label: "XML" },
 ];
 
-export interface ShownLanguage {
+interface ShownLanguage {
   /** The selected value. */
   value: string;
   /** One more option for a word that no choice stands for: its value and label. */

@@ -9,7 +9,7 @@ import { RangeSet, RangeValue, type ChangeSet, type Text } from "@codemirror/sta
 import { changedSpan } from "./changedSpan";
 
 /** A stretch the scan consumed as math, blank or not. */
-export interface MathSpan {
+interface MathSpan {
   from: number;
   to: number;
   display: boolean;
@@ -19,7 +19,7 @@ export interface MathRange extends MathSpan {
   tex: string;
 }
 
-export interface MathScan {
+interface MathScan {
   spans: MathSpan[];
   /** Display openers that found no closer: a later "$$" anywhere would close them. */
   unclosed: number[];
@@ -174,7 +174,7 @@ export function scanMath(text: string): MathScan {
 }
 
 /** A span's TeX: the text between its delimiters. */
-export function spanTex(text: string, span: MathSpan, offset = 0): string {
+function spanTex(text: string, span: MathSpan, offset = 0): string {
   const d = span.display ? 2 : 1;
   return text.slice(span.from + d - offset, span.to - d - offset);
 }

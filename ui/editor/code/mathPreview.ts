@@ -10,7 +10,7 @@ import { indexMathScan, scanMath, updateMathIndex, type MathIndex, type MathSpan
 import { sharedLoad, type SharedLoad } from "./sharedLoad";
 import { isMathSpan } from "../syntax/mathSpans";
 
-export type Katex = typeof import("katex").default;
+type Katex = typeof import("katex").default;
 
 /** KaTeX and its style sheet, a chunk of their own. */
 export const importKatex = (): Promise<Katex> => Promise.all([import("katex"), import("katex/dist/katex.min.css")]).then(([m]) => m.default);
@@ -45,7 +45,7 @@ function typeset(katex: Katex, tex: string, el: HTMLElement) {
   el.replaceChildren(made.cloneNode(true));
 }
 
-export class MathWidget extends WidgetType {
+class MathWidget extends WidgetType {
   constructor(
     readonly tex: string,
     readonly display: boolean,

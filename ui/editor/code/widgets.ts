@@ -80,7 +80,7 @@ export class CodeLanguageSelect extends WidgetType {
  * and `value`, as one undo step, when that line still holds the text the selector was
  * built from. Returns whether it did.
  */
-export function chooseLanguage(view: EditorView, pos: number, openText: string, value: string): boolean {
+function chooseLanguage(view: EditorView, pos: number, openText: string, value: string): boolean {
   const state = view.state;
   const codeLine = state.doc.lineAt(pos);
   if (codeLine.number < 2) return false;
@@ -99,7 +99,7 @@ export function chooseLanguage(view: EditorView, pos: number, openText: string, 
   return true;
 }
 
-export const copyFeedbackMs = 1200;
+const copyFeedbackMs = 1200;
 
 export class CodeCopyButton extends WidgetType {
   constructor(readonly code: string) {
@@ -176,7 +176,7 @@ export class CodeExitStrip extends WidgetType {
 }
 
 /** Opens an empty line after the closing line that ends at `closeTo`. */
-export function exitCodeBlock(view: EditorView, closeTo: number): void {
+function exitCodeBlock(view: EditorView, closeTo: number): void {
   view.dispatch({
     changes: { from: closeTo, insert: "\n" },
     selection: { anchor: closeTo + 1 },

@@ -24,7 +24,7 @@ export function isValidCrop(c: CropRect): boolean {
   return c.x >= 0 && c.y >= 0 && c.w > 0 && c.h > 0 && c.x + c.w <= 1.001 && c.y + c.h <= 1.001;
 }
 
-export function isFullCrop(c: CropRect | null): boolean {
+function isFullCrop(c: CropRect | null): boolean {
   return !c || (c.x === 0 && c.y === 0 && c.w === 1 && c.h === 1);
 }
 

@@ -27,7 +27,7 @@ export interface BuildInput {
   cellMode: boolean;
 }
 
-export interface BuildOutput {
+interface BuildOutput {
   /** Marks, line classes, inline zero-length widgets and the hidden heading marks. */
   decos: Range<Decoration>[];
   /** The atomic inline replacements: hidden marks and inline widgets. */

@@ -33,7 +33,7 @@ import { holdFenceLines, parsedHeldLine } from "../syntax/heldFence";
 import { definedLabels, sameLabels } from "../syntax/linkReferences";
 import { isMathSpan } from "../syntax/mathSpans";
 
-export interface LivePreviewConfig {
+interface LivePreviewConfig {
   notePath: string | null;
   libraryRoot: string | null;
   cellMode: boolean;

@@ -4,7 +4,7 @@
 // there are text, never formatting.
 
 export type Blocked = (offset: number) => boolean;
-export const nothingBlocked: Blocked = () => false;
+const nothingBlocked: Blocked = () => false;
 
 export function isEscaped(text: string, at: number): boolean {
   let n = 0;
@@ -12,7 +12,7 @@ export function isEscaped(text: string, at: number): boolean {
   return n % 2 === 1;
 }
 
-export interface MarkerPair {
+interface MarkerPair {
   open: number; // start of the opening marker
   close: number; // start of the closing marker
 }
@@ -69,7 +69,7 @@ export function scanTrailingSpaceBold(text: string, blocked: Blocked): MarkerPai
   return out;
 }
 
-export interface TagPair {
+interface TagPair {
   openFrom: number;
   openTo: number;
   closeFrom: number;

@@ -27,7 +27,7 @@ interface SlashEntry {
 
 const snippet = (text: string, cursor = text.length): SlashEffect => ({ snippet: () => [text, cursor] });
 
-export const slashEntries: readonly SlashEntry[] = [
+const slashEntries: readonly SlashEntry[] = [
   { label: "/标题1", detail: "一级标题", effect: snippet("# ") },
   { label: "/标题2", detail: "二级标题", effect: snippet("## ") },
   { label: "/标题3", detail: "三级标题", effect: snippet("### ") },
@@ -54,7 +54,7 @@ export const slashEntries: readonly SlashEntry[] = [
 const shownDetail = (detail: string) => (detail.startsWith("KaTeX") ? detail : translate(detail));
 
 /** The "/" and query that end at `pos`, when the "/" starts a word: at the start of the note or after a space, tab or line break. */
-export function slashQuery(state: EditorState, pos: number): { from: number; query: string } | null {
+function slashQuery(state: EditorState, pos: number): { from: number; query: string } | null {
   const line = state.doc.lineAt(pos);
   const run = /\S*$/.exec(line.text.slice(0, pos - line.from))![0];
   if (!run.startsWith("/")) return null;
@@ -77,12 +77,12 @@ function inCodeOrMath(state: EditorState, pos: number): boolean {
 }
 
 /** The entries whose shown label or detail holds the query, in table order. */
-export function matchingEntries(query: string): SlashEntry[] {
+function matchingEntries(query: string): SlashEntry[] {
   return slashEntries.filter((e) => translate(e.label).toLowerCase().includes(query) || shownDetail(e.detail).toLowerCase().includes(query));
 }
 
 /** The transaction that replaces the typed range by the entry's snippet or by the command's effect. */
-export function slashEdit(state: EditorState, effect: Exclude<SlashEffect, { action: "image" }>, from: number, to: number): TransactionSpec {
+function slashEdit(state: EditorState, effect: Exclude<SlashEffect, { action: "image" }>, from: number, to: number): TransactionSpec {
   if ("snippet" in effect) {
     const [text, cursor] = effect.snippet();
     return { changes: { from, to, insert: text }, selection: EditorSelection.single(from + cursor) };

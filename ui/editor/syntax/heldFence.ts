@@ -15,7 +15,7 @@ import type { MarkdownConfig } from "@lezer/markdown";
 import { containerPrefixLength } from "./lineShapes";
 
 /** A whole line, from its start to its end. */
-export interface HeldLine {
+interface HeldLine {
   from: number;
   to: number;
 }

@@ -26,7 +26,7 @@ export const quotePrefix = (text: string) => /^[ \t]*>+[ \t]*/.exec(text)?.[0] ?
 /** The quote marks alone ("> > " of a nested quote), without the indentation of what they hold. */
 export const quoteMarks = (text: string) => /^(?:[ \t]*>[ \t]?)+/.exec(text)?.[0] ?? null;
 
-export interface ListLine {
+interface ListLine {
   indent: string;
   kind: "task" | "ordered" | "bullet";
   marker: string;
@@ -61,8 +61,8 @@ export function continuationPrefix(l: ListLine): string {
 
 export const isBareListLine = (text: string) => /^[ \t]*(?:[-*+](?:[ \t]*\[[ xX]\])?|\d+[.)])[ \t]*$/.test(text);
 export const isFenceOnly = (text: string) => /^\s*(?:`{3,}|~{3,})\s*$/.test(text);
-export const fenceOpening = (text: string) => /^\s*(`{3,}|~{3,})[\w+-]*\s*$/.exec(text)?.[1] ?? null;
-export const closesFence = (text: string, fence: string) => {
+const fenceOpening = (text: string) => /^\s*(`{3,}|~{3,})[\w+-]*\s*$/.exec(text)?.[1] ?? null;
+const closesFence = (text: string, fence: string) => {
   const t = text.trim();
   return t.length >= fence.length && [...t].every((c) => c === fence[0]);
 };

@@ -15,7 +15,7 @@ const openingBoundary = /^<div\s+align=["'](?:left|center|right)["'](?:\s+style=
 const closingBoundary = /^<\/div>\s*$/i;
 
 /** True when the trimmed line text is an alignment block's opening or closing line. */
-export function isAlignmentBoundaryText(text: string): boolean {
+function isAlignmentBoundaryText(text: string): boolean {
   const t = text.trim();
   return openingBoundary.test(t) || closingBoundary.test(t);
 }

@@ -12,7 +12,7 @@ import { previewHooks, type PreviewHooks } from "../preview/hooks";
 import { editorHost, type EditorHost } from "../host";
 import { runFormatCommand } from "../commands/format/runFormatCommand";
 
-export interface CellEditorHooks {
+interface CellEditorHooks {
   onDocChange(text: string): void;
   onFocusOrSelection(): void;
   onCompositionEnd(): void;

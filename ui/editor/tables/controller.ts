@@ -41,7 +41,7 @@ import { clearStaticCell, drawStaticCell } from "./cellStatic";
 import { baseWidths, resizeTo, tableWidthLimits, type ResizeStart } from "./resize";
 import { remeasureAfterGrid } from "./gridIsolation";
 
-export const WRITE_DELAY_MS = 120;
+const WRITE_DELAY_MS = 120;
 const inlineFormats = new Set(["bold", "italic", "underline", "strike", "highlight", "color"]);
 const toolbarAreas = ".jq-md-tb, .jq-md-tb__pop--portal";
 

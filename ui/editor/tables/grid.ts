@@ -45,10 +45,10 @@ export function spansOf(meta: TableMeta, row: number, col: number): { rows: numb
 
 const isPlain = (rec: CellRecord | undefined) => !rec || (!rec.hidden && !rec.colSpan && !rec.rowSpan);
 
-export const columnCount = (grid: Grid) => grid.model.header.length;
-export const rowCount = (grid: Grid) => grid.model.rows.length + 1;
+const columnCount = (grid: Grid) => grid.model.header.length;
+const rowCount = (grid: Grid) => grid.model.rows.length + 1;
 
-export function cloneGrid(grid: Grid): Grid {
+function cloneGrid(grid: Grid): Grid {
   return {
     model: { header: [...grid.model.header], aligns: [...grid.model.aligns], rows: grid.model.rows.map((r) => [...r]) },
     meta: JSON.parse(JSON.stringify(grid.meta ?? {})) as TableMeta,

@@ -27,7 +27,7 @@ export function isTableStart(line: string, next: string | null | undefined): boo
 }
 
 /** Splits a row at every "|" that an even run of backslashes (none included) precedes. */
-export function splitRow(line: string): string[] {
+function splitRow(line: string): string[] {
   let text = line.trim();
   if (text.startsWith("|")) text = text.slice(1);
   if (text.endsWith("|") && backslashesBefore(text, text.length - 1) % 2 === 0) text = text.slice(0, -1);
@@ -78,12 +78,12 @@ function trimOneSpace(cell: string): string {
 }
 
 /** Cell Markdown to cell text: an odd run of 2k+1 backslashes before "|" gives k and the "|". */
-export function unescapeCell(cell: string): string {
+function unescapeCell(cell: string): string {
   return cell.replace(/(\\+)\|/g, (_m, run: string) => "\\".repeat(run.length >> 1) + "|").replace(lineBreakTag, "\n");
 }
 
 /** Cell text to cell Markdown, the inverse of `unescapeCell`. */
-export function escapeCell(text: string): string {
+function escapeCell(text: string): string {
   return text
     .replace(/\r\n/g, "\n")
     .replace(/(\\*)\|/g, (_m, run: string) => "\\".repeat(run.length * 2) + "\\|")

@@ -58,7 +58,7 @@ export function normalizeTableMeta(record: unknown): TableMeta {
 }
 
 /** Whether a normalised record holds anything. */
-export function metaWorthWriting(meta: TableMeta): boolean {
+function metaWorthWriting(meta: TableMeta): boolean {
   return meta.width !== undefined || !!meta.cols?.length || !!meta.rows?.length || !!meta.cells;
 }
 

@@ -2,7 +2,7 @@
 // every move then gives the new sizes from the pointer's distance to the press.
 import type { TableMeta } from "./meta";
 
-export const MIN_COLUMN = 40;
+const MIN_COLUMN = 40;
 const MIN_ROW = 24;
 const MIN_TABLE = 120;
 

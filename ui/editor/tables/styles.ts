@@ -2,7 +2,7 @@
 // cell editor shows and edits them like any other format.
 import type { CellRecord } from "./meta";
 
-export const cellStyleFields = ["color", "bg", "bold", "italic", "underline", "strike"] as const;
+const cellStyleFields = ["color", "bg", "bold", "italic", "underline", "strike"] as const;
 
 // A colour goes into an HTML attribute of the note text: anything that could close the
 // attribute or the tag is not taken.

@@ -63,7 +63,7 @@ export class TaskBoxWidget extends WidgetType {
 }
 
 /** Ticks or unticks the task box of the line at `pos`, as one undo step. */
-export function toggleTaskAt(view: EditorView, pos: number): boolean {
+function toggleTaskAt(view: EditorView, pos: number): boolean {
   if (view.state.readOnly) return false;
   const line = view.state.doc.lineAt(pos);
   const m = taskLine.exec(line.text);

@@ -9,7 +9,7 @@ import { alignmentBlocksOf } from "../format/marks";
 
 const wholeBlocks = new Set(["FencedCode", "CodeBlock", "Table", "BulletList", "OrderedList", "Blockquote"]);
 
-export const openingLineFor = (a: Align) => `<div align="${a}" style="text-align:${a}">`;
+const openingLineFor = (a: Align) => `<div align="${a}" style="text-align:${a}">`;
 
 export function alignEdit(state: EditorState, align: Align): TransactionSpec | null {
   const doc = state.doc;

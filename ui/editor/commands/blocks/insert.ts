@@ -7,11 +7,10 @@ import { blockLines, bodyLineRange, codeLineSet, titleLineOf } from "./blockLine
 import { translate } from "../../i18n";
 import { editorHost, type ImageStore } from "../../host";
 import { cleanImageLabel } from "../../images/alt";
+import { defaultCalloutColour } from "../../callouts/calloutHead";
 import { formatImageDestination, imageLinkText, shellSchemes } from "../../images/link";
 
-export const defaultCalloutColour = "#fff6d6";
-
-export function calloutEdit(state: EditorState, colour?: string): TransactionSpec {
+function calloutEdit(state: EditorState, colour?: string): TransactionSpec {
   const c = colour && /^#[0-9a-f]{3,8}$/i.test(colour) ? colour : defaultCalloutColour;
   const head = `> [!note:${c}:lightbulb] `;
   const range = bodyLineRange(state);

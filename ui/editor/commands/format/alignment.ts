@@ -29,7 +29,7 @@ export interface Boundary {
 const openingLine = /^<div\s+align=["'](left|center|right)["'](?:\s+style=(?:"[^"]*"|'[^']*'))?>\s*$/i;
 const closingLine = /^<\/div>\s*$/i;
 
-export function readBoundary(lineText: string, lineFrom: number): Boundary | null {
+function readBoundary(lineText: string, lineFrom: number): Boundary | null {
   const t = lineText.trim();
   const open = openingLine.exec(t);
   if (open) return { lineFrom, align: open[1].toLowerCase() as Align };

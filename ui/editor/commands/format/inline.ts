@@ -7,7 +7,7 @@ import { coversContent, enclosingSyntaxPair, markerPairOnLine, runPairs, shortes
 import type { FormatCommand } from "./types";
 import { readFormatMarks } from "./marks";
 
-export interface Edit {
+interface Edit {
   changes: ChangeSet;
   selection: EditorSelection;
 }
@@ -83,7 +83,7 @@ function tripleInner(state: EditorState, sel: Span, outer: boolean): Pair | null
 }
 
 /** One inline command on a selection within one line (the content selection). */
-export function singleLineInline(state: EditorState, cmd: FormatCommand, sel: Span): Edit | null {
+function singleLineInline(state: EditorState, cmd: FormatCommand, sel: Span): Edit | null {
   const oneLine = state.doc.lineAt(sel.from).number === state.doc.lineAt(sel.to).number;
   const covered = (pairs: Pair[]) => pairs.filter((p) => coversContent(state, p, sel));
   switch (cmd.type) {
@@ -134,7 +134,7 @@ const quoteLine = /^\s*>/;
 const calloutHead = /^\s*>\s*\[!/;
 
 /** A line of a block quote that is not a callout. */
-export function onPlainQuoteLine(state: EditorState, pos: number): boolean {
+function onPlainQuoteLine(state: EditorState, pos: number): boolean {
   let line = state.doc.lineAt(pos);
   if (!quoteLine.test(line.text)) return false;
   for (;;) {

@@ -26,7 +26,7 @@ export function encloses(p: Pair, sel: Span): boolean {
   if (sel.from >= p.openTo && sel.to <= p.closeFrom) return true;
   return sel.from < sel.to && sel.from >= p.openFrom && sel.to <= p.closeTo;
 }
-export const contains = encloses;
+const contains = encloses;
 
 /** The selection is not empty and, formatting aside, takes in the pair's whole content. */
 export function coversContent(state: EditorState, p: Pair, sel: Span): boolean {
