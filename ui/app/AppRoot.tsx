@@ -16,7 +16,7 @@ import { TabBar } from "./TabBar";
 import { dragRegionMouseDown } from "./windows";
 import { isInputMethodKey } from "../rules/keys";
 
-export const TREE_LISTED_MARK = "jq-tree-listed";
+const TREE_LISTED_MARK = "jq-tree-listed";
 
 // Not drawn again as the text changes: the box holds what is typed, and the store's text is
 // written to it only when it differs (cleared by Escape or by a chosen hit), so a key draws
@@ -76,7 +76,7 @@ function TopBar() {
   );
 }
 
-export function ErrorBanner() {
+function ErrorBanner() {
   const store = useStore();
   const error = useAppState((s) => s.error);
   if (error === null) return null;

@@ -60,7 +60,7 @@ export type AppBackend = Pick<
   | "saveDraftCopy"
 >;
 
-export type FirstListing = [NotebookNode[], TrashItem[]];
+type FirstListing = [NotebookNode[], TrashItem[]];
 
 /** list_notebooks and list_trash, sent together. */
 export function firstListing(api: Pick<AppBackend, "listNotebooks" | "listTrash">): Promise<FirstListing> {

@@ -12,7 +12,7 @@ import { notePathOf } from "./pageRef";
 import type { AppState } from "./AppStore";
 import { ProblemsPanel } from "./ProblemsPanel";
 
-export const CHECK_INTERVAL_MS = 2500;
+const CHECK_INTERVAL_MS = 2500;
 const BLOCKED_EVENTS = ["keydown", "keypress", "beforeinput", "paste", "drop", "dragstart", "pointerdown", "mousedown", "click", "auxclick", "contextmenu"];
 
 /** Resolves right after the next frame is drawn (or after a while, where frames do not come): the

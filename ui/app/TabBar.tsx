@@ -9,10 +9,10 @@ import { PageIcon, useLibraryIcons } from "./pageIcon";
 import { primaryTabs, secondaryTabs, type Pane, type Tab } from "./tabs";
 import { openPageInNewWindow } from "./windows";
 
-export const DRAG_START_PX = 4;
+const DRAG_START_PX = 4;
 
 /** The index a dragged tab goes to: before the first other tab whose middle lies right of x. */
-export function dropIndex(x: number, otherMiddles: readonly number[]): number {
+function dropIndex(x: number, otherMiddles: readonly number[]): number {
   const i = otherMiddles.findIndex((m) => m > x);
   return i < 0 ? otherMiddles.length : i;
 }

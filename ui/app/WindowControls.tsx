@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import { translate } from "../i18n/translate";
 import { useServices } from "./context";
 
-export function useFullScreen(): boolean {
+function useFullScreen(): boolean {
   const { api } = useServices();
   const [full, setFull] = useState(false);
   useEffect(() => {

@@ -37,14 +37,14 @@ export function setPageThemePreference(prefs: Preferences, theme: PageTheme): vo
 
 const darkQuery = () => (typeof window.matchMedia === "function" ? window.matchMedia("(prefers-color-scheme: dark)") : null);
 
-export function isDarkAppearance(root: HTMLElement = document.documentElement): boolean {
+function isDarkAppearance(root: HTMLElement = document.documentElement): boolean {
   const theme = root.getAttribute("data-theme");
   if (theme === "dark") return true;
   if (theme === "light") return false;
   return darkQuery()?.matches ?? false;
 }
 
-export interface EditorPrefs {
+interface EditorPrefs {
   fontSize: number;
   /** The note area's background; null draws the surface colour. */
   pageBackground: string | null;

@@ -5,7 +5,7 @@ import { translate } from "../i18n/translate";
 import { fitWithin } from "./imageFit";
 import { PREFIX, browserStorage, readKey, writeKey, type StorageLike } from "./preferences";
 
-export interface WorkspaceBrand {
+interface WorkspaceBrand {
   name: string;
   logo: string;
 }
@@ -14,7 +14,7 @@ export const BRAND_KEY = PREFIX + "brand";
 export const BRAND_CHANGED_EVENT = "jqv-brand-changed";
 export const DEFAULT_LOGO = "/logo.png";
 export const DEFAULT_BRAND: WorkspaceBrand = { name: "QuorinNoteEditor", logo: DEFAULT_LOGO };
-export const MAX_NAME_CODE_POINTS = 32;
+const MAX_NAME_CODE_POINTS = 32;
 const MAX_LOGO_LENGTH = 500_000;
 const LOGO_PATTERN = /^data:image\/png;base64,[A-Za-z0-9+/=]*$/;
 
@@ -35,7 +35,7 @@ export function parseBrand(text: string | null): WorkspaceBrand {
   return { name: name ? codePoints(name).slice(0, MAX_NAME_CODE_POINTS).join("") : DEFAULT_BRAND.name, logo };
 }
 
-export function readBrand(storage: StorageLike | null = browserStorage()): WorkspaceBrand {
+function readBrand(storage: StorageLike | null = browserStorage()): WorkspaceBrand {
   return parseBrand(readKey(storage, BRAND_KEY));
 }
 

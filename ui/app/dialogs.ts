@@ -1,7 +1,7 @@
 // Confirmations and name prompts asked by any part of the page and drawn by the frame's
 // DialogHost, one at a time. Each request resolves exactly once: with the answer, or as a
 // cancel when another request replaces it.
-export interface ConfirmRequest {
+interface ConfirmRequest {
   title: string;
   message: string;
   confirmLabel?: string;
@@ -12,14 +12,14 @@ export interface ConfirmRequest {
   irreversible?: boolean;
 }
 
-export interface PromptRequest {
+interface PromptRequest {
   title: string;
   label?: string;
   initialValue: string;
   confirmLabel?: string;
 }
 
-export type OpenDialog =
+type OpenDialog =
   | { kind: "confirm"; request: ConfirmRequest; answer: (ok: boolean) => void }
   | { kind: "alert"; request: ConfirmRequest; answer: (ok: boolean) => void }
   | { kind: "prompt"; request: PromptRequest; answer: (value: string | null) => void };

@@ -16,7 +16,7 @@ function indexIcons(list: readonly NotebookNode[], into = new Map<string, string
 }
 
 /** The icons of the library's pages by page key. */
-export interface LibraryIcons {
+interface LibraryIcons {
   get(key: string): string | undefined;
 }
 

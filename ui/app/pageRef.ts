@@ -2,7 +2,7 @@
 // (favourites) and carried in a new window's address.
 import { translate } from "../i18n/translate";
 
-export type NamedPage = "workspaceHome" | "trash" | "settings";
+type NamedPage = "workspaceHome" | "trash" | "settings";
 export type PageRef = NamedPage | { note: string } | { notebook: string };
 
 export const PRODUCT_NAME = "QuorinNoteEditor";

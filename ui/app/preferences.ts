@@ -6,10 +6,10 @@ export type PageTheme = "system" | "parchment" | "cool" | "highContrast";
 export const PREFIX = "quorinnote-editor.";
 export const FONT_SIZE_KEY = PREFIX + "editor.fontSize";
 export const FONT_SIZE_MIGRATED_KEY = PREFIX + "editor.fontSizeDefault13Migrated";
-export const PAGE_THEME_KEY = PREFIX + "editor.colorTheme";
+const PAGE_THEME_KEY = PREFIX + "editor.colorTheme";
 export const APPEARANCE_KEY = PREFIX + "appearance.mode";
 export const MENUBAR_KEY = PREFIX + "menubar.enabled";
-export const SIDEBAR_WIDTH_KEY = "jq.sidebarWidth";
+const SIDEBAR_WIDTH_KEY = "jq.sidebarWidth";
 export const FAVORITES_KEY = "jq.favoritePages";
 
 export const PREFS_CHANGED_EVENT = "jq-prefs-changed";

@@ -2,7 +2,7 @@
 // page of that path takes it (once) and moves its cursor to the start of the hit's line.
 export const REVEAL_SEARCH_EVENT = "jqv-reveal-search";
 
-export interface RevealRequest {
+interface RevealRequest {
   path: string;
   /** 1-based line of the hit. */
   line: number;

@@ -43,7 +43,7 @@ export function useServices(): Services {
 }
 
 /** What a note editor needs from the program: its `host` prop. */
-export function editorHostOf({ api, drafts }: Services): EditorHost {
+function editorHostOf({ api, drafts }: Services): EditorHost {
   return {
     openLink: async (url) => void (await api.openExternal(url)),
     storeImage: (notePath, source) => api.storeImage(notePath, source),

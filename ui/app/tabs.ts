@@ -40,7 +40,7 @@ export const HOME_TAB_ID = "tab-home";
 
 export const homeTab = (): Tab => ({ id: HOME_TAB_ID, title: pageTitle("workspaceHome"), page: "workspaceHome" });
 
-export function newTab(page: PageRef, ids: TabIds): Tab {
+function newTab(page: PageRef, ids: TabIds): Tab {
   return { id: `tab-${pageKeyOf(page)}-${ids.uuid().slice(0, 8)}`, title: pageTitle(page), page };
 }
 
@@ -53,7 +53,7 @@ const newHomeTab = (ids: TabIds): Tab => ({
 export const clampSplitRatio = (ratio: number) => Math.min(0.8, Math.max(0.2, ratio));
 
 export const findTab = (s: TabState, id: string) => s.tabs.find((t) => t.id === id);
-export const isSecondary = (s: TabState, id: string) => !!s.split && s.split.secondaryTabIds.includes(id);
+const isSecondary = (s: TabState, id: string) => !!s.split && s.split.secondaryTabIds.includes(id);
 export const primaryTabs = (s: TabState) => s.tabs.filter((t) => !isSecondary(s, t.id));
 export const secondaryTabs = (s: TabState) => (s.split ? s.split.secondaryTabIds.map((id) => findTab(s, id)).filter((t): t is Tab => !!t) : []);
 

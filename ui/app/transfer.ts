@@ -7,7 +7,7 @@ import { translate, translateError } from "../i18n/translate";
 import type { NoteTransfer } from "./slots";
 import { useServices } from "./services";
 
-export type TransferKind = "files" | "folder" | "restore" | "backup" | "export-note" | "pdf";
+type TransferKind = "files" | "folder" | "restore" | "backup" | "export-note" | "pdf";
 
 export interface TransferDeps {
   api: Pick<BackendApiType, "transferLibrary" | "dialogs" | "canExportPdf">;
@@ -27,12 +27,12 @@ export function transferStamp(now: Date): string {
 const lastSegment = (path: string) => path.slice(path.lastIndexOf("/") + 1);
 
 /** A PDF destination as sent: ".pdf" appended unless it already ends so, in any letter case. */
-export function pdfDestination(chosen: string): string {
+function pdfDestination(chosen: string): string {
   return /\.pdf$/i.test(chosen) ? chosen : chosen + ".pdf";
 }
 
 /** The PDF run over the page's services; the printable page is its own chunk. */
-export function pdfExporter(api: BackendApiType, editorFontSize: () => number) {
+function pdfExporter(api: BackendApiType, editorFontSize: () => number) {
   return async (notePath: string, destination: string): Promise<TransferResult> => {
     const { exportNotePdf } = await import("../pdf/printPage");
     return exportNotePdf(notePath, destination, {
@@ -88,13 +88,13 @@ export async function runTransfer(deps: TransferDeps, kind: TransferKind, notePa
   return api.transferLibrary(kind, paths, null);
 }
 
-export interface TransferStatus {
+interface TransferStatus {
   busy: boolean;
   message: string;
   error: string;
 }
 
-export const MESSAGE_LIFETIME_MS = 5000;
+const MESSAGE_LIFETIME_MS = 5000;
 
 /** What an import says of the links it kept because their images are not there: how many,
  *  and the first few as "file → link"; empty when there are none. */

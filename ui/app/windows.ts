@@ -7,13 +7,13 @@ import { pageKeyOf, PRODUCT_NAME, type PageRef } from "./pageRef";
 type WindowApi = Pick<BackendApiType, "insideShell" | "windows">;
 
 /** "content-", the time in base 36, "-", four random base-36 digits: the shell grants these labels. */
-export function makeWindowLabel(now: number = Date.now(), random: () => number = Math.random): string {
+function makeWindowLabel(now: number = Date.now(), random: () => number = Math.random): string {
   let tail = "";
   for (let i = 0; i < 4; i++) tail += Math.floor(random() * 36).toString(36);
   return `content-${now.toString(36)}-${tail}`;
 }
 
-export const bootstrapAddress = (page: PageRef) => "/?bootstrap=" + encodeURIComponent(pageKeyOf(page));
+const bootstrapAddress = (page: PageRef) => "/?bootstrap=" + encodeURIComponent(pageKeyOf(page));
 
 export async function openPageInNewWindow(api: WindowApi, page: PageRef, title: string | undefined, alert: (message: string) => void): Promise<void> {
   const url = bootstrapAddress(page);

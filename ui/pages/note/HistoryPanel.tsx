@@ -10,7 +10,7 @@ import type { NoteActions } from "../../app/noteActions";
 import type { NoteVersionInfo } from "../../records/backend";
 import type { Extension } from "@codemirror/state";
 
-export interface HistoryPanelProps {
+interface HistoryPanelProps {
   path: string;
   actions: Pick<NoteActions, "listVersions" | "readVersion">;
   /** Restores a version; rejects with the failure to show in the panel. */

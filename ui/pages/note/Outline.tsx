@@ -6,7 +6,7 @@ import { ChevronRight, X } from "lucide-react";
 import { translate } from "../../i18n/translate";
 import { clampOutlineWidth, hasChildren, visibleHeadings, OUTLINE_MAX, OUTLINE_MIN, type OutlineHeading } from "./outline";
 
-export interface OutlineProps {
+interface OutlineProps {
   headings: readonly OutlineHeading[];
   width: number;
   onWidth: (width: number) => void;

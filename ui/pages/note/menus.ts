@@ -6,7 +6,7 @@ export type NoteMode = "live" | "reading" | "source";
 export type InsertKind = "link" | "image" | "callout" | "code" | "table" | "quote" | "hr" | "math";
 type ClipboardKind = "cut" | "copy" | "paste";
 
-export interface ViewToggles {
+interface ViewToggles {
   mode: NoteMode;
   outlineOpen: boolean;
   historyOpen: boolean;
@@ -16,7 +16,7 @@ export interface ViewToggles {
   toggleHistory(): void;
 }
 
-export interface ExportEntries {
+interface ExportEntries {
   busy: boolean;
   canExportPdf: boolean;
   run(kind: "export-note" | "pdf"): void;

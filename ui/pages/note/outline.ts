@@ -46,7 +46,7 @@ export const OUTLINE_WIDTH_KEY = "jq.noteOutlineWidth";
 export const TOOLBAR_OPEN_KEY = "jq.noteToolbarOpen";
 export const OUTLINE_MIN = 140;
 export const OUTLINE_MAX = 320;
-export const OUTLINE_DEFAULT = 180;
+const OUTLINE_DEFAULT = 180;
 
 export const clampOutlineWidth = (width: number) => Math.min(OUTLINE_MAX, Math.max(OUTLINE_MIN, Math.round(width)));
 

@@ -50,7 +50,7 @@ const timeOf = (text: string | null): number | null => {
 const byCodeUnits = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
 /** What the sorts compare titles with. */
-export type TitleCollator = Pick<Intl.Collator, "compare">;
+type TitleCollator = Pick<Intl.Collator, "compare">;
 
 export function sortNotes(notes: readonly NoteSummary[], sort: NoteSort, favoriteKeys: readonly string[], collator: TitleCollator): NoteSummary[] {
   if (sort === "manual") {

@@ -3,10 +3,10 @@
 import type { SearchHit } from "../../records/backend";
 import { translate } from "../../i18n/translate";
 
-export const SEARCH_DELAY_MS = 220;
+const SEARCH_DELAY_MS = 220;
 
 /** The back end returns at most this many hits; a full answer may have cut some off. */
-export const SEARCH_HIT_LIMIT = 500;
+const SEARCH_HIT_LIMIT = 500;
 
 /** The count line: a full answer counts as "500+", which takes the plural in both languages. */
 export const hitCountText = (count: number) => translate("{0} 篇笔记", count === SEARCH_HIT_LIMIT ? `${count}+` : count);
