@@ -28,6 +28,7 @@ import { editorCaret } from "./caret";
 import type { SlashAction } from "./slash/slashMenu";
 import { InsertImageDialog } from "./images/dialogs";
 import { editorMouseHandlers } from "./mouse";
+import { dispatchInOrder } from "./selectionOrder";
 import { runClipboard, type ClipboardKind } from "./commands/clipboard";
 import { flushTableWrites } from "./tables/widget";
 import { currentLanguage, editorPhrases, translate } from "./i18n";
@@ -273,6 +274,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
     const view = new EditorView({
       state: EditorState.create({ doc: shown, extensions }),
       parent: parent.current!,
+      dispatchTransactions: dispatchInOrder,
     });
     viewRef.current = view;
     docText.current = new DocText(view.state.doc, shown);

@@ -213,6 +213,33 @@ test("in source mode Backspace on an alignment block's closing line deletes as u
   assert.equal(await marked(), '# T\n<div align="center" style="text-align:center">\nx|\n</div>');
 });
 
+test("a selection undo or redo puts back over a replaced block is in document order: keys delete and replace it", async () => {
+  // From the end of a paragraph into a code block, made a callout, undone and redone (the second
+  // redo finds nothing): the selection spans the callout, backwards.
+  const start = "# T\n\nA paragraph of text|\n\n```python\nimport numpy\nx = 1\n```\n\nafter";
+  const callout = "> [!note:#fff6d6:lightbulb] A paragraph of text\n> \n> ```python\n> import numpy\n> x = 1\n> ```";
+  const rows = [
+    ["Backspace", [], "# T\n\n|\n\nafter"],
+    ["Delete", [], "# T\n\n|\n\nafter"],
+    ["typing", ["x"], "# T\n\nx|\n\nafter"],
+    ["Enter", [], "# T\n\n\n|\n\nafter"],
+  ];
+  const failures = [];
+  for (const [key, typed, want] of rows) {
+    await mount(start);
+    await press("Shift+ArrowDown", "Shift+ArrowDown", "Shift+ArrowDown");
+    await page.evaluate(() => window.editorPage.handle().insertCallout());
+    await press("Control+z", "Control+y", "Control+y");
+    const redone = await marked();
+    if (redone !== `# T\n\n«${callout}»\n\nafter`) failures.push(`${key}: after the redo ${JSON.stringify(redone)}`);
+    if (typed.length) await page.keyboard.type(typed[0]);
+    else await press(key);
+    const got = await marked();
+    if (got !== want || errors.length) failures.push(`${key}: ${JSON.stringify(got)}, want ${JSON.stringify(want)}; ${errors.splice(0).join("; ")}`);
+  }
+  assert.deepEqual(failures, []);
+});
+
 // --- title rules -----------------------------------------------------------------------
 
 test("Mod-a selects from line 2 in live preview and everything in source mode", async () => {
