@@ -21,7 +21,7 @@ describe("heldFenceLine", () => {
     ["the start of the run", "|~~~~", null],
     ["the end of the run", "~~~~|", null],
     ["after the indentation, before the run", "  |~~~~", null],
-    ["a run with a language word", "~~|~~js", null],
+    ["a run with a word after it", "~~|~~text", "~~~~text"],
     ["a run at the start of a numbered item's text", "2. ~~|~~第二步", "2. ~~~~第二步"],
     ["a run in an empty bullet item", "- ~~|~~", "- ~~~~"],
     ["a run at the start of a quoted line, with a word after it", "> ~~|~~quoted", "> ~~~~quoted"],

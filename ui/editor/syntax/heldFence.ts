@@ -37,9 +37,9 @@ export function heldFenceLine(doc: Text, selection: EditorSelection): HeldLine |
   const inner = containerPrefixLength(line.text);
   const m = tildeRun.exec(line.text.slice(inner));
   if (!m) return null;
-  // A top-level run with a language word after it is a fence the user typed ("~~~~js").
-  const after = line.text.slice(inner + m[0].length);
-  if (inner === 0 && /^[\w+-]+\s*$/.test(after)) return null;
+  // Also with a word after it: strikethrough at the start of "text" writes "~~~~text". A fence
+  // the user types ("~~~~js") never holds the cursor inside its run, whose marks are hidden
+  // and stepped over as one.
   const runFrom = line.from + inner + m[1].length;
   return main.head > runFrom && main.head < runFrom + m[2].length ? { from: line.from, to: line.to } : null;
 }

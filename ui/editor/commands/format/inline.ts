@@ -2,7 +2,7 @@
 // Each toggle either takes an existing format off (split where only part is selected)
 // or puts one on, absorbing the spans of the same kind that it overlaps.
 import { ChangeSet, EditorSelection, type ChangeSpec, type EditorState } from "@codemirror/state";
-import { contentSelection, lineBlockPrefix, type Span } from "./lineFacts";
+import { contentSelection, inCode, lineBlockPrefix, type Span } from "./lineFacts";
 import { coversContent, enclosingSyntaxPair, markerPairOnLine, runPairs, shortestContaining, syntaxPairs, tagPairs, type Pair } from "./pairs";
 import type { FormatCommand } from "./types";
 import { readFormatMarks } from "./marks";
@@ -84,6 +84,7 @@ function tripleInner(state: EditorState, sel: Span, outer: boolean): Pair | null
 
 /** One inline command on a selection within one line (the content selection). */
 function singleLineInline(state: EditorState, cmd: FormatCommand, sel: Span): Edit | null {
+  if (inCode(state, sel.from) || inCode(state, sel.to)) return null;
   const oneLine = state.doc.lineAt(sel.from).number === state.doc.lineAt(sel.to).number;
   const covered = (pairs: Pair[]) => pairs.filter((p) => coversContent(state, p, sel));
   switch (cmd.type) {

@@ -62,3 +62,17 @@ export function headingLevel(state: EditorState, lineNo: number): number | null 
 export function containerLength(text: string): number {
   return containerPrefix.exec(text)![0].length;
 }
+
+/** Whether a mark written at `pos` would land in code: anywhere on a code block's lines,
+ *  fences included, or between the backticks of inline code. Code shows as written, so an
+ *  inline format never writes its marks there. */
+export function inCode(state: EditorState, pos: number): boolean {
+  const tree = syntaxTree(state);
+  for (const side of [-1, 1] as const) {
+    for (let n: ReturnType<typeof tree.resolveInner> | null = tree.resolveInner(pos, side); n; n = n.parent) {
+      if (n.name === "FencedCode" || n.name === "CodeBlock") return true;
+      if (n.name === "InlineCode" && pos > n.from && pos < n.to) return true;
+    }
+  }
+  return false;
+}

@@ -25,6 +25,17 @@ describe("inline formats", () => {
     ["> quo«te»", { type: "color", color: "red" }, "unchanged"],
     ["> [!note:#fff:lightbulb] t«x»", { type: "highlight" }, "> [!note:#fff:lightbulb] t«==x==»".replace("«==x==»", "==«x»==")],
     ["a«  »b", { type: "bold" }, "unchanged"],
+    // Code shows as written: no marks go into it, none come out of it.
+    ["see `co|de` here", { type: "italic" }, "unchanged"],
+    ["see `«code»` here", { type: "bold" }, "unchanged"],
+    ["see `**co|de**` here", { type: "bold" }, "unchanged"],
+    ["```\nx = «1»\n```", { type: "strike" }, "unchanged"],
+    ["```\n|\n```", { type: "highlight" }, "unchanged"],
+    ["|```js\nx\n```", { type: "bold" }, "unchanged"],
+    ["    indented «code»", { type: "color", color: "red" }, "unchanged"],
+    ["> ```\n> l|s\n> ```", { type: "italic" }, "unchanged"],
+    ["`code`|", { type: "bold" }, "`code`**|**"],
+    ["«a\n```\nb\n```\nc»", { type: "bold" }, "«**a**\n```\nb\n```\n**c**»"],
   ])("%j with %j gives %j", (text, cmd, expected) => {
     expect(run(text, cmd)).toBe(expected);
   });

@@ -550,11 +550,16 @@ test("a pair command with nothing selected at the start of a list item or quote:
     ["strike at the start of a quote", "# T\n> |quoted", "Control+Shift+x", "新", "# T\n> ~~新|~~quoted"],
     ["bold on an empty item", "# T\n- a\n- |", "Control+b", "粗", "# T\n- a\n- **粗|**"],
     ["italic after a lone star in a quote", "# T\n> *|", "Control+i", "abc", "# T\n> **abc|*"],
+    ["strike at the start of a paragraph line before a word", "# T\n|text\n\nafter", "Control+Shift+x", "abc", "# T\n~~abc|~~text\n\nafter"],
+    ["strike at the start of a paragraph's second line", "# T\nfirst\n|second", "Control+Shift+x", "新", "# T\nfirst\n~~新|~~second"],
   ];
   const failures = [];
   for (const [name, before, key, typed, after] of rows) {
     await mount(before);
     await press(key);
+    // Before the text is typed too: the marks are no fence, and the caret is drawn between them.
+    const waiting = [await codeLines(), await page.evaluate(() => window.editorPage.caretDrawn())];
+    if (waiting[0] || !waiting[1]) failures.push(`${name}: before typing, ${waiting[0]} code lines and the caret drawn: ${waiting[1]}`);
     await page.keyboard.type(typed);
     const got = await marked();
     if (got !== after || (await codeLines())) failures.push(`${name}: ${JSON.stringify(got)}, want ${JSON.stringify(after)}; ${await codeLines()} code lines`);
