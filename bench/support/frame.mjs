@@ -159,6 +159,44 @@ export function processRoles(pid) {
   return roles;
 }
 
+/** PSS in MiB by engine role (browser, renderer, gpu-process, utility, zygote, …). */
+export function pssByRoleMiB(pid) {
+  const out = {};
+  for (const [p, role] of processRoles(pid)) {
+    try {
+      const m = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${p}/smaps_rollup`, "utf8"));
+      if (m) out[role] = (out[role] ?? 0) + Number(m[1]) / 1024;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return out;
+}
+
+/** CPU seconds so far of every thread of the tree, by "role/thread name" (threads of one name
+ *  summed): two readings apart say which threads spent a span's time. */
+export function threadCpuSeconds(pid) {
+  const out = new Map();
+  for (const [p, role] of processRoles(pid)) {
+    let tasks = [];
+    try {
+      tasks = fs.readdirSync(`/proc/${p}/task`);
+    } catch {
+      continue; // gone meanwhile
+    }
+    for (const t of tasks) {
+      try {
+        const stat = fs.readFileSync(`/proc/${p}/task/${t}/stat`, "utf8");
+        const name = `${role}/${stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"))}`;
+        out.set(name, (out.get(name) ?? 0) + statCpu(stat));
+      } catch {
+        // gone meanwhile
+      }
+    }
+  }
+  return out;
+}
+
 /** The physical memory the processes map, each page counted once however many of them (or of
  *  other programs) share it, in MiB: what PSS would read with nothing else on the machine sharing
  *  the engine's libraries. Needs root to read the page frame numbers. */

@@ -7,6 +7,8 @@
 //   list of labels,
 //                                    "all" or "others" (every window but the caller)
 //   test_window_info                 the calling window's title, sizes and state
+//   test_idle_work                   {sweeping}: whether the start's look for a killed run's
+//                                    temporary files still has folders to read
 //   test_destroy_window {label}      closes a window at once, without asking its page
 //   test_tray_state, test_tray_click, test_tray_menu   the tray (shell/tray_test_hooks.h)
 //   test_dialog_answer {path}        answers the open file dialogs: chooses the path, or cancels
@@ -29,6 +31,7 @@
 #include "shell/shell_window.h"
 #include "shell/tray_test_hooks.h"
 #include "app/storage_lock.h"
+#include "library/library_claim.h"
 
 namespace {
 
@@ -98,6 +101,11 @@ bool test_command(ShellApp& app, const std::string& window, const std::string& n
                             : "";
     quorin::Status closed = app.destroy_window(label);
     answer(closed.ok(), closed.ok() ? Json(nullptr) : Json(closed.error().text()));
+    return true;
+  }
+  if (name == "test_idle_work") {
+    // Whether the start's look for a killed run's temporary files is still going on.
+    answer(true, Json{{"sweeping", quorin::write_temps_left()}});
     return true;
   }
   if (name == "test_window_info") {
