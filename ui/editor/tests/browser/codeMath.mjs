@@ -169,6 +169,30 @@ export default function codeMathTests({ test, page, mount, marked, press }) {
     page.evaluate(() => [...document.querySelectorAll(".cm-lp-math-inline")].map((m) => (m.querySelector(".katex") ? "katex" : m.textContent)));
   const typeset = () => page.waitForFunction(() => [...document.querySelectorAll(".cm-lp-math-inline")].every((m) => m.querySelector(".katex")));
 
+  test("code blocks: the caret never rests on a fence line, and no key joins a line to one", async () => {
+    const note = (body) => `# T\n\nabove\n\`\`\`python\n${body}\n\`\`\`\nbelow`;
+    const rows = [
+      ["ArrowLeft at the start of the code goes to the line above", note("|x = 1"), ["ArrowLeft"], "Q", note("x = 1").replace("above", "aboveQ|")],
+      ["ArrowRight at the end of the line above goes into the code", note("x = 1").replace("above", "above|"), ["ArrowRight"], "Q", note("Q|x = 1")],
+      ["ArrowRight at the end of the code goes to the line below", note("x = 1|"), ["ArrowRight"], "Q", note("x = 1").replace("below", "Q|below")],
+      ["ArrowLeft at the start of the line below goes into the code", note("x = 1").replace("below", "|below"), ["ArrowLeft"], "Q", note("x = 1Q|")],
+      ["Backspace at the start of the code does nothing", note("|x = 1"), ["Backspace"], "", note("|x = 1")],
+      ["Delete at the end of the code does nothing", note("x = 1|"), ["Delete"], "", note("x = 1|")],
+      ["Delete at the end of the line above does nothing", note("x = 1").replace("above", "above|"), ["Delete"], "", note("x = 1").replace("above", "above|")],
+      ["Backspace in the code still deletes", note("x = 1|"), ["Backspace"], "", note("x = |")],
+    ];
+    const failures = [];
+    for (const [name, before, keys, typed, after] of rows) {
+      await mount(before);
+      await press(...keys);
+      const drawn = await page.evaluate(() => window.editorPage.caretDrawn());
+      if (typed) await page.keyboard.type(typed);
+      const got = await marked();
+      if (got !== after || !drawn) failures.push(`${name}: ${JSON.stringify(got)}, want ${JSON.stringify(after)}; caret drawn there: ${drawn}`);
+    }
+    assert.deepEqual(failures, []);
+  });
+
   test("math: which dollar texts are typeset with the cursor elsewhere", async () => {
     const rows = [
       ["|# T\n$x^2$", 1],
