@@ -227,6 +227,8 @@ function syntaxPass(input: BuildInput, from: number, to: number, add: (e: Entry)
       blocked.push([node.from, node.to]);
       if (name === "CodeBlock") codeBlocks.push([node.from, node.to]);
     }
+    // A cell holds one paragraph of inline text: a fence there is its own text, never a block.
+    if (cellMode && name === "FencedCode") return false;
     switch (name) {
       case "BulletList":
       case "OrderedList":

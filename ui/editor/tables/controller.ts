@@ -38,7 +38,7 @@ import {
 import { takeCellStyles } from "./styles";
 import { cellLook, createCellEditor } from "./cellEditor";
 import { clearStaticCell, drawStaticCell } from "./cellStatic";
-import { baseWidths, resizeTo, tableWidthLimits, type ResizeStart } from "./resize";
+import { baseWidths, resizeTo, tableWidthLimits, widthsWithColumn, type ResizeStart } from "./resize";
 import { remeasureAfterGrid } from "./gridIsolation";
 
 const WRITE_DELAY_MS = 120;
@@ -338,7 +338,7 @@ export class TableController {
     const last = this.lastShownColumn(r);
     if (r === 0) {
       const add = button("cm-lp-table-add cm-lp-table-add--col", "", "在右侧新增一列");
-      add.addEventListener("click", () => this.change((g) => addColumnRight(g, c + spansOf(this.meta, r, c).cols - 1)));
+      add.addEventListener("click", () => this.addColumn(c + spansOf(this.meta, r, c).cols - 1));
       cell.appendChild(add);
     }
     if (c === last) {
@@ -417,8 +417,9 @@ export class TableController {
       if (command.align !== "left" && command.align !== "center" && command.align !== "right") return;
       this.meta = setCellAlign({ model: this.model!, meta: this.meta }, r, c, command.align).meta;
       alignCell(this.cells.get(key)!, command.align);
-    } else if (inlineFormats.has(command.type)) {
-      // As in the note: with nothing selected the format starts at the caret.
+    } else if (inlineFormats.has(command.type) || (command.type === "insert" && command.kind === "link")) {
+      // As in the note: with nothing selected the format starts at the caret, and a link is
+      // written there, its address selected. Its "|" is escaped when the table is written.
       runFormatCommand(editor, command);
     } else return;
     this.cancelWrites();
@@ -541,6 +542,37 @@ export class TableController {
     this.write(true, false, caret);
   }
 
+  /** A new column right of `col`. Where every column has a stored width the new one gets one
+   *  too, out of the table's width. */
+  private addColumn(col: number): void {
+    const bases = this.storedColumnWidths();
+    this.change((grid) => {
+      const next = addColumnRight(grid, col);
+      if (bases) next.meta.cols = widthsWithColumn(bases, col + 1);
+      return next;
+    });
+  }
+
+  /** The columns' drawn widths, adding up to the table's, when every column has a stored
+   *  width; else null. */
+  private storedColumnWidths(): number[] | null {
+    const count = this.model?.header.length ?? 0;
+    const stored = (Array.isArray(this.meta.cols) ? this.meta.cols : []).slice(0, count);
+    const given = (w: unknown): w is number => typeof w === "number" && Number.isFinite(w) && w > 0;
+    if (!count || stored.length < count || !stored.every(given)) return null;
+    const total = this.table?.getBoundingClientRect().width || stored.reduce((a, b) => a + b, 0);
+    return baseWidths(total, this.headerWidths(), stored);
+  }
+
+  /** Each column's drawn width from its header cell (a merged one shared out); null where the
+   *  header cell is hidden. */
+  private headerWidths(): (number | null)[] {
+    return this.model!.header.map((_t, c) => {
+      const head = this.cells.get(cellKey(0, c));
+      return head ? head.getBoundingClientRect().width / Math.max(1, head.colSpan) : null;
+    });
+  }
+
   // --- keys that leave a cell ---------------------------------------------------------------
 
   /** Tab and Shift-Tab: the caret goes to the end of the next or previous shown cell, row by
@@ -561,9 +593,10 @@ export class TableController {
     const editor = this.editors.get(key);
     if (!editor || this.readOnly) return;
     const caret: Caret = { key, anchor: editor.state.selection.main.anchor, head: editor.state.selection.main.head };
-    // What was typed and not yet written is the step to undo first.
-    this.cancelWrites();
-    this.write(false, true);
+    // What was typed and not yet written is the step to undo first. Nothing else is written:
+    // a table not laid out as the grid writes it would be rewritten, and the undo would take
+    // back only that rewrite, every time.
+    this.flush();
     (kind === "undo" ? undo : redo)(this.view);
     if (!this.destroyed) return;
     if (!restoreCaret(this.view, this.start, caret)) this.view.focus();
@@ -735,11 +768,7 @@ export class TableController {
       const columns = this.model!.header.length;
       const limits = tableWidthLimits(inner, columns);
       const total = tableBox.width || limits.max;
-      const headerWidths = this.model!.header.map((_t, c) => {
-        const head = this.cells.get(cellKey(0, c));
-        return head ? head.getBoundingClientRect().width / Math.max(1, head.colSpan) : null;
-      });
-      return { mode: "table", width: total, maxWidth: limits.max, minWidth: limits.min, bases: baseWidths(total, headerWidths, this.meta.cols) };
+      return { mode: "table", width: total, maxWidth: limits.max, minWidth: limits.min, bases: baseWidths(total, this.headerWidths(), this.meta.cols) };
     }
     return { mode: "column", col, width, next: next.getBoundingClientRect().width };
   }

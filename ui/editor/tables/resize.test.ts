@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { baseWidths, resizeTo, tableWidthLimits } from "./resize";
+import { baseWidths, resizeTo, tableWidthLimits, widthsWithColumn } from "./resize";
 
 describe("resizing", () => {
   it("keeps the whole table between its smallest and largest width, columns in proportion", () => {
@@ -19,6 +19,11 @@ describe("resizing", () => {
     expect(resizeTo({ cols: [50] }, start, 30, 0).cols).toEqual([50, 130, 50]);
     expect(resizeTo({}, start, 200, 0).cols).toEqual([null, 140, 40]);
     expect(resizeTo({}, start, -200, 0).cols).toEqual([null, 40, 140]);
+  });
+
+  it("gives a column added between stored widths an equal share of the table's width", () => {
+    expect(widthsWithColumn([100, 200, 300], 1)).toEqual([75, 150, 150, 225]);
+    expect(widthsWithColumn([0, 0], 2)).toEqual([0, 0, 40]);
   });
 
   it("makes a row no lower than 24 px", () => {

@@ -26,6 +26,19 @@ export function baseWidths(total: number, headerWidths: (number | null)[], store
   return sum > 0 ? raw.map((w) => (w * total) / sum) : raw.map(() => share);
 }
 
+/** Column widths once a column is added at index `at` of a table whose every column has a stored
+ *  width (`bases`, adding up to the table's width): the table keeps its width, the new column
+ *  takes an equal share of it and the others give it up in proportion. Without a width of its
+ *  own the new column would get what the stored ones leave of the table, which is nothing. */
+export function widthsWithColumn(bases: number[], at: number): number[] {
+  const total = bases.reduce((a, b) => a + b, 0);
+  if (!(total > 0)) return [...bases.slice(0, at), MIN_COLUMN, ...bases.slice(at)];
+  const share = total / (bases.length + 1);
+  const kept = bases.map((b) => (b * (total - share)) / total);
+  kept.splice(at, 0, share);
+  return kept.map((w) => Math.max(1, Math.round(w)));
+}
+
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 
 /** The metadata after a move of (dx, dy) since the press. */

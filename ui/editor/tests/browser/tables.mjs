@@ -126,6 +126,33 @@ export default function tableTests({ test, page }) {
     assert.equal(await text(), `# T\n\n${table3}\n\n| kiwi |`);
   });
 
+  test("a cell whose text begins with a fence shows its text, drawn and in its editor", async () => {
+    const cells = ["```js x", "~~~", "```"];
+    await mount(note(`| a | b | c |\n| --- | --- | --- |\n| ${cells.join(" | ")} |`));
+    const shown = () => page.$$eval('[data-cell^="1:"] .cm-lp-cell-editor', (hosts) => hosts.map((h) => h.textContent));
+    assert.deepEqual(await shown(), cells, "drawn");
+    await clickCell("1:0");
+    await clickCell("1:2");
+    assert.deepEqual(await shown(), cells, "in their editors");
+  });
+
+  test('a link inserted in a cell goes into the cell with its address selected, written with its "|" escaped', async () => {
+    await mount(note("| Name | Note |\n| --- | --- |\n| apple | see a\\|b |"));
+    await clickCell("1:1");
+    for (let i = 0; i < 3; i++) await chord("Shift", "ArrowLeft");
+    await apply({ type: "insert", kind: "link" });
+    await page.keyboard.type("example.com");
+    assert.equal(await focusedCell(), "1:1");
+    await sleep(300);
+    assert.ok((await tableText()).includes("| apple | see [a\\|b](example.com) |"), await tableText());
+    // With nothing selected: the placeholder text, then the address typed.
+    await clickCell("0:0");
+    await apply({ type: "insert", kind: "link" });
+    await page.keyboard.type("x.org");
+    await sleep(300);
+    assert.ok((await tableText()).startsWith("| Name[链接文字](x.org) | Note |"), await tableText());
+  });
+
   test("a body row with more cells than the header keeps them when another cell is edited", async () => {
     const table = "| a | b |\n| --- | --- |\n| 1 | 2 | extra cell |\n| 3 | 4 |";
     await mount(note(table));
@@ -313,6 +340,33 @@ export default function tableTests({ test, page }) {
     await page.waitForFunction(() => window.editorPage.text().includes("| pear | 5! | ripe |"), { timeout: 2000 });
   });
 
+  test("Ctrl+Z and Ctrl+Y in a cell step through the note's history, also in a table not laid out as the grid writes it", async () => {
+    const value = note("|Name|Qty|\n|---|---|\n|apple|3|");
+    await mount(value);
+    const clickLine = async (textOf) => {
+      const at = await page.evaluate((t) => {
+        const r = [...document.querySelectorAll(".cm-content > .cm-line")].find((l) => l.textContent === t).getBoundingClientRect();
+        return [r.right - 2, r.top + r.height / 2];
+      }, textOf);
+      await page.mouse.click(...at);
+    };
+    await clickLine("Above.");
+    await page.keyboard.type("x");
+    await clickCell("1:1");
+    await page.keyboard.type("9");
+    await sleep(300);
+    const typed = note("| Name | Qty |\n| --- | --- |\n| apple | 39 |").replace("Above.", "Above.x");
+    assert.equal(await text(), typed);
+    const steps = [];
+    for (const keys of [["z"], ["z"], ["y"], ["y"]]) {
+      await clickCell("1:1");
+      await chord("Control", ...keys);
+      await sleep(50);
+      steps.push(await text());
+    }
+    assert.deepEqual(steps, [value.replace("Above.", "Above.x"), value, value.replace("Above.", "Above.x"), typed]);
+  });
+
   test("an input method's composition writes nothing until it ends", async () => {
     await mount(note());
     const before = await text();
@@ -441,6 +495,31 @@ export default function tableTests({ test, page }) {
     await page.click('[data-cell="1:3"] .cm-lp-table-add--row');
     await page.waitForSelector('[data-cell="3:3"]');
     assert.equal(await tableText(), "| Name |  | Qty | Note |\n| --- | --- | :---: | --- |\n| apple |  | 3 | fresh |\n|  |  |  |  |\n| pear |  | 5 | ripe |");
+  });
+
+  test("a new column of a table whose columns have stored widths gets one of its own; Tab and typing fill it inside the grid", async () => {
+    const sized = "<!-- jq-table " + encodeURIComponent(JSON.stringify({ width: 600, cols: [100, 200, 300] })) + " -->";
+    await mount(note(table3 + "\n" + sized));
+    await page.hover('[data-cell="0:2"]');
+    await page.click('[data-cell="0:2"] .cm-lp-table-add--col');
+    await page.waitForSelector('[data-cell="0:3"]');
+    const meta = await metaOf();
+    assert.equal(meta.width, 600, "the table keeps its width");
+    assert.deepEqual(meta.cols, [75, 150, 225, 150]);
+    assert.deepEqual(await widths(), [75, 150, 225, 150]);
+    await clickCell("1:2");
+    await page.keyboard.press("Tab");
+    await page.keyboard.type("kiwi");
+    const drawn = await page.evaluate(() => {
+      const box = (sel) => {
+        const { right, height } = document.querySelector(sel).getBoundingClientRect();
+        return { right, height };
+      };
+      return { grid: box(".cm-lp-table"), cell: box('[data-cell="1:3"]'), next: box('[data-cell="1:0"]') };
+    });
+    assert.ok(drawn.cell.right <= drawn.grid.right + 1 && drawn.cell.height === drawn.next.height, JSON.stringify(drawn));
+    await sleep(300);
+    assert.ok((await tableText()).includes("| apple | 3 | fresh | kiwi |"), await tableText());
   });
 
   async function drag(handle, dx) {
