@@ -10,8 +10,10 @@
 //   (rows are added in the grid, which would cover a row typed under it after its first key);
 // - Delete at the end of the line right above a table does nothing, so the first row never
 //   joins that line.
+// A composition on the line under a table gets its line break when it starts, before the input
+// method writes.
 import { EditorSelection, EditorState, Prec, type Extension, type Transaction, type TransactionSpec } from "@codemirror/state";
-import { keymap, type EditorView } from "@codemirror/view";
+import { EditorView, keymap } from "@codemirror/view";
 import { syntaxTree } from "@codemirror/language";
 import type { SyntaxNode } from "@lezer/common";
 import { tableRange } from "./preview";
@@ -81,6 +83,19 @@ function keepLineUnderTable(tr: Transaction): TransactionSpec | readonly Transac
   return [tr, { changes: [...new Set(breaks)].map((at) => ({ from: at, insert: "\n" })), sequential: true }];
 }
 
+/** The line break that a typed key gets on the line right under a table (keepLineUnderTable),
+ *  given before a composition starts there: its first letter would make the line a row, which
+ *  the grid then covers, and no rule may change the text while the input method holds it. */
+function composeApartFromTable(view: EditorView): boolean {
+  const { state } = view;
+  const sel = state.selection.main;
+  if (state.readOnly || !sel.empty) return false;
+  const line = state.doc.lineAt(sel.head);
+  const table = tablesNear(state, line.from, line.from).find((t) => t.to === t.rowsEnd && line.from === t.rowsEnd + 1);
+  if (table) view.dispatch({ changes: { from: table.rowsEnd, insert: "\n" }, userEvent: "input.type" });
+  return false;
+}
+
 function deleteAboveTable(view: EditorView): boolean {
   const { state } = view;
   const sel = state.selection.main;
@@ -96,5 +111,6 @@ export function tableEdges(): Extension {
     EditorState.transactionFilter.of(caretBesideGrid),
     EditorState.transactionFilter.of(keepLineUnderTable),
     Prec.high(keymap.of([{ key: "Delete", run: deleteAboveTable }])),
+    EditorView.domEventHandlers({ compositionstart: (_event, view) => composeApartFromTable(view) }),
   ];
 }

@@ -380,6 +380,56 @@ export default function tableTests({ test, page }) {
     assert.ok((await tableText()).includes("| pear中 |"), await tableText());
   });
 
+  /** An input method, as the engine sees one: each key a keydown "Process" (keyCode 229), the
+   *  marked text so far and a keyup; then the commit. */
+  async function compose(letters, committed) {
+    const cdp = await page.createCDPSession();
+    const key = (type, code) => cdp.send("Input.dispatchKeyEvent", { type, key: "Process", code, windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229 });
+    for (let i = 1; i <= letters.length; i++) {
+      const code = "Key" + letters[i - 1].toUpperCase();
+      await key("rawKeyDown", code);
+      await cdp.send("Input.imeSetComposition", { text: letters.slice(0, i), selectionStart: i, selectionEnd: i });
+      await key("keyUp", code);
+      await sleep(30);
+    }
+    await cdp.send("Input.insertText", { text: committed });
+    await cdp.detach();
+  }
+
+  test("Chinese composed under a table or in a cell stays on its line or in its cell, the table keeps its rows, and undo takes it back", async () => {
+    const quoteUnder = `# T\n\n${table3}\n\n> Note: a quote\n`;
+    const twoBlank = `# T\n\n${table3}\n\n\nAfter.\n`;
+    const cases = [
+      { name: "the line right under the last row", value: quoteUnder, at: () => clickBeside(0.9), want: `# T\n\n${table3}\n\n你好\n> Note: a quote\n` },
+      {
+        name: "the blank line after it",
+        value: twoBlank,
+        at: () =>
+          page.evaluate(
+            (at) => (window.editorPage.view().focus(), window.editorPage.view().dispatch({ selection: { anchor: at } })),
+            twoBlank.indexOf("\nAfter"),
+          ),
+        want: `# T\n\n${table3}\n\n你好\nAfter.\n`,
+      },
+      { name: "the line under a table that ends the note", value: `# T\n\n${table3}`, at: () => clickBeside(0.9), want: `# T\n\n${table3}\n\n你好` },
+      { name: "a cell", value: note(), at: () => clickCell("2:0"), want: note(table3.replace("| pear |", "| pear你好 |")), inCell: true },
+    ];
+    for (const c of cases) {
+      await mount(c.value);
+      await c.at();
+      await compose("nihao", "你好");
+      await sleep(300);
+      assert.equal(await text(), c.want, c.name);
+      assert.equal(await page.$$eval(".cm-lp-table tr", (rows) => rows.length), 3, `${c.name}: the table keeps its rows`);
+      if (!c.inCell) {
+        const line = await page.evaluate(() => [...document.querySelectorAll(".cm-content > .cm-line")].some((l) => l.textContent === "你好"));
+        assert.ok(line, `${c.name}: drawn on a line of its own`);
+      }
+      for (let i = 0; i < 6 && (await text()) !== c.value; i++) await chord("Control", "z");
+      assert.equal(await text(), c.value, `${c.name}: undo`);
+    }
+  });
+
   test("strikethrough in an empty cell takes the typed text between its marks", async () => {
     await mount(note("| Name | Note |\n| --- | --- |\n| apple |  |"));
     await clickCell("1:1");
