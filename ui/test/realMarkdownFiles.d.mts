@@ -1,1 +1,2 @@
 export function realMarkdownFiles(maxSize?: number): string[];
+export function realMarkdownSample(step?: number): string[];

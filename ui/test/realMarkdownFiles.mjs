@@ -31,3 +31,11 @@ export function realMarkdownFiles(maxSize = 400_000) {
   find("node_modules", (n) => /^readme\.md$/i.test(n), 3, maxSize, out);
   return out;
 }
+
+/** The files the real-Markdown tests read, each under 200,000 bytes: every `step`th, a fixed
+ *  spread over both kinds that a suite reads in seconds, or all of them (some 450) when
+ *  QUORIN_REAL_MD is "all". */
+export function realMarkdownSample(step = 7) {
+  const files = realMarkdownFiles(200_000);
+  return process.env.QUORIN_REAL_MD === "all" ? files : files.filter((_f, i) => i % step === 0);
+}

@@ -22,6 +22,8 @@ import { flushTableWrites } from "../../tables/widget";
 import { editorHooks } from "../../editorHooks";
 import { slashMenu } from "../../slash/slashMenu";
 import { FormatToolbar } from "../../../toolbar/FormatToolbar";
+import { drawnText, drawnTokens, keptInWidget } from "../drawnText";
+import { CauseTally, causeOf, edits, referenceTokens, shownInSource, withoutHtml } from "../../../test/visibleText";
 
 const alerts: string[] = [];
 // Every image element the editors make, each counted once: the tests and the benchmark check
@@ -115,6 +117,8 @@ function Host({ options }: { options: MountOptions }) {
 }
 
 let plain: EditorView | null = null;
+// The real-Markdown comparison's counts over the files compared since the last reset.
+let realTally = new CauseTally();
 
 const editorPage = {
   mount(options: MountOptions) {
@@ -204,6 +208,41 @@ const editorPage = {
   iconSvg: (id: string) => findBuiltinIcon(id).svg,
   InsertImageDialog,
   CropDialog,
+  /** Real Markdown in the editor against cmark-gfm's `html` of it: mounts `text` with the caret
+   *  at its end, off every line that holds text, and counts what differs by cause. */
+  realMarkdown: {
+    reset: () => void (realTally = new CauseTally()),
+    /** The text both sides are given: its HTML blanked out and counted. */
+    withoutHtml(file: string, raw: string) {
+      const { text, blanked } = withoutHtml(raw);
+      if (blanked) realTally.add("html", file, blanked);
+      return text;
+    },
+    async compare(file: string, text: string, html: string) {
+      editorPage.mount({ value: text });
+      const view = editorPage.view();
+      view.dispatch({ selection: { anchor: view.state.doc.length } });
+      const reference = referenceTokens(html, document);
+      for (const t of reference) realTally.shown += t.length;
+      const { tokens, positions } = drawnTokens(view, await drawnText(view), (cause) => realTally.add(cause, file, 1));
+      const found = edits(reference, tokens);
+      if (!found) return realTally.add("other, hidden", file, 1, "(more than 3000 tokens apart)");
+      const inSource = shownInSource(found);
+      for (const e of found) {
+        const cause = inSource.get(e) ?? keptInWidget(view, positions[e.at], e) ?? causeOf(e.token);
+        const near = positions[Math.min(e.side === "added" ? e.at : e.other, positions.length - 1)];
+        const where = near === undefined ? "" : `line ${view.state.doc.lineAt(near).number}: `;
+        realTally.add(cause !== "other" ? cause : e.side === "removed" ? "other, hidden" : "other, shown", file, e.token.length, where + e.token);
+      }
+    },
+    report: (files: number) => ({
+      report: realTally.report(files),
+      shown: realTally.shown,
+      hidden: realTally.chars("other, hidden"),
+      extra: realTally.chars("other, shown"),
+      sample: realTally.sample("other, hidden"),
+    }),
+  },
   /** A PNG of the given size, drawn in two colours so a crop shows. */
   pngDataUrl(width: number, height: number): string {
     const canvas = document.createElement("canvas");

@@ -739,6 +739,7 @@ const files = {
   "randomEdits.mjs": { test, page, press },
   "titleLine.mjs": { test, page, mount, marked, press },
   "caret.mjs": { test, page, mount, press },
+  "realMarkdown.mjs": { test, page, errors },
 };
 for (const [name, helpers] of Object.entries(files)) {
   file = name;

@@ -1,0 +1,2 @@
+export function cmarkPresent(): boolean;
+export function cmarkHtml(markdown: string): string;
