@@ -15,7 +15,16 @@ import { deleteMarkupBackward, insertNewlineContinueMarkupCommand } from "@codem
 import { noteMarkdown } from "./syntax/markdownSyntax";
 import { livePreview } from "./preview/livePreview";
 import { backspaceEmptyTask, continueQuotedCode, openLineAboveItem, programKeyRules } from "./commands/keyRules";
-import { blankNoteHint, selectAllRule, titleLineRule, titleMetadata, titleSelectionRule, type TitleMeta } from "./titleRules";
+import {
+  blankNoteHint,
+  selectAllRule,
+  titleLineRule,
+  titleMarkSelectionRule,
+  titleMetadata,
+  titleSelectionRule,
+  titleTextStart,
+  type TitleMeta,
+} from "./titleRules";
 import { editorTheme, isDarkAppearance } from "./theme";
 import { runFormatCommand } from "./commands/format/runFormatCommand";
 import { announceFormatMarks, readFormatMarks } from "./commands/format/marks";
@@ -241,6 +250,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       tooltips({ parent: document.body }),
       EditorState.transactionFilter.of((tr) => (isSource() ? tr : titleSelectionRule(tr))),
       EditorState.transactionFilter.of((tr) => (tr.annotation(externalValue) ? tr : titleLineRule(tr, isSource()))),
+      EditorState.transactionFilter.of((tr) => (isSource() ? tr : titleMarkSelectionRule(tr))),
       EditorView.updateListener.of((update) => {
         const text = docText.current;
         for (const tr of update.transactions) {
@@ -271,8 +281,10 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       }),
     ];
     const shown = docStringOf(value);
+    const created = EditorState.create({ doc: shown, extensions });
+    // The cursor starts where the title's text does, not before its hidden mark.
     const view = new EditorView({
-      state: EditorState.create({ doc: shown, extensions }),
+      state: sourceMode ? created : created.update({ selection: EditorSelection.cursor(titleTextStart(created.doc)) }).state,
       parent: parent.current!,
       dispatchTransactions: dispatchInOrder,
     });

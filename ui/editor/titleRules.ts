@@ -38,12 +38,18 @@ function titleMarkEnd(doc: Text): number | null {
   return /^#[ \t]*/.exec(first.text)![0].length;
 }
 
+/** Where the title's text begins: after its hidden mark, or 0 when line 1 is no title line. A new
+ *  view's cursor stands there outside source mode. */
+export function titleTextStart(doc: Text): number {
+  return titleMarkEnd(doc) ?? 0;
+}
+
 /** The title line holds:
  *  - a deletion from a cursor never takes the line break after the title, whatever the key (the
  *    word and line deletions as well as Delete and Backspace), so line 2 never joins the title;
  *  - outside source mode, where the title's "# " is hidden, no edit of the user's reaches into
- *    it (what is typed before it goes after it, a deletion over it keeps it), and no cursor or
- *    selection end stands before it.
+ *    it: what is typed before it goes after it, with the cursor after what was typed, and a
+ *    deletion over it keeps it.
  *  Undo and redo go back to states these rules made, and a text from the host is its own. */
 export function titleLineRule(tr: Transaction, sourceMode: boolean): TransactionSpec | readonly TransactionSpec[] {
   const start = tr.startState;
@@ -58,31 +64,37 @@ export function titleLineRule(tr: Transaction, sourceMode: boolean): Transaction
     });
     if (joins) return [];
   }
-  if (sourceMode) return tr;
-  if (own) {
-    let reaches = false;
-    tr.changes.iterChangedRanges((fromA) => {
-      if (fromA < mark) reaches = true;
-    });
-    if (reaches) {
-      const specs: { from: number; to: number; insert: Text }[] = [];
-      tr.changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
-        specs.push({ from: Math.max(fromA, mark), to: Math.max(toA, mark), insert: inserted });
-      });
-      const changes = start.changes(specs);
-      const head = changes.mapPos(start.selection.main.head, 1);
-      return { changes, selection: EditorSelection.cursor(head), userEvent: tr.annotation(Transaction.userEvent), scrollIntoView: true };
-    }
-  }
-  if (!tr.selection) return tr;
+  if (sourceMode || !own) return tr;
+  let reaches = false;
+  tr.changes.iterChangedRanges((fromA) => {
+    if (fromA < mark) reaches = true;
+  });
+  if (!reaches) return tr;
+  const specs: { from: number; to: number; insert: Text }[] = [];
+  tr.changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
+    specs.push({ from: Math.max(fromA, mark), to: Math.max(toA, mark), insert: inserted });
+  });
+  const changes = start.changes(specs);
+  // A cursor before the mark types where the mark ends, and goes on from there: left before the
+  // moved text, the next key would land in front of the last.
+  const head = changes.mapPos(Math.max(start.selection.main.head, mark), 1);
+  return { changes, selection: EditorSelection.cursor(head), userEvent: tr.annotation(Transaction.userEvent), scrollIntoView: true };
+}
+
+/** Outside source mode no cursor or selection end stands before the title's hidden mark, however
+ *  it got there: a key, a click, a selection set by code, an undo to a step made in source mode,
+ *  the switch from source mode, a text from the host. Typed text then always appears where the
+ *  caret is drawn. */
+export function titleMarkSelectionRule(tr: Transaction): TransactionSpec | readonly TransactionSpec[] {
   const after = titleMarkEnd(tr.newDoc);
-  if (after === null || !tr.selection.ranges.some((r) => r.from < after)) return tr;
+  const selection = tr.newSelection;
+  if (after === null || !selection.ranges.some((r) => r.from < after)) return tr;
   const clamp = (pos: number) => Math.max(pos, after);
-  const selection = EditorSelection.create(
-    tr.selection.ranges.map((r) => EditorSelection.range(clamp(r.anchor), clamp(r.head))),
-    tr.selection.mainIndex,
+  const clamped = EditorSelection.create(
+    selection.ranges.map((r) => EditorSelection.range(clamp(r.anchor), clamp(r.head))),
+    selection.mainIndex,
   );
-  return [tr, { selection, sequential: true }];
+  return [tr, { selection: clamped, sequential: true }];
 }
 
 // --- blank-note hint ---------------------------------------------------------------

@@ -86,4 +86,48 @@ export default function ({ test, page, mount, marked, press }) {
     await press("Control+y", "Control+y");
     assert.equal(await text(), "# 撤销细节2\n你好世界");
   });
+
+  test("typed text appears at the caret wherever code, an undo or the switch from source mode put it before the title's hidden mark", async () => {
+    const typeAt = async (name, setUp, want) => {
+      await setUp();
+      await page.keyboard.type("XY");
+      await nextFrame();
+      assert.equal(await marked(), want, name);
+      assert.ok(await page.evaluate(() => window.editorPage.caretDrawn()), `${name}: the caret is drawn at the selection`);
+    };
+    const setAt = async (anchor) => {
+      await mount("# Title\nbody|");
+      await page.evaluate((anchor) => window.editorPage.view().dispatch({ selection: { anchor } }), anchor);
+    };
+    const rows = [
+      [
+        "a new editor, its cursor never placed",
+        () => page.evaluate(() => (window.editorPage.mount({ value: "# Title\nbody" }), window.editorPage.view().focus())),
+        "# XY|Title\nbody",
+      ],
+      ["a selection set at 0", () => setAt(0), "# XY|Title\nbody"],
+      ["a selection set at 1, inside the mark", () => setAt(1), "# XY|Title\nbody"],
+      [
+        "Ctrl+Home in source mode, then live preview",
+        async () => {
+          await mount("# Title\nbody|", { sourceMode: true });
+          await press("Control+Home");
+          await page.evaluate(() => window.editorPage.setProps({ sourceMode: false }));
+        },
+        "# XY|Title\nbody",
+      ],
+      [
+        "undo of a key typed at 0 in source mode, in live preview",
+        async () => {
+          await mount("# Title\nbody|", { sourceMode: true });
+          await press("Control+Home");
+          await page.keyboard.type("W");
+          await page.evaluate(() => window.editorPage.setProps({ sourceMode: false }));
+          await press("Control+z");
+        },
+        "# XY|Title\nbody",
+      ],
+    ];
+    for (const [name, setUp, want] of rows) await typeAt(name, setUp, want);
+  });
 }
