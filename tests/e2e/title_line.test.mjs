@@ -75,6 +75,31 @@ async function inputMethod(page) {
         await sleep(pause);
       }
     },
+    /** A Korean input method: each key changes the syllable it composes (ㅎ, 하, 한), and the key
+     *  that begins the next syllable commits the last one and opens a new composition. The last
+     *  syllable is left composing, as the input method leaves it until a space, a click or a
+     *  change of focus. Each syllable: its keys' codes and the marked text after each. */
+    async composeSyllables(syllables, { pause = 40 } = {}) {
+      let composed = null;
+      for (const steps of syllables) {
+        for (let i = 0; i < steps.length; i++) {
+          const [code, text] = steps[i];
+          await key("rawKeyDown", code);
+          if (i === 0 && composed !== null) await cdp.send("Input.insertText", { text: composed });
+          await cdp.send("Input.imeSetComposition", { text, selectionStart: text.length, selectionEnd: text.length });
+          await key("keyUp", code);
+          await sleep(pause);
+        }
+        composed = steps.at(-1)[1];
+      }
+      return composed;
+    },
+    /** A press of the mouse while a composition is open: the input method commits what it
+     *  composes as the press comes, then the press goes to the page. */
+    async clickCommitting(text, { x, y }) {
+      const press = (type) => cdp.send("Input.dispatchMouseEvent", { type, x, y, button: "left", clickCount: 1 });
+      await Promise.all([cdp.send("Input.insertText", { text }), press("mousePressed"), press("mouseReleased")]);
+    },
     commit: (text) => cdp.send("Input.insertText", { text }),
     cancel: () => cdp.send("Input.imeSetComposition", { text: "", selectionStart: 0, selectionEnd: 0 }),
     /** A key the input method takes while composing, as the engine reports it: its own name
@@ -321,6 +346,119 @@ test("the page follows the disk: a CRLF save by another editor with the caret at
     assert.ok(!(await trace(app, main)).includes("rename_note"), "no rename");
     const after = readNote(app, notePath);
     assert.ok(after.startsWith("# 别处改的标题\n") && after.includes("?"), after.slice(0, 40));
+  } finally {
+    await app.stop();
+  }
+});
+
+// 한글 as a Korean input method sends it, jamo by jamo (the 2-set layout's keys).
+const HANGEUL = [
+  [["KeyG", "ㅎ"], ["KeyK", "하"], ["KeyS", "한"]],
+  [["KeyR", "ㄱ"], ["KeyM", "그"], ["KeyF", "글"]],
+];
+
+const centre = async (handle) => {
+  const box = await handle.boundingBox();
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+};
+
+test("a Korean input method: each syllable once in the file, the last one left composing until a click, a change of focus or a rename", needsTestBuild, async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const ime = await inputMethod(main);
+    const line = async (text) => {
+      for (const l of await main.$$(".jq-note__content .cm-content .cm-line")) if ((await l.evaluate((e) => e.textContent)) === text) return l;
+      throw new Error(`no line ${text}: ${JSON.stringify(await editorText(main))}`);
+    };
+    const toEndOf = async (text) => {
+      const box = await (await line(text)).boundingBox();
+      await main.mouse.click(box.x + box.width - 2, box.y + box.height / 2);
+      await main.keyboard.press("End");
+    };
+    // What is committed may be saved meanwhile (the keys before, the first syllable), never what
+    // composes, and the note keeps its name until the composition ends.
+    const composingLeaves = async (notePath, texts) => {
+      await sleep(1500);
+      assert.ok(!(await trace(app, main)).includes("rename_note"), "no rename while a syllable composes");
+      assert.ok(texts.includes(readNote(app, notePath)), JSON.stringify(readNote(app, notePath)));
+    };
+    const fileBecomes = (notePath, want) =>
+      waitFor(want, () => readNote(app, notePath) === want, { timeout: 6000 }).catch(() => assert.equal(readNote(app, notePath), want));
+
+    // Line 1: the title composed, its last syllable left composing past the rename's delay, then
+    // a click on the body commits it; the note is renamed after that.
+    const first = writeNote(app, "임시", "# 임시\n\n본문\n");
+    await openNote(main, first);
+    await trace(app, main);
+    await toEndOfTitle(main);
+    await main.keyboard.press("Backspace");
+    await main.keyboard.press("Backspace");
+    const title = await ime.composeSyllables(HANGEUL);
+    await composingLeaves(first, ["# \n\n본문\n", "# 한\n\n본문\n"]);
+    await ime.clickCommitting(title, await centre(await line("본문")));
+    const second = `${NOTEBOOK}/한글`;
+    await fileBecomes(second, "# 한글\n\n본문\n");
+
+    // The body, with a title edit's rename due: it waits for the composition, which a click
+    // outside the editor ends (the engine commits it as the focus leaves).
+    await waitFor("the renamed page", async () => (await state(main, (s) => s.notePath)) === second);
+    await trace(app, main);
+    await toEndOfTitle(main);
+    await main.keyboard.type("2");
+    await toEndOf("본문");
+    await ime.composeSyllables(HANGEUL);
+    await composingLeaves(second, ["# 한글2\n\n본문\n", "# 한글2\n\n본문한\n"]);
+    const { x, y } = await centre(await main.$(".jq-note-statusbar"));
+    await main.mouse.click(x, y);
+    const third = `${NOTEBOOK}/한글2`;
+    await fileBecomes(third, "# 한글2\n\n본문한글\n");
+
+    // The body, renamed from the sidebar while a syllable composes: the new title comes in when
+    // the composition ends, and the syllables stay where they were typed, once.
+    await waitFor("the renamed page", async () => (await state(main, (s) => s.notePath)) === third);
+    await toEndOf("본문한글");
+    await main.keyboard.press("Enter");
+    const body = await ime.composeSyllables(HANGEUL);
+    const fourth = await main.evaluate(async (p) => {
+      const store = window.__QUORIN_TEST__.store;
+      await store.renameNote(p, "한국어");
+      return store.getState().notePath;
+    }, third);
+    await sleep(800);
+    await ime.clickCommitting(body, await centre(await line("본문한글")));
+    await fileBecomes(fourth, "# 한국어\n\n본문한글\n한글\n");
+    assert.equal(await editorText(main), "한국어\n\n본문한글\n한글\n");
+    await ime.detach();
+    assert.equal(await main.$(".jq-banner"), null);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("autosave while a composition stays open on a body line: the file never holds its letters, and holds the committed word after", needsTestBuild, async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const ime = await inputMethod(main);
+    const notePath = writeNote(app, "自动保存", "# 自动保存\n\n第一行\n");
+    await openNote(main, notePath);
+    const lines = await main.$$(".jq-note__content .cm-content .cm-line");
+    const box = await lines.at(-2).boundingBox();
+    await main.mouse.click(box.x + box.width - 2, box.y + box.height / 2);
+    await main.keyboard.press("End");
+    // Keys typed just before the composition: their autosave falls due while it is open.
+    await main.keyboard.type(" ok");
+    await ime.compose("zhongwen", { pause: 60 });
+    const allowed = new Set(["# 自动保存\n\n第一行\n", "# 自动保存\n\n第一行 ok\n"]);
+    const seen = new Set();
+    for (const end = Date.now() + 2500; Date.now() < end; await sleep(25)) seen.add(readNote(app, notePath));
+    assert.deepEqual([...seen].filter((t) => !allowed.has(t)), [], "the file while composing");
+    assert.ok(seen.has("# 自动保存\n\n第一行 ok\n"), "the keys before the composition saved meanwhile");
+    await ime.commit("中文");
+    const want = "# 自动保存\n\n第一行 ok中文\n";
+    await waitFor("the committed word saved", () => readNote(app, notePath) === want, { timeout: 5000 }).catch(() => assert.equal(readNote(app, notePath), want));
+    await ime.detach();
   } finally {
     await app.stop();
   }
