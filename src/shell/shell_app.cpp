@@ -57,8 +57,8 @@ QString profile_cache_dir() {
 // The engine reads the caret's blink once, when a page's contents are made. The editor draws
 // the caret of its text itself, at the desktop's rate and only while the user is at work; the
 // engine's caret under it is transparent, and it must not blink, since a transparent caret that
-// blinks still makes the window compose a frame at each blink. Other fields of the pages keep a
-// caret that shows and does not blink.
+// blinks still makes the window compose a frame at each blink. The page blinks the caret of its
+// other fields itself, by its colour, on the same schedule (ui/app/fieldCarets.ts).
 class EngineCaretStill {
  public:
   EngineCaretStill() : desktop_ms_(QGuiApplication::styleHints()->cursorFlashTime()) {

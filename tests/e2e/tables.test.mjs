@@ -84,3 +84,28 @@ test('"/表格" puts the caret in the first body cell; what is typed fills it, t
   await waitFor("the saved file", () => fs.readFileSync(file, "utf8") === want, { timeout: 10000 }).catch(() => {});
   assert.equal(fs.readFileSync(file, "utf8"), want);
 });
+
+/** Whether the engine's caret of the focused field shows, sampled every 100 ms for 1.5 s. */
+const caretSeen = () =>
+  main.evaluate(async () => {
+    const seen = new Set();
+    for (let i = 0; i < 15; i++) {
+      const field = document.activeElement;
+      seen.add(getComputedStyle(field.matches(".cm-content") ? field.querySelector(".cm-line") : field).caretColor !== "rgba(0, 0, 0, 0)");
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    return [...seen].sort();
+  });
+
+test("the caret of a table cell and of the search box blinks after a key, as the note's caret does", async () => {
+  await openNote("光标闪烁", "# 光标闪烁\n\n段落一\n\n| 名称 | 说明 |\n| --- | --- |\n| 苹果 | 红色 |\n\n段落二\n");
+  const cell = await waitFor("the grid", () => main.$('.jq-note__content [data-cell="1:1"]'));
+  const box = await cell.boundingBox();
+  await main.mouse.click(box.x + box.width * 0.8, box.y + box.height / 2);
+  await waitFor("the cell's caret", async () => (await focusedCell()) === "1:1", { timeout: 3000 });
+  await main.keyboard.press("ArrowLeft");
+  assert.deepEqual(await caretSeen(), [false, true], "the cell's caret blinks");
+  await main.focus('.jq-detail-search input[type="search"]');
+  await main.keyboard.press("ArrowLeft");
+  assert.deepEqual(await caretSeen(), [false, true], "the search box's caret blinks");
+});

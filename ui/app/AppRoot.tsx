@@ -14,6 +14,7 @@ import { SaveGuard } from "./SaveGuard";
 import { SplitView } from "./SplitView";
 import { TabBar } from "./TabBar";
 import { dragRegionMouseDown } from "./windows";
+import { blinkFieldCarets } from "./fieldCarets";
 import { isInputMethodKey } from "../rules/keys";
 
 const TREE_LISTED_MARK = "jq-tree-listed";
@@ -123,6 +124,7 @@ function Start({ children }: { children: ReactNode }) {
   const { store } = services;
   const started = useRef(false);
   useEffect(() => store.followStorage(window), [store]);
+  useEffect(() => blinkFieldCarets(document, services.api.caretBlinkMs()), [services.api]);
   useEffect(() => {
     // Once per window, even when StrictMode runs the effect twice.
     if (started.current) return;

@@ -1,18 +1,12 @@
-// The editor's caret, drawn by the editor so that its blinking is the editor's to stop. Every
-// blink is a frame the whole window composes again; a desktop stops the caret blinking a while
-// after the last key or click (GTK's cursor-blink-timeout, 10 s in GNOME) and so does this one:
-// the caret then stays shown until the next key or click, which starts the blinking again. The
-// engine's own caret, under it, is transparent; the shell starts the pages with that caret not
-// blinking, since a transparent caret that blinks still costs its frames.
-//
-// The rate is the desktop's (a full on-and-off cycle in milliseconds, as Qt and CodeMirror both
-// count it), handed in by the host; 0 means the desktop's caret does not blink, and this one
-// never does either.
+// The editor's caret, drawn by the editor so that its blinking is the editor's to stop: it blinks
+// at the desktop's rate while the user is at work and rests, shown, once they stop (the schedule
+// is rules/caretBlink.ts). The engine's own caret, under it, is transparent; the shell starts the
+// pages with that caret not blinking, since a transparent caret that blinks still costs its
+// frames. A blink changes one class on the caret's layer: its two or three elements take the new
+// style and only the caret's rectangle is drawn again, nothing of the editor's lines.
 import { EditorSelection, type Extension } from "@codemirror/state";
 import { EditorView, RectangleMarker, ViewPlugin, layer, type ViewUpdate } from "@codemirror/view";
-
-/** How long the caret blinks after the last key or click. */
-const CARET_BLINK_FOR_MS = 10_000;
+import { CaretBlink } from "../rules/caretBlink";
 
 const OFF = "is-off";
 
@@ -31,58 +25,33 @@ const caretLayer = layer({
   update: (update) => update.docChanged || update.selectionSet,
 });
 
-/** Blinks the caret while the user is at work and lets it rest, shown, once they stop. A timer
- *  turns it off and on: a CSS animation would have the engine draw every frame while it runs. */
+/** Blinks the caret while the user is at work and lets it rest, shown, once they stop. Timers turn
+ *  it off and on: a CSS animation would have the engine draw every frame while it runs. */
 function blinkTimer(cycleMs: number) {
   return ViewPlugin.fromClass(
     class {
-      private blink: ReturnType<typeof setInterval> | null = null;
-      private rest: ReturnType<typeof setTimeout> | null = null;
-      private lastInput = 0;
+      private readonly blink: CaretBlink;
       constructor(private readonly view: EditorView) {
-        if (view.hasFocus) this.wake();
+        this.blink = new CaretBlink(cycleMs, (shown) => this.layer()?.classList.toggle(OFF, !shown));
+        if (view.hasFocus) this.blink.wake();
       }
       private layer(): HTMLElement | null {
         return this.view.scrollDOM.querySelector<HTMLElement>(":scope > .jq-editor-caret");
       }
       update(update: ViewUpdate) {
         if (update.focusChanged) {
-          if (update.view.hasFocus) this.wake();
-          else this.stop();
-        } else if (update.selectionSet && this.blink !== null) {
-          this.startBlinking(); // shown at once where it moved, as a native caret is
+          if (update.view.hasFocus) this.blink.wake();
+          else this.blink.stop();
+        } else if (update.selectionSet && this.blink.blinking) {
+          this.blink.wake(); // shown at once where it moved, as a native caret is
         }
       }
-      /** A key or a click: blinking, until CARET_BLINK_FOR_MS after the last one. One rest timer
-       *  at a time, set again only when it ends early, so typing costs no timer per key. */
+      /** A key or a click in this editor; one in a table cell's editor inside it is the cell's. */
       wake() {
-        this.lastInput = Date.now();
-        if (cycleMs <= 0) return this.stop();
-        if (this.blink === null) this.startBlinking();
-        if (this.rest === null) this.armRest(CARET_BLINK_FOR_MS);
-      }
-      private startBlinking() {
-        if (this.blink !== null) clearInterval(this.blink);
-        this.layer()?.classList.remove(OFF);
-        this.blink = setInterval(() => this.layer()?.classList.toggle(OFF), Math.max(cycleMs / 2, 50));
-      }
-      private armRest(ms: number) {
-        this.rest = setTimeout(() => {
-          this.rest = null;
-          const left = this.lastInput + CARET_BLINK_FOR_MS - Date.now();
-          if (left > 0) this.armRest(left);
-          else this.stop();
-        }, ms);
-      }
-      /** Shown and still. */
-      private stop() {
-        if (this.blink !== null) clearInterval(this.blink);
-        if (this.rest !== null) clearTimeout(this.rest);
-        this.blink = this.rest = null;
-        this.layer()?.classList.remove(OFF);
+        if (this.view.hasFocus) this.blink.wake();
       }
       destroy() {
-        this.stop();
+        this.blink.stop();
       }
     },
     {
