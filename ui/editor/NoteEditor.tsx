@@ -8,7 +8,7 @@ import { ChangeReport } from "./changeReport";
 import { DocText, docStringOf } from "./docText";
 import { Annotation, ChangeSet, Compartment, EditorSelection, EditorState, Transaction, type Extension, type Text } from "@codemirror/state";
 import { EditorView, dropCursor, keymap, tooltips } from "@codemirror/view";
-import { defaultKeymap, history, historyKeymap, isolateHistory } from "@codemirror/commands";
+import { defaultKeymap, history, isolateHistory } from "@codemirror/commands";
 import { closeBrackets, closeBracketsKeymap } from "@codemirror/autocomplete";
 import { searchKeymap } from "@codemirror/search";
 import { deleteMarkupBackward, insertNewlineContinueMarkupCommand } from "@codemirror/lang-markdown";
@@ -37,7 +37,8 @@ import { editorCaret } from "./caret";
 import type { SlashAction } from "./slash/slashMenu";
 import { InsertImageDialog } from "./images/dialogs";
 import { editorMouseHandlers } from "./mouse";
-import { dispatchInOrder } from "./selectionOrder";
+import { dispatchInOrder, recordingHistoryKeymap } from "./historySelection";
+import { keepUnderlinesApart } from "./commands/underlineGuard";
 import { runClipboard, type ClipboardKind } from "./commands/clipboard";
 import { flushTableWrites } from "./tables/widget";
 import { currentLanguage, editorPhrases, translate } from "./i18n";
@@ -242,7 +243,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
         { key: "Mod-Shift-x", run: formatKey({ type: "strike" }), preventDefault: true },
         { key: "Alt-Shift-5", run: formatKey({ type: "strike" }), preventDefault: true },
       ]),
-      keymap.of([...programKeyRules(isSource), ...closeBracketsKeymap, ...defaultKeymap, ...historyKeymap, ...searchKeymap]),
+      keymap.of([...programKeyRules(isSource), ...closeBracketsKeymap, ...defaultKeymap, ...recordingHistoryKeymap, ...searchKeymap]),
       EditorView.lineWrapping,
       // Lists (the slash menu's) hang in the document's body: a host may contain the editor's
       // layout, which makes its box the origin of fixed positions, and the list would open that
@@ -251,6 +252,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       EditorState.transactionFilter.of((tr) => (isSource() ? tr : titleSelectionRule(tr))),
       EditorState.transactionFilter.of((tr) => (tr.annotation(externalValue) ? tr : titleLineRule(tr, isSource()))),
       EditorState.transactionFilter.of((tr) => (isSource() ? tr : titleMarkSelectionRule(tr))),
+      EditorState.transactionFilter.of((tr) => (isSource() ? tr : keepUnderlinesApart(tr))),
       EditorView.updateListener.of((update) => {
         const text = docText.current;
         for (const tr of update.transactions) {

@@ -4,7 +4,8 @@
 // or a rule lands there too. Two rules keep the caret and the keys off them:
 // - a caret that the user's move puts on a fence line (an arrow key, a click on the box's
 //   edge) goes on in the direction it came from, to the first place where it is drawn: the
-//   first or last code line, or the line above or below the block;
+//   first or last code line, or the line above or below the block; one that a deletion of a
+//   selection leaves there goes below it;
 // - Backspace at the start of the first code line and Delete at the end of the line above the
 //   block or of its last code line do nothing, so no line joins a fence line unseen.
 // A caret that typing leaves on a fence line (a fence being typed) stays where it is.
@@ -61,14 +62,21 @@ function fenceLineAt(f: Fences, pos: number): [number, number] | null {
   return null;
 }
 
+const onFenceLine = (state: EditorState, pos: number) => blocksAt(state, pos).some((f) => fenceLineAt(f, pos) !== null);
+
 function caretOffFences(tr: Transaction): TransactionSpec | readonly TransactionSpec[] {
-  if (tr.docChanged || !tr.isUserEvent("select") || !tr.selection || tr.selection.ranges.length > 1 || !tr.selection.main.empty) return tr;
+  const deleting = tr.docChanged && tr.isUserEvent("delete");
+  if ((tr.docChanged && !deleting) || (!tr.docChanged && !tr.isUserEvent("select"))) return tr;
+  if (!tr.selection || tr.selection.ranges.length > 1 || !tr.selection.main.empty) return tr;
+  // A caret that stood on a fence line already is one that typed it there, or a key that edits it.
+  const was = tr.startState.selection.main;
+  if (was.empty && onFenceLine(tr.startState, was.head)) return tr;
   const head = tr.selection.main.head;
-  const before = tr.startState.selection.main.head;
   for (const f of blocksAt(tr.state, head)) {
     const line = fenceLineAt(f, head);
-    if (!line || (before >= line[0] && before <= line[1])) continue;
-    const down = tr.isUserEvent("select.pointer") || before < line[0];
+    if (!line) continue;
+    // A deletion that ends on a fence line goes on below it, as text after the block would.
+    const down = deleting || tr.isUserEvent("select.pointer") || was.head < line[0];
     const to = drawnPlace(tr.state, f, head, down);
     if (to !== null && to !== head) return [tr, { selection: EditorSelection.cursor(to), sequential: true }];
   }

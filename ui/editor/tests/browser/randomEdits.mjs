@@ -1,8 +1,11 @@
-// Seeded random editing sessions over notes with tables, lists, quotes and code: clicks on
-// lines and beside the grid, typing, Enter, Backspace, Delete and arrows, pair and block
-// commands. After every step: the caret is drawn at the selection, typed text stands
-// together before the caret, and every top-level block away from the changed lines keeps
-// its kind. After every session: undo all the way gives the starting text back.
+// Seeded random editing sessions over notes with tables, lists, quotes, code, images and
+// display math: clicks on lines and beside the grid, the image, the code box and the math,
+// typing, Enter, Backspace, Delete and arrows, pair and block commands, and a callout made
+// over a selection, undone and redone, then Backspace. After every step: the caret is drawn
+// at the selection, typed text stands together before the caret, a pair command leaves code
+// as it is, no key throws, and every top-level block away from the changed lines keeps its
+// kind. After every session: undo all the way gives the starting text back.
+// RANDOM_SEED=N runs the sessions from seed N on (1 by default).
 import assert from "node:assert/strict";
 
 const notes = [
@@ -55,6 +58,32 @@ const notes = [
     "",
     "Plain text with **bold** and *italic* words.",
   ].join("\n"),
+  // IMAGE stands for an image's address, made by the page.
+  [
+    "# 几何笔记",
+    "",
+    "勾股定理的图：",
+    "",
+    "![直角三角形](IMAGE)",
+    "",
+    "由图可得",
+    "",
+    "$$",
+    "a^2 + b^2 = c^2",
+    "$$",
+    "",
+    "```js",
+    "const c = Math.hypot(a, b);",
+    "console.log(c);",
+    "```",
+    "",
+    "- 推论一",
+    "- 推论二",
+    "",
+    "> 引用：证明见书",
+    "",
+    "最后一段，含 `inline code` 与 $x$。",
+  ].join("\n"),
 ];
 
 const words = ["hello", "新", "abc def", "第二步", "x"];
@@ -103,7 +132,7 @@ function changedKinds(oldBlocks, newBlocks, lines) {
   return out;
 }
 
-export default function randomEditTests({ test, page, press }) {
+export default function randomEditTests({ test, page, press, errors }) {
   const text = () => page.evaluate(() => window.editorPage.text());
   const blocks = () => page.evaluate(() => window.editorPage.blocks());
   const head = () => page.evaluate(() => window.editorPage.selection().head);
@@ -129,6 +158,31 @@ export default function randomEditTests({ test, page, press }) {
     await page.mouse.click(wrap.x + wrap.width + 8, wrap.y + 4 + rand() * (wrap.height - 8));
   }
 
+  /** A click a few pixels right of or below an image, a code box or a display formula's lines. */
+  async function clickBesideWidget(rand) {
+    const boxes = await page.evaluate(() =>
+      [
+        ...document.querySelectorAll(".cm-lp-image-wrap, .cm-line.cm-lp-codeblock-content-first, .cm-line.cm-lp-codeblock-content-last"),
+        ...[...document.querySelectorAll(".cm-content > .cm-line")].filter((l) => /^\$\$|\^2/.test(l.textContent)),
+      ]
+        .map((e) => e.getBoundingClientRect())
+        .filter((r) => r.top > 0 && r.bottom < window.innerHeight - 10 && r.width > 0)
+        .map((r) => [r.left, r.top, r.right, r.bottom]),
+    );
+    if (!boxes.length) return;
+    const [left, top, right, bottom] = boxes[Math.floor(rand() * boxes.length)];
+    if (rand() < 0.5) await page.mouse.click(Math.min(right + 3 + rand() * 6, 990), top + 2 + rand() * (bottom - top - 4));
+    else await page.mouse.click(left + 4 + rand() * 30, bottom + 1 + rand() * 4);
+  }
+
+  /** From the end of a line down a few lines, made a callout, undone, redone twice, then Backspace. */
+  async function calloutUndoRedo(rand) {
+    await press("End");
+    for (let i = 1 + Math.floor(rand() * 3); i > 0; i--) await press("Shift+ArrowDown");
+    await page.evaluate(() => window.editorPage.handle().insertCallout());
+    await press("Control+z", "Control+y", "Control+y", "Backspace");
+  }
+
   async function typeWord(rand) {
     const word = words[Math.floor(rand() * words.length)];
     await page.keyboard.type(word);
@@ -138,11 +192,13 @@ export default function randomEditTests({ test, page, press }) {
   test("random editing sessions: the caret is drawn at the selection, typed text stays together, the blocks around keep their kinds, undo gives the start back", async () => {
     const sessions = 8;
     const steps = 60;
+    const firstSeed = Number(process.env.RANDOM_SEED ?? 1);
     const failures = [];
     let actions = 0;
-    for (let seed = 1; seed <= sessions; seed++) {
+    const image = await page.evaluate(() => window.editorPage.pngDataUrl(160, 60));
+    for (let seed = firstSeed; seed < firstSeed + sessions; seed++) {
       const rand = rng(seed);
-      const start = notes[(seed - 1) % notes.length];
+      const start = notes[(seed - 1) % notes.length].replace("IMAGE", image);
       await page.evaluate((value) => window.editorPage.mount({ value }), start);
       await page.evaluate(() => {
         const view = window.editorPage.view();
@@ -155,22 +211,31 @@ export default function randomEditTests({ test, page, press }) {
         const r = rand();
         let action;
         let typed = null;
-        if (r < 0.2) {
+        let codeBefore = null;
+        errors.length = 0;
+        if (r < 0.17) {
           action = "click a line";
           await clickLine(rand);
-        } else if (r < 0.3) {
+        } else if (r < 0.22) {
           action = "click beside a grid";
           await clickBesideGrid(rand);
+        } else if (r < 0.3) {
+          action = "click beside an image, a code box or a formula";
+          await clickBesideWidget(rand);
+        } else if (r < 0.33) {
+          action = "callout over lines, undo, redo twice, Backspace";
+          await calloutUndoRedo(rand);
         } else if (r < 0.55) {
           typed = await typeWord(rand);
           action = `type ${JSON.stringify(typed)}`;
         } else if (r < 0.85) {
           action = keys[Math.floor(rand() * keys.length)];
           await press(action);
-        } else if (r < 0.95 && !(await page.evaluate(() => window.editorPage.inCode()))) {
-          // Pair commands in code are left out: there they still write marks into the code.
+        } else if (r < 0.95) {
           const key = pairKeys[Math.floor(rand() * pairKeys.length)];
+          if (await page.evaluate(() => window.editorPage.inCode())) codeBefore = before;
           await press(key);
+          if (codeBefore !== null && (await text()) !== codeBefore) failures.push(`seed ${seed}, step ${step}: ${key} in code changed the text`);
           typed = await typeWord(rand);
           action = `${key} then ${JSON.stringify(typed)}`;
         } else {
@@ -183,7 +248,15 @@ export default function randomEditTests({ test, page, press }) {
           console.log(`        ${seed}/${step} ${action} → ${JSON.stringify(await page.evaluate(() => window.editorPage.selection()))}`);
         const after = await text();
         const where = `seed ${seed}, step ${step} (${action})`;
-        if (!(await page.evaluate(() => window.editorPage.caretDrawn()))) failures.push(`${where}: the caret is not drawn at the selection`);
+        if (errors.length) failures.push(`${where}: page errors: ${errors.join("; ")}`);
+        if (!(await page.evaluate(() => window.editorPage.caretDrawn()))) {
+          const around = await page.evaluate(() => {
+            const view = window.editorPage.view();
+            const line = view.state.doc.lineAt(view.state.selection.main.head);
+            return `line ${line.number} ${JSON.stringify(line.text)} at ${view.state.selection.main.head - line.from}`;
+          });
+          failures.push(`${where}: the caret is not drawn at the selection (${around})\n${JSON.stringify(after)}`);
+        }
         const at = await head();
         if (typed && after.slice(at - typed.length, at) !== typed) {
           failures.push(`${where}: typed text not together before the caret: ${JSON.stringify(after.slice(at - 20, at + 5))}`);
@@ -197,7 +270,7 @@ export default function randomEditTests({ test, page, press }) {
       for (let i = 0; i < 3 * steps && (await text()) !== start; i++) await press("Control+z");
       if ((await text()) !== start && failures.length === 0) failures.push(`seed ${seed}: undo all the way gives ${JSON.stringify(await text())}`);
     }
-    console.log(`        ${sessions} sessions, ${actions} actions`);
+    console.log(`        ${sessions} sessions from seed ${firstSeed}, ${actions} actions`);
     assert.deepEqual(failures, []);
   });
 }

@@ -185,6 +185,11 @@ const keyRows = [
   ["Delete at the end of the title removes an empty line 2", "# Title|\n\nbody", ["Delete"], "# Title|\nbody"],
   ["Delete at the end of the title keeps a last empty line 2", "# Title|\n", ["Delete"], "# Title|\n"],
   ["Delete at the end of a fence line does nothing", "# T\n\n```|\nx\n```", ["Delete"], "# T\n\n```|\nx\n```"],
+  ["Backspace on the blank line between a paragraph and a rule keeps the rule", "# T\ntext\n|\n---", ["Backspace"], "# T\ntext\n|\n---"],
+  ["Backspace at the start of a rule under a blank line keeps the rule", "# T\ntext\n\n|---", ["Backspace"], "# T\ntext\n\n|---"],
+  ["Delete at the end of a paragraph over a blank line and a rule keeps the rule", "# T\ntext|\n\n---", ["Delete"], "# T\ntext|\n\n---"],
+  ["Backspace on the blank line above a line of equals signs keeps it apart", "# T\ntext\n|\n===", ["Backspace"], "# T\ntext\n|\n==="],
+  ["Backspace still joins the blank line above a paragraph", "# T\ntext\n|\nmore", ["Backspace"], "# T\ntext|\nmore"],
   ["Tab inserts two spaces", "# T\nab|", ["Tab"], "# T\nab  |"],
   ["Tab indents every selected line", "# T\n«a\nb\nc»", ["Tab"], "# T\n  «a\n  b\n  c»"],
   ["Shift-Tab removes a tab", "# T\n\tx|", ["Shift+Tab"], "# T\nx|"],
@@ -213,25 +218,29 @@ test("in source mode Backspace on an alignment block's closing line deletes as u
   assert.equal(await marked(), '# T\n<div align="center" style="text-align:center">\nx|\n</div>');
 });
 
-test("a selection undo or redo puts back over a replaced block is in document order: keys delete and replace it", async () => {
+test("undo and redo put back the selection the user saw: keys after them act on it", async () => {
   // From the end of a paragraph into a code block, made a callout, undone and redone (the second
-  // redo finds nothing): the selection spans the callout, backwards.
+  // redo finds nothing): the callout's text is selected again, as the command left it.
   const start = "# T\n\nA paragraph of text|\n\n```python\nimport numpy\nx = 1\n```\n\nafter";
-  const callout = "> [!note:#fff6d6:lightbulb] A paragraph of text\n> \n> ```python\n> import numpy\n> x = 1\n> ```";
+  const head = "> [!note:#fff6d6:lightbulb] ";
+  const callout = "A paragraph of text\n> \n> ```python\n> import numpy\n> x = 1\n> ```";
   const rows = [
-    ["Backspace", [], "# T\n\n|\n\nafter"],
-    ["Delete", [], "# T\n\n|\n\nafter"],
-    ["typing", ["x"], "# T\n\nx|\n\nafter"],
-    ["Enter", [], "# T\n\n\n|\n\nafter"],
+    ["Backspace", [], `# T\n\n${head}|\n\nafter`],
+    ["Delete", [], `# T\n\n${head}|\n\nafter`],
+    ["typing", ["x"], `# T\n\n${head}x|\n\nafter`],
   ];
   const failures = [];
   for (const [key, typed, want] of rows) {
     await mount(start);
     await press("Shift+ArrowDown", "Shift+ArrowDown", "Shift+ArrowDown");
     await page.evaluate(() => window.editorPage.handle().insertCallout());
-    await press("Control+z", "Control+y", "Control+y");
+    await press("Control+z");
+    const undone = await marked();
+    await press("Control+y", "Control+y");
     const redone = await marked();
-    if (redone !== `# T\n\n«${callout}»\n\nafter`) failures.push(`${key}: after the redo ${JSON.stringify(redone)}`);
+    if (undone !== "# T\n\nA paragraph of text«\n\n```python\nimport numpy\nx = 1»\n```\n\nafter")
+      failures.push(`${key}: after the undo ${JSON.stringify(undone)}`);
+    if (redone !== `# T\n\n${head}«${callout}»\n\nafter`) failures.push(`${key}: after the redo ${JSON.stringify(redone)}`);
     if (typed.length) await page.keyboard.type(typed[0]);
     else await press(key);
     const got = await marked();
@@ -736,7 +745,7 @@ const files = {
   "callouts.mjs": { test, page, mount, marked, press },
   "asWritten.mjs": { test, page, mount },
   "toolbar.mjs": { test, page, press },
-  "randomEdits.mjs": { test, page, press },
+  "randomEdits.mjs": { test, page, press, errors },
   "titleLine.mjs": { test, page, mount, marked, press },
   "caret.mjs": { test, page, mount, press },
   "realMarkdown.mjs": { test, page, errors },
