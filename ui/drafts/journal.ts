@@ -63,6 +63,11 @@ export class DraftJournal {
     return !this.disabled;
   }
 
+  /** Usable, and no write has failed since the last one that worked: what it took is on disk. */
+  get healthy(): boolean {
+    return !this.disabled && this.failures === 0;
+  }
+
   /** Keeps the value as the key's record; returns at once. The record already holding it only
    *  waits for local storage to settle again, from now. A list is kept as its JSON. */
   write(key: string, value: JournalValue): void {

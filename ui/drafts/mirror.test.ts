@@ -39,18 +39,37 @@ describe("the mirror writer", () => {
     expect(backend.ops.filter((o) => o.startsWith("put"))).toHaveLength(2); // the same text again is no new put
   });
 
-  it("writes local storage within the longest wait while changes keep coming, and at once on flush", async () => {
-    vi.useFakeTimers();
-    const { storage, writer } = setup();
-    for (let t = 0; t < MIRROR_MAX_WAIT_MS; t += 200) {
-      writer.write([entry(long + t)]);
-      await vi.advanceTimersByTimeAsync(200);
-    }
-    expect(JSON.parse(storage.getItem(KEY)!)[0].draft.length).toBeGreaterThan(long.length);
-    writer.write([]);
-    writer.flush();
-    expect(storage.getItem(KEY)).toBe("[]");
-  });
+  // Writing local storage blocks the page: while the journal holds every change on disk, typing
+  // that goes on is never interrupted by it; while its writes fail, local storage gets the list within the longest wait (or at once, once the journal
+  // is given up).
+  it.each([
+    { journal: "healthy", writtenWhileTyping: false },
+    { journal: "failing", writtenWhileTyping: true },
+  ])(
+    "with a $journal journal, writes local storage while changes keep coming: $writtenWhileTyping; at once on flush",
+    async ({ journal: state, writtenWhileTyping }) => {
+      vi.useFakeTimers();
+      const { storage, backend, journal, writer } = setup();
+      if (state !== "healthy") {
+        backend.failing.add("put");
+        writer.write([entry(long + "refused")]);
+        await vi.advanceTimersByTimeAsync(10);
+        await journal.settled();
+        expect(journal.healthy).toBe(false);
+      }
+      for (let t = 0; t < MIRROR_MAX_WAIT_MS * 2; t += 200) {
+        writer.write([entry(long + t)]);
+        await vi.advanceTimersByTimeAsync(200);
+      }
+      expect(storage.getItem(KEY) !== null).toBe(writtenWhileTyping);
+      if (writtenWhileTyping) expect(JSON.parse(storage.getItem(KEY)!)[0].draft.length).toBeGreaterThan(long.length);
+      await journal.settled();
+      if (state === "healthy") expect(backend.records.get(KEY)).toBe(JSON.stringify([entry(long + (MIRROR_MAX_WAIT_MS * 2 - 200))]));
+      writer.write([]);
+      writer.flush();
+      expect(storage.getItem(KEY)).toBe("[]");
+    },
+  );
 
   it("without a usable journal writes local storage at once and lets its refusal throw; a deferred refusal is reported", async () => {
     const bare = setup(false);

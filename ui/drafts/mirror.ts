@@ -5,9 +5,11 @@
 //
 // A window writes its key through a `MirrorWriter`: every change goes to the journal at once, and
 // local storage gets the list once the text has rested, since writing megabytes there blocks the
-// page for tens of milliseconds and would do so on every keystroke of a long note. The journal is
-// never behind local storage, so a crash loses nothing the journal took; without a usable journal
-// every change goes to local storage at once.
+// page for tens of milliseconds (hundreds on a busy machine) and would do so on every keystroke
+// of a long note. The journal is never behind local storage, so a crash loses nothing the journal
+// took: while its writes succeed, local storage waits for a pause however long the typing goes
+// on; once one has failed, local storage is written at least every MIRROR_MAX_WAIT_MS; without a
+// usable journal every change goes to local storage at once.
 import type { DraftEntry } from "./DraftStore";
 import type { DraftJournal } from "./journal";
 import type { ListItem } from "./journalLists";
@@ -39,7 +41,8 @@ export function writeMirror(storage: Storage | null, key: string, entries: reado
 
 /** Local storage gets the text this long after the last change... */
 export const MIRROR_REST_MS = 1000;
-/** ...and never later than this after the first change it has not taken, while typing goes on. */
+/** ...and, once a journal write has failed, never later than this after the first change it has
+ *  not taken, while typing goes on. */
 export const MIRROR_MAX_WAIT_MS = 5000;
 /** Once due, the write waits for the page to be idle, at most this long. */
 const IDLE_LIMIT_MS = 1000;
@@ -100,7 +103,8 @@ export class MirrorWriter {
     if (this.pending === null) this.firstPendingAt = now;
     this.pending = items;
     this.stopWaiting();
-    const delay = Math.max(0, Math.min(this.restMs, this.firstPendingAt + this.maxWaitMs - now));
+    // A healthy journal holds every change on disk: local storage can wait for the typing to rest.
+    const delay = this.journal.healthy ? this.restMs : Math.max(0, Math.min(this.restMs, this.firstPendingAt + this.maxWaitMs - now));
     this.timer = setTimeout(() => {
       this.timer = null;
       // Writing megabytes to local storage blocks the page: never inside a keystroke, and in an
