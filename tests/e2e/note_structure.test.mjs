@@ -1,11 +1,13 @@
 // Editing keeps the note's structure, in the real program with the keyboard and the mouse:
 // a click beside a table puts the caret under it and Enter acts there; text typed on the line
 // under a table stays a line of its own and the quote below stays a quote; strikethrough at
-// the start of a numbered item keeps the typed text between its marks. The saved file holds
-// what was meant.
+// the start of a numbered item keeps the typed text between its marks; a link inserted in a cell
+// lands in that cell; Chinese composed under a table or in a cell stays where it was typed. The
+// saved file holds what was meant.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
+import { execFileSync } from "node:child_process";
 import { after, before, test } from "node:test";
 import { startWithMain, waitFor, selectNote } from "./harness.mjs";
 
@@ -37,6 +39,17 @@ const saved = async (file, want) => {
   assert.equal(fs.readFileSync(file, "utf8"), want);
 };
 
+/** Ctrl+Z at most `presses` times, `pause` ms apart, until the file holds `want`; then it must. */
+async function undoUntilSaved(file, want, presses, pause) {
+  for (let i = 0; i < presses && fs.readFileSync(file, "utf8") !== want; i++) {
+    await main.keyboard.down("Control");
+    await main.keyboard.press("z");
+    await main.keyboard.up("Control");
+    await new Promise((r) => setTimeout(r, pause));
+  }
+  await saved(file, want);
+}
+
 /** Clicks a few pixels right of the grid's border at a fraction of its height. */
 async function clickBesideGrid(fraction) {
   const at = await main.evaluate((fraction) => {
@@ -62,13 +75,7 @@ test("text typed on the blank line under a table stays together there and the qu
   await main.keyboard.type("hello world", { delay: 40 });
   await saved(file, `# 表格下\n\n${table}\n\nhello world\n> Note: a quote\n`);
   assert.equal(await main.$$eval(".jq-note__content .cm-lp-table tr", (rows) => rows.length), 3, "no row was added");
-  for (let i = 0; i < 20 && fs.readFileSync(file, "utf8") !== text; i++) {
-    await main.keyboard.down("Control");
-    await main.keyboard.press("z");
-    await main.keyboard.up("Control");
-    await new Promise((r) => setTimeout(r, 150));
-  }
-  await saved(file, text);
+  await undoUntilSaved(file, text, 20, 150);
 });
 
 test("strikethrough at the start of a numbered item, then typing: the text goes between the marks and the item stays an item", async () => {
@@ -86,4 +93,65 @@ test("strikethrough at the start of a numbered item, then typing: the text goes 
   await main.keyboard.type("新", { delay: 40 });
   await saved(file, "# 删除线\n\n1. 第一步：消元\n2. ~~新~~第二步：回代求解\n");
   assert.equal(await main.$$eval(".jq-note__content .cm-lp-codeblock-line", (ls) => ls.length), 0, "no code block drawn");
+});
+
+const focusedCell = () => main.evaluate(() => document.activeElement?.closest(".jq-note__content [data-cell]")?.dataset.cell ?? null);
+
+/** Clicks right of a cell's text, clear of its buttons: the caret goes to the text's end. */
+async function clickCell(key) {
+  const box = await (await main.$(`.jq-note__content [data-cell="${key}"] .cm-lp-cell-editor`)).boundingBox();
+  await main.mouse.click(box.x + box.width * 0.8, box.y + box.height / 2);
+  await waitFor(`the caret in cell ${key}`, async () => (await focusedCell()) === key, { timeout: 3000 });
+}
+
+test('插入 › 链接 in a cell writes a link in that cell, its address typed over the selected one, valid for the grammar with its "|" escaped', async () => {
+  const file = await openNote("单元格链接", `# 单元格链接\n\n${table}\n\n后文\n`, "后文");
+  await clickCell("1:2");
+  await main.keyboard.down("Control");
+  await main.keyboard.down("Shift");
+  await main.keyboard.press("ArrowLeft");
+  await main.keyboard.up("Shift");
+  await main.keyboard.up("Control");
+  await main.click('.jq-note .jq-md-tb [title="插入"]');
+  const entry = await waitFor("the link entry", async () => {
+    for (const el of await main.$$('.jq-md-tb [role="menu"] [role^="menuitem"]')) if ((await el.evaluate((e) => e.textContent)) === "链接") return el;
+    return null;
+  });
+  await entry.click();
+  await main.keyboard.type("https://example.org/a|b", { delay: 20 });
+  const want = `# 单元格链接\n\n${table.replace("| parallel builds |", "| parallel [builds](https://example.org/a\\|b) |")}\n\n后文\n`;
+  await saved(file, want);
+  assert.equal(await focusedCell(), "1:2");
+  const html = execFileSync("cmark-gfm", ["-e", "table", file], { encoding: "utf8" });
+  assert.match(html, /<td>parallel <a href="https:\/\/example\.org\/a%7Cb">builds<\/a><\/td>/);
+});
+
+/** An input method's keys over the debugging port: each a keydown "Process" (keyCode 229) with
+ *  the marked text so far and a keyup, then the commit. */
+async function compose(letters, committed) {
+  const cdp = await main.target().createCDPSession();
+  const key = (type, code) => cdp.send("Input.dispatchKeyEvent", { type, key: "Process", code, windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229 });
+  for (let i = 1; i <= letters.length; i++) {
+    const code = "Key" + letters[i - 1].toUpperCase();
+    await key("rawKeyDown", code);
+    await cdp.send("Input.imeSetComposition", { text: letters.slice(0, i), selectionStart: i, selectionEnd: i });
+    await key("keyUp", code);
+    await new Promise((r) => setTimeout(r, 40));
+  }
+  await cdp.send("Input.insertText", { text: committed });
+  await cdp.detach();
+}
+
+test("Chinese composed on the line under a table stays on that line, in a cell stays in the cell; the table keeps its rows and undo takes it back", async () => {
+  const text = `# 输入法\n\n${table}\n\n> Note: a quote\n`;
+  const file = await openNote("输入法", text, "Note: a quote");
+  await clickBesideGrid(0.85);
+  await compose("nihao", "你好");
+  const under = `# 输入法\n\n${table}\n\n你好\n> Note: a quote\n`;
+  await saved(file, under);
+  await clickCell("2:0");
+  await compose("zhongwen", "中文");
+  await saved(file, under.replace("| tint |", "| tint中文 |"));
+  assert.equal(await main.$$eval(".jq-note__content .cm-lp-table tr", (rows) => rows.length), 3, "no row was added");
+  await undoUntilSaved(file, text, 10, 700);
 });
