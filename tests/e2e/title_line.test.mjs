@@ -220,6 +220,18 @@ test("opening a note writes nothing unless it lacks a title line; its own headin
       await sleep(1500);
       assert.equal(readNote(app, notePath), want ?? text, name);
     }
+    // Imported, then opened: the file stays byte for byte as the import wrote it.
+    const source = path.join(app.home, "issue-178.md");
+    const issue = "# 科技爱好者周刊（第 178 期）：家用服务器\r\n\r\n这是正文。\r\n";
+    fs.writeFileSync(source, issue);
+    const imported = await app.invoke(main, "transfer_library", { operation: "import", paths: [source], targetNotebookPath: NOTEBOOK });
+    assert.ok(imported.ok, JSON.stringify(imported));
+    const importedNote = `${imported.value.path}/issue-178`;
+    assert.equal(readNote(app, importedNote), issue, "as imported");
+    await openNote(main, importedNote);
+    await waitFor("the imported note shown", async () => (await editorText(main)).includes("这是正文。"));
+    await sleep(1500);
+    assert.equal(readNote(app, importedNote), issue, "opened");
     assert.ok(!(await trace(app, main)).includes("rename_note"));
     // Lone CR line ends read as line ends: the note shows three lines.
     await openNote(main, `${NOTEBOOK}/C5`);
