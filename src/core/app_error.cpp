@@ -1,10 +1,10 @@
 #include "core/app_error.h"
 
+#include "core/system_errors.h"
+
 namespace quorin {
 
-AppError AppError::io(const std::error_code& code) {
-  return {Kind::Io, code.message() + " (os error " + std::to_string(code.value()) + ")"};
-}
+AppError AppError::io(const std::error_code& code) { return {Kind::Io, user_error_text(code)}; }
 
 AppError AppError::json(std::string description,
                         std::optional<std::pair<size_t, size_t>> line_column) {

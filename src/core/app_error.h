@@ -17,7 +17,8 @@ class AppError {
 
   // A user-facing refusal, shown as it is.
   static AppError message(std::string text) { return {Kind::Message, std::move(text)}; }
-  // A file-system or process failure with a system code: "<system message> (os error N)".
+  // A file-system or process failure with a system code: what the user reads for it (see
+  // user_error_text), which ends with the system's "<system message> (os error N)".
   static AppError io(const std::error_code& code);
   static AppError io(int errno_value) {
     return io(std::error_code(errno_value, std::system_category()));

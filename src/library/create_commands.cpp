@@ -39,13 +39,13 @@ Result<Json> create_note(const Text& given_notebook_path, const OptText& title) 
   QUORIN_TRY(validate_name(wanted));
   QUORIN_ASSIGN(fs::path notebook, resolve_library_path(given_notebook_path));
   QUORIN_ASSIGN(std::string notebook_path, normalize_library_path(given_notebook_path));
-  QUORIN_TRY(platform::check_name_length(wanted + ".md"));  // before anything is made
+  QUORIN_TRY(platform::check_name_length(notebook, wanted, ".md"));  // before anything is made
   QUORIN_TRY(check_outside_notes(notebook));
   QUORIN_TRY(create_folder_chain(notebook));
   QUORIN_TRY(ensure_notebook_meta(notebook));
 
   std::string name = unique_child_name(notebook, wanted);
-  QUORIN_TRY(platform::check_name_length(name + ".md"));
+  QUORIN_TRY(platform::check_name_length(notebook, name, ".md"));
   fs::path folder = notebook / name;
   QUORIN_TRY(fill_new_folder(folder, [&]() -> Status {
     // The heading carries the chosen name, numbered suffix included.
@@ -71,6 +71,7 @@ Result<Json> create_notebook(const OptText& preferred_name, const OptText& paren
   QUORIN_TRY(create_folder_chain(parent));
 
   std::string name = unique_child_name(parent, wanted);
+  QUORIN_TRY(platform::check_name_length(parent, name));
   fs::path folder = parent / name;
   QUORIN_TRY(fill_new_folder(folder, [&] { return write_notebook_meta(folder, NotebookMeta{}); }));
 

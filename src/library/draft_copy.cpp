@@ -36,6 +36,7 @@ Result<std::string> build_draft_note(const fs::path& staging, const fs::path& so
                 rewrite_markdown_images(content, root / "draft.md", root, staging, total));
 
   const std::string name = unique_child_name(notebook, trim_white_space(title));
+  QUORIN_TRY(platform::check_name_length(notebook, name, ".md"));
   const fs::path note = staging / name;
   QUORIN_TRY(create_new_folder(note));
   if (is_folder(staging / "assets"))

@@ -60,6 +60,7 @@ Result<Json> rename_notebook(const CommandContext& ctx, const Text& given_path,
     fs::path parent = folder.parent_path();
     if (parent.empty()) return AppError::message("无效路径");
     if (child_name_taken(parent, name)) return AppError::message("同一级别下已存在同名笔记本");
+    QUORIN_TRY(platform::check_name_length(parent, name));
     QUORIN_TRY(platform::rename_no_replace(folder, parent / name));
 
     OrderFile order = read_order_file(parent);

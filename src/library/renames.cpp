@@ -17,7 +17,7 @@ Status check_notebook_folder(const fs::path& folder) {
 Status check_markdown_rename(const fs::path& note_folder, const std::string& old_name,
                              const std::string& new_name) {
   std::string new_file = new_name + ".md";
-  QUORIN_TRY(platform::check_name_length(new_file));
+  QUORIN_TRY(platform::check_name_length(note_folder, new_name, ".md"));
   if (exists_through_links(note_markdown_file(note_folder, old_name)) &&
       child_name_taken(note_folder, new_file))
     return AppError::message("笔记文件夹中已有同名文件，未重命名：" + new_file);

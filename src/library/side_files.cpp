@@ -322,7 +322,7 @@ bool repair_note_markdown_name(const fs::path& folder) {
           others.emplace_back(entry);
       });
   if (!listed.ok() || !has_meta || has_markdown || others.size() != 1) return false;
-  if (!platform::check_name_length(markdown_name).ok()) return false;
+  if (!platform::check_name_length(folder, markdown_name).ok()) return false;
   return platform::rename_no_replace(folder / others.front(), folder / markdown_name).ok();
 }
 

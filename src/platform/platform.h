@@ -28,9 +28,14 @@ std::optional<fs::path> user_data_base_dir();
 // Never follows the link; a missing item is not a link.
 bool is_link(const fs::path& path);
 
-// Fails with the system's "name too long" error when a file or folder name is longer than the
-// file system allows, so a multi-step change can be refused before its first step.
-Status check_name_length(std::string_view name);
+// The longest entry name, in bytes, that the file system holding `folder` takes (asked of the
+// nearest folder on the way that exists; NAME_MAX where the system cannot tell).
+size_t longest_name_bytes(const fs::path& folder);
+// Fails with "name too long", and the limit in bytes left for `name`, when the entry `name` +
+// `suffix` in `folder` is longer than its file system takes, so a multi-step change can be
+// refused before its first step.
+Status check_name_length(const fs::path& folder, std::string_view name,
+                         std::string_view suffix = {});
 // The same for a whole path: "File name too long" beyond the longest path the system takes.
 Status check_path_length(std::string_view path);
 

@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "core/system_errors.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -50,9 +52,21 @@ Status check_path_length(std::string_view path) {
   return {};
 }
 
-Status check_name_length(std::string_view name) {
-  if (name.size() > NAME_MAX) return AppError::io(ENAMETOOLONG);
-  return {};
+size_t longest_name_bytes(const fs::path& folder) {
+  for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
+    errno = 0;
+    long limit = ::pathconf(at.c_str(), _PC_NAME_MAX);
+    if (limit > 0) return static_cast<size_t>(limit);
+    // Only a folder still to be made is passed by; any other failure has no better answer above.
+    if ((errno != ENOENT && errno != ENOTDIR) || at == at.parent_path()) break;
+  }
+  return NAME_MAX;
+}
+
+Status check_name_length(const fs::path& folder, std::string_view name, std::string_view suffix) {
+  size_t limit = longest_name_bytes(folder);
+  if (name.size() + suffix.size() <= limit) return {};
+  return AppError::io_text(name_too_long_text(limit > suffix.size() ? limit - suffix.size() : 0));
 }
 
 namespace {

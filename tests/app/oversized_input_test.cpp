@@ -40,7 +40,7 @@ TEST(OversizedInput, AnErrorQuotesAShortPrefixOfWhatWasSent) {
            "}}",
        "笔记不存在：B/" + shown.substr(2)},
       {R"({"command":"move_note_to_trash","args":{"path":)" + quoted("B/" + big) + "}}",
-       "File name too long (os error 36)"},
+       "名称或路径过长（File name too long (os error 36)）"},
       {R"({"command":"copy_note_draft","args":{"path":"B/N","title":"T","content":)" +
            quoted("![](" + big + ".png)") + "}}",
        "图片不存在：" + shown},

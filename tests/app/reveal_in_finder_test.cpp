@@ -79,7 +79,7 @@ TEST_F(RevealInFinder, AnOpenerThatCannotStartIsTheAnswer) {
   ::setenv("PATH", bin_.c_str(), 1);
   DriverClient driver;
   EXPECT_EQ(test::error_of(driver.call("reveal_in_finder", {{"path", ""}})),
-            "No such file or directory (os error 2)");
+            "文件或文件夹不存在（No such file or directory (os error 2)）");
 }
 
 }  // namespace

@@ -138,6 +138,30 @@ test("line 1: a note without a heading shows its name; a changed title renames i
   }
 });
 
+test("line 1: a title too long for the file system keeps the note's name; the banner says the limit in the interface's language, with the system's text", async () => {
+  const { app, main } = await startWithMain();
+  try {
+    await ready(main);
+    const notePath = writeNote(app, "Plain", "# Plain\nJust the body.\n");
+    await openNote(main, notePath);
+    await toEndOfTitle(main);
+    // 300 Chinese characters are 900 bytes in UTF-8: the note's "<title>.md" takes 255.
+    await main.keyboard.type("长".repeat(300));
+    const system = "File name too long (os error 36)";
+    const chinese = `名称过长：此处的文件系统允许名称最长 252 字节，UTF-8 中每个汉字占 3 字节（${system}）`;
+    await waitFor("the banner", async () => (await main.$eval(".jq-banner__text", (e) => e.textContent).catch(() => null)) === chinese, { timeout: 5000 });
+    assert.ok(fs.existsSync(noteFile(app, notePath)));
+
+    await main.evaluate(() => localStorage.setItem("quorinnote-editor.language", "en"));
+    await main.evaluate(() => window.dispatchEvent(new StorageEvent("storage", { key: "quorinnote-editor.language" })));
+    const english = `The name is too long: the file system here allows names of at most 252 bytes, and each Chinese character takes 3 bytes in UTF-8 (${system})`;
+    await waitFor("the banner in English", async () => (await main.$eval(".jq-banner__text", (e) => e.textContent)) === english);
+    assert.deepEqual(fs.readdirSync(path.join(app.dataDir, "Notebooks", NOTEBOOK)).filter((n) => n.startsWith("Plain") || n.startsWith("长")), ["Plain"]);
+  } finally {
+    await app.stop();
+  }
+});
+
 test("line 1: typing on into the body across the rename by title: the editor keeps the focus and its cursor, and the file holds every key", async () => {
   const { app, main } = await startWithMain();
   try {

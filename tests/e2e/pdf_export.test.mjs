@@ -123,7 +123,7 @@ test("a file created at the destination while printing is left untouched", async
   const export_ = savePdf(main, file);
   await sleep(150);
   fs.writeFileSync(file, "written by someone else", { flag: "wx" });
-  assert.deepEqual(await export_, { ok: false, error: "File exists (os error 17)" });
+  assert.deepEqual(await export_, { ok: false, error: "同名的文件或文件夹已存在（File exists (os error 17)）" });
   assert.equal(fs.readFileSync(file, "utf8"), "written by someone else");
   assert.deepEqual(leftovers(), []);
 });

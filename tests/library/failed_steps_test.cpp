@@ -23,6 +23,9 @@ using List = std::vector<std::string>;
 
 constexpr uid_t kOtherUser = 65534;
 const std::string kTooLongForTheFile(253, 'a');  // fits as a folder name, not with ".md"
+// A name of 255 bytes at most, as most file systems take, less the 3 of ".md".
+const std::string kNoteNameTooLong =
+    "名称过长：此处的文件系统允许名称最长 252 字节，UTF-8 中每个汉字占 3 字节（File name too long (os error 36)）";
 
 bool can_run_as_other_user() { return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0; }
 
@@ -58,9 +61,9 @@ TEST_F(FailedSteps, ARenameOrMoveWhoseFileRenameCannotBeDoneChangesNothing) {
   const List before = folder_names(lib("W"));
 
   EXPECT_EQ(fails("rename_note", {{"path", "W/Plan"}, {"newTitle", kTooLongForTheFile}}),
-            "File name too long (os error 36)");
+            kNoteNameTooLong);
   EXPECT_EQ(fails("move_note", {{"path", "W/" + long_name}, {"toNotebookPath", "T"}}),
-            "File name too long (os error 36)");
+            kNoteNameTooLong);
   EXPECT_EQ(folder_names(lib("W")), before);
   EXPECT_EQ(folder_names(lib("T")), List{long_name});
   EXPECT_EQ(ok("read_note", {{"path", "W/Plan"}}), "# Plan\n");
@@ -69,7 +72,7 @@ TEST_F(FailedSteps, ARenameOrMoveWhoseFileRenameCannotBeDoneChangesNothing) {
 
   // A new note is refused the same way, and leaves no empty folder behind.
   EXPECT_EQ(fails("create_note", {{"notebookPath", "W"}, {"title", kTooLongForTheFile}}),
-            "File name too long (os error 36)");
+            kNoteNameTooLong);
   EXPECT_EQ(folder_names(lib("W")), before);
 }
 
@@ -88,9 +91,9 @@ TEST_F(FailedSteps, AReadOnlyNoteFolderIsPutBackWhenItsFileCannotBeRenamed) {
   auto driver = other_user_driver();
 
   EXPECT_EQ(error_of(driver->call("rename_note", {{"path", "W/Plan"}, {"newTitle", "Done"}})),
-            "Permission denied (os error 13)");
+            "没有权限访问此位置（Permission denied (os error 13)）");
   EXPECT_EQ(error_of(driver->call("move_note", {{"path", "W/Gone"}, {"toNotebookPath", "T"}})),
-            "Permission denied (os error 13)");
+            "没有权限访问此位置（Permission denied (os error 13)）");
   EXPECT_EQ(folder_names(lib("W")), (List{"Gone", "Plan"}));
   EXPECT_EQ(folder_names(lib("T")), List{"Gone"});
   EXPECT_EQ(driver->call("read_note", {{"path", "W/Plan"}})["value"], "# Plan\n");
@@ -111,7 +114,7 @@ TEST_F(FailedSteps, ARestoreThatCannotLeaveTheTrashPutsTheItemBack) {
   auto driver = other_user_driver();
 
   EXPECT_EQ(error_of(driver->call("restore_trash_item", {{"id", id}})),
-            "Permission denied (os error 13)");
+            "没有权限访问此位置（Permission denied (os error 13)）");
   EXPECT_EQ(folder_names(lib("W")), List{});
   EXPECT_EQ(folder_names(entry), (List{"meta.json", "payload"}));
   EXPECT_EQ(read_file(entry / "meta.json"), record);

@@ -55,7 +55,7 @@ TEST(WriteAtomic, AFolderTargetFailsWithTheRenameErrorAndNoLeftover) {
   auto status = write_atomic(home.base() / "folder", "new");
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind(), AppError::Kind::Io);
-  EXPECT_EQ(status.error().text(), "Is a directory (os error 21)");
+  EXPECT_EQ(status.error().text(), "这是一个文件夹，不是文件（Is a directory (os error 21)）");
   EXPECT_EQ(folder_names(home.base()), std::vector<std::string>{"folder"});
 }
 
@@ -63,7 +63,7 @@ TEST(WriteAtomic, AMissingFolderFailsWithTheSystemError) {
   TempHome home;
   auto status = write_atomic(home.base() / "nowhere" / "x.md", "new");
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().text(), "No such file or directory (os error 2)");
+  EXPECT_EQ(status.error().text(), "文件或文件夹不存在（No such file or directory (os error 2)）");
   EXPECT_FALSE(fs::exists(home.base() / "nowhere"));
 }
 

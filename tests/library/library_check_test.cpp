@@ -114,7 +114,7 @@ TEST(LibraryCheck, AFailureLeavesNeitherLibraryNorStagingFolder) {
   fs::create_symlink(home.base() / "gone", home.library());
   auto result = ensure_library();
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().text(), "File exists (os error 17)");
+  EXPECT_EQ(result.error().text(), "同名的文件或文件夹已存在（File exists (os error 17)）");
   EXPECT_EQ(folder_names(home.data()), (Names{"Notebooks"}));
   EXPECT_TRUE(fs::is_symlink(home.library()));
 }
@@ -134,7 +134,7 @@ TEST(LibraryCheck, AWriteFailureHalfwayLeavesNoTrace) {
   std::signal(SIGXFSZ, old_handler);
 
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().text(), "File too large (os error 27)");
+  EXPECT_EQ(result.error().text(), "文件过大（File too large (os error 27)）");
   EXPECT_TRUE(folder_names(home.data()).empty());
 
   ASSERT_TRUE(ensure_library().ok());  // the next check starts again from the beginning
@@ -146,7 +146,7 @@ TEST(LibraryCheck, ATrashThatIsAFileFailsEveryCheck) {
   test::write_file(home.data() / "Trash", "x");
   auto result = ensure_library();
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().text(), "File exists (os error 17)");
+  EXPECT_EQ(result.error().text(), "同名的文件或文件夹已存在（File exists (os error 17)）");
 }
 
 }  // namespace

@@ -246,7 +246,8 @@ TEST(NotebookTree, ListingFailsWhenTheRootIsNotAFolder) {
   TempHome home;
   write_file(home.library(), "a file");
   DriverClient driver;
-  EXPECT_EQ(error_of(driver.call("list_notebooks")), "Not a directory (os error 20)");
+  EXPECT_EQ(error_of(driver.call("list_notebooks")),
+            "路径中有一项不是文件夹（Not a directory (os error 20)）");
 
   TempHome empty;
   fs::create_directories(empty.library());

@@ -194,7 +194,7 @@ TEST(EnsureNoteDir, AFileWhereAFolderBelongsFails) {
   write_file(note / "versions", "file");
   auto status = ensure_note_dir(note);
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().text(), "File exists (os error 17)");
+  EXPECT_EQ(status.error().text(), "同名的文件或文件夹已存在（File exists (os error 17)）");
   EXPECT_TRUE(fs::is_directory(note / "assets"));
 }
 

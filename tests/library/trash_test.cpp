@@ -76,7 +76,7 @@ TEST(TrashMove, AFailedRecordWriteMovesTheItemBack) {
   auto full_disk = [](const fs::path&, std::string_view) -> Status { return AppError::io(ENOSPC); };
   Status moved = move_into_trash(note, "Book/N", "note", full_disk);
   ASSERT_FALSE(moved.ok());
-  EXPECT_EQ(moved.error().text(), "No space left on device (os error 28)");
+  EXPECT_EQ(moved.error().text(), "磁盘空间不足（No space left on device (os error 28)）");
   EXPECT_EQ(read_file(note / "N.md"), "# N\n");
   EXPECT_EQ(folder_names(home.data() / "Trash"), std::vector<std::string>{});
 }

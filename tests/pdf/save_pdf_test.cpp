@@ -122,7 +122,7 @@ TEST_F(SavePdf, AFailedPrintLeavesNothingBehindAndFreesTheNextExport) {
       {"the file is not a PDF", writes("<html>%PDF-</html>"), "系统没有生成有效 PDF"},
       {"the file is shorter than the PDF mark", writes("%PD"), "failed to fill whole buffer"},
       {"success is reported without a file", writes(nullptr),
-       "No such file or directory (os error 2)"},
+       "文件或文件夹不存在（No such file or directory (os error 2)）"},
       {"the hand-over fails",
        [](const fs::path&, PdfPrintDone) { return Status(AppError::message("event loop gone")); },
        "event loop gone"},
@@ -156,7 +156,7 @@ TEST_F(SavePdf, AFileThatAppearsAtTheDestinationDuringThePrintIsLeftUntouched) {
     return Status{};
   });
   EXPECT_EQ(error_text(commands::save_pdf(app, "main", target.string())),
-            "File exists (os error 17)");
+            "同名的文件或文件夹已存在（File exists (os error 17)）");
   EXPECT_EQ(read_file(target), "someone else's file");
   EXPECT_EQ(folder_names(out()), std::vector<std::string>{"race.pdf"});
   expect_next_export_succeeds();
@@ -190,7 +190,7 @@ TEST_F(SavePdf, AMissingDataFolderFailsTheTargetCheckBeforePrinting) {
   fs::remove_all(home_.data());
   FakeApp app(writes(kPdfBytes));
   EXPECT_EQ(error_text(commands::save_pdf(app, "main", dest("a.pdf"))),
-            "No such file or directory (os error 2)");
+            "文件或文件夹不存在（No such file or directory (os error 2)）");
   EXPECT_TRUE(app.calls.empty());
   EXPECT_EQ(folder_names(out()), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(home_.data()));

@@ -48,13 +48,13 @@ TEST_P(OpenFileBeneath, OpensOnlyRegularFilesReachedWithoutALink) {
   const std::pair<const char*, const char*> cases[] = {
       {"a b/img.png", "inside"},
       {"a b//img.png", "inside"},
-      {"out.png", "Too many levels of symbolic links (os error 40)"},
-      {"in.png", "Too many levels of symbolic links (os error 40)"},
+      {"out.png", "路径经过符号链接，已拒绝（Too many levels of symbolic links (os error 40)）"},
+      {"in.png", "路径经过符号链接，已拒绝（Too many levels of symbolic links (os error 40)）"},
       {"a b/../a b/img.png", "Invalid cross-device link (os error 18)"},
       {"./a b/img.png", "Invalid cross-device link (os error 18)"},
-      {"a b", "Is a directory (os error 21)"},
+      {"a b", "这是一个文件夹，不是文件（Is a directory (os error 21)）"},
       {"pipe", "Invalid argument (os error 22)"},
-      {"a b/missing.png", "No such file or directory (os error 2)"},
+      {"a b/missing.png", "文件或文件夹不存在（No such file or directory (os error 2)）"},
       {"", "Invalid argument (os error 22)"},
   };
   for (const auto& [relative, expected] : cases)
@@ -65,7 +65,7 @@ TEST_P(OpenFileBeneath, OpensOnlyRegularFilesReachedWithoutALink) {
     EXPECT_TRUE(got != "inside" && got != "outside") << relative << ": " << got;
   }
   EXPECT_EQ(open_and_read(root_ / "missing", "a b/img.png", GetParam()),
-            "No such file or directory (os error 2)");
+            "文件或文件夹不存在（No such file or directory (os error 2)）");
 }
 
 // Another process swaps a folder on the way with a link to an outside folder, over and over: no

@@ -81,7 +81,7 @@ TEST(Backup, RefusesExistingTargetsTargetsInsideTheDataFolderAndLinks) {
   EXPECT_EQ(error_of(transfer(driver, "backup", {(home.library() / "x.jqvbackup").string()})),
             "导出和备份目标不能放在应用数据目录内");
   EXPECT_EQ(error_of(transfer(driver, "backup", {(home.base() / "nowhere" / "x").string()})),
-            "No such file or directory (os error 2)");
+            "文件或文件夹不存在（No such file or directory (os error 2)）");
   fs::create_directory_symlink(home.base(), home.library() / "工作" / "link");
   EXPECT_EQ(error_of(transfer(driver, "backup", {(home.base() / "b.jqvbackup").string()})),
             "不支持符号链接或特殊文件");

@@ -177,12 +177,12 @@ TEST(Import, RefusesWithoutChangingTheLibrary) {
   EXPECT_EQ(error_of(import(driver, {(picked / "a.md").string()}, "N/Note")),
             "请选择笔记本，不能导入到笔记内部");
   EXPECT_EQ(error_of(import(driver, {(picked / "a.md").string()}, "Missing")),
-            "No such file or directory (os error 2)");
+            "文件或文件夹不存在（No such file or directory (os error 2)）");
   // A pipe named like a Markdown file is refused at once, not waited on for a writer.
   fs::create_directories(home.base() / "piped");
   ASSERT_EQ(::mkfifo((home.base() / "piped" / "p.md").c_str(), 0644), 0);
   EXPECT_EQ(error_of(import(driver, {(home.base() / "piped").string()}, "N")),
-            "Operation not supported (os error 95)");
+            "此文件系统不支持该操作（Operation not supported (os error 95)）");
   EXPECT_EQ(snapshot_tree(home.data()), before);
 }
 
@@ -267,7 +267,7 @@ TEST(Export, CopiesOnlyTheMarkdownFileAndAssets) {
   EXPECT_EQ(error_of(export_note(driver, (home.data() / "x").string(), "N/计划")),
             "导出和备份目标不能放在应用数据目录内");
   EXPECT_EQ(error_of(export_note(driver, (home.base() / "e2").string(), "N")),
-            "No such file or directory (os error 2)");
+            "文件或文件夹不存在（No such file or directory (os error 2)）");
   EXPECT_EQ(error_of(export_note(driver, (home.base() / "e3").string(), "N/../x")),
             "文件包含不安全的相对路径");
   for (const auto& name : folder_names(home.base()))

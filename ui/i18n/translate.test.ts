@@ -70,6 +70,17 @@ describe("translateError", () => {
     ["无法读取笔记：", "Cannot read the note: "],
     ["Unsupported language", "Unsupported language"],
     ["No such file or directory (os error 2)", "No such file or directory (os error 2)"],
+    // a system failure in words, the system's own text kept in brackets, inside the message that carries it
+    [
+      "名称过长：此处的文件系统允许名称最长 252 字节，UTF-8 中每个汉字占 3 字节（File name too long (os error 36)）",
+      "The name is too long: the file system here allows names of at most 252 bytes, and each Chinese character takes 3 bytes in UTF-8 (File name too long (os error 36))",
+    ],
+    ["没有权限访问此位置（Permission denied (os error 13)）", "No permission to access this location (Permission denied (os error 13))"],
+    [
+      "保存失败，已保留当前编辑：磁盘空间不足（No space left on device (os error 28)）",
+      "Save failed. Your edits are preserved: Not enough disk space (No space left on device (os error 28))",
+    ],
+    ["Invalid argument (os error 22)", "Invalid argument (os error 22)"],
     ["missing field `path` at line 1 column 2", "missing field `path` at line 1 column 2"],
     ["存储锁异常，请重新打开应用", "Storage lock error. Please reopen the app."],
     // the shell's and the back end's own failure texts inside the messages that carry them
