@@ -6,7 +6,8 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { hasTestCommands, startWithMain, waitFor, selectNote } from "./harness.mjs";
+import { hasTestCommands, startWithMain, waitFor } from "./harness.mjs";
+import * as pdf from "./pdfExport.mjs";
 
 const tools = ["pdfinfo", "pdftotext", "pdffonts", "pdftoppm"].every((tool) => {
   try {
@@ -62,62 +63,10 @@ const NOTE_TEXT = [
 
 let app, main, out;
 
-async function makeNote(name, text, files = {}) {
-  const dir = path.join(app.dataDir, "Notebooks", BOOK, name);
-  fs.mkdirSync(path.join(dir, "assets"), { recursive: true });
-  for (const [file, data] of Object.entries(files)) fs.writeFileSync(path.join(dir, file), data);
-  fs.writeFileSync(path.join(dir, name + ".md"), text);
-  return `${BOOK}/${name}`;
-}
-
-async function openNote(notePath) {
-  await selectNote(main, notePath);
-  await waitFor("the note's editor", () => main.$(".jq-note__content .cm-content"));
-}
-
-// The menu draws again as the pointer moves over it; an entry caught between two draws is
-// looked up again.
-async function menuEntry(label, timeout = 20000) {
-  await waitFor(`the menu entry ${label}`, async () => {
-    try {
-      for (const el of await main.$$(".jq-context-menu__item"))
-        if ((await el.evaluate((e) => e.querySelector(".jq-context-menu__label")?.textContent ?? e.textContent)) === label) {
-          await el.hover();
-          await el.click();
-          return true;
-        }
-    } catch (e) {
-      if (!/detached|not clickable/i.test(String(e))) throw e;
-    }
-    return null;
-  }, { timeout });
-}
-
-/** The note menu's 导出 › 当前笔记（PDF）…, the save dialog answered with `typed`. */
-async function exportPdf(typed) {
-  // A page still drawing its just-opened note may close the menu once; open it again then.
-  for (let attempt = 0; ; attempt++) {
-    await main.click('.jq-title-toggle[aria-label="更多"]');
-    try {
-      await menuEntry("导出", 3000);
-      await menuEntry("当前笔记（PDF）…", 3000);
-      break;
-    } catch (e) {
-      if (attempt === 2) throw e;
-      await main.keyboard.press("Escape");
-    }
-  }
-  await waitFor("the save dialog", async () => (await app.invoke(main, "test_dialog_answer", { path: typed })).value === 1);
-}
-
-const settled = () =>
-  waitFor("the export's end", () =>
-    main.evaluate(() => {
-      const note = document.querySelector(".jq-note-transfer");
-      if (document.querySelector(".jqv-pdf-host") || (note && note.getAttribute("role") === "status" && note.textContent === "处理中…")) return null;
-      return { text: note?.textContent ?? "", role: note?.getAttribute("role") ?? null, printing: document.body.classList.contains("jqv-printing") };
-    }),
-  { timeout: 60000 });
+const makeNote = (name, text, files) => pdf.makeNote(app, BOOK, name, text, files);
+const openNote = (notePath) => pdf.openNote(main, notePath);
+const exportPdf = (typed) => pdf.exportPdf(app, main, typed);
+const settled = () => pdf.exportSettled(main);
 
 before(async () => {
   ({ app, main } = await startWithMain());
@@ -145,7 +94,7 @@ test("a note exported from the menu is an A4 PDF with its text in order, a CJK f
     }
     return c.toDataURL("image/png").split(",")[1];
   }, QUADS);
-  const notePath = await makeNote("PDF测试", NOTE_TEXT, { "assets/quad.png": Buffer.from(png, "base64") });
+  const notePath = makeNote("PDF测试", NOTE_TEXT, { "assets/quad.png": Buffer.from(png, "base64") });
   await openNote(notePath);
   await exportPdf(path.join(out, "report"));
   const end = await settled();
@@ -213,7 +162,7 @@ test("a note exported from the menu is an A4 PDF with its text in order, a CJK f
 });
 
 test("a note with an image that cannot load fails with its alt text and writes no file", needs, async () => {
-  const notePath = await makeNote("缺图", "# 缺图\n\n![楼层平面图|200](assets/none.png)\n");
+  const notePath = makeNote("缺图", "# 缺图\n\n![楼层平面图|200](assets/none.png)\n");
   await openNote(notePath);
   const before = fs.readdirSync(out);
   await exportPdf(path.join(out, "missing.pdf"));
@@ -225,7 +174,7 @@ test("a note with an image that cannot load fails with its alt text and writes n
 
 test("a name typed as X.PDF is kept; a long code block starts on the page of the text before it and goes on over the break", needs, async () => {
   const code = Array.from({ length: 90 }, (_, i) => `code line ${String(i + 1).padStart(3, "0")}`).join("\n");
-  const notePath = await makeNote("长代码", `# 长代码\n\n${"段落文字。\n\n".repeat(6)}\`\`\`text\n${code}\n\`\`\`\n`);
+  const notePath = makeNote("长代码", `# 长代码\n\n${"段落文字。\n\n".repeat(6)}\`\`\`text\n${code}\n\`\`\`\n`);
   await openNote(notePath);
   await exportPdf(path.join(out, "X.PDF"));
   const end = await settled();
@@ -240,7 +189,7 @@ test("a name typed as X.PDF is kept; a long code block starts on the page of the
 });
 
 test("a fence with more after its language word prints as a code block, and the text after it as text", needs, async () => {
-  const notePath = await makeNote("信息串", "# 信息串\n\n```js app.js\nconst marker = 1;\n```\n\nafter the block\n\n* * *\n\nlast line\n");
+  const notePath = makeNote("信息串", "# 信息串\n\n```js app.js\nconst marker = 1;\n```\n\nafter the block\n\n* * *\n\nlast line\n");
   await openNote(notePath);
   await exportPdf(path.join(out, "info"));
   const end = await settled();
