@@ -10,17 +10,14 @@ import { selectNote, waitFor } from "./harness.mjs";
 export function makeNote(app, book, name, text, files = {}) {
   const dir = path.join(app.dataDir, "Notebooks", book, name);
   fs.mkdirSync(path.join(dir, "assets"), { recursive: true });
-  for (const [file, data] of Object.entries(files))
-    fs.writeFileSync(path.join(dir, file), data);
+  for (const [file, data] of Object.entries(files)) fs.writeFileSync(path.join(dir, file), data);
   fs.writeFileSync(path.join(dir, name + ".md"), text);
   return `${book}/${name}`;
 }
 
 export async function openNote(main, notePath) {
   await selectNote(main, notePath);
-  await waitFor("the note's editor", () =>
-    main.$(".jq-note__content .cm-content"),
-  );
+  await waitFor("the note's editor", () => main.$(".jq-note__content .cm-content"));
 }
 
 // The menu draws again as the pointer moves over it; an entry caught between two draws is
@@ -31,13 +28,7 @@ async function menuEntry(main, label, timeout = 20000) {
     async () => {
       try {
         for (const el of await main.$$(".jq-context-menu__item"))
-          if (
-            (await el.evaluate(
-              (e) =>
-                e.querySelector(".jq-context-menu__label")?.textContent ??
-                e.textContent,
-            )) === label
-          ) {
+          if ((await el.evaluate((e) => e.querySelector(".jq-context-menu__label")?.textContent ?? e.textContent)) === label) {
             await el.hover();
             await el.click();
             return true;
@@ -65,12 +56,7 @@ export async function exportPdf(app, main, typed) {
       await main.keyboard.press("Escape");
     }
   }
-  await waitFor(
-    "the save dialog",
-    async () =>
-      (await app.invoke(main, "test_dialog_answer", { path: typed })).value ===
-      1,
-  );
+  await waitFor("the save dialog", async () => (await app.invoke(main, "test_dialog_answer", { path: typed })).value === 1);
 }
 
 /** The export's end: the note page's transfer line and whether the page still prints. */
@@ -80,13 +66,7 @@ export const exportSettled = (main) =>
     () =>
       main.evaluate(() => {
         const note = document.querySelector(".jq-note-transfer");
-        if (
-          document.querySelector(".jqv-pdf-host") ||
-          (note &&
-            note.getAttribute("role") === "status" &&
-            note.textContent === "处理中…")
-        )
-          return null;
+        if (document.querySelector(".jqv-pdf-host") || (note && note.getAttribute("role") === "status" && note.textContent === "处理中…")) return null;
         return {
           text: note?.textContent ?? "",
           role: note?.getAttribute("role") ?? null,

@@ -26,12 +26,8 @@ import { hasTestCommands, root, startWithMain, waitFor } from "./harness.mjs";
 import { exportPdf, exportSettled, makeNote, openNote } from "./pdfExport.mjs";
 
 const ui = path.join(root, "ui");
-const { realMarkdownSample } = await import(
-  pathToFileURL(path.join(ui, "test/realMarkdownFiles.mjs"))
-);
-const { cmarkHtml, cmarkPresent } = await import(
-  pathToFileURL(path.join(ui, "test/cmarkGfm.mjs"))
-);
+const { realMarkdownSample } = await import(pathToFileURL(path.join(ui, "test/realMarkdownFiles.mjs")));
+const { cmarkHtml, cmarkPresent } = await import(pathToFileURL(path.join(ui, "test/cmarkGfm.mjs")));
 
 let pdftotext = true;
 try {
@@ -40,10 +36,7 @@ try {
   pdftotext = false;
 }
 const needs = {
-  skip:
-    (!hasTestCommands() && "needs the test build") ||
-    (!pdftotext && "needs poppler-utils") ||
-    (!cmarkPresent() && "needs cmark-gfm"),
+  skip: (!hasTestCommands() && "needs the test build") || (!pdftotext && "needs poppler-utils") || (!cmarkPresent() && "needs cmark-gfm"),
   timeout: 30 * 60_000,
 };
 const BOOK = "开始使用";
@@ -53,9 +46,7 @@ function files() {
   const here = process.cwd();
   process.chdir(ui);
   try {
-    return realMarkdownSample(
-      process.env.QUORIN_REAL_MD === "sample" ? 7 : 70,
-    ).map((f) => path.resolve(ui, f));
+    return realMarkdownSample(process.env.QUORIN_REAL_MD === "sample" ? 7 : 70).map((f) => path.resolve(ui, f));
   } finally {
     process.chdir(here);
   }
@@ -68,11 +59,12 @@ before(async () => {
   const require = createRequire(path.join(ui, "package.json"));
   const { createServer } = await import(pathToFileURL(require.resolve("vite")));
   const { JSDOM } = require("jsdom");
+  // No socket for live reloading: runs of this test at the same time would share its port.
   vite = await createServer({
     root: ui,
     configFile: false,
     logLevel: "error",
-    server: { middlewareMode: true },
+    server: { middlewareMode: true, hmr: false, ws: false },
     appType: "custom",
   });
   text = {
@@ -83,12 +75,7 @@ before(async () => {
   ({ app, main } = await startWithMain());
   out = path.join(app.home, "pdf-out");
   fs.mkdirSync(out);
-  await waitFor("the tree", () =>
-    main.evaluate(
-      () =>
-        (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0,
-    ),
-  );
+  await waitFor("the tree", () => main.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
 });
 after(async () => {
   await app?.stop();
@@ -118,8 +105,7 @@ function imageRanges(source) {
   });
   let at = 0;
   for (const line of source.split("\n")) {
-    for (const l of text.findImageLinks(line))
-      ranges.push({ from: at + l.from, to: at + l.to });
+    for (const l of text.findImageLinks(line)) ranges.push({ from: at + l.from, to: at + l.to });
     at += line.length + 1;
   }
   return ranges;
@@ -127,9 +113,7 @@ function imageRanges(source) {
 
 function mathRanges(source) {
   const tree = text.noteMarkdownParser.parse(source);
-  return text
-    .findMathRanges(source)
-    .filter((r) => text.isMathSpan(tree, r.from, r.to));
+  return text.findMathRanges(source).filter((r) => text.isMathSpan(tree, r.from, r.to));
 }
 
 /** The language words of the text's fenced code blocks. */
@@ -137,8 +121,7 @@ function fenceWords(source) {
   const words = new Set();
   text.noteMarkdownParser.parse(source).iterate({
     enter: (n) => {
-      if (n.name === "CodeInfo")
-        words.add(source.slice(n.from, n.to).trim().split(/\s/)[0]);
+      if (n.name === "CodeInfo") words.add(source.slice(n.from, n.to).trim().split(/\s/)[0]);
     },
   });
   return words;
@@ -153,11 +136,7 @@ const rightToLeft = /[\u0590-\u08ff]/;
  *  gave "benglBryan"), and the order the page was drawn in is not the reading order. */
 function printedText(file) {
   const el = text.document.createElement("div");
-  el.innerHTML = execFileSync(
-    "pdftotext",
-    ["-bbox", "-enc", "UTF-8", file, "-"],
-    { maxBuffer: 256 << 20 },
-  ).toString();
+  el.innerHTML = execFileSync("pdftotext", ["-bbox", "-enc", "UTF-8", file, "-"], { maxBuffer: 256 << 20, stdio: ["ignore", "pipe", "ignore"] }).toString();
   return [...el.querySelectorAll("word")]
     .map((w) => w.textContent)
     .join("")
@@ -169,17 +148,14 @@ function printedText(file) {
  *  may take a language word's first letters for the code's: "cjs⏎const" gives "jsc"). */
 function inWord(printed, run, words) {
   for (const w of words) {
-    for (let k = Math.max(0, run.to - w.length); k <= run.at; k++)
-      if (printed.startsWith(w, k)) return true;
+    for (let k = Math.max(0, run.to - w.length); k <= run.at; k++) if (printed.startsWith(w, k)) return true;
   }
   return false;
 }
 
 /** Runs of consecutive edits of one side, each with its text and where it starts. */
 function runs(found) {
-  const sorted = [...found].sort((x, y) =>
-    x.side === y.side ? x.at - y.at : x.side < y.side ? -1 : 1,
-  );
+  const sorted = [...found].sort((x, y) => (x.side === y.side ? x.at - y.at : x.side < y.side ? -1 : 1));
   const out = [];
   for (const e of sorted) {
     const last = out.at(-1);
@@ -191,84 +167,52 @@ function runs(found) {
   return out;
 }
 
-test(
-  "real Markdown exported to PDF prints the text cmark-gfm reads, but for the differences listed above",
-  needs,
-  async () => {
-    const chosen = files();
-    assert.ok(chosen.length >= 5, `${chosen.length} files`);
-    const tally = new text.CauseTally();
-    for (const [i, file] of chosen.entries()) {
-      const raw = fs.readFileSync(file, "utf8").replace(/\r\n?/g, "\n");
-      const html = text.withoutHtml(raw);
-      if (html.blanked) tally.add("html", file, html.blanked);
-      const images = blank(html.text, imageRanges(html.text));
-      if (images.count) tally.add("image", file, images.count);
-      const math = blank(images.text, mathRanges(images.text));
-      if (math.count) tally.add("formula", file, math.count);
-      // A note's first line is its title: each file gets one of its own, on both sides.
-      const name = `r${String(i).padStart(3, "0")}`;
-      const source = `# ${name}\n\n${math.text}`;
+test("real Markdown exported to PDF prints the text cmark-gfm reads, but for the differences listed above", needs, async () => {
+  const chosen = files();
+  assert.ok(chosen.length >= 5, `${chosen.length} files`);
+  const tally = new text.CauseTally();
+  for (const [i, file] of chosen.entries()) {
+    const raw = fs.readFileSync(file, "utf8").replace(/\r\n?/g, "\n");
+    const html = text.withoutHtml(raw);
+    if (html.blanked) tally.add("html", file, html.blanked);
+    const images = blank(html.text, imageRanges(html.text));
+    if (images.count) tally.add("image", file, images.count);
+    const math = blank(images.text, mathRanges(images.text));
+    if (math.count) tally.add("formula", file, math.count);
+    // A note's first line is its title: each file gets one of its own, on both sides.
+    const name = `r${String(i).padStart(3, "0")}`;
+    const source = `# ${name}\n\n${math.text}`;
 
-      const refTokens = text.referenceTokens(cmarkHtml(source), text.document);
-      const reference = refTokens.join("");
-      // The reference token each character belongs to.
-      const tokenAt = refTokens.flatMap((t) => Array(t.length).fill(t));
-      tally.shown += reference.length;
+    const refTokens = text.referenceTokens(cmarkHtml(source), text.document);
+    const reference = refTokens.join("");
+    // The reference token each character belongs to.
+    const tokenAt = refTokens.flatMap((t) => Array(t.length).fill(t));
+    tally.shown += reference.length;
 
-      await openNote(main, makeNote(app, BOOK, name, source));
-      await exportPdf(app, main, path.join(out, name));
-      const end = await exportSettled(main);
-      if (end.role !== "status") {
-        tally.add("other", file, reference.length, `not exported: ${end.text}`);
-        continue;
-      }
-      const printed = printedText(path.join(out, name + ".pdf"));
-      const found = text.edits([...reference], [...printed], 3000);
-      if (!found) {
-        tally.add(
-          "other",
-          file,
-          reference.length,
-          "(more than 3000 characters apart)",
-        );
-        continue;
-      }
-      const words = fenceWords(source);
-      for (const run of runs(found)) {
-        let cause;
-        if (run.side === "added" && /^(\d+[.)])+$/.test(run.text))
-          cause = "list marker";
-        else if (run.side === "added" && inWord(printed, run, words))
-          cause = "code language";
-        else if (
-          rightToLeft.test(
-            run.side === "removed"
-              ? tokenAt[run.at]
-              : printed.slice(Math.max(0, run.at - 2), run.to + 2),
-          )
-        )
-          cause = "right-to-left";
-        else
-          cause = text.causeOf(
-            run.side === "removed" ? tokenAt[run.at] : run.text,
-          );
-        const context =
-          run.side === "removed"
-            ? `in "${tokenAt[run.at]}"`
-            : `in "${printed.slice(Math.max(0, run.at - 12), run.to + 12)}"`;
-        tally.add(
-          cause,
-          file,
-          run.text.length,
-          `${run.side} "${run.text}" ${context}`,
-        );
-      }
+    await openNote(main, makeNote(app, BOOK, name, source));
+    await exportPdf(app, main, path.join(out, name));
+    const end = await exportSettled(main);
+    if (end.role !== "status") {
+      tally.add("other", file, reference.length, `not exported: ${end.text}`);
+      continue;
     }
-    console.log(tally.report(chosen.length));
-    assert.ok(
-      tally.chars("other") / tally.shown < 0.005,
-      tally.sample("other"),
-    );
-  },
-);
+    const printed = printedText(path.join(out, name + ".pdf"));
+    const found = text.edits([...reference], [...printed], 3000);
+    if (!found) {
+      tally.add("other", file, reference.length, "(more than 3000 characters apart)");
+      continue;
+    }
+    const words = fenceWords(source);
+    for (const run of runs(found)) {
+      let cause;
+      if (run.side === "added" && /^(\d+[.)])+$/.test(run.text)) cause = "list marker";
+      else if (run.side === "added" && inWord(printed, run, words)) cause = "code language";
+      else if (rightToLeft.test(run.side === "removed" ? tokenAt[run.at] : printed.slice(Math.max(0, run.at - 2), run.to + 2))) cause = "right-to-left";
+      else cause = text.causeOf(run.side === "removed" ? tokenAt[run.at] : run.text);
+      const context = run.side === "removed" ? `in "${tokenAt[run.at]}"` : `in "${printed.slice(Math.max(0, run.at - 12), run.to + 12)}"`;
+      tally.add(cause, file, run.text.length, `${run.side} "${run.text}" ${context}`);
+    }
+  }
+  console.log(tally.report(chosen.length));
+  assert.ok(tally.chars("other") / tally.shown < 0.005, tally.sample("other"));
+});
