@@ -2,8 +2,9 @@
 // a click beside a table puts the caret under it and Enter acts there; text typed on the line
 // under a table stays a line of its own and the quote below stays a quote; strikethrough at
 // the start of a numbered item keeps the typed text between its marks; a link inserted in a cell
-// lands in that cell; Chinese composed under a table or in a cell stays where it was typed. The
-// saved file holds what was meant.
+// lands in that cell; Chinese composed under a table or in a cell stays where it was typed;
+// beside a code block, an image and display math the keys and 插入 › 分割线 act where the caret
+// is drawn. The saved file holds what was meant.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -154,4 +155,62 @@ test("Chinese composed on the line under a table stays on that line, in a cell s
   await saved(file, under.replace("| tint |", "| tint中文 |"));
   assert.equal(await main.$$eval(".jq-note__content .cm-lp-table tr", (rows) => rows.length), 3, "no row was added");
   await undoUntilSaved(file, text, 10, 700);
+});
+
+/** A click a few pixels right of an element's box, at a fraction of its height. */
+async function clickRightOf(selector, fraction = 0.5, pick = (els) => els[0]) {
+  const at = await main.evaluate(
+    (selector, fraction, pick) => {
+      const el = new Function("els", `return (${pick})(els)`)([...document.querySelectorAll(selector)]);
+      const r = el.getBoundingClientRect();
+      return { x: r.right + 6, y: r.top + r.height * fraction };
+    },
+    selector,
+    fraction,
+    String(pick),
+  );
+  await main.mouse.click(at.x, at.y);
+}
+
+/** The drawn caret's height and whether it stands on a line of text. */
+const caret = () =>
+  main.evaluate(() => {
+    const r = document.querySelector(".jq-note__content .cm-cursor")?.getBoundingClientRect();
+    const line =
+      r &&
+      [...document.querySelectorAll(".jq-note__content .cm-content > .cm-line")].find((l) => {
+        const b = l.getBoundingClientRect();
+        return b.height > 0 && r.top >= b.top - 1 && r.bottom <= b.bottom + 1;
+      });
+    return { height: r ? Math.round(r.height) : 0, onLine: !!line };
+  });
+
+test("beside a code block, an image and display math, the keys and 插入 › 分割线 act where the caret is drawn; the fences stay whole", async () => {
+  const name = "块旁";
+  const dir = path.join(app.dataDir, "Notebooks", "开始使用", name);
+  fs.mkdirSync(path.join(dir, "assets"), { recursive: true });
+  fs.copyFileSync("/usr/share/icons/hicolor/48x48/apps/chromium.png", path.join(dir, "assets", "pic.png"));
+  const text = "# 块旁\n\n```python\nx = 1\ny = 2\n```\n后文\n\n![图](assets/pic.png)\n\n$$\na^2 + b^2\n$$\n\n结尾\n";
+  const file = await openNote(name, text, "结尾");
+  await waitFor("the image", () => main.evaluate(() => document.querySelector(".jq-note__content .cm-lp-image-wrap img")?.complete === true));
+  // Right of the code box at its last line, then one step right: the line under the block.
+  await clickRightOf(".jq-note__content .cm-line.cm-lp-codeblock-content-last", 0.7);
+  await main.keyboard.press("ArrowRight");
+  const drawn = await caret();
+  assert.ok(drawn.height > 0 && drawn.onLine, `the caret is drawn on a line: ${JSON.stringify(drawn)}`);
+  await main.keyboard.type("新", { delay: 40 });
+  // Right of the image: Enter and typing make a line under it.
+  await clickRightOf(".jq-note__content .cm-lp-image-wrap");
+  await main.keyboard.press("Enter");
+  await main.keyboard.type("图后", { delay: 40 });
+  // Right of the closing "$$": 插入 › 分割线 goes under the formula.
+  await clickRightOf(".jq-note__content .cm-content > .cm-line", 0.5, (els) => els.filter((l) => l.textContent === "$$").at(-1));
+  await main.click('.jq-note .jq-md-tb [title="插入"]');
+  const divider = await waitFor("分割线", async () => {
+    for (const el of await main.$$('.jq-md-tb [role="menu"] [role^="menuitem"]')) if ((await el.evaluate((e) => e.textContent)) === "分割线") return el;
+    return null;
+  });
+  await divider.click();
+  await saved(file, "# 块旁\n\n```python\nx = 1\ny = 2\n```\n新后文\n\n![图](assets/pic.png)\n图后\n\n$$\na^2 + b^2\n$$\n\n---\n\n\n\n结尾\n");
+  assert.equal(await main.$$eval(".jq-note__content .cm-line.cm-lp-codeblock-line", (ls) => ls.length), 4, "the block stays two code lines and two fences");
 });

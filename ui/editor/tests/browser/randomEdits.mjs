@@ -114,11 +114,13 @@ function changedLines(before, after) {
 }
 
 /** Top-level blocks wholly before or after the touched lines that lost their kind. A block
- *  below that the edited block takes in as it stands (a lazy continuation line under a list
+ *  below that an edited block takes in as it stands (a lazy continuation line under a list
  *  item the text was typed into) is part of the edit; one above never is. */
 function changedKinds(oldBlocks, newBlocks, lines) {
   const at = new Map(newBlocks.map((b) => [b.from, b.name]));
-  const edited = newBlocks.filter((b) => b.from <= lines.from && b.to >= lines.from);
+  // The blocks the changed lines are in now (an Enter may start one there, as "> x" moved to
+  // a line start starts a quote).
+  const edited = newBlocks.filter((b) => b.from <= lines.to + lines.delta && b.to >= lines.from);
   const out = [];
   for (const b of oldBlocks) {
     if (b.to < lines.from) {

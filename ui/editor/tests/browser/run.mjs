@@ -190,6 +190,8 @@ const keyRows = [
   ["Delete at the end of a paragraph over a blank line and a rule keeps the rule", "# T\ntext|\n\n---", ["Delete"], "# T\ntext|\n\n---"],
   ["Backspace on the blank line above a line of equals signs keeps it apart", "# T\ntext\n|\n===", ["Backspace"], "# T\ntext\n|\n==="],
   ["Backspace still joins the blank line above a paragraph", "# T\ntext\n|\nmore", ["Backspace"], "# T\ntext|\nmore"],
+  ["typing on the blank line above a rule keeps the rule", "# T\ntext\n|\n---", ["x"], "# T\ntext\nx|\n\n---"],
+  ["typing an underline under a line makes the heading", "# T\n\nTitle\n|", ["-"], "# T\n\nTitle\n-|"],
   ["Tab inserts two spaces", "# T\nab|", ["Tab"], "# T\nab  |"],
   ["Tab indents every selected line", "# T\n«a\nb\nc»", ["Tab"], "# T\n  «a\n  b\n  c»"],
   ["Shift-Tab removes a tab", "# T\n\tx|", ["Shift+Tab"], "# T\nx|"],
