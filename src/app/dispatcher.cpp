@@ -52,7 +52,10 @@ const std::unordered_map<std::string, Command>& command_table() {
        {Runs::CommandThread, Lock::Storage,
         [](const ArgReader& r, const CommandContext&) -> Result<Bound> {
           ARG(first_screen, r.optional_boolean("firstScreen"));
-          return Bound([first_screen] { return list_notebooks(first_screen.value_or(false)); });
+          ARG(changes_since, r.optional_string("changesSince"));
+          return Bound([first_screen, changes_since] {
+            return list_notebooks(first_screen.value_or(false), changes_since);
+          });
         }}},
       {"read_note",
        {Runs::CommandThread, Lock::Storage,

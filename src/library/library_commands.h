@@ -1,13 +1,19 @@
 #pragma once
 // The library store's commands (see core/command.h for what a handler may assume).
 
+#include <optional>
+#include <string>
+
 #include "core/command.h"
 
 namespace quorin::commands {
 
 // With `first_screen`, only what the sidebar shows at start: the top-level notebooks with their
-// notes and child notebooks, and those child notebooks without their notes and children.
-Result<Json> list_notebooks(bool first_screen = false);
+// notes and child notebooks, and those child notebooks without their notes and children. With
+// `changes_since`, what changed since the answer of that "version" (any other text: everything),
+// as ListingCache::changes writes it: the page's periodic refresh, which then costs what changed.
+Result<Json> list_notebooks(bool first_screen = false,
+                            const std::optional<std::string>& changes_since = std::nullopt);
 Result<Json> read_note(const Text& path);
 Result<Json> write_note(const Text& path, const Text& content, const Text& expected_content);
 Result<Json> list_note_versions(const Text& path);

@@ -1,8 +1,10 @@
 #include "library/listing_cache.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <initializer_list>
+#include <random>
 #include <string_view>
 #include <unordered_map>
 
@@ -63,6 +65,7 @@ struct ListingCache::Record {
 // The library root or a notebook, its lists in display order.
 struct ListingCache::Folder : Record {
   std::string id;  // empty for the root
+  std::uint64_t read_at = 0;  // the generation of its last read (its notes' included)
   std::string head_json;  // the notebook's members before "notes", without the closing brace
   std::vector<std::unique_ptr<Folder>> children;
   std::vector<std::unique_ptr<Note>> notes;
@@ -80,7 +83,10 @@ ListingCache::~ListingCache() = default;
 
 void ListingCache::reset() {
   root_.reset();
-  answer_.reset();
+  // Versions of an earlier tree never match one of this tree: a process's epochs start at random.
+  static std::uint64_t next_epoch = std::random_device()() & 0xffffff;
+  epoch_ = ++next_epoch;
+  generation_ = 0;
   owners_.clear();
   polled_.clear();
   any_dirty_ = false;
@@ -285,6 +291,7 @@ Status ListingCache::reread(Folder& folder, const fs::path& path,
   for (auto& child : old_children)
     if (child) forget_tree(*child);
   folder.dirty = false;
+  folder.read_at = ++generation_;
   return status;
 }
 
@@ -303,8 +310,11 @@ Status ListingCache::visit(Folder& folder, const fs::path& path,
     if (!folder.dirty && note->dirty && !still(*note, path / note->raw, FolderKind::Note))
       folder.dirty = true;
   if (folder.dirty) QUORIN_TRY(reread(folder, path, ancestors, /*first=*/false));
-  for (auto& note : folder.notes)
-    if (note->dirty) refresh_note(*note, path / note->raw);
+  for (auto& note : folder.notes) {
+    if (!note->dirty) continue;
+    refresh_note(*note, path / note->raw);
+    folder.read_at = ++generation_;
+  }
   for (auto& child : folder.children) {
     if (child->identity) ancestors.push_back(*child->identity);
     Status status = visit(*child, path / child->raw, ancestors);
@@ -333,7 +343,6 @@ Status ListingCache::bring_up_to_date(const fs::path& root) {
   if (!afresh) {
     if (!any_dirty_) return {};
     any_dirty_ = false;
-    answer_.reset();
     if (identity) ancestors.push_back(*identity);
     if (visit(*root_, root, ancestors).ok()) return {};
     // A read failed: the walk from the top says which failure a fresh listing meets first.
@@ -393,16 +402,78 @@ void add_names(const auto& folder, std::vector<NotebookNode>& out,
 
 Result<Json> ListingCache::listing(const fs::path& root) {
   QUORIN_TRY(bring_up_to_date(root));
-  if (!answer_) {
-    std::string out = "[";
-    for (size_t i = 0; i < root_->children.size(); ++i) {
-      if (i) out += ',';
-      append_folder_json(*root_->children[i], out);
-    }
-    out += ']';
-    answer_ = json_text_value(out);
+  std::string out = "[";
+  for (size_t i = 0; i < root_->children.size(); ++i) {
+    if (i) out += ',';
+    append_folder_json(*root_->children[i], out);
   }
-  return *answer_;
+  out += ']';
+  return json_text_value(out);
+}
+
+namespace {
+
+// "epoch.generation", as changes writes it; nothing for any other text.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> parse_version(std::string_view text) {
+  const size_t dot = text.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  auto number = [](std::string_view digits) -> std::optional<std::uint64_t> {
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+      return std::nullopt;
+    return value;
+  };
+  auto epoch = number(text.substr(0, dot));
+  auto generation = number(text.substr(dot + 1));
+  if (!epoch || !generation) return std::nullopt;
+  return std::pair{*epoch, *generation};
+}
+
+void append_child_ids(const auto& folder, std::string& out) {
+  out += '[';
+  for (size_t i = 0; i < folder.children.size(); ++i) {
+    if (i) out += ',';
+    out += to_compact_json(Json(folder.children[i]->id));
+  }
+  out += ']';
+}
+
+void append_changed(const auto& folder, std::uint64_t since, bool& first, std::string& out) {
+  for (const auto& child : folder.children) {
+    if (child->read_at > since) {
+      if (!first) out += ',';
+      first = false;
+      out += child->head_json;
+      out += ",\"notes\":[";
+      for (size_t i = 0; i < child->notes.size(); ++i) {
+        if (i) out += ',';
+        out += child->notes[i]->json;
+      }
+      out += "],\"children\":";
+      append_child_ids(*child, out);
+      out += '}';
+    }
+    append_changed(*child, since, first, out);
+  }
+}
+
+}  // namespace
+
+Result<Json> ListingCache::changes(const fs::path& root, const std::optional<std::string>& since) {
+  QUORIN_TRY(bring_up_to_date(root));
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> held;
+  if (since) held = parse_version(*since);
+  const bool full = !held || held->first != epoch_ || held->second > generation_;
+  const std::uint64_t from = full ? 0 : held->second;
+  std::string out = "{\"version\":\"" + std::to_string(epoch_) + "." + std::to_string(generation_) +
+                    "\",\"full\":" + (full ? "true" : "false") + ",\"top\":";
+  append_child_ids(*root_, out);
+  out += ",\"notebooks\":[";
+  bool first = true;
+  append_changed(*root_, from, first, out);
+  out += "]}";
+  return json_text_value(out);
 }
 
 Result<std::vector<NotebookNode>> ListingCache::names_tree(const fs::path& root) {

@@ -10,8 +10,12 @@
 //   reached through a link), the items' times are compared before each answer instead;
 // - when the system dropped changes, or any read fails, everything is read afresh, and a failure
 //   is answered as the fresh walk answers it.
+// Each notebook carries the generation at which it was last read; `changes` answers only the
+// notebooks read since a version the caller holds, so a refresh of a large library that did not
+// change sends a few bytes, and one that did sends what changed.
 // Threads: one caller at a time; the library's callers hold the storage lock.
 
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -35,9 +39,15 @@ class ListingCache {
   explicit ListingCache(bool use_notifications = true);
   ~ListingCache();
 
-  // The answer of list_notebooks for the library root: its compact JSON text (json_text_value),
-  // kept until something changes.
+  // The answer of list_notebooks for the library root: its compact JSON text (json_text_value).
   Result<Json> listing(const fs::path& root);
+  // What changed since the answer whose "version" the caller holds (none: everything), as compact
+  // JSON text: {"version", "full", "top", "notebooks"}. "top" is the ids of the top-level
+  // notebooks in display order; "notebooks" holds each notebook read since that version (all of
+  // them when "full" is true, the caller then drops what it held) with its fields and notes as
+  // list_notebooks writes them and "children" as the ids of its child notebooks in display order.
+  // A notebook the caller held that no listed parent names any more is gone.
+  Result<Json> changes(const fs::path& root, const std::optional<std::string>& since);
   // The tree with names and ids only (TreeDetail::Names), as the search walks it.
   Result<std::vector<NotebookNode>> names_tree(const fs::path& root);
 
@@ -72,7 +82,10 @@ class ListingCache {
   std::unordered_multimap<int, Record*> owners_;  // watch handle -> records it reports for
   std::unordered_set<Record*> polled_;  // records with items checked by their times
   bool any_dirty_ = false;
-  std::optional<Json> answer_;
+  // The version of what the tree holds: `epoch_` changes whenever it is read afresh, `generation_`
+  // with every folder read.
+  std::uint64_t epoch_ = 0;
+  std::uint64_t generation_ = 0;
 };
 
 // The process's cache; its callers hold the storage lock.

@@ -239,7 +239,7 @@ Json serialize_notebook_nodes(const std::vector<NotebookNode>& nodes) {
 
 namespace commands {
 
-Result<Json> list_notebooks(bool first_screen) {
+Result<Json> list_notebooks(bool first_screen, const std::optional<std::string>& changes_since) {
   QUORIN_TRY(ensure_library());
   QUORIN_ASSIGN(fs::path root, library_root());
   if (first_screen) {
@@ -252,6 +252,7 @@ Result<Json> list_notebooks(bool first_screen) {
                                 TreeDetail::Full, 1));
     return serialize_notebook_nodes(top);
   }
+  if (changes_since) return listing_cache().changes(root, changes_since);
   return listing_cache().listing(root);
 }
 

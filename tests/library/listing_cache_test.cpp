@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include "library/listing_cache.h"
@@ -175,20 +176,52 @@ std::string hits_of(const std::vector<NotebookNode>& tree, const std::string& qu
   return to_compact_json(serialize_search_hits(hits));
 }
 
+// A caller of `changes` that keeps what it is told, as the page does: the tree it then holds must
+// be the walk's.
+class ChangesClient {
+ public:
+  std::string tree_after_changes(ListingCache& cache, const fs::path& root) {
+    auto answer = cache.changes(root, version_);
+    if (!answer.ok()) return "error: " + answer.error().text();
+    Json changes = Json::parse(answer_json_text(*answer));
+    if (changes["full"].get<bool>()) held_.clear();
+    version_ = changes["version"].get<std::string>();
+    for (Json& notebook : changes["notebooks"]) held_[notebook["id"].get<std::string>()] = notebook;
+    Json tree = Json::array();
+    for (const Json& id : changes["top"]) tree.push_back(node(id.get<std::string>()));
+    return to_compact_json(tree);
+  }
+
+ private:
+  Json node(const std::string& id) {
+    Json notebook = held_.at(id);
+    Json children = Json::array();
+    for (const Json& child : notebook["children"])
+      children.push_back(node(child.get<std::string>()));
+    notebook["children"] = std::move(children);
+    return notebook;
+  }
+  std::string version_;  // none at first: an unknown version asks for everything
+  std::map<std::string, Json> held_;
+};
+
 void check_against_walk(bool use_notifications, unsigned seed) {
   test::TempHome home;
   const fs::path root = home.library();
   fs::create_directories(root / "Work" / "Plan");
   write_file(root / "Work" / "Plan" / "Plan.md", "# Plan\n");
   ListingCache cache(use_notifications);
+  ChangesClient client;
   RandomLibrary library(root, seed);
   for (int step = 0; step < 300; ++step) {
     // Several changes between two listings now and then, as between two refreshes.
     for (unsigned n = step % 5 == 0 ? 3 : 1; n > 0; --n) library.change();
+    const std::string walked = fresh_listing(root);
     auto listed = cache.listing(root);
     ASSERT_TRUE(listed.ok()) << listed.error().text();
-    ASSERT_EQ(answer_json_text(*listed), fresh_listing(root))
-        << "seed " << seed << ", step " << step;
+    ASSERT_EQ(answer_json_text(*listed), walked) << "seed " << seed << ", step " << step;
+    ASSERT_EQ(client.tree_after_changes(cache, root), walked)
+        << "changes, seed " << seed << ", step " << step;
     if (step % 10 == 0) {
       auto names = cache.names_tree(root);
       ASSERT_TRUE(names.ok());
@@ -209,6 +242,44 @@ TEST(ListingCache, AnswersAsAFreshWalkWithNotifications) {
 
 TEST(ListingCache, AnswersAsAFreshWalkWithTimesAlone) {
   for (unsigned seed : {4u, 5u}) check_against_walk(false, seed);
+}
+
+TEST(ListingCache, ChangesNameOnlyTheNotebooksReadSinceTheVersionHeld) {
+  test::TempHome home;
+  const fs::path root = home.library();
+  write_file(root / "A" / "One" / "One.md", "1");
+  write_file(root / "A" / "Sub" / "Two" / "Two.md", "2");
+  write_file(root / "B" / "Three" / "Three.md", "3");
+  ListingCache cache;
+  auto read = [&](const std::string& since) {
+    auto answer = cache.changes(root, since);
+    EXPECT_TRUE(answer.ok());
+    return Json::parse(answer_json_text(*answer));
+  };
+  auto ids = [](const Json& changes) {
+    std::vector<std::string> out;
+    for (const Json& notebook : changes["notebooks"]) out.push_back(notebook["id"]);
+    return out;
+  };
+  const Json all = read("");
+  EXPECT_TRUE(all["full"].get<bool>());
+  EXPECT_EQ(ids(all), (std::vector<std::string>{"A", "A/Sub", "B"}));
+  EXPECT_EQ(all["top"], Json::parse(R"(["A","B"])"));
+  EXPECT_EQ(all["notebooks"][0]["children"], Json::parse(R"(["A/Sub"])"));
+
+  const Json same = read(all["version"]);
+  EXPECT_FALSE(same["full"].get<bool>());
+  EXPECT_EQ(same["version"], all["version"]);
+  EXPECT_TRUE(same["notebooks"].empty());
+
+  write_file(root / "A" / "Sub" / "Two" / "Two.md", "changed");
+  const Json one = read(all["version"]);
+  EXPECT_EQ(ids(one), (std::vector<std::string>{"A/Sub"}));
+  EXPECT_TRUE(read(one["version"])["notebooks"].empty());
+
+  // An unknown version, or one of an earlier tree, is answered with everything.
+  for (const char* unknown : {"x", "1", "1.", ".1", "99999999999.0", "1.2.3"})
+    EXPECT_TRUE(read(unknown)["full"].get<bool>()) << unknown;
 }
 
 TEST(ListingCache, ALibraryRootReplacedIsReadAfresh) {

@@ -1,34 +1,9 @@
-import { describe, expect, test, vi } from "vitest";
-import type { NotebookNode, NoteSummary, PathChange } from "../records/backend";
+import { describe, expect, test } from "vitest";
+import type { NotebookNode, PathChange } from "../records/backend";
 import { DraftStore } from "../drafts/DraftStore";
-import { FakeLibrary, MemoryStorage } from "../test/fakes";
+import { FakeLibrary, listingChanges, MemoryStorage, testNotebook as notebook } from "../test/fakes";
 import { AppStore, insertName, type AppBackend } from "./AppStore";
 import { createPreferences, FAVORITES_KEY } from "./preferences";
-import { mergeNotebookTrees, sameListing } from "./treeMerge";
-
-vi.mock("./treeMerge", async (importOriginal) => {
-  const actual = await importOriginal<typeof import("./treeMerge")>();
-  return { ...actual, mergeNotebookTrees: vi.fn(actual.mergeNotebookTrees), sameListing: vi.fn(actual.sameListing) };
-});
-
-const note = (id: string): NoteSummary => ({
-  id,
-  title: id.slice(id.lastIndexOf("/") + 1),
-  notebookPath: id.slice(0, id.lastIndexOf("/")),
-  icon: "document",
-  colorHex: null,
-  createdAt: null,
-  modifiedAt: "2026-01-01T00:00:00+00:00",
-});
-const notebook = (id: string, notes: string[], children: NotebookNode[] = []): NotebookNode => ({
-  id,
-  name: id.slice(id.lastIndexOf("/") + 1),
-  parentPath: id.includes("/") ? id.slice(0, id.lastIndexOf("/")) : null,
-  icon: "folder.fill",
-  colorHex: null,
-  notes: notes.map((n) => note(`${id}/${n}`)),
-  children,
-});
 
 let uuids = 0;
 const ids = { uuid: () => `${String(++uuids).padStart(8, "0")}-0000-4000-8000-000000000000` };
@@ -40,6 +15,7 @@ function setup(files: Record<string, string> = { "A/one": "# one\n", "A/two": "#
   const calls: string[] = [];
   let tree = [notebook("A", ["one", "two"], [notebook("A/Sub", ["three"])]), notebook("B", [])];
   let flushFailure: string | null = null;
+  let versions = 0;
   const api = {
     drafts,
     flushDrafts: async () => {
@@ -48,6 +24,11 @@ function setup(files: Record<string, string> = { "A/one": "# one\n", "A/two": "#
       await drafts.flush();
     },
     listNotebooks: async () => (calls.push("list_notebooks"), structuredClone(tree)),
+    // As the back end answers a version it never gave: with everything.
+    listNotebookChanges: async (since: string) => (
+      calls.push(`list_notebooks since ${since}`),
+      listingChanges(structuredClone(tree), { version: `v${++versions}` })
+    ),
     listTrash: async () => (calls.push("list_trash"), []),
     openNote: (path: string) => (calls.push(`read ${path}`), drafts.open(path)),
     stageDraft: async (path: string, text: string) => drafts.stage(path, text),
@@ -81,99 +62,46 @@ function setup(files: Record<string, string> = { "A/one": "# one\n", "A/two": "#
 const tabKeys = (store: AppStore) =>
   store.getState().tabs.map((t) => (typeof t.page === "string" ? t.page : "note" in t.page ? t.page.note : `nb:${t.page.notebook}`));
 
-describe("tree merge", () => {
-  test("an unchanged listing keeps the old list; a changed note replaces only its path to the root", () => {
-    const old = [notebook("A", ["one", "two"], [notebook("A/Sub", ["three"])]), notebook("B", ["x"])];
-    expect(mergeNotebookTrees(old, structuredClone(old))).toBe(old);
-
-    const changed = structuredClone(old);
-    changed[0].children[0].notes[0].modifiedAt = "2026-02-02T00:00:00+00:00";
-    const merged = mergeNotebookTrees(old, changed);
-    expect(merged).not.toBe(old);
-    expect(merged[1]).toBe(old[1]);
-    expect(merged[0].notes).toBe(old[0].notes);
-    expect(merged[0].children[0]).not.toBe(old[0].children[0]);
-    expect(merged[0].children[0].notes[0]).toEqual(changed[0].children[0].notes[0]);
-  });
-
-  test("a record with an extra or missing key is not taken for the old one", () => {
-    const old = [notebook("A", ["one"])];
-    const next = structuredClone(old);
-    delete (next[0].notes[0] as Partial<NoteSummary>).createdAt;
-    expect(mergeNotebookTrees(old, next)[0].notes[0]).not.toBe(old[0].notes[0]);
-  });
-
-  test("listings compare by value: keys, order, null and nesting count", () => {
-    const base = [notebook("A", ["one", "two"], [notebook("A/Sub", ["three"])])];
-    const changed = (edit: (t: NotebookNode[]) => void) => {
-      const t = structuredClone(base);
-      edit(t);
-      return t;
-    };
-    const cases: Array<[string, unknown, boolean]> = [
-      ["a copy", structuredClone(base), true],
-      ["a note's time changed two levels down", changed((t) => (t[0].children[0].notes[0].modifiedAt = "2026-02-02T00:00:00+00:00")), false],
-      ["two notes swapped", changed((t) => t[0].notes.reverse()), false],
-      ["a note added", changed((t) => t[0].notes.push(note("A/four"))), false],
-      ["a colour set where there was none", changed((t) => (t[0].colorHex = "#ff0000")), false],
-      ["null where a text was", changed((t) => (t[0].notes[0].modifiedAt = null)), false],
-      ["a key more", changed((t) => Object.assign(t[0].notes[0], { extra: 1 })), false],
-      ["a key less", changed((t) => delete (t[0].notes[0] as Partial<NoteSummary>).createdAt), false],
-      [
-        "the same key count with another key",
-        changed((t) => {
-          delete (t[0].notes[0] as Partial<NoteSummary>).createdAt;
-          Object.assign(t[0].notes[0], { other: null });
-        }),
-        false,
-      ],
-      ["an object where the list was", changed((t) => Object.assign(t[0], { children: {} })), false],
-    ];
-    for (const [what, next, same] of cases) expect(sameListing(base, next), what).toBe(same);
-  });
-
-  test("a tick listing the same tree merges nothing; a note added outside is merged and shown", async () => {
+describe("tree refresh", () => {
+  test("a refresh listing the same tree keeps it; a note added outside is shown, the rest keeps its identity", async () => {
     const { store, setTree } = setup();
     await store.bootstrap();
     const before = store.getState().notebooks;
-    const merge = vi.mocked(mergeNotebookTrees);
-    merge.mockClear();
     await store.refresh();
-    expect(merge).not.toHaveBeenCalled();
     expect(store.getState().notebooks).toBe(before);
 
     setTree([notebook("A", ["one", "two", "new"], [notebook("A/Sub", ["three"])]), notebook("B", [])]);
     await store.refresh();
-    expect(merge).toHaveBeenCalledTimes(1);
     const after = store.getState().notebooks;
     expect(after[0].notes.map((n) => n.title)).toEqual(["one", "two", "new"]);
+    expect(after[0].notes[0]).toBe(before[0].notes[0]);
     expect(after[0].children[0]).toBe(before[0].children[0]);
     expect(after[1]).toBe(before[1]);
   });
 
-  test("a listing handed back as the very value of the last one is not compared or merged again", async () => {
-    const { store, api } = setup();
-    await store.bootstrap();
-    const listed = [notebook("A", ["one", "two", "new"], [notebook("A/Sub", ["three"])]), notebook("B", [])];
-    api.listNotebooks = async () => listed;
+  test("each refresh asks for what changed since the version the last one gave, and a failed one asks for everything", async () => {
+    const { store, api, calls } = setup();
     await store.refresh();
-    const tree = store.getState().notebooks;
-    expect(tree[0].notes.map((n) => n.title)).toEqual(["one", "two", "new"]);
-    vi.mocked(sameListing).mockClear();
-    vi.mocked(mergeNotebookTrees).mockClear();
     await store.refresh();
-    expect(sameListing).not.toHaveBeenCalled();
-    expect(mergeNotebookTrees).not.toHaveBeenCalled();
-    expect(store.getState().notebooks).toBe(tree);
+    expect(calls.filter((c) => c.startsWith("list_notebooks"))).toEqual(["list_notebooks since ", "list_notebooks since v1"]);
+    calls.length = 0;
+    // An answer that names a notebook it does not give.
+    api.listNotebookChanges = async () => ({ version: "v9", full: false, top: ["A", "Z"], notebooks: [] });
+    await expect(store.refresh()).rejects.toThrow("Z");
+    let asked = "";
+    api.listNotebookChanges = async (since: string) => ((asked = since), listingChanges([notebook("B", [])]));
+    await store.refresh();
+    expect(asked).toBe("");
+    expect(store.getState().notebooks.map((nb) => nb.id)).toEqual(["B"]);
   });
 
   test("a first screen is shown, then the whole tree; a drop waits for it to write the destination's order", async () => {
     const { store, api } = setup();
     const firstScreen = [notebook("A", ["one", "two"], [notebook("A/Sub", [])]), notebook("B", [])];
     let release = () => {};
-    const whole = api.listNotebooks;
+    const whole = api.listNotebookChanges;
     const held = new Promise<void>((r) => (release = r));
-    api.listNotebooks = async () => (await held, whole());
+    api.listNotebookChanges = async (since: string) => (await held, whole(since));
     const ordered: Array<[string, string[]]> = [];
     Object.assign(api, {
       moveNote: async (path: string, to: string) => `${to}/${path.slice(path.lastIndexOf("/") + 1)}`,

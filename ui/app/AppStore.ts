@@ -10,7 +10,8 @@ import { FAVORITES_KEY, clampSidebarWidth } from "./preferences";
 import { retargetFavoriteKeys, retargetNotebookSet, retargetPage, retargetPath, retargetTabs, type PathKind, type Retarget } from "./retarget";
 import * as tabRules from "./tabs";
 import { homeTab, type FollowUp, type Pane, type SplitOrientation, type SplitState, type Tab, type TabIds, type TabState } from "./tabs";
-import { mergeNotebookTrees, sameListing, sameRecord } from "./treeMerge";
+import { sameRecord } from "./sameRecord";
+import { ListedTree } from "./listedTree";
 import { PendingReveal } from "./reveal";
 import { PendingRenames } from "./pendingRenames";
 import { NotePages } from "./notePages";
@@ -40,6 +41,7 @@ export type AppBackend = Pick<
   | "drafts"
   | "flushDrafts"
   | "listNotebooks"
+  | "listNotebookChanges"
   | "listTrash"
   | "openNote"
   | "stageDraft"
@@ -216,16 +218,12 @@ export class AppStore {
   /** Settles once the tree holds the whole library (after the first screen, the rest arrives). */
   private wholeTree: Promise<void> = Promise.resolve();
 
-  /** The listing the tree was last refreshed from, and the tree that came of it. */
-  private lastRefresh: { listed: NotebookNode[]; notebooks: NotebookNode[] } | null = null;
+  /** The tree as the refreshes keep it: each asks only for what changed since the last. */
+  private readonly listed = new ListedTree();
 
   refresh = async (): Promise<void> => {
-    const [listed, trash] = await Promise.all([this.api.listNotebooks(), this.api.listTrash()]);
-    const old = this.state.notebooks;
-    // An unchanged answer comes back as the very value of the last one (its text was not parsed).
-    const again = this.lastRefresh !== null && this.lastRefresh.listed === listed && this.lastRefresh.notebooks === old;
-    const notebooks = again || sameListing(old, listed) ? old : mergeNotebookTrees(old, listed);
-    this.lastRefresh = { listed, notebooks };
+    const [changes, trash] = await Promise.all([this.api.listNotebookChanges(this.listed.version), this.api.listTrash()]);
+    const notebooks = this.listed.apply(changes, this.state.notebooks);
     const kept = this.keptTrash(trash);
     if (notebooks !== this.state.notebooks || kept !== this.state.trash) this.set({ notebooks, trashCount: kept.length, trash: kept });
   };

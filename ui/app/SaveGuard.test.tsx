@@ -51,6 +51,7 @@ function harness(library: FakeLibrary) {
     findOrphanDrafts: async () => [],
     flushDrafts: () => drafts.flush(),
     listNotebooks: async () => [],
+    listNotebookChanges: async () => ({ version: "1.1", full: true, top: [], notebooks: [] }),
     listTrash: async () => [...trash],
   };
   const store = new AppStore(api as unknown as AppBackend, createPreferences(new MemoryStorage()));

@@ -20,6 +20,21 @@ export interface NotebookNode {
   children: NotebookNode[];
 }
 
+/** A notebook as the tree's changes give it (list_notebooks with changesSince): its child
+ *  notebooks by id. */
+export interface ChangedNotebook extends Omit<NotebookNode, "children"> {
+  children: string[];
+}
+
+/** What changed in the tree since a version (list_notebooks with changesSince): the ids of the
+ *  top-level notebooks and every notebook read since; `full` when they are all of them. */
+export interface ListingChanges {
+  version: string;
+  full: boolean;
+  top: string[];
+  notebooks: ChangedNotebook[];
+}
+
 export interface PathChange {
   from: string;
   to: string;

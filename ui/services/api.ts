@@ -11,12 +11,12 @@ import type { DraftJournal } from "../drafts/journal";
 import { localStore, mirrorKey, removeOrphan, restoreFromJournal, scanOrphans, type OrphanDraft } from "../drafts/mirror";
 import { mergeDraftHits } from "../drafts/search";
 import * as bridge from "./bridge";
-import { ParsedAnswers, parsedWhenChanged } from "./listing";
+import { ParsedAnswers } from "./listing";
 import { isValidNoteName, isWindowsSafeName } from "../rules/names";
 import { fileUrlToPath, lastSegment, resolveNoteFilePath } from "../rules/paths";
 import { canExportPdf, detectPlatform, revealLabel } from "../rules/platform";
 import { ensureTitleLine, replaceTitleKeepingWrapper, setTitleLine, stripTitleWrappers, titleFromText } from "../rules/titles";
-import type { NotebookNode, NoteVersionInfo, PathChange, SearchHit, TransferOperation, TransferResult, TrashItem } from "../records/backend";
+import type { ListingChanges, NotebookNode, NoteVersionInfo, PathChange, SearchHit, TransferOperation, TransferResult, TrashItem } from "../records/backend";
 
 /** The open notes' texts, read again on every check: the shell and the page hold each note's
  *  large answer, and an unchanged one comes back as the very string parsed before, without being
@@ -97,7 +97,9 @@ export function createBackendApi(drafts: DraftStore, shellBridge: typeof bridge,
 
     saveNoteText,
 
-    listNotebooks: parsedWhenChanged<NotebookNode[]>(() => shellBridge.invokeText("list_notebooks")),
+    listNotebooks: () => invoke<NotebookNode[]>("list_notebooks"),
+    /** The notebooks read since the tree's version `since` ("" gives them all). */
+    listNotebookChanges: (since: string) => invoke<ListingChanges>("list_notebooks", { changesSince: since }),
     openNote: (path: string) => drafts.open(path),
     /** The notes whose texts the checks read (the window's draft entries); the others are let go. */
     keepNoteReads: (paths: Iterable<string>) => noteReads?.keepOnly(paths),

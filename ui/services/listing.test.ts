@@ -1,5 +1,10 @@
 import { describe, expect, test, vi } from "vitest";
-import { parsedWhenChanged } from "./listing";
+import { ParsedAnswers } from "./listing";
+
+function parsedWhenChanged<T>(readText: () => Promise<string>, parse: (text: string) => unknown): () => Promise<T> {
+  const answers = new ParsedAnswers<null, T>(parse);
+  return () => answers.read(null, readText);
+}
 
 describe("an answer parsed only when its text changed", () => {
   test("an equal text is not parsed and gives the same value; a changed one is parsed once", async () => {

@@ -1,8 +1,8 @@
-// The tree is listed and every open note read every 2.5 s, and on a large library or note the
-// answers are megabytes of JSON that are nearly always the same as the last time. Each answer's
-// text is compared with the last one of its request and parsed only when it changed: the shell
-// hands back the very text it held when nothing changed, so that comparison costs nothing, and an
-// unchanged answer comes back as the very value of the last one.
+// Every open note is read every 2.5 s, and a large note's answer is megabytes that are nearly
+// always the same as the last time. Each answer's text is compared with the last one of its
+// request and parsed only when it changed: the shell hands back the very text it held when nothing
+// changed, so that comparison costs nothing, and an unchanged answer comes back as the very value
+// of the last one.
 
 /** The last answer's text and parsed value of each request, by key. Values handed back may be
  *  the ones handed back before: callers treat them as read-only. */
@@ -28,10 +28,4 @@ export class ParsedAnswers<K, T> {
     for (const k of gone) this.last.delete(k);
     return gone;
   }
-}
-
-/** Reads a command's answer as text and parses it only when it differs from the last one read. */
-export function parsedWhenChanged<T>(readText: () => Promise<string>, parse: (text: string) => unknown = JSON.parse): () => Promise<T> {
-  const answers = new ParsedAnswers<null, T>(parse);
-  return () => answers.read(null, readText);
 }

@@ -3,6 +3,7 @@
 import type { DraftTransport } from "../drafts/DraftStore";
 import type { JournalBackend } from "../drafts/journal";
 import { journalText, type JournalValue } from "../drafts/journalLists";
+import type { ChangedNotebook, ListingChanges, NotebookNode, NoteSummary } from "../records/backend";
 
 export const CONFLICT = "CONFLICT: 笔记已被其他窗口或软件修改，原文件未覆盖";
 export const MISSING = "笔记不存在或已移到回收站";
@@ -131,4 +132,38 @@ export class MemoryJournal implements JournalBackend {
   keys() {
     return this.op("keys", "", () => [...this.records.keys()]);
   }
+}
+
+/** A listed note and notebook, named by their library paths. */
+export const testNote = (id: string): NoteSummary => ({
+  id,
+  title: id.slice(id.lastIndexOf("/") + 1),
+  notebookPath: id.slice(0, id.lastIndexOf("/")),
+  icon: "document",
+  colorHex: null,
+  createdAt: null,
+  modifiedAt: "2026-01-01T00:00:00+00:00",
+});
+export const testNotebook = (id: string, notes: string[], children: NotebookNode[] = []): NotebookNode => ({
+  id,
+  name: id.slice(id.lastIndexOf("/") + 1),
+  parentPath: id.includes("/") ? id.slice(0, id.lastIndexOf("/")) : null,
+  icon: "folder.fill",
+  colorHex: null,
+  notes: notes.map((n) => testNote(`${id}/${n}`)),
+  children,
+});
+
+/** The answer of list_notebooks with changesSince for a tree: every notebook (`full`), or only
+ *  those named. */
+export function listingChanges(tree: NotebookNode[], { version = "1.1", only }: { version?: string; only?: string[] } = {}): ListingChanges {
+  const notebooks: ChangedNotebook[] = [];
+  const flatten = (list: NotebookNode[]) => {
+    for (const { children, ...fields } of list) {
+      if (!only || only.includes(fields.id)) notebooks.push({ ...structuredClone(fields), children: children.map((c) => c.id) });
+      flatten(children);
+    }
+  };
+  flatten(tree);
+  return { version, full: !only, top: tree.map((nb) => nb.id), notebooks };
 }

@@ -27,6 +27,7 @@ function harness(ids: string[]) {
   const calls: string[] = [];
   const api = {
     listNotebooks: async () => (calls.push("list_notebooks"), []),
+    listNotebookChanges: async () => (calls.push("list_notebooks"), { version: "1.1", full: true, top: [], notebooks: [] }),
     listTrash: async () => (calls.push("list_trash"), structuredClone(trash)),
     restoreTrashItem: async (id: string) => void (trash = trash.filter((t) => t.id !== id)),
     deleteTrashItem: async (id: string) => void (trash = trash.filter((t) => t.id !== id)),
