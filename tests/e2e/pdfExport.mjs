@@ -60,7 +60,7 @@ export async function exportPdf(app, main, typed) {
 }
 
 /** The export's end: the note page's transfer line and whether the page still prints. */
-export const exportSettled = (main) =>
+export const exportSettled = (main, timeout = 60000) =>
   waitFor(
     "the export's end",
     () =>
@@ -73,5 +73,5 @@ export const exportSettled = (main) =>
           printing: document.body.classList.contains("jqv-printing"),
         };
       }),
-    { timeout: 60000 },
+    { timeout },
   );

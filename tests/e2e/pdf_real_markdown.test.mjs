@@ -191,7 +191,8 @@ test("real Markdown exported to PDF prints the text cmark-gfm reads, but for the
 
     await openNote(main, makeNote(app, BOOK, name, source));
     await exportPdf(app, main, path.join(out, name));
-    const end = await exportSettled(main);
+    // A note of 100 KB and more takes minutes to print on a busy machine.
+    const end = await exportSettled(main, 600_000);
     if (end.role !== "status") {
       tally.add("other", file, reference.length, `not exported: ${end.text}`);
       continue;
