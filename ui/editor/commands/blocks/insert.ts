@@ -9,6 +9,13 @@ import { editorHost, type ImageStore } from "../../host";
 import { cleanImageLabel } from "../../images/alt";
 import { defaultCalloutColour } from "../../callouts/calloutHead";
 import { formatImageDestination, imageLinkText, shellSchemes } from "../../images/link";
+import { noteMarkdownParser } from "../../syntax/markdownSyntax";
+
+/** Whether a text's first block is a paragraph: only then can its first line stand on a callout's
+ *  head line, where it becomes the title (a fence, rule, table or code line there stops being one). */
+function startsWithParagraph(text: string): boolean {
+  return noteMarkdownParser.parse(text).topNode.firstChild?.name === "Paragraph";
+}
 
 function calloutEdit(state: EditorState, colour?: string): TransactionSpec {
   const c = colour && /^#[0-9a-f]{3,8}$/i.test(colour) ? colour : defaultCalloutColour;
@@ -30,7 +37,14 @@ function calloutEdit(state: EditorState, colour?: string): TransactionSpec {
     lines.push(code.has(n) ? text : stripBlockPrefixes(text));
   }
   const content = lines.some((l) => l.trim() !== "") ? lines.join("\n") : translate("在这里输入内容");
-  const text = head + content.replace(/\n/g, "\n> ");
+  const quoted = content.replace(/\n/g, "\n> ");
+  if (code.has(first) || !startsWithParagraph(content)) {
+    // The block starts on the line under the head, so it stays the block it was.
+    const bare = head.trimEnd();
+    const text = bare + "\n> " + quoted;
+    return { changes: { from, to, insert: text }, selection: EditorSelection.single(from + bare.length + 3, from + text.length) };
+  }
+  const text = head + quoted;
   return { changes: { from, to, insert: text }, selection: EditorSelection.single(from + head.length, from + text.length) };
 }
 

@@ -88,6 +88,12 @@ describe("block formats", () => {
     ["|", { type: "insert", kind: "code" }, "```\n|\n```\n"],
     ["|", { type: "insert", kind: "table" }, "| 列1 | 列2 |\n| --- | --- |\n|  ||  |"],
     ["«- a\n> b»", { type: "insert", kind: "callout" }, "> [!note:#fff6d6:lightbulb] «a\n> b»"],
+    // A block that cannot be a title starts under the head and stays that block.
+    ["«```sh\nls\n```»", { type: "insert", kind: "callout" }, "> [!note:#fff6d6:lightbulb]\n> «```sh\n> ls\n> ```»"],
+    ["«> ```sh\n> ls\n> ```»", { type: "insert", kind: "callout" }, "> [!note:#fff6d6:lightbulb]\n> «> ```sh\n> > ls\n> > ```»"],
+    ["«---\nx»", { type: "insert", kind: "callout" }, "> [!note:#fff6d6:lightbulb]\n> «---\n> x»"],
+    ["«| a |\n| - |\n| 1 |»", { type: "insert", kind: "callout" }, "> [!note:#fff6d6:lightbulb]\n> «| a |\n> | - |\n> | 1 |»"],
+    ["«p\n```sh\nls\n```»", { type: "insert", kind: "callout" }, "> [!note:#fff6d6:lightbulb] «p\n> ```sh\n> ls\n> ```»"],
   ])("%j with %j gives %j", (text, cmd, expected) => {
     expect(run(text, cmd)).toBe(expected);
   });
