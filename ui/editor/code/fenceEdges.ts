@@ -85,14 +85,29 @@ function caretOffFences(tr: Transaction): TransactionSpec | readonly Transaction
 
 const cursorOf = (view: EditorView) => (view.state.selection.main.empty ? view.state.selection.main.head : null);
 
-/** Backspace at the start of a block's first code line. A block of blank lines is left to
- *  the rule that deletes it whole. */
+/** Where the first code line's code starts: after the container's prefix that the fence line
+ *  has before its marks ("> " in a quote, an item's indentation), when the code line has it. */
+function firstCodeStart(state: EditorState, f: Fences): number {
+  const open = state.sliceDoc(f.openFrom, f.openTo);
+  const width = open.search(/[`~]/);
+  const code = state.doc.lineAt(f.openTo + 1);
+  const prefix = code.text.slice(0, Math.max(0, width));
+  return /^[ \t>]*$/.test(prefix) ? code.from + prefix.length : code.from;
+}
+
+/** Backspace at the start of a block's first code line, also inside a quote or an item. A
+ *  block of blank lines is left to the rule that deletes it whole. */
 function backspaceIntoFence(view: EditorView): boolean {
   const pos = cursorOf(view);
   if (pos === null || pos === 0) return false;
   const { state } = view;
-  const blank = (f: Fences) => f.closeFrom !== null && state.sliceDoc(f.openTo + 1, f.closeFrom).trim() === "";
-  return blocksAt(state, pos - 1).some((f) => f.code && pos === f.openTo + 1 && !blank(f));
+  const blank = (f: Fences) =>
+    f.closeFrom !== null &&
+    state
+      .sliceDoc(f.openTo + 1, f.closeFrom)
+      .replace(/^[ \t>]*/gm, "")
+      .trim() === "";
+  return blocksAt(state, pos).some((f) => f.code && pos > f.openTo && pos <= firstCodeStart(state, f) && !blank(f));
 }
 
 /** Delete at the end of a line with text right above a block or of its last code line. */

@@ -171,6 +171,8 @@ export default function codeMathTests({ test, page, mount, marked, press }) {
 
   test("code blocks: the caret never rests on a fence line, and no key joins a line to one", async () => {
     const note = (body) => `# T\n\nabove\n\`\`\`python\n${body}\n\`\`\`\nbelow`;
+    const quoted = (body) => `# T\n\n> above\n> \`\`\`python\n> ${body}\n> \`\`\`\n> below`;
+    const listed = (body) => `# T\n\n- above\n  \`\`\`python\n  ${body}\n  \`\`\`\n- below`;
     const rows = [
       ["ArrowLeft at the start of the code goes to the line above", note("|x = 1"), ["ArrowLeft"], "Q", note("x = 1").replace("above", "aboveQ|")],
       ["ArrowRight at the end of the line above goes into the code", note("x = 1").replace("above", "above|"), ["ArrowRight"], "Q", note("Q|x = 1")],
@@ -180,6 +182,9 @@ export default function codeMathTests({ test, page, mount, marked, press }) {
       ["Delete at the end of the code does nothing", note("x = 1|"), ["Delete"], "", note("x = 1|")],
       ["Delete at the end of the line above does nothing", note("x = 1").replace("above", "above|"), ["Delete"], "", note("x = 1").replace("above", "above|")],
       ["Backspace in the code still deletes", note("x = 1|"), ["Backspace"], "", note("x = |")],
+      ["Backspace at the start of quoted code does nothing", quoted("|x = 1"), ["Backspace"], "", quoted("|x = 1")],
+      ["Backspace at the start of an item's code does nothing", listed("|x = 1"), ["Backspace"], "", listed("|x = 1")],
+      ["Backspace in quoted code still deletes", quoted("x|"), ["Backspace"], "", quoted("|")],
     ];
     const failures = [];
     for (const [name, before, keys, typed, after] of rows) {
