@@ -9,9 +9,10 @@ QUORIN_PACKAGES=(
 )
 # What the test suites need besides: GoogleTest, the PDF checks, the tray test's display and tray
 # host, the editor's browser tests, the kill tests' fault injection, the frame benchmarks' keys and
-# screen on that display, and the C++ formatting check (tests/format/check).
+# screen on that display, the C++ formatting check (tests/format/check) and the real-Markdown
+# checks' reference renderer.
 QUORIN_TEST_PACKAGES=(
-  git libgtest-dev libgmock-dev poppler-utils xvfb xauth trayer chromium strace
+  git libgtest-dev libgmock-dev poppler-utils xvfb xauth trayer chromium strace cmark-gfm
   libx11-dev libxdamage-dev libxtst-dev zlib1g-dev clang-format
 )
 
