@@ -14,14 +14,26 @@ after(() => app?.stop());
 /** A note of 200 paragraphs, made on disk and opened in the main window. */
 async function openLongNote() {
   ({ app, main } = await startWithMain());
-  await waitFor("the tree", () => main.evaluate(() => (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0));
+  await waitFor("the tree", () =>
+    main.evaluate(
+      () =>
+        (window.__QUORIN_TEST__?.store.getState().notebooks.length ?? 0) > 0,
+    ),
+  );
   const name = "静置";
   const dir = path.join(app.dataDir, "Notebooks", "开始使用", name);
   fs.mkdirSync(dir, { recursive: true });
-  const text = Array.from({ length: 200 }, (_, i) => `第 ${i} 段：本地优先的 **Markdown** 笔记，lorem ipsum ${i}.`).join("\n\n");
+  const text = Array.from(
+    { length: 200 },
+    (_, i) => `第 ${i} 段：本地优先的 **Markdown** 笔记，lorem ipsum ${i}.`,
+  ).join("\n\n");
   fs.writeFileSync(path.join(dir, `${name}.md`), `# ${name}\n\n${text}\n`);
   await selectNote(main, `开始使用/${name}`);
-  await waitFor("the note's text", () => main.$$eval(".jq-note__content .cm-line", (ls) => ls.some((l) => l.textContent.startsWith("第 3 段"))));
+  await waitFor("the note's text", () =>
+    main.$$eval(".jq-note__content .cm-line", (ls) =>
+      ls.some((l) => l.textContent.startsWith("第 3 段")),
+    ),
+  );
 }
 
 /** The layouts (each one's roots as [width, height]) and the style recalculations (elements
@@ -31,11 +43,20 @@ async function traced(ms) {
     categories: ["devtools.timeline", "disabled-by-default-devtools.timeline"],
   });
   await sleep(ms);
-  const { traceEvents } = JSON.parse(Buffer.from(await main.tracing.stop()).toString("utf8"));
+  const { traceEvents } = JSON.parse(
+    Buffer.from(await main.tracing.stop()).toString("utf8"),
+  );
   const layouts = traceEvents
     .filter((e) => e.name === "Layout" && e.ph === "X")
-    .map((e) => (e.args?.endData?.layoutRoots ?? []).map(({ quads }) => [Math.round(quads[0][2] - quads[0][0]), Math.round(quads[0][5] - quads[0][1])]));
-  const restyled = traceEvents.filter((e) => e.name === "UpdateLayoutTree" && e.ph === "X").map((e) => e.args?.elementCount ?? 0);
+    .map((e) =>
+      (e.args?.endData?.layoutRoots ?? []).map(({ quads }) => [
+        Math.round(quads[0][2] - quads[0][0]),
+        Math.round(quads[0][5] - quads[0][1]),
+      ]),
+    );
+  const restyled = traceEvents
+    .filter((e) => e.name === "UpdateLayoutTree" && e.ph === "X")
+    .map((e) => e.args?.elementCount ?? 0);
   return { layouts, restyled };
 }
 
@@ -46,17 +67,33 @@ test("each second the clock lays out only its own box; a blink of the caret rest
   await main.evaluate(() => document.activeElement?.blur());
   await sleep(1200);
   const idle = await traced(3200);
-  assert.ok(idle.layouts.length >= 2, `the clock's seconds were laid out: ${JSON.stringify(idle)}`);
+  assert.ok(
+    idle.layouts.length >= 2,
+    `the clock's seconds were laid out: ${JSON.stringify(idle)}`,
+  );
   assert.ok(
     idle.layouts.every((roots) => roots.length > 0 && roots.every(smallBox)),
     `only the clock's box, never the page: ${JSON.stringify(idle.layouts)}`,
+  );
+  // Its text stands on the bar's line, as the other items' texts do.
+  const [clockTop, pathTop] = await main.evaluate(() =>
+    [".jq-note-statusbar__clock-text", ".jq-note-statusbar__path"].map(
+      (s) => document.querySelector(s).getBoundingClientRect().top,
+    ),
+  );
+  assert.ok(
+    Math.abs(clockTop - pathTop) <= 1.5,
+    `the clock's text at ${clockTop}, the location's at ${pathTop}`,
   );
 
   await main.focus(".jq-note__content .cm-content");
   await main.keyboard.press("ArrowDown");
   await sleep(300);
   const blinking = await traced(3200);
-  assert.ok(blinking.restyled.length >= 4, `the caret blinked: ${JSON.stringify(blinking)}`);
+  assert.ok(
+    blinking.restyled.length >= 4,
+    `the caret blinked: ${JSON.stringify(blinking)}`,
+  );
   assert.ok(
     blinking.restyled.every((n) => n <= 3),
     `a blink restyles the caret's few elements: ${JSON.stringify(blinking.restyled)}`,
