@@ -27,17 +27,26 @@ bool is_ancestor(const std::vector<platform::FileId>& ancestors,
   return identity && std::find(ancestors.begin(), ancestors.end(), *identity) != ancestors.end();
 }
 
-// An item compared by its times before each answer; an empty name is the folder itself.
-struct Polled {
-  std::string name;
-  std::optional<platform::ItemInfo> info;
-  bool recent = false;  // changed just before it was looked at: see look_at
+// A time the listing writes, in 16 bytes of a record rather than an optional's 24.
+struct PackedTime {
+  long long seconds = 0;
+  int nanos = -1;  // -1: none
+
+  static PackedTime of(const std::optional<TimePoint>& moment) {
+    return moment ? PackedTime{moment->seconds, static_cast<int>(moment->nanos)} : PackedTime{};
+  }
+  std::optional<TimePoint> value() const {
+    if (nanos < 0) return std::nullopt;
+    return TimePoint(seconds, nanos);
+  }
 };
+
+}  // namespace
 
 // An item's times as they are now. File times advance in ticks of the system's coarse clock: a
 // second change within the tick of the first leaves the same times, so an item changed less than
 // a second before it was looked at is read again next time too, until its times are older.
-Polled look_at(std::string name, const fs::path& item) {
+ListingCache::Polled ListingCache::look_at(std::string name, const fs::path& item) {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const platform::FileTime recent_since{
       std::chrono::duration_cast<std::chrono::seconds>(now).count() - 1, 0};
@@ -46,17 +55,15 @@ Polled look_at(std::string name, const fs::path& item) {
   return {std::move(name), std::move(info), recent};
 }
 
-}  // namespace
-
 // A folder of the tree as last read. `dirty`: something it lists may have changed since; `gone`:
-// the folder it was read from was removed, so a folder now under its name is another one.
+// the folder it was read from was removed, so a folder now under its name is another one. Its
+// items compared by their times, when it has any, are in `polled_`. A library holds one record
+// per note, so a record holds only what the listing needs (no per-record table or text).
 struct ListingCache::Record {
-  virtual ~Record() = default;
   std::string raw;  // the folder's name as the file system has it
   std::optional<platform::FileId> identity;
   std::optional<int> watch;
   Folder* parent = nullptr;
-  std::vector<Polled> polled;
   bool is_note = false;
   bool dirty = false;
   bool gone = false;
@@ -71,8 +78,13 @@ struct ListingCache::Folder : Record {
   std::vector<std::unique_ptr<Note>> notes;
 };
 
+// A note's summary is written out as each answer asks for it: its id, title and notebook follow
+// from its place, its appearance is shared with every note that has the same (a library has a
+// handful), and its times are packed.
 struct ListingCache::Note : Record {
-  std::string json;  // its NoteSummary as the listing writes it
+  const NoteMeta* appearance = nullptr;  // in `appearances_`
+  PackedTime created_at;
+  PackedTime modified_at;
 };
 
 ListingCache::ListingCache(bool use_notifications) : use_notifications_(use_notifications) {
@@ -89,6 +101,7 @@ void ListingCache::reset() {
   generation_ = 0;
   owners_.clear();
   polled_.clear();
+  appearances_.clear();
   any_dirty_ = false;
   // A new watcher drops every watch of the old one at once.
   watcher_ = use_notifications_ ? std::make_unique<platform::FolderWatcher>() : nullptr;
@@ -110,18 +123,22 @@ void ListingCache::watch(Record& record, const fs::path& path) {
 void ListingCache::track(Record& record, const fs::path& path,
                          std::initializer_list<std::string_view> read_files) {
   // Taken before the folder is read, so a change during the read shows as a difference next time.
-  record.polled.clear();
-  if (!record.watch) record.polled.push_back(look_at(std::string(), path));
+  std::vector<Polled> polled;
+  if (!record.watch) polled.push_back(look_at(std::string(), path));
   for (std::string_view name : read_files) {
     fs::path item = path / name;
     // A change to a link's target reaches no watch of this folder.
     if (!record.watch || platform::is_link(item))
-      record.polled.push_back(look_at(std::string(name), item));
+      polled.push_back(look_at(std::string(name), item));
   }
-  if (record.polled.empty())
+  if (polled.empty())
     polled_.erase(&record);
   else
-    polled_.insert(&record);
+    polled_[&record] = std::move(polled);
+}
+
+void ListingCache::poll_too(Record& record, Polled item) {
+  polled_[&record].push_back(std::move(item));
 }
 
 void ListingCache::forget(Record& record) {
@@ -166,9 +183,9 @@ void ListingCache::mark(Record& record, const platform::FolderWatcher::Change& c
 }
 
 void ListingCache::check_polled() {
-  for (Record* record : polled_) {
+  for (auto& [record, items] : polled_) {
     const fs::path path = path_of(*record);
-    for (const Polled& item : record->polled) {
+    for (const Polled& item : items) {
       if (!item.recent &&
           platform::item_info(item.name.empty() ? path : path / item.name, true) == item.info)
         continue;
@@ -193,7 +210,11 @@ std::unique_ptr<ListingCache::Note> ListingCache::build_note(const fs::path& pat
 void ListingCache::refresh_note(Note& note, const fs::path& path) {
   const std::string markdown = note.raw + ".md";
   track(note, path, {markdown, kNoteMetaFile});
-  note.json = note_summary_json(summarize_note(path, note.parent->id, TreeDetail::Full)).dump();
+  NoteSummary summary = summarize_note(path, note.parent->id, TreeDetail::Full);
+  note.appearance =
+      &*appearances_.insert(NoteMeta{std::move(summary.icon), std::move(summary.color_hex)}).first;
+  note.created_at = PackedTime::of(summary.created_at);
+  note.modified_at = PackedTime::of(summary.modified_at);
   note.dirty = false;
 }
 
@@ -226,10 +247,9 @@ Status ListingCache::reread(Folder& folder, const fs::path& path,
 
   QUORIN_ASSIGN(FolderEntries entries, read_folder_entries(path));
   for (const fs::path& link : entries.links)
-    folder.polled.push_back(look_at(link.filename().string(), link));
+    poll_too(folder, look_at(link.filename().string(), link));
   for (const fs::path& part : entries.note_parts)  // its times change with what it holds
-    folder.polled.push_back(look_at(part.filename().string(), part));
-  if (!folder.polled.empty()) polled_.insert(&folder);
+    poll_too(folder, look_at(part.filename().string(), part));
   OrderFile order = read_order_file(path);
   if (!is_root) {
     std::optional<std::string> parent_id;
@@ -360,22 +380,36 @@ Status ListingCache::bring_up_to_date(const fs::path& root) {
   return {};
 }
 
-namespace {
-
-void append_folder_json(const auto& folder, std::string& out) {
-  out += folder.head_json;
+void ListingCache::append_notes_json(const Folder& folder, std::string& out) {
   out += ",\"notes\":[";
+  NoteSummary summary;
+  summary.notebook_path = folder.id;
   for (size_t i = 0; i < folder.notes.size(); ++i) {
+    const Note& note = *folder.notes[i];
     if (i) out += ',';
-    out += folder.notes[i]->json;
+    summary.title = tree_display_name(note.raw);
+    summary.id = folder.id + "/" + summary.title;
+    summary.icon = note.appearance->icon;
+    summary.color_hex = note.appearance->color_hex;
+    summary.created_at = note.created_at.value();
+    summary.modified_at = note.modified_at.value();
+    out += to_compact_json(note_summary_json(summary));
   }
-  out += "],\"children\":[";
+  out += ']';
+}
+
+void ListingCache::append_folder_json(const Folder& folder, std::string& out) {
+  out += folder.head_json;
+  append_notes_json(folder, out);
+  out += ",\"children\":[";
   for (size_t i = 0; i < folder.children.size(); ++i) {
     if (i) out += ',';
     append_folder_json(*folder.children[i], out);
   }
   out += "]}";
 }
+
+namespace {
 
 void add_names(const auto& folder, std::vector<NotebookNode>& out,
                const std::optional<std::string>& parent_id) {
@@ -439,26 +473,23 @@ void append_child_ids(const auto& folder, std::string& out) {
   out += ']';
 }
 
-void append_changed(const auto& folder, std::uint64_t since, bool& first, std::string& out) {
+}  // namespace
+
+void ListingCache::append_changed(const Folder& folder, std::uint64_t since, bool& first,
+                                  std::string& out) {
   for (const auto& child : folder.children) {
     if (child->read_at > since) {
       if (!first) out += ',';
       first = false;
       out += child->head_json;
-      out += ",\"notes\":[";
-      for (size_t i = 0; i < child->notes.size(); ++i) {
-        if (i) out += ',';
-        out += child->notes[i]->json;
-      }
-      out += "],\"children\":";
+      append_notes_json(*child, out);
+      out += ",\"children\":";
       append_child_ids(*child, out);
       out += '}';
     }
     append_changed(*child, since, first, out);
   }
 }
-
-}  // namespace
 
 Result<Json> ListingCache::changes(const fs::path& root, const std::optional<std::string>& since) {
   QUORIN_TRY(bring_up_to_date(root));

@@ -20,15 +20,17 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/app_error.h"
 #include "core/json.h"
 #include "library/notebook_tree.h"
+#include "library/side_files.h"
 #include "platform/platform.h"
 
 namespace quorin {
@@ -55,6 +57,19 @@ class ListingCache {
   struct Record;
   struct Folder;
   struct Note;
+  // An item compared by its times before each answer; an empty name is the folder itself.
+  struct Polled {
+    std::string name;
+    std::optional<platform::ItemInfo> info;
+    bool recent = false;  // changed just before it was looked at: see look_at
+  };
+  struct AppearanceOrder {
+    bool operator()(const NoteMeta& a, const NoteMeta& b) const {
+      return std::tie(a.icon, a.color_hex) < std::tie(b.icon, b.color_hex);
+    }
+  };
+
+  static Polled look_at(std::string name, const fs::path& item);
 
   Status bring_up_to_date(const fs::path& root);
   void reset();
@@ -69,18 +84,27 @@ class ListingCache {
   void watch(Record& record, const fs::path& path);
   void track(Record& record, const fs::path& path,
              std::initializer_list<std::string_view> read_files);
+  void poll_too(Record& record, Polled item);
   void forget(Record& record);
   void forget_tree(Folder& folder);
   void mark(Record& record, const platform::FolderWatcher::Change& change);
   void check_polled();
   fs::path path_of(const Record& record) const;
+  static void append_notes_json(const Folder& folder, std::string& out);
+  static void append_folder_json(const Folder& folder, std::string& out);
+  static void append_changed(const Folder& folder, std::uint64_t since, bool& first,
+                             std::string& out);
 
   const bool use_notifications_;
   std::unique_ptr<platform::FolderWatcher> watcher_;
   fs::path root_path_;
   std::unique_ptr<Folder> root_;
   std::unordered_multimap<int, Record*> owners_;  // watch handle -> records it reports for
-  std::unordered_set<Record*> polled_;  // records with items checked by their times
+  // The records with items checked by their times, and those items.
+  std::unordered_map<Record*, std::vector<Polled>> polled_;
+  // The notes' appearances, each kept once; one no note has any more stays until the tree is read
+  // afresh (a user sets a few).
+  std::set<NoteMeta, AppearanceOrder> appearances_;
   bool any_dirty_ = false;
   // The version of what the tree holds: `epoch_` changes whenever it is read afresh, `generation_`
   // with every folder read.

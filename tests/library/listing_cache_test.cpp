@@ -282,6 +282,51 @@ TEST(ListingCache, ChangesNameOnlyTheNotebooksReadSinceTheVersionHeld) {
     EXPECT_TRUE(read(unknown)["full"].get<bool>()) << unknown;
 }
 
+// A note's summary is written out from its record at each answer: names that need escaping or
+// cannot be shown, appearances that notes share, and times from before 1970 or with a fraction of
+// a second must read as the walk writes them, also after one of the sharing notes changes.
+TEST(ListingCache, NotesWrittenFromTheirRecordsReadAsTheWalkWrites) {
+  test::TempHome home;
+  const fs::path root = home.library();
+  const fs::path book = root / "Book \"quoted\"";
+  struct Case {
+    std::string name;
+    std::string meta;  // the note's .note.json; empty: none
+    std::optional<std::chrono::nanoseconds> written;  // the Markdown file's time since 1970
+  };
+  const std::vector<Case> cases = {
+      {"say \"hi\"", R"({"icon":"star","colorHex":"#aabbcc"})", std::nullopt},
+      {"back\\slash", R"({"icon":"star","colorHex":"#aabbcc"})", std::nullopt},
+      {"tab\there and\nline", R"({"icon":"star","colorHex":null})", std::nullopt},
+      {"not UTF-8 \xff", "{oops", std::nullopt},
+      {"会议 \u0001", R"({"icon":"星 \"x\"","colorHex":"#000000"})", std::nullopt},
+      {"before 1970", "", -std::chrono::nanoseconds(86'400'123'456'789)},
+      {"fraction", "", std::chrono::nanoseconds(1'700'000'000'000'001'000)},
+  };
+  for (const Case& c : cases) {
+    const fs::path note = book / c.name;
+    write_file(note / (c.name + ".md"), "# " + c.name + "\n");
+    if (!c.meta.empty()) write_file(note / ".note.json", c.meta);
+    if (c.written)
+      fs::last_write_time(note / (c.name + ".md"),
+                          std::chrono::file_clock::from_sys(
+                              std::chrono::sys_time<std::chrono::nanoseconds>(*c.written)));
+  }
+  ListingCache cache;
+  ChangesClient client;
+  auto check = [&](const char* when) {
+    auto listed = cache.listing(root);
+    ASSERT_TRUE(listed.ok());
+    EXPECT_EQ(answer_json_text(*listed), fresh_listing(root)) << when;
+    EXPECT_EQ(client.tree_after_changes(cache, root), fresh_listing(root)) << when;
+  };
+  check("first");
+  write_file(book / "say \"hi\"" / ".note.json", R"({"icon":"moon","colorHex":"#aabbcc"})");
+  check("after one of the notes that shared an appearance changed it");
+  EXPECT_NE(fresh_listing(root).find(R"("icon":"moon")"), std::string::npos);
+  EXPECT_NE(fresh_listing(root).find(R"("icon":"star")"), std::string::npos);
+}
+
 TEST(ListingCache, ALibraryRootReplacedIsReadAfresh) {
   test::TempHome home;
   const fs::path root = home.library();
