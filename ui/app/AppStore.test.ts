@@ -30,6 +30,7 @@ function setup(files: Record<string, string> = { "A/one": "# one\n", "A/two": "#
       listingChanges(structuredClone(tree), { version: `v${++versions}` })
     ),
     listTrash: async () => (calls.push("list_trash"), []),
+    collectGarbageWhenIdle: () => void calls.push("collect garbage"),
     openNote: (path: string) => (calls.push(`read ${path}`), drafts.open(path)),
     stageDraft: async (path: string, text: string) => drafts.stage(path, text),
     saveNoteText: async () => {},
@@ -84,6 +85,8 @@ describe("tree refresh", () => {
     await store.refresh();
     await store.refresh();
     expect(calls.filter((c) => c.startsWith("list_notebooks"))).toEqual(["list_notebooks since ", "list_notebooks since v1"]);
+    // Each of these answers held the whole library: its garbage is collected once the page idles.
+    expect(calls.filter((c) => c === "collect garbage")).toHaveLength(2);
     calls.length = 0;
     // An answer that names a notebook it does not give.
     api.listNotebookChanges = async () => ({ version: "v9", full: false, top: ["A", "Z"], notebooks: [] });
@@ -93,6 +96,33 @@ describe("tree refresh", () => {
     await store.refresh();
     expect(asked).toBe("");
     expect(store.getState().notebooks.map((nb) => nb.id)).toEqual(["B"]);
+    calls.length = 0;
+    api.listNotebookChanges = async () => ({ version: "v10", full: false, top: ["B"], notebooks: [] });
+    await store.refresh();
+    expect(calls).not.toContain("collect garbage");
+  });
+
+  test("listings never overlap: calls while one is on its way share one listing sent after it, which sees the change before them", async () => {
+    const { store, api, calls, setTree } = setup();
+    const whole = api.listNotebookChanges;
+    const holds: Array<() => void> = [];
+    api.listNotebookChanges = async (since: string) => (await new Promise<void>((r) => holds.push(r)), whole(since));
+    const first = store.refresh();
+    await Promise.resolve();
+    // Made while the first listing is on its way: the next calls must show it.
+    setTree([notebook("A", ["one", "two", "new"], [notebook("A/Sub", ["three"])]), notebook("B", [])]);
+    const second = store.refresh();
+    const third = store.refresh();
+    await Promise.resolve();
+    expect(holds).toHaveLength(1);
+    holds[0]();
+    await first;
+    await new Promise((r) => setTimeout(r, 0));
+    expect(holds).toHaveLength(2);
+    holds[1]();
+    await Promise.all([second, third]);
+    expect(calls.filter((c) => c.startsWith("list_notebooks"))).toEqual(["list_notebooks since ", "list_notebooks since v1"]);
+    expect(store.getState().notebooks[0].notes.map((n) => n.title)).toEqual(["one", "two", "new"]);
   });
 
   test("a first screen is shown, then the whole tree; a drop waits for it to write the destination's order", async () => {

@@ -42,6 +42,7 @@ export type AppBackend = Pick<
   | "flushDrafts"
   | "listNotebooks"
   | "listNotebookChanges"
+  | "collectGarbageWhenIdle"
   | "listTrash"
   | "openNote"
   | "stageDraft"
@@ -221,11 +222,40 @@ export class AppStore {
   /** The tree as the refreshes keep it: each asks only for what changed since the last. */
   private readonly listed = new ListedTree();
 
-  refresh = async (): Promise<void> => {
+  /** Lists the tree and the trash again. Listings never overlap: a call while one is on its way
+   *  gets the one that follows it (shared by every call meanwhile), which sees what the caller
+   *  did before calling. Two at once would each fetch and parse the same changes, and at the
+   *  start both would carry the whole library. */
+  refresh = (): Promise<void> => {
+    if (!this.refreshing) return this.startRefresh();
+    this.nextRefresh ??= this.refreshing
+      .catch(() => {})
+      .then(() => {
+        this.nextRefresh = null;
+        return this.startRefresh();
+      });
+    return this.nextRefresh;
+  };
+
+  private refreshing: Promise<void> | null = null;
+  private nextRefresh: Promise<void> | null = null;
+
+  private startRefresh(): Promise<void> {
+    const run = this.listAgain().finally(() => {
+      if (this.refreshing === run) this.refreshing = null;
+    });
+    this.refreshing = run;
+    return run;
+  }
+
+  private listAgain = async (): Promise<void> => {
     const [changes, trash] = await Promise.all([this.api.listNotebookChanges(this.listed.version), this.api.listTrash()]);
     const notebooks = this.listed.apply(changes, this.state.notebooks);
     const kept = this.keptTrash(trash);
     if (notebooks !== this.state.notebooks || kept !== this.state.trash) this.set({ notebooks, trashCount: kept.length, trash: kept });
+    // The whole library's listing (the start's, or after the back end lost track) leaves its text
+    // and the trees it replaced behind: megabytes at a large library, which idle never collects.
+    if (changes.full) this.api.collectGarbageWhenIdle();
   };
 
   /** Lists the trash alone, for a view that shows it and must not wait for the next refresh. */

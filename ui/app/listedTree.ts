@@ -73,12 +73,18 @@ export class ListedTree {
         node = prev;
       } else {
         const { children: _ids, notes, ...fields } = record;
+        // Each note's notebook path, parsed as a string of its own, is the notebook's id: held
+        // once instead (at 100,000 notes, megabytes).
+        for (const note of notes) if (note.notebookPath === id) note.notebookPath = id;
         const next: NotebookNode = {
           ...fields,
           notes: prev ? keepNotes(prev.notes, notes) : notes,
           children: prev && sameList(children, prev.children) ? prev.children : children,
         };
         node = prev && sameRecord(prev, next) ? prev : next;
+        // The notes kept from before are equal to the record's: the record holds them too, so
+        // each note is held once (at 100,000 notes, tens of MiB).
+        if (node.notes !== notes) reached.set(id, { ...record, notes: node.notes });
       }
       nodes.set(id, node);
       return node;
