@@ -30,14 +30,15 @@ const filterQuery = (text: string) => fold(text.trim());
 // per notebook object and kept: its names folded for the filter and the rows of its notes. The
 // store's merge of a new listing keeps the objects that did not change and gives a notebook whose
 // notes changed a new object. Keyed by notebook rather than by note, the cache stays small enough
-// not to slow the collector.
+// not to slow the collector. Each part is made when first needed: the folded names by the filter,
+// the note rows when the notebook is open (at 100,000 notes, most notebooks never are).
 type NoteRow = Extract<TreeRow, { kind: "note" }>;
 type NotebookRow = Extract<TreeRow, { kind: "notebook" }>;
 interface NotebookCache {
-  name: string;
-  titles: string[];
   depth: number;
-  noteRows: NoteRow[];
+  name?: string;
+  titles?: string[];
+  noteRows?: NoteRow[];
   /** The notebook's own row, open and closed, made when first drawn. */
   open?: NotebookRow;
   closed?: NotebookRow;
@@ -49,16 +50,15 @@ const notebookCache = new WeakMap<NotebookNode, NotebookCache>();
 function cached(nb: NotebookNode, depth: number): NotebookCache {
   let c = notebookCache.get(nb);
   if (c === undefined || c.depth !== depth) {
-    c = {
-      name: fold(nb.name),
-      titles: nb.notes.map((n) => fold(n.title)),
-      depth,
-      noteRows: nb.notes.map((note) => ({ kind: "note", key: rowKey("note", note.id), depth: depth + 1, note, notebookPath: nb.id })),
-    };
+    c = { depth };
     notebookCache.set(nb, c);
   }
   return c;
 }
+const foldedName = (nb: NotebookNode, c: NotebookCache) => (c.name ??= fold(nb.name));
+const foldedTitles = (nb: NotebookNode, c: NotebookCache) => (c.titles ??= nb.notes.map((n) => fold(n.title)));
+const noteRowsOf = (nb: NotebookNode, c: NotebookCache) =>
+  (c.noteRows ??= nb.notes.map((note) => ({ kind: "note", key: rowKey("note", note.id), depth: c.depth + 1, note, notebookPath: nb.id })));
 
 const notebookRow = (nb: NotebookNode, depth: number, open: boolean): NotebookRow => ({
   kind: "notebook",
@@ -101,13 +101,14 @@ function filterStep(notebooks: readonly NotebookNode[], expanded: ReadonlySet<st
       const prev = before?.get(nb);
       if (prev && !matchesOwn(prev)) m = NO_MATCH;
       else {
-        const name = (prev ? prev.name : true) && c.name.includes(q);
+        const name = (prev ? prev.name : true) && foldedName(nb, c).includes(q);
+        const titles = foldedTitles(nb, c);
         const notes: number[] = [];
         const check = (i: number) => {
-          if (c.titles[i].includes(q)) notes.push(i);
+          if (titles[i].includes(q)) notes.push(i);
         };
         if (prev) prev.notes.forEach(check);
-        else for (let i = 0; i < c.titles.length; i++) check(i);
+        else for (let i = 0; i < titles.length; i++) check(i);
         m = name || notes.length > 0 ? { name, notes } : NO_MATCH;
       }
       own!.set(nb, m);
@@ -123,7 +124,7 @@ function filterStep(notebooks: readonly NotebookNode[], expanded: ReadonlySet<st
       const c = cached(nb, depth);
       rows.push(open ? (c.open ??= notebookRow(nb, depth, true)) : (c.closed ??= notebookRow(nb, depth, false)));
       if (!open) continue;
-      const noteRows = c.noteRows;
+      const noteRows = noteRowsOf(nb, c);
       if (m) for (const i of m.notes) rows.push(noteRows[i]);
       else for (const row of noteRows) rows.push(row);
       walk(nb.children, depth + 1);
