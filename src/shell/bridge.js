@@ -20,6 +20,8 @@
   const TEST_HOOKS = "@QUORIN_TEST_HOOKS@" === "on"; // only the test build says "on"
   const transport = window.qt && window.qt.webChannelTransport;
   if (!transport) return;
+  // The engine's full collection, where the shell started the engine with --expose-gc.
+  const collect = typeof window.gc === "function" ? window.gc : null;
   const json = Object.freeze({ parse: JSON.parse.bind(JSON), stringify: JSON.stringify.bind(JSON) });
   // Large answers are read from the program's own origin (the shell keeps them there once).
   const Request = window.XMLHttpRequest;
@@ -316,6 +318,9 @@
       const remove = register(handlers.get(event), handler);
       if (held.has(event)) setTimeout(() => flush(event), 0);
       return Promise.resolve(remove);
+    },
+    collectGarbage() {
+      if (collect) collect();
     },
     localFileUrl(path) {
       return "quorin-file://localhost/" + encodeURIComponent(String(path));

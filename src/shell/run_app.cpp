@@ -84,7 +84,11 @@ void set_engine_flags() {
   // Collections still run as the heap grows.
   // The young generation stays at 1 MiB a half: the start's allocations otherwise grow it to
   // several, which the window then keeps while it sits idle.
-  add_engine_flag("--js-flags", "--no-memory-reducer,--max-semi-space-size=1");
+  // Without the reducer, what a large piece of work leaves (the whole tree's listing at the start,
+  // tens of MiB at 100,000 notes) stays until the heap grows again, which at rest is never: with
+  // the engine's collection function exposed, a page asks for one collection once such work is
+  // done.
+  add_engine_flag("--js-flags", "--no-memory-reducer,--max-semi-space-size=1,--expose-gc");
   // The engine adds this variable (with this value) on the main thread while it starts, when the
   // library check already runs on its own thread. Adding a variable can move the environment and
   // free the old array under a concurrent getenv (OpenSSL's configuration, the time zone): a crash

@@ -103,3 +103,27 @@ test("each second the clock lays out only its own box; a blink of the caret rest
     `no layout but the clock's: ${JSON.stringify(blinking.layouts)}`,
   );
 });
+
+test("a page can have its garbage collected at once", async () => {
+  if (!main) await openLongNote();
+  const cdp = await main.createCDPSession();
+  const used = async () =>
+    (await cdp.send("Runtime.getHeapUsage")).usedSize / 2 ** 20;
+  // About 30 MiB of strings held, then dropped: at rest nothing would collect them.
+  await main.evaluate(() => {
+    window.__heldForTest = Array.from({ length: 30000 }, (_, i) =>
+      `${i}:`.padEnd(1000, "x"),
+    );
+  });
+  await main.evaluate(() => {
+    window.__heldForTest = null;
+  });
+  const before = await used();
+  await main.evaluate(() => window.__QUORIN_SHELL__.collectGarbage());
+  const after = await used();
+  assert.ok(
+    before - after > 8,
+    `the heap held ${before.toFixed(1)} MiB before the collection, ${after.toFixed(1)} after`,
+  );
+  await cdp.detach();
+});

@@ -52,6 +52,7 @@ function harness(library: FakeLibrary) {
     flushDrafts: () => drafts.flush(),
     listNotebooks: async () => [],
     listNotebookChanges: async () => ({ version: "1.1", full: true, top: [], notebooks: [] }),
+    collectGarbageWhenIdle: () => {},
     listTrash: async () => [...trash],
   };
   const store = new AppStore(api as unknown as AppBackend, createPreferences(new MemoryStorage()));

@@ -43,6 +43,14 @@ export function caretBlinkMs(): number {
   return typeof ms === "number" && Number.isFinite(ms) && ms >= 0 ? ms : 1200;
 }
 
+/** Asks for one full collection of the page's garbage once the page is idle (within 2 s at the
+ *  latest), after a large piece of work such as the whole tree's listing; nothing outside the shell. */
+export function collectGarbageWhenIdle(): void {
+  const collect = () => shell()?.collectGarbage?.();
+  if (typeof requestIdleCallback === "function") requestIdleCallback(collect, { timeout: 2000 });
+  else setTimeout(collect, 0);
+}
+
 /** Registers a handler for an event addressed to this window; skipped outside the shell. */
 export async function listenBackendEvent<P = unknown>(event: string, handler: (e: { event: string; payload: P }) => void): Promise<() => void> {
   const s = shell();

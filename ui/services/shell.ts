@@ -45,6 +45,9 @@ export interface QuorinShell {
   /** The page no longer keeps this invokeText request's answer: the shell may forget its copy. */
   releaseText(command: string, args: unknown): void;
   listen(event: string, handler: (e: ShellEvent) => void): Promise<() => void>;
+  /** One full collection of the page's script heap, at once (the shell runs its engine without
+   *  the idle collections, so a large piece of work's garbage otherwise stays). */
+  collectGarbage?(): void;
   localFileUrl(path: string): string;
   dialog: {
     open(options: OpenDialogOptions): Promise<string | string[] | null>;

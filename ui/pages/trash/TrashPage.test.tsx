@@ -28,6 +28,7 @@ function harness(ids: string[]) {
   const api = {
     listNotebooks: async () => (calls.push("list_notebooks"), []),
     listNotebookChanges: async () => (calls.push("list_notebooks"), { version: "1.1", full: true, top: [], notebooks: [] }),
+    collectGarbageWhenIdle: () => {},
     listTrash: async () => (calls.push("list_trash"), structuredClone(trash)),
     restoreTrashItem: async (id: string) => void (trash = trash.filter((t) => t.id !== id)),
     deleteTrashItem: async (id: string) => void (trash = trash.filter((t) => t.id !== id)),
