@@ -219,6 +219,16 @@ bool read_plain_note(const fs::path& folder, const std::string& markdown_name, s
 // than the rest of a save. Call once at start-up.
 void keep_freed_memory_for_reuse();
 
+// Lets the allocator hand large freed blocks back to the system, for a process that makes large
+// transient copies now and then and then rests (the program: a listing of 100,000 notes is some
+// 20 MB of text, copied on its way to the page). By default the first large block freed raises the
+// allocator's limits to its size, and from then on such blocks, and twice as much free memory at
+// the heap's top, stay with the process for good. Fixed limits instead: blocks of 1 MiB and more
+// are mapped on their own and returned as they are freed, and at most 2 MiB of free memory is kept
+// at a heap's top for reuse. A user's own tuning of the allocator in the environment wins. Call
+// once at start-up, before other threads run.
+void return_large_freed_blocks();
+
 // Lets go of this process's mapping of read-only file pages in [data, data + size) (the program's
 // embedded files): the system maps a file's pages in large blocks, so reading a few embedded files
 // keeps most of the others in memory too. A later read maps them again from the file.

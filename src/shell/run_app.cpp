@@ -118,6 +118,7 @@ int run_app(int argc, char** argv, decltype(ShellHooks::extra_command) extra_com
   for (int i = 1; i < argc; ++i)
     std::fprintf(stderr, "QuorinNoteEditor takes no arguments; ignored: %s\n", argv[i]);
   int qt_argc = 1;
+  platform::return_large_freed_blocks();
 
   // The per-process key, then the handlers, in the order the program relies on.
   std::string key = random_hex(32);
