@@ -143,3 +143,70 @@ test("the program users run exposes no test hooks to its pages", { skip: !fs.exi
     await app.stop();
   }
 });
+
+test(
+  "keys typed in a long note and killed 300 ms later are offered again at the next start, the journal holding them as changes",
+  { skip: !hasTestCommands() && "needs the test build" },
+  async () => {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), "quorin-e2e-journal-long-"));
+    let app;
+    try {
+      app = await startApp({ home });
+      let main = await app.page("main");
+      await waitFor("the page's test hooks", () => main.evaluate(() => !!window.__QUORIN_TEST__));
+      const notebook = (await app.invoke(main, "list_notebooks")).value[0].id;
+      const notePath = `${notebook}/Long`;
+      const disk = "# Long\n\n" + Array.from({ length: 4000 }, (_, i) => `Paragraph ${i} of a long note.\n`).join("\n");
+      const dir = path.join(app.dataDir, "Notebooks", notePath);
+      fs.mkdirSync(dir, { recursive: true });
+      fs.writeFileSync(path.join(dir, "Long.md"), disk);
+      await main.evaluate(async (p) => {
+        const { store } = window.__QUORIN_TEST__;
+        await store.refresh();
+        await store.select({ note: p });
+      }, notePath);
+      await waitFor("the editor", () => main.$(".jq-note__content .cm-content[contenteditable=true]"));
+      const line = await waitFor("a paragraph drawn", () =>
+        main
+          .evaluateHandle(
+            () => [...document.querySelectorAll(".jq-note__content .cm-line")].find((l) => l.textContent === "Paragraph 2 of a long note.") ?? null,
+          )
+          .then((h) => h.asElement()),
+      );
+      await line.click();
+      await main.keyboard.press("End");
+      await main.keyboard.type(" typed key by key", { delay: 40 });
+      const typed = disk.replace("Paragraph 2 of a long note.", "Paragraph 2 of a long note. typed key by key");
+      await waitFor("the draft staged", () => main.evaluate((p, t) => window.__QUORIN_TEST__.drafts.get(p)?.draft === t, notePath, typed));
+      // The journal keeps the list as it first went, and each later one as its changes.
+      const keys = await main.evaluate(
+        () =>
+          new Promise((resolve, reject) => {
+            const open = indexedDB.open("quorinnote-editor");
+            open.onerror = () => reject(open.error);
+            open.onsuccess = () => {
+              const all = open.result.transaction("drafts").objectStore("drafts").getAllKeys();
+              all.onsuccess = () => resolve(all.result);
+            };
+          }),
+      );
+      assert.ok(keys.includes(MIRROR), JSON.stringify(keys));
+      assert.ok(
+        keys.some((k) => k.startsWith(MIRROR + "\u0001")),
+        JSON.stringify(keys),
+      );
+      await new Promise((r) => setTimeout(r, 300));
+      await kill(app);
+
+      app = await startApp({ home });
+      main = await app.page("main");
+      await waitFor("the page's test hooks", () => main.evaluate(() => !!window.__QUORIN_TEST__));
+      const entry = await waitFor("the recovered draft", () => main.evaluate((p) => window.__QUORIN_TEST__.drafts.get(p) ?? null, notePath));
+      assert.deepEqual([entry.draft === typed, entry.base === disk, entry.error], [true, true, "发现上次未保存的草稿"]);
+      assert.equal((await app.invoke(main, "read_note", { path: notePath })).value, disk);
+    } finally {
+      if (app) await app.stop();
+      fs.rmSync(home, { recursive: true, force: true });
+    }
+  },
+);

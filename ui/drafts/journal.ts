@@ -14,7 +14,9 @@
 //   typing never queues a transaction per keystroke;
 // - without IndexedDB (unit tests, a refused database) every call is a no-op, never an error.
 
-import { ListReceiver, ListSender, journalText, type JournalValue, type WireList } from "./journalLists";
+import { whenIdle } from "./idle";
+import { JournalLog, type LogStore } from "./journalLog";
+import { ListReceiver, ListSender, type JournalValue, type WireList } from "./journalLists";
 
 /** The storage the journal keeps its records in (IndexedDB in the page, a map in tests). A put
  *  takes the record's text or the list it is the JSON of. */
@@ -29,6 +31,10 @@ export interface JournalBackend {
 export const SETTLE_MS = 10_000;
 /** A read at start-up never holds the page longer than this. */
 const READ_TIMEOUT_MS = 1500;
+/** A list waits at most this long for an idle period before it goes. */
+const LIST_IDLE_LIMIT_MS = 100;
+/** The page's journal puts a window's list at most this often. */
+export const LIST_PACE_MS = 100;
 /** Failures without a successful write between them after which the journal is given up. */
 const MAX_FAILURES = 3;
 
@@ -40,6 +46,8 @@ interface Slot {
   settle: ReturnType<typeof setTimeout> | null;
   /** The record as the last successful put left it. */
   stored: JournalValue | null;
+  /** When the last put of a list began (Date.now()). */
+  listPutAt: number;
 }
 
 export class DraftJournal {
@@ -55,6 +63,7 @@ export class DraftJournal {
     private readonly open: (() => Promise<JournalBackend>) | null,
     private readonly settleMs = SETTLE_MS,
     private readonly reader: DraftJournal | null = null,
+    private readonly paceMs = 0,
   ) {
     if (!open) this.disabled = true;
   }
@@ -155,7 +164,7 @@ export class DraftJournal {
   private slot(key: string): Slot {
     let slot = this.slots.get(key);
     if (!slot) {
-      slot = { next: null, running: null, settle: null, stored: null };
+      slot = { next: null, running: null, settle: null, stored: null, listPutAt: -Infinity };
       this.slots.set(key, slot);
     }
     return slot;
@@ -186,6 +195,17 @@ export class DraftJournal {
   private async drain(key: string, slot: Slot): Promise<Op["kind"] | null> {
     let last: Op["kind"] | null = null;
     for (let op = slot.next; op; op = slot.next) {
+      if (op.kind === "put" && typeof op.value !== "string") {
+        // Each put of a long note's list costs its database megabytes, while the typing goes on:
+        // one goes at most every paceMs, with the latest list. Its long texts are read as it goes
+        // (compared with the last one sent), so it goes in an idle period, not between a key and
+        // its frame. A newer value that comes meanwhile goes instead.
+        const wait = slot.listPutAt + this.paceMs - Date.now();
+        if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+        await new Promise<void>((resolve) => whenIdle(resolve, LIST_IDLE_LIMIT_MS));
+        op = slot.next!;
+        slot.listPutAt = Date.now();
+      }
       slot.next = null;
       const b = await this.backend();
       if (!b) return null;
@@ -250,8 +270,9 @@ function request<T>(r: IDBRequest<T>): Promise<T> {
   });
 }
 
-/** The journal's database: one store of strings keyed by mirror key. */
-async function openIndexedDbJournal(factory: IDBFactory): Promise<JournalBackend> {
+/** The journal's database: one store of records keyed by mirror key, each with the changes
+ *  that follow it (journalLog.ts). */
+async function openIndexedDbLog(factory: IDBFactory): Promise<JournalLog> {
   let db: IDBDatabase | null = null;
   const connect = async (): Promise<IDBDatabase> => {
     if (db) return db;
@@ -270,6 +291,7 @@ async function openIndexedDbJournal(factory: IDBFactory): Promise<JournalBackend
     return opened;
   };
 
+  /** Runs the requests `body` makes in one transaction; the value of the last one. */
   async function run<T>(mode: IDBTransactionMode, body: (store: IDBObjectStore) => IDBRequest<T>): Promise<T> {
     const connection = await connect();
     // Strict: the engine flushes the write to disk before it reports the transaction complete.
@@ -285,20 +307,38 @@ async function openIndexedDbJournal(factory: IDBFactory): Promise<JournalBackend
     return value;
   }
 
-  await connect();
-  return {
-    get: async (key) => {
-      const value = await run("readonly", (s) => s.get(key));
-      return typeof value === "string" ? value : undefined;
-    },
-    put: async (key, value) => {
-      const text = journalText(value);
-      await run("readwrite", (s) => s.put(text, key));
-    },
-    delete: async (key) => {
-      await run("readwrite", (s) => s.delete(key));
-    },
+  const store: LogStore = {
+    get: (key) => run("readonly", (s) => s.get(key)),
+    range: (from, to) => run("readonly", (s) => s.getAll(IDBKeyRange.bound(from, to, false, true))),
     keys: async () => (await run("readonly", (s) => s.getAllKeys())).filter((k): k is string => typeof k === "string"),
+    write: async (puts, deletes) => {
+      await run("readwrite", (s) => {
+        const requests: IDBRequest[] = [];
+        for (const [key, value] of puts) requests.push(s.put(value, key));
+        for (const d of deletes) requests.push(s.delete(typeof d === "string" ? d : IDBKeyRange.bound(d[0], d[1], false, true)));
+        return requests[requests.length - 1];
+      });
+    },
+  };
+  await connect();
+  return new JournalLog(store);
+}
+
+/** The journal's database as the page reads and writes it without a worker. */
+async function openIndexedDbJournal(factory: IDBFactory): Promise<JournalBackend> {
+  const log = await openIndexedDbLog(factory);
+  return {
+    get: (key) => log.get(key),
+    put: async (key, value) => {
+      try {
+        await (typeof value === "string" ? log.putText(key, value) : log.putList(key, value, null));
+      } catch (e) {
+        log.failed(key);
+        throw e;
+      }
+    },
+    delete: (key) => log.delete(key),
+    keys: () => log.keys(),
   };
 }
 
@@ -331,23 +371,30 @@ export function serveJournal(
   scope: { onmessage: ((e: MessageEvent<JournalRequest>) => void) | null; postMessage(reply: JournalReply): void },
   factory: IDBFactory,
 ): void {
-  let opened: Promise<JournalBackend> | null = null;
+  let opened: Promise<JournalLog> | null = null;
   const lists = new ListReceiver();
   scope.onmessage = async ({ data: { id, op, key = "", text, list } }) => {
     try {
       // Lists are built in the order they came, before anything waits.
-      const value = op === "put" ? (text ?? lists.decode(key, list ?? [])) : "";
-      opened ??= openIndexedDbJournal(factory);
-      const b = await opened;
+      const changes = op === "put" && text === undefined && lists.holds(key) ? (list ?? []) : null;
+      const items = op === "put" && text === undefined ? lists.decode(key, list ?? []) : null;
+      opened ??= openIndexedDbLog(factory);
+      const log = await opened;
       let result: unknown;
-      if (op === "get") result = await b.get(key);
-      else if (op === "put") await b.put(key, value);
-      else if (op === "delete") await b.delete(key);
-      else if (op === "keys") result = await b.keys();
+      if (op === "get") result = await log.get(key);
+      else if (op === "put") await (items ? log.putList(key, items, changes) : log.putText(key, text ?? ""));
+      else if (op === "delete") await log.delete(key);
+      else if (op === "keys") result = await log.keys();
       scope.postMessage({ id, ok: true, value: result });
     } catch (e) {
       if (op === "open") opened = null;
-      if (op === "put") lists.forget(key);
+      if (op === "put") {
+        lists.forget(key);
+        void opened?.then(
+          (log) => log.failed(key),
+          () => {},
+        );
+      }
       scope.postMessage({ id, ok: false, error: e instanceof Error ? e.message : String(e) });
     }
   };
@@ -428,5 +475,6 @@ export function createPageJournal(reader: DraftJournal | null = null): DraftJour
     },
     SETTLE_MS,
     reader,
+    LIST_PACE_MS,
   );
 }

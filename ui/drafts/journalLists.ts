@@ -72,6 +72,11 @@ export class ListSender {
 export class ListReceiver {
   private readonly held = new Map<string, Map<string, string>>();
 
+  /** Whether the next list of the key may come as its changes from the last one. */
+  holds(key: string): boolean {
+    return this.held.has(key);
+  }
+
   decode(key: string, wire: WireList): ListItem[] {
     const before = this.held.get(key);
     const now = new Map<string, string>();

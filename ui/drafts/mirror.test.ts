@@ -25,6 +25,9 @@ describe("the mirror writer", () => {
     vi.useFakeTimers();
     const { storage, backend, journal, writer } = setup();
     writer.write([entry(long + "1")]);
+    await vi.advanceTimersByTimeAsync(10);
+    await journal.settled();
+    expect(backend.records.get(KEY)).toBe(JSON.stringify([entry(long + "1")]));
     writer.write([entry(long + "12", { error: "e" })]);
     expect(storage.getItem(KEY)).toBeNull();
     await vi.advanceTimersByTimeAsync(10);
