@@ -5,7 +5,7 @@
 // `previewHooks` and `editorHooks` facets. Both are fixed for the view's life.
 import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef } from "react";
 import { ChangeReport } from "./changeReport";
-import { DocText, docStringOf } from "./docText";
+import { DocText, docStringOf, headOf } from "./docText";
 import { Annotation, ChangeSet, Compartment, EditorSelection, EditorState, Transaction, type Extension, type Text } from "@codemirror/state";
 import { EditorView, dropCursor, keymap, tooltips } from "@codemirror/view";
 import { defaultKeymap, history, isolateHistory } from "@codemirror/commands";
@@ -49,8 +49,10 @@ export interface NoteEditorProps {
   /** The note's text. Each edit is reported through `onChange` and expected back here; any other
    *  text is a change from outside, taken in without an undo step. */
   value: string;
-  /** The whole text after each edit. */
-  onChange: (text: string) => void;
+  /** The whole text after each edit, and its head: its first characters (TEXT_HEAD_LENGTH or
+   *  fewer), which an owner may read to check the start of a long note without making the
+   *  engine build the whole text into one string. */
+  onChange: (text: string, head: string) => void;
   /** The text's size in pixels (15). */
   fontSize?: number;
   /** Shows the Markdown as written, without the live preview. */
@@ -297,7 +299,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       shownText.current = text;
       if (text !== latest.current.value) {
         if (unanswered.current.push(text) > 8) unanswered.current.shift();
-        latest.current.onChange(text);
+        latest.current.onChange(text, headOf(view.state.doc));
       }
     });
     report.current = changes;

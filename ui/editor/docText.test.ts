@@ -35,6 +35,16 @@ describe("DocText", () => {
     );
   });
 
+  it("gives the text while a long stretch is typed in one place, past the length it cuts in again", () => {
+    let at = 500;
+    const typing = (): TransactionSpec => ({ changes: { from: (at += 1500) - 1500, insert: "typed ".repeat(250) } });
+    run(
+      long,
+      Array.from({ length: 40 }, () => typing),
+      1,
+    );
+  });
+
   it("gives the text after edits of many ranges at once, and after an edit it did not see", () => {
     let state = EditorState.create({ doc: long });
     const text = new DocText(state.doc, long);

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { applyLanguage } from "../i18n/language";
-import { ensureTitleLine, replaceTitleKeepingWrapper, setTitleLine, stripTitleWrappers, titleFromText, titledOnOpen } from "./titles";
+import { ensureTitleLine, keepsTitleLine, replaceTitleKeepingWrapper, setTitleLine, stripTitleWrappers, titleFromText, titledOnOpen } from "./titles";
 
 afterEach(() => applyLanguage("zh-CN"));
 
@@ -77,6 +77,29 @@ describe("ensureTitleLine", () => {
     ["# C5\r\rOld Mac line ends.\r", "C5", "# C5\n\nOld Mac line ends.\n"],
   ])("%j titled %j → %j", (text, title, expected) => {
     expect(ensureTitleLine(text, title)).toBe(expected);
+  });
+});
+
+describe("keepsTitleLine", () => {
+  // A head it answers yes for is one whose text ensureTitleLine gives back as it is, and whose
+  // title titleFromText reads from the head alone.
+  const rest = "\n\nBody of a long note.\n".repeat(100);
+  it.each([
+    ["# Title\n\nBody", true],
+    ["# Title\n\n\n   \n", false], // nothing but blank lines after the title within the head
+    ["# Title", false], // line 1 may go on past the head
+    ["Body without a title\nmore", false],
+    ["#Title\nbody", false],
+    ["\uFEFF# Title\nbody", false],
+    ["# Title\r\nbody", false],
+    ["# **Title**\nbody", true],
+  ])("%j: %s", (head, kept) => {
+    expect(keepsTitleLine(head)).toBe(kept);
+    if (kept) {
+      const text = head + rest;
+      expect(ensureTitleLine(text, "Name")).toBe(text);
+      expect(titleFromText(head)).toBe(titleFromText(text));
+    }
   });
 });
 

@@ -86,6 +86,15 @@ export function ensureTitleLine(text: string, title: string): string {
   return prependTitle(normalised, t);
 }
 
+/** Whether `ensureTitleLine` gives back, as it is, a text that begins with `head` and holds no
+ *  "\r" (the editor's text): then a long note's text need not be read to know it. False
+ *  whenever the head cannot tell (line 1 or the blank lines after it go on past it). */
+export function keepsTitleLine(head: string): boolean {
+  if (head.startsWith("\uFEFF") || head.includes("\r")) return false;
+  const end = head.indexOf("\n");
+  return end >= 0 && HEADING_START.test(head.slice(0, end)) && /\S/.test(head.slice(end));
+}
+
 export function setTitleLine(text: string, title: string): string {
   const t = titleOrUntitled(title);
   const normalised = normalise(text);

@@ -37,7 +37,7 @@ import { ContextMenu, type ContextMenuItem } from "../../components/ContextMenu"
 import { translate, translateError } from "../../i18n/translate";
 import { noteNameRefusal } from "../../rules/names";
 import { lastSegment } from "../../rules/paths";
-import { ensureTitleLine, titleFromText, titledOnOpen } from "../../rules/titles";
+import { ensureTitleLine, keepsTitleLine, titleFromText, titledOnOpen } from "../../rules/titles";
 import type { DraftEntry } from "../../drafts/DraftStore";
 import { HistoryPanel } from "./HistoryPanel";
 import { Outline } from "./Outline";
@@ -118,8 +118,11 @@ export default function NotePage({ path, detached }: NotePageProps) {
   // note, a title changed by another program is shown as it is.
   const title = useRef<string | null>(current.current === null ? null : titleFromText(current.current));
   const [typedTitle, setTypedTitle] = useState<string | null>(null);
-  // The last text the page staged from the editor.
+  // The last text the page staged from the editor, and its head when that text is the editor's
+  // own: its title is read from the head, as the whole text of a long note is not built into one
+  // string on every key.
   const typed = useRef<string | null>(null);
+  const typedHead = useRef<string | null>(null);
   const [composing, setComposing] = useState(false);
   const [drawn, redraw] = useReducer((n: number) => n + 1, 0);
   const [loadError, setLoadError] = useState<string | null>(null);
@@ -151,7 +154,7 @@ export default function NotePage({ path, detached }: NotePageProps) {
     if (next === current.current) return;
     current.current = next;
     setActive(next !== null);
-    const nextTitle = next === null ? null : titleFromText(next);
+    const nextTitle = next === null ? null : titleFromText(next === typed.current && typedHead.current !== null ? typedHead.current : next);
     if (nextTitle !== title.current) {
       title.current = nextTitle;
       setTypedTitle(next !== null && next === typed.current ? nextTitle : null);
@@ -291,11 +294,13 @@ export default function NotePage({ path, detached }: NotePageProps) {
   }, [active]);
 
   const onChange = useCallback(
-    (next: string) => {
+    (next: string, head?: string) => {
       if (current.current === null) return;
       fromEditor.current = next;
-      const shown = ensureTitleLine(next, lastSegment(pathRef.current));
+      const kept = head !== undefined && keepsTitleLine(head);
+      const shown = kept ? next : ensureTitleLine(next, lastSegment(pathRef.current));
       typed.current = shown;
+      typedHead.current = kept ? head : null;
       show(shown);
     },
     [show],
