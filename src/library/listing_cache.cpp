@@ -150,7 +150,8 @@ void ListingCache::forget(Record& record) {
         break;
       }
     }
-    watcher_->remove(*record.watch);
+    // One folder reached by two paths shares its handle: it goes with the last of them.
+    if (!owners_.contains(*record.watch)) watcher_->remove(*record.watch);
   }
   polled_.erase(&record);
 }

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/app_error.h"
@@ -276,7 +275,9 @@ class FolderWatcher {
   // A handle for the folder (links followed), or none when it cannot be watched: no
   // notifications on this system, the user's limit of watches reached, or an unreadable folder.
   // The caller then has to look at the folder's times itself. One folder reached by two paths
-  // gives one handle; every successful `add` is matched by one `remove`.
+  // gives one handle, and `remove` ends it for both: a caller that adds a folder more than once
+  // removes it once, when it needs none of them any more (it keeps a record per handle anyway, and
+  // a library has one watch per note).
   std::optional<int> add(const fs::path& folder);
   void remove(int watch);
 
@@ -292,7 +293,6 @@ class FolderWatcher {
 
  private:
   int fd_ = -1;
-  std::unordered_map<int, int> uses_;  // handle -> number of adds not yet removed
 };
 
 // Loads a shared library by its file name (the system's search path); null when it cannot be

@@ -758,15 +758,11 @@ std::optional<int> FolderWatcher::add(const fs::path& folder) {
   if (fd_ < 0) return std::nullopt;
   int watch = ::inotify_add_watch(fd_, folder.c_str(), kWatchedEvents);
   if (watch < 0) return std::nullopt;
-  ++uses_[watch];
   return watch;
 }
 
 void FolderWatcher::remove(int watch) {
-  auto it = uses_.find(watch);
-  if (it == uses_.end()) return;
-  if (--it->second > 0) return;
-  uses_.erase(it);
+  if (fd_ < 0) return;
   ::inotify_rm_watch(fd_, watch);  // fails harmlessly when the system already dropped it
 }
 
