@@ -82,7 +82,8 @@ struct ListingCache::Folder : Record {
 // from its place, its appearance is shared with every note that has the same (a library has a
 // handful), and its times are packed.
 struct ListingCache::Note : Record {
-  const NoteMeta* appearance = nullptr;  // in `appearances_`
+  // In `appearances_`: `"icon":…,"colorHex":…` as note_summary_json writes them.
+  const std::string* appearance = nullptr;
   PackedTime created_at;
   PackedTime modified_at;
 };
@@ -212,8 +213,11 @@ void ListingCache::refresh_note(Note& note, const fs::path& path) {
   const std::string markdown = note.raw + ".md";
   track(note, path, {markdown, kNoteMetaFile});
   NoteSummary summary = summarize_note(path, note.parent->id, TreeDetail::Full);
-  note.appearance =
-      &*appearances_.insert(NoteMeta{std::move(summary.icon), std::move(summary.color_hex)}).first;
+  Json appearance = Json::object();
+  appearance["icon"] = summary.icon;
+  appearance["colorHex"] = serialize_color_hex_field(summary.color_hex);
+  std::string text = to_compact_json(appearance);
+  note.appearance = &*appearances_.insert(text.substr(1, text.size() - 2)).first;
   note.created_at = PackedTime::of(summary.created_at);
   note.modified_at = PackedTime::of(summary.modified_at);
   note.dirty = false;
@@ -381,20 +385,52 @@ Status ListingCache::bring_up_to_date(const fs::path& root) {
   return {};
 }
 
+namespace {
+
+// A string's JSON text without its quotes. Escaping goes character by character, so the text of
+// "a/b" is the texts of "a" and "b" joined by "/", for the valid UTF-8 of display names.
+std::string json_string_body(std::string_view text) {
+  std::string out = to_compact_json(Json(std::string(text)));
+  return out.substr(1, out.size() - 2);
+}
+
+void append_time_json(const PackedTime& time, std::string& out) {
+  const auto moment = time.value();
+  if (!moment) {
+    out += "null";
+    return;
+  }
+  out += '"';
+  out += format_rfc3339_utc(*moment);  // digits and signs only: nothing to escape
+  out += '"';
+}
+
+}  // namespace
+
 void ListingCache::append_notes_json(const Folder& folder, std::string& out) {
+  // As note_summary_json writes a note, members in its order; a listing of 100,000 notes would
+  // spend most of its time building each one's JSON value first.
   out += ",\"notes\":[";
-  NoteSummary summary;
-  summary.notebook_path = folder.id;
+  const std::string notebook = json_string_body(folder.id);
   for (size_t i = 0; i < folder.notes.size(); ++i) {
     const Note& note = *folder.notes[i];
     if (i) out += ',';
-    summary.title = tree_display_name(note.raw);
-    summary.id = folder.id + "/" + summary.title;
-    summary.icon = note.appearance->icon;
-    summary.color_hex = note.appearance->color_hex;
-    summary.created_at = note.created_at.value();
-    summary.modified_at = note.modified_at.value();
-    out += to_compact_json(note_summary_json(summary));
+    const std::string title = json_string_body(tree_display_name(note.raw));
+    out += "{\"id\":\"";
+    out += notebook;
+    out += '/';
+    out += title;
+    out += "\",\"title\":\"";
+    out += title;
+    out += "\",\"notebookPath\":\"";
+    out += notebook;
+    out += "\",";
+    out += *note.appearance;
+    out += ",\"createdAt\":";
+    append_time_json(note.created_at, out);
+    out += ",\"modifiedAt\":";
+    append_time_json(note.modified_at, out);
+    out += '}';
   }
   out += ']';
 }
@@ -437,12 +473,15 @@ void add_names(const auto& folder, std::vector<NotebookNode>& out,
 
 Result<Json> ListingCache::listing(const fs::path& root) {
   QUORIN_TRY(bring_up_to_date(root));
-  std::string out = "[";
+  std::string out;
+  out.reserve(whole_answer_bytes_);
+  out += '[';
   for (size_t i = 0; i < root_->children.size(); ++i) {
     if (i) out += ',';
     append_folder_json(*root_->children[i], out);
   }
   out += ']';
+  whole_answer_bytes_ = out.size() + out.size() / 16;
   return json_text_value(out);
 }
 
@@ -498,13 +537,16 @@ Result<Json> ListingCache::changes(const fs::path& root, const std::optional<std
   if (since) held = parse_version(*since);
   const bool full = !held || held->first != epoch_ || held->second > generation_;
   const std::uint64_t from = full ? 0 : held->second;
-  std::string out = "{\"version\":\"" + std::to_string(epoch_) + "." + std::to_string(generation_) +
-                    "\",\"full\":" + (full ? "true" : "false") + ",\"top\":";
+  std::string out;
+  if (full) out.reserve(whole_answer_bytes_);
+  out += "{\"version\":\"" + std::to_string(epoch_) + "." + std::to_string(generation_) +
+         "\",\"full\":" + (full ? "true" : "false") + ",\"top\":";
   append_child_ids(*root_, out);
   out += ",\"notebooks\":[";
   bool first = true;
   append_changed(*root_, from, first, out);
   out += "]}";
+  if (full) whole_answer_bytes_ = out.size() + out.size() / 16;
   return json_text_value(out);
 }
 

@@ -23,14 +23,12 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "core/app_error.h"
 #include "core/json.h"
 #include "library/notebook_tree.h"
-#include "library/side_files.h"
 #include "platform/platform.h"
 
 namespace quorin {
@@ -62,11 +60,6 @@ class ListingCache {
     std::string name;
     std::optional<platform::ItemInfo> info;
     bool recent = false;  // changed just before it was looked at: see look_at
-  };
-  struct AppearanceOrder {
-    bool operator()(const NoteMeta& a, const NoteMeta& b) const {
-      return std::tie(a.icon, a.color_hex) < std::tie(b.icon, b.color_hex);
-    }
   };
 
   static Polled look_at(std::string name, const fs::path& item);
@@ -102,14 +95,17 @@ class ListingCache {
   std::unordered_multimap<int, Record*> owners_;  // watch handle -> records it reports for
   // The records with items checked by their times, and those items.
   std::unordered_map<Record*, std::vector<Polled>> polled_;
-  // The notes' appearances, each kept once; one no note has any more stays until the tree is read
-  // afresh (a user sets a few).
-  std::set<NoteMeta, AppearanceOrder> appearances_;
+  // The notes' appearances as their summaries write them, each kept once; one no note has any more
+  // stays until the tree is read afresh (a user sets a few).
+  std::set<std::string> appearances_;
   bool any_dirty_ = false;
   // The version of what the tree holds: `epoch_` changes whenever it is read afresh, `generation_`
   // with every folder read.
   std::uint64_t epoch_ = 0;
   std::uint64_t generation_ = 0;
+  // Room for the next answer of the whole tree, from the last one: built in one block instead of
+  // growing by doubling, which at 100,000 notes maps, fills and copies some 60 MB of fresh pages.
+  std::size_t whole_answer_bytes_ = 0;
 };
 
 // The process's cache; its callers hold the storage lock.
