@@ -200,7 +200,26 @@ describe("incremental updates", () => {
     }
   }, 30_000);
 
+  // A long note's parse stands in groups of chunks, and a group the edit did not touch keeps its labels.
+  const paragraphs = Array.from({ length: 80 }, (_, i) => `Paragraph ${i} ${"words ".repeat(100)}\n\n`).join("");
+  const middle = paragraphs.length >> 1;
+  const defined = paragraphs.slice(0, middle) + "[ref]: http://a\n\n" + paragraphs.slice(middle);
   it.each([
+    [
+      "in a long note, a definition added at its end makes a reference a link",
+      "[ref] x\n\n" + paragraphs,
+      9 + paragraphs.length,
+      9 + paragraphs.length,
+      "[ref]: http://a\n",
+    ],
+    ["in a long note, a definition's label changed makes the reference text", "[ref] x\n\n" + defined, 9 + middle + 1, 9 + middle + 4, "other"],
+    [
+      "in a long note, a definition taken away makes the reference text, an edit elsewhere keeps it a link",
+      "[ref] x\n\n" + defined,
+      9 + middle,
+      9 + middle + 17,
+      "",
+    ],
     ["a definition added below makes a reference a link", "[ref] x\n\nfoo\n\n", 14, 14, "[ref]: http://a\n"],
     ["a definition taken away makes it text again", "[ref] x\n\nfoo\n\n[ref]: http://a\n", 14, 30, ""],
     ['"$$" typed above opens a formula over the blocks below', "a\n\n_b_ c\n\nd $$ e\n", 0, 0, "$$"],

@@ -106,6 +106,19 @@ export function chunksIn(tree: Tree, from: number, to: number): { from: number; 
   return out;
 }
 
+/** The chunk groups of a document tree made here, in document order, with where each starts;
+ *  null for any other tree. A group that an edit left alone is the same object (`key`) in the
+ *  next tree, with the same text at its new place, so what is read from its chunks can be kept
+ *  by it: a key typed in a long note then reads one group again, not every chunk. */
+export function chunkGroups(tree: Tree): { key: object; from: number; chunks(): { from: number; tree: Tree }[] }[] | null {
+  const layout = layoutOf.get(tree);
+  if (!layout) return null;
+  return layout.groups.map((group, g) => {
+    const from = layout.starts[g];
+    return { key: group, from, chunks: () => group.chunks.map((c, i) => ({ from: from + group.positions[i], tree: c.tree })) };
+  });
+}
+
 /** How much of a line decides whether it may open a chunk (a list marker fits in it). */
 const OPENER_LENGTH = 16;
 const listMarker = /^(?:[-+*]|\d{1,9}[.)])(?:[ \t]|$)/;

@@ -4,7 +4,7 @@
 // the note resolves its label ("[optional]" and "array[0]" stay text).
 import type { Text } from "@codemirror/state";
 import type { SyntaxNodeRef, Tree } from "@lezer/common";
-import { chunksIn } from "./chunkedParser";
+import { chunkGroups } from "./chunkedParser";
 import { blockContainers } from "./blockContainers";
 
 /** A label as definitions and references match it: trimmed, inner white space as one space,
@@ -31,14 +31,26 @@ function labelsIn(tree: Tree, read: (from: number, to: number) => string): strin
   return out;
 }
 
+// And a group of chunks that an edit left alone keeps its chunks' labels, so a key reads the
+// labels of the group it changed, not of every chunk of the note.
+const groupLabels = new WeakMap<object, string[]>();
+
 /** Every label that a definition in the tree defines. */
 export function definedLabels(tree: Tree, doc: Text): ReadonlySet<string> {
-  const chunks = chunksIn(tree, 0, tree.length);
-  if (!chunks) return new Set(labelsIn(tree, (f, t) => doc.sliceString(f, t)));
+  const groups = chunkGroups(tree);
+  if (!groups) return new Set(labelsIn(tree, (f, t) => doc.sliceString(f, t)));
   const out = new Set<string>();
-  for (const c of chunks) {
-    let labels = chunkLabels.get(c.tree);
-    if (!labels) chunkLabels.set(c.tree, (labels = labelsIn(c.tree, (f, t) => doc.sliceString(c.from + f, c.from + t))));
+  for (const group of groups) {
+    let labels = groupLabels.get(group.key);
+    if (!labels) {
+      labels = [];
+      for (const c of group.chunks()) {
+        let own = chunkLabels.get(c.tree);
+        if (!own) chunkLabels.set(c.tree, (own = labelsIn(c.tree, (f, t) => doc.sliceString(c.from + f, c.from + t))));
+        labels.push(...own);
+      }
+      groupLabels.set(group.key, labels);
+    }
     for (const l of labels) out.add(l);
   }
   return out;
