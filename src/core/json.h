@@ -3,6 +3,7 @@
 // Reading is strict: no byte-order mark, no duplicate keys, nothing but white space after the
 // value. Writing keeps key order (ordered_json); the pretty form is the one every side file uses.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,27 @@ std::string to_compact_json(const Json& value);
 Json json_text_value(std::string_view text);
 // The compact JSON text of an answer: a json_text_value's text as it is, any other value written.
 std::string answer_json_text(const Json& value);
+
+// JSON text written straight into a json_text_value's bytes, so that a large answer (a whole
+// listing is megabytes) is not copied into one afterwards.
+class JsonTextOut {
+ public:
+  void reserve(size_t bytes) { bytes_.reserve(bytes); }
+  size_t size() const { return bytes_.size(); }
+  JsonTextOut& operator+=(std::string_view text) {
+    bytes_.insert(bytes_.end(), text.begin(), text.end());
+    return *this;
+  }
+  JsonTextOut& operator+=(char c) {
+    bytes_.push_back(static_cast<std::uint8_t>(c));
+    return *this;
+  }
+  // The json_text_value of what was written; the writer is empty afterwards.
+  Json take() { return Json::binary(std::move(bytes_)); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
 
 // How a JSON value is described in a type mismatch ("integer `5`", "string \"x\"", "map" …).
 std::string describe_json_value(const Json& value);

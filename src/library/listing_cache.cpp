@@ -394,7 +394,7 @@ std::string json_string_body(std::string_view text) {
   return out.substr(1, out.size() - 2);
 }
 
-void append_time_json(const PackedTime& time, std::string& out) {
+void append_time_json(const PackedTime& time, JsonTextOut& out) {
   const auto moment = time.value();
   if (!moment) {
     out += "null";
@@ -407,7 +407,7 @@ void append_time_json(const PackedTime& time, std::string& out) {
 
 }  // namespace
 
-void ListingCache::append_notes_json(const Folder& folder, std::string& out) {
+void ListingCache::append_notes_json(const Folder& folder, JsonTextOut& out) {
   // As note_summary_json writes a note, members in its order; a listing of 100,000 notes would
   // spend most of its time building each one's JSON value first.
   out += ",\"notes\":[";
@@ -435,7 +435,7 @@ void ListingCache::append_notes_json(const Folder& folder, std::string& out) {
   out += ']';
 }
 
-void ListingCache::append_folder_json(const Folder& folder, std::string& out) {
+void ListingCache::append_folder_json(const Folder& folder, JsonTextOut& out) {
   out += folder.head_json;
   append_notes_json(folder, out);
   out += ",\"children\":[";
@@ -473,7 +473,7 @@ void add_names(const auto& folder, std::vector<NotebookNode>& out,
 
 Result<Json> ListingCache::listing(const fs::path& root) {
   QUORIN_TRY(bring_up_to_date(root));
-  std::string out;
+  JsonTextOut out;
   out.reserve(whole_answer_bytes_);
   out += '[';
   for (size_t i = 0; i < root_->children.size(); ++i) {
@@ -482,7 +482,7 @@ Result<Json> ListingCache::listing(const fs::path& root) {
   }
   out += ']';
   whole_answer_bytes_ = out.size() + out.size() / 16;
-  return json_text_value(out);
+  return out.take();
 }
 
 namespace {
@@ -504,7 +504,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> parse_version(std::string
   return std::pair{*epoch, *generation};
 }
 
-void append_child_ids(const auto& folder, std::string& out) {
+void append_child_ids(const auto& folder, JsonTextOut& out) {
   out += '[';
   for (size_t i = 0; i < folder.children.size(); ++i) {
     if (i) out += ',';
@@ -516,7 +516,7 @@ void append_child_ids(const auto& folder, std::string& out) {
 }  // namespace
 
 void ListingCache::append_changed(const Folder& folder, std::uint64_t since, bool& first,
-                                  std::string& out) {
+                                  JsonTextOut& out) {
   for (const auto& child : folder.children) {
     if (child->read_at > since) {
       if (!first) out += ',';
@@ -537,7 +537,7 @@ Result<Json> ListingCache::changes(const fs::path& root, const std::optional<std
   if (since) held = parse_version(*since);
   const bool full = !held || held->first != epoch_ || held->second > generation_;
   const std::uint64_t from = full ? 0 : held->second;
-  std::string out;
+  JsonTextOut out;
   if (full) out.reserve(whole_answer_bytes_);
   out += "{\"version\":\"" + std::to_string(epoch_) + "." + std::to_string(generation_) +
          "\",\"full\":" + (full ? "true" : "false") + ",\"top\":";
@@ -547,7 +547,7 @@ Result<Json> ListingCache::changes(const fs::path& root, const std::optional<std
   append_changed(*root_, from, first, out);
   out += "]}";
   if (full) whole_answer_bytes_ = out.size() + out.size() / 16;
-  return json_text_value(out);
+  return out.take();
 }
 
 Result<std::vector<NotebookNode>> ListingCache::names_tree(const fs::path& root) {

@@ -83,10 +83,10 @@ class ListingCache {
   void mark(Record& record, const platform::FolderWatcher::Change& change);
   void check_polled();
   fs::path path_of(const Record& record) const;
-  static void append_notes_json(const Folder& folder, std::string& out);
-  static void append_folder_json(const Folder& folder, std::string& out);
+  static void append_notes_json(const Folder& folder, JsonTextOut& out);
+  static void append_folder_json(const Folder& folder, JsonTextOut& out);
   static void append_changed(const Folder& folder, std::uint64_t since, bool& first,
-                             std::string& out);
+                             JsonTextOut& out);
 
   const bool use_notifications_;
   std::unique_ptr<platform::FolderWatcher> watcher_;
