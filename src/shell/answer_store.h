@@ -32,12 +32,14 @@ struct KeptRequest {
   QString since;
 };
 
-// One answer of a batch of requests: its request's id, success and JSON text; `same` when the
-// page already holds this very answer, `keep_key` when it keeps a large one.
+// One answer of a batch of requests: its request's id, success and JSON text (a large one's in
+// `stored`, for the store, `json` then empty); `same` when the page already holds this very
+// answer, `keep_key` when it keeps a large one.
 struct BatchedAnswer {
   int id;
   bool ok;
   std::string json;
+  QByteArray stored;
   std::string keep_key;
   bool same = false;
 };

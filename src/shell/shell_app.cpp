@@ -78,10 +78,11 @@ class EngineCaretStill {
 AnswerBatch::AnswerBatch(ShellWindow& window, QString token)
     : window_(&window), token_(std::move(token)) {}
 
-bool AnswerBatch::add(int id, bool ok, std::string& json, const std::string& keep_key, bool same) {
+bool AnswerBatch::add(int id, bool ok, std::string& json, QByteArray& stored,
+                      const std::string& keep_key, bool same) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!open_) return false;
-  answers_.push_back({id, ok, std::move(json), keep_key, same});
+  answers_.push_back({id, ok, std::move(json), std::move(stored), keep_key, same});
   return true;
 }
 
@@ -110,19 +111,35 @@ Answer answer_to(ShellWindow& window, QString token, int id, std::shared_ptr<Ans
   // The store lives as long as the program, past the command thread that may answer.
   AnswerStore* store = &window.app().answers();
   return [target, token, id, batch, keep, store, label = window.label()](bool ok, Json value) {
-    // Converted here, on the answering thread, so the event loop only passes the text on.
-    std::string json = answer_json_text(value);
-    const bool large = qsizetype(json.size()) >= kStoredAnswerMin;
-    const std::string keep_key = keep && ok && large ? keep->key : std::string();
-    const bool same = !keep_key.empty() && store->same_as_kept(label, token, *keep, json);
-    if (same) json.clear();
-    if (batch && batch->add(id, ok, json, keep_key, same)) return;
-    QString text;
+    // Converted here, on the answering thread, so the event loop only passes the text on. A large
+    // answer is copied once, into the bytes the page reads (a whole listing is megabytes), and
+    // the value let go at once.
+    std::string json;
     QByteArray stored;
-    if (!same && large)
-      stored = QByteArray::fromStdString(json);
-    else if (!same)
-      text = QString::fromStdString(json);
+    if (value.is_binary()) {
+      const auto& bytes = value.get_binary();
+      if (qsizetype(bytes.size()) >= kStoredAnswerMin)
+        stored = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+      else
+        json.assign(bytes.begin(), bytes.end());
+    } else {
+      json = to_compact_json(value);
+      if (qsizetype(json.size()) >= kStoredAnswerMin) {
+        stored = QByteArray::fromStdString(json);
+        json = std::string();
+      }
+    }
+    value = Json();
+    const bool large = !stored.isNull();
+    const std::string keep_key = keep && ok && large ? keep->key : std::string();
+    const bool same =
+        !keep_key.empty() &&
+        store->same_as_kept(label, token, *keep,
+                            std::string_view(stored.constData(), size_t(stored.size())));
+    if (same) stored = QByteArray();
+    if (batch && batch->add(id, ok, json, stored, keep_key, same)) return;
+    QString text;
+    if (!same && !large) text = QString::fromStdString(json);
     ShellWindow* w = target.data();
     if (!w) return;
     QMetaObject::invokeMethod(

@@ -141,9 +141,10 @@ class ShellApp : public QObject, public AppHandle {
 class AnswerBatch {
  public:
   AnswerBatch(ShellWindow& window, QString token);
-  // Takes the answer's text; false, leaving it to the caller to send alone, once the batch is
-  // closed.
-  bool add(int id, bool ok, std::string& json, const std::string& keep_key = {}, bool same = false);
+  // Takes the answer's text (a large one's as `stored`); false, leaving it to the caller to send
+  // alone, once the batch is closed.
+  bool add(int id, bool ok, std::string& json, QByteArray& stored, const std::string& keep_key = {},
+           bool same = false);
   // Sends what was gathered and lets later answers go alone.
   void close();
 

@@ -111,14 +111,11 @@ void ShellWindow::deliver_answers(const QString& token, const std::vector<Batche
     text += '[' + std::to_string(a.id) + (a.ok ? ",true," : ",false,");
     if (a.same)
       text += "null,false]";
-    else if (qsizetype(a.json.size()) < kStoredAnswerMin)
+    else if (a.stored.isNull())
       text += a.json + ']';
     else
-      text += "null,\"" +
-              app_.answers()
-                  .put(label_, token, QByteArray::fromStdString(a.json), a.keep_key)
-                  .toStdString() +
-              "\"]";
+      text +=
+          "null,\"" + app_.answers().put(label_, token, a.stored, a.keep_key).toStdString() + "\"]";
   }
   text += ']';
   Q_EMIT bridge_->answeredMany(token, QString::fromStdString(text));
