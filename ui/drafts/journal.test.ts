@@ -28,6 +28,25 @@ describe("the journal's writes", () => {
     expect(backend.records.get(mirrorKey("content-a"))).toBe("other");
   });
 
+  it("paces the lists of long notes while they are typed in; a list of short notes goes at once", async () => {
+    const backend = new MemoryJournal();
+    const journal = new DraftJournal(async () => backend, 60_000, null, 5_000);
+    const list = (draft: string) => [{ path: "A/one", draft, disk: "# one\n" }];
+    for (const draft of ["# one\n\nab", "# one\n\nabc"]) {
+      journal.write(KEY, list(draft));
+      await journal.settled();
+    }
+    expect(puts(backend)).toHaveLength(2);
+    const long = "x".repeat(70_000);
+    journal.write(KEY, list(long));
+    await sleep(200);
+    expect(puts(backend)).toHaveLength(3);
+    journal.write(KEY, list(long + "y"));
+    await sleep(200);
+    // The next long list waits for its pace.
+    expect(puts(backend)).toHaveLength(3);
+  });
+
   it("deletes a key's record when a write of it fails, so an older copy cannot come back", async () => {
     const { backend, journal } = setup();
     journal.write(KEY, "v1");

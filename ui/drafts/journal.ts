@@ -16,7 +16,7 @@
 
 import { whenIdle } from "./idle";
 import { JournalLog, type LogStore } from "./journalLog";
-import { ListReceiver, ListSender, type JournalValue, type WireList } from "./journalLists";
+import { ListReceiver, ListSender, type JournalValue, type ListItem, type WireList } from "./journalLists";
 
 /** The storage the journal keeps its records in (IndexedDB in the page, a map in tests). A put
  *  takes the record's text or the list it is the JSON of. */
@@ -35,6 +35,11 @@ const READ_TIMEOUT_MS = 1500;
 const LIST_IDLE_LIMIT_MS = 100;
 /** The page's journal puts a window's list at most this often. */
 export const LIST_PACE_MS = 100;
+/** A list holding a text at least this long waits for its pace and an idle period. */
+const PACED_TEXT_CHARS = 64 * 1024;
+const holdsLongText = (list: readonly ListItem[]) =>
+  list.some((item) => Object.values(item).some((v) => typeof v === "string" && v.length >= PACED_TEXT_CHARS));
+
 /** Failures without a successful write between them after which the journal is given up. */
 const MAX_FAILURES = 3;
 
@@ -195,11 +200,12 @@ export class DraftJournal {
   private async drain(key: string, slot: Slot): Promise<Op["kind"] | null> {
     let last: Op["kind"] | null = null;
     for (let op = slot.next; op; op = slot.next) {
-      if (op.kind === "put" && typeof op.value !== "string") {
+      if (op.kind === "put" && typeof op.value !== "string" && holdsLongText(op.value)) {
         // Each put of a long note's list costs its database megabytes, while the typing goes on:
         // one goes at most every paceMs, with the latest list. Its long texts are read as it goes
         // (compared with the last one sent), so it goes in an idle period, not between a key and
-        // its frame. A newer value that comes meanwhile goes instead.
+        // its frame. A newer value that comes meanwhile goes instead. A list of short notes costs
+        // little and goes at once, so a crash loses none of its keys.
         const wait = slot.listPutAt + this.paceMs - Date.now();
         if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
         await new Promise<void>((resolve) => whenIdle(resolve, LIST_IDLE_LIMIT_MS));
