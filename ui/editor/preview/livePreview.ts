@@ -15,6 +15,7 @@ import {
   Facet,
   RangeSet,
   RangeValue,
+  StateEffect,
   StateField,
   type EditorState,
   type Extension,
@@ -22,7 +23,7 @@ import {
   type Text,
   type Transaction,
 } from "@codemirror/state";
-import { Decoration, EditorView, ViewPlugin, type DecorationSet } from "@codemirror/view";
+import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from "@codemirror/view";
 import { syntaxTree } from "@codemirror/language";
 import type { SyntaxNode, Tree } from "@lezer/common";
 import { buildRange, hrLine, linkUnderSelection, ruleLineUnderCursor, type BuildInput } from "./build";
@@ -730,12 +731,87 @@ const catchUp = ViewPlugin.fromClass(
   },
 );
 
+// Block widgets (the tables) reach the view only within this many characters of the lines it
+// draws and of the cursor. On every update the view walks its whole height map and compares
+// each block widget it is given, and a long note with a table in every section holds
+// thousands: a key cost a millisecond more for them alone. Further away a table is text to
+// the view, whose height it estimates as it estimates any line it has not drawn; the widget
+// comes in before its lines come into view.
+const BLOCK_REACH = 32768;
+
+/** The part of the note around the lines the view last drew, as its plugin reported it. */
+const setBlockWindow = StateEffect.define<Region>();
+const blockWindow = StateField.define<Region | null>({
+  create: () => null,
+  update(value, tr) {
+    for (const e of tr.effects) if (e.is(setBlockWindow)) return e.value;
+    return value && tr.docChanged ? [tr.changes.mapPos(value[0], -1), tr.changes.mapPos(value[1], 1)] : value;
+  },
+});
+
+const nearBlocksOf = new WeakMap<DecorationSet, { key: string; set: DecorationSet }>();
+/** The block widgets the view gets: all of a short note's, else those near its window and the cursor. */
+function nearBlocks(state: EditorState, blocks: DecorationSet): DecorationSet {
+  if (state.doc.length <= BLOCK_REACH) return blocks;
+  const head = state.selection.main.head;
+  const drawn = state.field(blockWindow);
+  const ranges = mergeRegions([[head - BLOCK_REACH, head + BLOCK_REACH], ...(drawn ? [drawn] : [])]);
+  const key = ranges.join(";");
+  const known = nearBlocksOf.get(blocks);
+  if (known && known.key === key) return known.set;
+  const out: Range<Decoration>[] = [];
+  let last = -1;
+  for (const [from, to] of ranges)
+    blocks.between(Math.max(0, from), Math.min(state.doc.length, to), (f, t, v) => {
+      // A widget that reaches into this range from the one before is in already.
+      if (f > last) out.push(v.range(f, t));
+      last = Math.max(last, f);
+    });
+  const set = Decoration.set(out);
+  nearBlocksOf.set(blocks, { key, set });
+  return set;
+}
+
+/** Keeps the block window around the lines the view draws: moved before the view has drawn
+ *  lines out of it, so a table that comes into view has its widget in that same frame. */
+const blockWindowKeeper = ViewPlugin.fromClass(
+  class {
+    private queued = false;
+    private live = true;
+    constructor(readonly view: EditorView) {
+      this.check();
+    }
+    update(update: ViewUpdate) {
+      if (update.viewportChanged || update.docChanged) this.check();
+    }
+    private check() {
+      const { state, viewport } = this.view;
+      if (this.queued || state.doc.length <= BLOCK_REACH) return;
+      const drawn = state.field(blockWindow);
+      const margin = BLOCK_REACH >> 2;
+      if (drawn && drawn[0] <= Math.max(0, viewport.from - margin) && drawn[1] >= Math.min(state.doc.length, viewport.to + margin)) return;
+      this.queued = true;
+      queueMicrotask(() => {
+        this.queued = false;
+        if (!this.live) return;
+        const { from, to } = this.view.viewport;
+        this.view.dispatch({ effects: setBlockWindow.of([Math.max(0, from - BLOCK_REACH), Math.min(this.view.state.doc.length, to + BLOCK_REACH)]) });
+      });
+    }
+    destroy() {
+      this.live = false;
+    }
+  },
+);
+
 const previewField = StateField.define<PreviewValue>({
   create: fullBuild,
   update,
   provide: (field) => [
     EditorView.decorations.of((view) => drawnSlice(view.state.field(field).decos, view)),
-    EditorView.decorations.from(field, (v) => v.blocks),
+    blockWindow,
+    EditorView.decorations.compute([field, blockWindow, "selection"], (state) => nearBlocks(state, state.field(field).blocks)),
+    blockWindowKeeper,
     EditorView.decorations.of((view) => drawnSlice(view.state.field(field).reps, view)),
     EditorView.decorations.from(field, (v) => v.sel),
     EditorView.atomicRanges.of((view) => view.state.field(field).reps),

@@ -703,6 +703,70 @@ export default function tableTests({ test, page }) {
     assert.equal(await page.$eval('[data-cell="1:0"] .cm-content', (c) => c.getAttribute("aria-readonly")), "true");
   });
 
+  test("in a long note of tables, the tables come into view drawn as grids: scrolled to, jumped to, at the end", async () => {
+    const sections = Array.from({ length: 2400 }, (_, i) => `Paragraph ${i}.\n\n| a | b |\n| --- | --- |\n| x${i} | y |\n`);
+    await mount("# T\n\n" + sections.join("\n"));
+    const frames = (n) =>
+      page.evaluate(
+        (n) =>
+          new Promise((r) => {
+            const step = (k) => (k ? requestAnimationFrame(() => step(k - 1)) : r());
+            step(n);
+          }),
+        n,
+      );
+    // The lines and grids drawn inside the scroller's box, once they settle: a part the syntax
+    // tree has not reached yet shows as text until it has.
+    const inView = async () => {
+      const look = () =>
+        page.evaluate(() => {
+          const box = window.editorPage.view().scrollDOM.getBoundingClientRect();
+          const shown = (el) => {
+            const r = el.getBoundingClientRect();
+            return r.bottom > box.top && r.top < box.bottom;
+          };
+          return {
+            rawRows: [...document.querySelectorAll(".cm-content > .cm-line")].filter(shown).filter((l) => l.textContent.startsWith("|")).length,
+            grids: [...document.querySelectorAll(".cm-lp-table-wrap")].filter(shown).map((g) => g.textContent.match(/x\d+/)?.[0]),
+          };
+        });
+      let seen = await look();
+      for (let i = 0; i < 50 && seen.rawRows; i++) {
+        await sleep(100);
+        seen = await look();
+      }
+      return seen;
+    };
+    for (const at of [0.5, 0.9, 0.25, 1]) {
+      await page.evaluate((at) => {
+        const s = window.editorPage.view().scrollDOM;
+        s.scrollTop = (s.scrollHeight - s.clientHeight) * at;
+      }, at);
+      await frames(2);
+      const seen = await inView();
+      assert.equal(seen.rawRows, 0, `scrolled to ${at}: no table shown as its text`);
+      assert.ok(seen.grids.length > 0, `scrolled to ${at}: grids in view`);
+    }
+    // A jump of the cursor far from the lines drawn (as the outline or a search hit makes one).
+    await page.evaluate(() => {
+      const view = window.editorPage.view();
+      const at = view.state.doc.toString().indexOf("Paragraph 1700.");
+      view.dispatch({ selection: { anchor: at }, scrollIntoView: true });
+    });
+    await frames(2);
+    let seen = await inView();
+    assert.equal(seen.rawRows, 0);
+    assert.ok(seen.grids.includes("x1700"), `the table after the cursor's paragraph is in view: ${seen.grids}`);
+    await page.evaluate(() => window.editorPage.view().focus());
+    await page.keyboard.down("Control");
+    await page.keyboard.press("End");
+    await page.keyboard.up("Control");
+    await frames(3);
+    seen = await inView();
+    assert.equal(seen.rawRows, 0);
+    assert.ok(seen.grids.includes("x2399"), `the last table is in view: ${seen.grids}`);
+  });
+
   test("screenshots of the grid at the smallest window", async () => {
     await page.setViewport({ width: 900, height: 560 });
     const meta =
