@@ -11,6 +11,9 @@ export default function ({ test, page, mount, marked, press }) {
     const lines = Array.from({ length: 60 }, (_, i) => `line ${i}`);
     await mount(`# T\n${lines.join("\n")}|`);
     await page.keyboard.type(" mine");
+    // An edit the editor has not reported yet is newer than a text given meanwhile, which it then
+    // answers with its own: the host's text comes after the report, as a change on disk would.
+    await page.waitForFunction(() => window.editorPage.changes.at(-1)?.endsWith(" mine"));
     await nextFrame();
     const changed = [...lines];
     changed[1] = "line 1 changed elsewhere";
