@@ -749,16 +749,12 @@ const blockWindow = StateField.define<Region | null>({
   },
 });
 
-const nearBlocksOf = new WeakMap<DecorationSet, { key: string; set: DecorationSet }>();
 /** The block widgets the view gets: all of a short note's, else those near its window and the cursor. */
 function nearBlocks(state: EditorState, blocks: DecorationSet): DecorationSet {
   if (state.doc.length <= BLOCK_REACH) return blocks;
   const head = state.selection.main.head;
   const drawn = state.field(blockWindow);
   const ranges = mergeRegions([[head - BLOCK_REACH, head + BLOCK_REACH], ...(drawn ? [drawn] : [])]);
-  const key = ranges.join(";");
-  const known = nearBlocksOf.get(blocks);
-  if (known && known.key === key) return known.set;
   const out: Range<Decoration>[] = [];
   let last = -1;
   for (const [from, to] of ranges)
@@ -767,9 +763,7 @@ function nearBlocks(state: EditorState, blocks: DecorationSet): DecorationSet {
       if (f > last) out.push(v.range(f, t));
       last = Math.max(last, f);
     });
-  const set = Decoration.set(out);
-  nearBlocksOf.set(blocks, { key, set });
-  return set;
+  return Decoration.set(out);
 }
 
 /** Keeps the block window around the lines the view draws: moved before the view has drawn
